@@ -1,0 +1,34 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <string>
+
+namespace testsupport {
+
+// A fresh empty folder for one test, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Path of a file inside the folder.
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The shared test data folder (bmpsuite/, exif/), from ENGINE_TESTDATA.
+std::string testdata_dir();
+// The project's source folder, from ENGINE_SOURCE_DIR.
+std::string source_dir();
+// The build folder, from ENGINE_BINARY_DIR.
+std::string binary_dir();
+
+// Whole-file helpers for fixtures.
+bool write_file(const std::string& path, const void* data, size_t size);
+bool write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+}  // namespace testsupport
