@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 using namespace platform;
@@ -239,6 +240,7 @@ TEST(Audio, WaveCaptureHasCorrectHeader)
 
 TEST(Audio, SdlDriverOpensOnTheDummyOutputAndCannotBePumped)
 {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     audio_set_driver(AUDIO_DRIVER_SDL);
     AudioDevice* dev = audio_device_open();
     ASSERT_NE(dev, nullptr);
