@@ -109,14 +109,11 @@ void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text
 void font_draw_bitmap_glyph(CFONT_RENDER* f, uint32_t* target, int32_t pitch, int32_t x, int32_t y,
                             const uint8_t* text, int bytes, FONT_PARAM* p, int32_t* advance, int32_t* height);
 
-// Glyph blitters. dst is the pixel of the glyph's top-left corner inside a target of `pitch` pixels;
-// cover has `w` columns (row stride `stride`) and `h` rows; rows/columns outside [clip] are skipped.
-struct FONT_CLIP {
-    int32_t x0, y0, x1, y1;  // target rectangle the glyph may touch, in glyph coordinates
-};
-void font_blit_gradient(uint32_t* dst, int32_t pitch, const uint8_t* cover, int32_t stride, int32_t w, int32_t h,
-                        const FONT_CLIP& clip, uint32_t color, int fill, int gradient);
-void font_blit_gray_blend(uint32_t* dst, int32_t pitch, const uint8_t* cover, int32_t stride, int32_t w, int32_t h,
-                          const FONT_CLIP& clip, uint32_t color);
-void font_blit_gray_alpha(uint32_t* dst, int32_t pitch, const uint8_t* cover, int32_t stride, int32_t w, int32_t h,
-                          const FONT_CLIP& clip, uint32_t color);
+// Glyph blitters: a w x h coverage image (rows `stride` bytes apart) placed with its top-left corner at
+// (x, y) of a target of pitch x rows pixels; pixels outside the target are skipped.
+void font_blit_gradient(uint32_t* dst, int32_t pitch, int32_t rows, int32_t x, int32_t y, const uint8_t* cover,
+                        int32_t stride, int32_t w, int32_t h, uint32_t color, int fill, int gradient);
+void font_blit_gray_blend(uint32_t* dst, int32_t pitch, int32_t rows, int32_t x, int32_t y, const uint8_t* cover,
+                          int32_t stride, int32_t w, int32_t h, uint32_t color);
+void font_blit_gray_alpha(uint32_t* dst, int32_t pitch, int32_t rows, int32_t x, int32_t y, const uint8_t* cover,
+                          int32_t stride, int32_t w, int32_t h, uint32_t color);

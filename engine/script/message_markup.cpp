@@ -6,18 +6,18 @@
 
 namespace {
 
-// Lead bytes of the system code page (932) when the switch allows double-byte text.
-bool is_lead(int32_t codepage, uint8_t b)
+bool is_lead(const CCODE_PAGE* codepage, uint8_t b)
 {
-    return codepage != 1 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+    if (codepage) return codepage_is_lead_byte(codepage, b) != 0;
+    return str_is_lead_byte(b) != 0;
 }
 
-int char_len(int32_t codepage, const char* p, const char* end)
+int char_len(const CCODE_PAGE* codepage, const char* p, const char* end)
 {
     return (is_lead(codepage, (uint8_t)p[0]) && p + 1 < end && p[1] != 0) ? 2 : 1;
 }
 
-int32_t cp_of(const CMESSAGE_TEXT* m) { return m->codepage ? *m->codepage : 0; }
+const CCODE_PAGE* cp_of(const CMESSAGE_TEXT* m) { return m->codepage; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -70,7 +70,7 @@ int msg_char_bytes(const CMESSAGE_TEXT* m, const char* p)
 int msg_expand_vars(const CMESSAGE_TEXT* m, const MESSAGE_VARS* vars, const char* text, std::vector<char>* out,
                     std::vector<uint8_t>* literal)
 {
-    const int32_t cp = cp_of(m);
+    const CCODE_PAGE* cp = cp_of(m);
     // Escape step into a private copy: "@@" -> "@", "@#" -> "#", both marked as text.
     std::vector<char> esc;
     std::vector<uint8_t> esc_lit;
@@ -139,7 +139,7 @@ int msg_expand_vars(const CMESSAGE_TEXT* m, const MESSAGE_VARS* vars, const char
 int msg_build_segments(const CMESSAGE_TEXT* m, const char* text, const uint8_t* literal, int32_t length,
                        MESSAGE_SEGMENT* segs, int32_t capacity, int32_t* count)
 {
-    const int32_t cp = cp_of(m);
+    const CCODE_PAGE* cp = cp_of(m);
     const char* end = text + length;
     MESSAGE_SEGMENT cur;
     reset_tags(&cur);
@@ -324,7 +324,7 @@ int wrap_tag_len(char c)
 
 }  // namespace
 
-int32_t msg_find_breaks(int32_t codepage, char* plain, int32_t plain_size, const char* text, int32_t* positions,
+int32_t msg_find_breaks(const CCODE_PAGE* codepage, char* plain, int32_t plain_size, const char* text, int32_t* positions,
                         int32_t* count, int32_t capacity)
 {
     const char* end = text + std::strlen(text);
@@ -357,7 +357,7 @@ int32_t msg_find_breaks(int32_t codepage, char* plain, int32_t plain_size, const
     return o;
 }
 
-int32_t msg_copy_tags(int32_t codepage, char* out, int32_t out_size, const char* text, const int32_t* positions,
+int32_t msg_copy_tags(const CCODE_PAGE* codepage, char* out, int32_t out_size, const char* text, const int32_t* positions,
                       int32_t count, const char* separator)
 {
     const char* end = text + std::strlen(text);
@@ -397,4 +397,16 @@ int32_t msg_copy_tags(int32_t codepage, char* out, int32_t out_size, const char*
     }
     if (out_size > 0) out[o < out_size ? o : out_size - 1] = 0;
     return o;
+}
+
+int32_t msg_split_lines(char* plain, int32_t plain_size, const char* text, int32_t* positions, int32_t* count,
+                        int32_t capacity)
+{
+    return msg_find_breaks(codepage_engine(), plain, plain_size, text, positions, count, capacity);
+}
+
+int32_t msg_join_lines(char* out, int32_t out_size, const char* text, const int32_t* positions, int32_t count,
+                       const char* separator)
+{
+    return msg_copy_tags(codepage_engine(), out, out_size, text, positions, count, separator);
 }

@@ -71,7 +71,7 @@ int char_bytes(const CMESSAGE_TEXT* m, const char* p) { return msg_char_bytes(m,
 
 }  // namespace
 
-void msg_bind(CMESSAGE_TEXT* m, const int32_t* codepage, MESSAGE_STATE* state)
+void msg_bind(CMESSAGE_TEXT* m, const CCODE_PAGE* codepage, MESSAGE_STATE* state)
 {
     m->codepage = codepage;
     m->state = state;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/str.h"
 #include "platform/glyph_source.h"
 
 struct CFONT_RENDER;
@@ -165,7 +166,7 @@ struct MESSAGE_INDENT_CHAR {
 static_assert(sizeof(MESSAGE_INDENT_CHAR) == 12);
 
 struct CMESSAGE_TEXT {
-    const int32_t* codepage;  // the code-page switch: 0 lead bytes recognised, 1 single bytes only
+    const CCODE_PAGE* codepage;  // the code-page switch (null: lead bytes recognised)
     MESSAGE_STATE* state;
     uint32_t pending_events;
     int32_t skip_permitted;
@@ -193,10 +194,15 @@ int msg_build_segments(const CMESSAGE_TEXT* m, const char* text, const uint8_t* 
 int msg_char_bytes(const CMESSAGE_TEXT* m, const char* p);
 
 // Word wrap helpers. find_breaks returns the plain text's length, copy_tags the output length.
-int32_t msg_find_breaks(int32_t codepage, char* plain, int32_t plain_size, const char* text, int32_t* positions,
+int32_t msg_find_breaks(const CCODE_PAGE* codepage, char* plain, int32_t plain_size, const char* text, int32_t* positions,
                         int32_t* count, int32_t capacity);
-int32_t msg_copy_tags(int32_t codepage, char* out, int32_t out_size, const char* text, const int32_t* positions,
+int32_t msg_copy_tags(const CCODE_PAGE* codepage, char* out, int32_t out_size, const char* text, const int32_t* positions,
                       int32_t count, const char* separator);
+// The same two on the engine's code-page switch.
+int32_t msg_split_lines(char* plain, int32_t plain_size, const char* text, int32_t* positions, int32_t* count,
+                        int32_t capacity);
+int32_t msg_join_lines(char* out, int32_t out_size, const char* text, const int32_t* positions, int32_t count,
+                       const char* separator);
 
 // --- measuring and layout ---
 void msg_measure(CMESSAGE_TEXT* m, CGLYPH_SOURCE* glyphs, const CFONT_RENDER* font, int style_slot);
@@ -212,7 +218,7 @@ struct MSG_RECT {
 void msg_get_char_rect(const CMESSAGE_TEXT* m, int seg, int k, MSG_RECT* rect, int32_t* alpha, int use_box2);
 
 // --- reveal, waits and queries ---
-void msg_bind(CMESSAGE_TEXT* m, const int32_t* codepage, MESSAGE_STATE* state);
+void msg_bind(CMESSAGE_TEXT* m, const CCODE_PAGE* codepage, MESSAGE_STATE* state);
 void msg_reset(CMESSAGE_TEXT* m);
 void msg_set_speed(CMESSAGE_TEXT* m, int speed_index, int32_t skip_read_only);
 void msg_set_auto_delay(CMESSAGE_TEXT* m, int32_t base_frames, int32_t percent);
