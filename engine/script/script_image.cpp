@@ -1,6 +1,8 @@
 // Script image loader: copies a compiled script (loose file or archive entry) into a thread record.
 #include "engine/script/script_vm.h"
 
+#include "engine/base/file.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,4 +47,27 @@ int vm_image_copy(SCRIPT_THREAD* dst, const SCRIPT_THREAD* src)
     return 0;
 }
 
-int vm_load_image(CSCRIPT_VM*, SCRIPT_THREAD*, const char16_t*, int) { return 1; }
+// Loose image file: the whole file is read and checked like any other image.
+static int load_loose(SCRIPT_THREAD* t, const char16_t* path)
+{
+    CFILE f;
+    file_construct(&f, path, 1);
+    if (file_open(&f, GENERIC_READ)) return 1;
+    uint32_t length = file_size(&f);
+    int result = 1;
+    if (length >= uint32_t(VM_IMAGE_HEADER_SIZE) && length <= 0x7FFFFFC0u) {
+        uint8_t* data = static_cast<uint8_t*>(std::malloc(length));
+        uint32_t got = 0;
+        if (data && !file_read_at(&f, data, 0, length, &got, 1) && got == length)
+            result = vm_image_from_bytes(t, data, length);
+        std::free(data);
+    }
+    file_close(&f);
+    return result;
+}
+
+int vm_load_image(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char16_t* path, int script_index)
+{
+    if (script_index == -1) return path ? load_loose(t, path) : 1;
+    return 1;
+}

@@ -3,6 +3,8 @@
 // number, stack access and divisor is checked; a bad one gives result 1.
 #include "engine/script/script_vm.h"
 
+#include "engine/base/random.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -517,7 +519,7 @@ int vm_op_rand(CSCRIPT_VM*, SCRIPT_THREAD* t)
 {
     int32_t* r;
     if (!reg(t, r)) return E;
-    *r = std::rand() & 0x7FFF;
+    *r = rnd_next();
     return 0;
 }
 

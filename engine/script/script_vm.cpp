@@ -1,6 +1,9 @@
 // Script machine object, thread records, thread management and the saved machine state.
 #include "engine/script/script_vm.h"
 
+#include "engine/base/str.h"
+#include "platform/fs.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -78,18 +81,9 @@ int vm_register_opcode(CSCRIPT_VM* vm, int opcode, VM_HANDLER handler)
 
 int vm_name_is_safe(const char* name)
 {
-    if (!name || !name[0]) return 0;
-    if (name[0] == '\\' || name[0] == '/') return 0;
-    if (std::strchr(name, ':')) return 0;
-    // Refuse ".." as any path component.
-    const char* p = name;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != '\\' && *end != '/') ++end;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') return 0;
-        p = *end ? end + 1 : end;
-    }
-    return 1;
+    char16_t wide[STR_MAX_PATH];
+    if (!name || !name[0] || !str_ansi_to_wide(wide, name)) return 0;
+    return fs_name_is_contained(wide);
 }
 
 int vm_free_slot(CSCRIPT_VM* vm, int need_ran_clear)
@@ -105,15 +99,8 @@ int vm_load_script_into(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char* name, int 
 {
     const char* n = (name && name[0]) ? name : vm->default_name;
     if (!vm_name_is_safe(n) || std::strlen(n) >= VM_NAME_SIZE) return 1;
-    char16_t path[260];
-    int len = 0;
-    for (; len < 259 && vm->base_folder[len]; ++len) path[len] = vm->base_folder[len];
-    // Script names are ANSI; the scenario names them in plain ASCII, which is the same in every code page.
-    for (const char* c = n; *c; ++c) {
-        if (len >= 259) return 1;
-        path[len++] = char16_t(static_cast<unsigned char>(*c));
-    }
-    path[len] = 0;
+    char16_t path[STR_MAX_PATH];
+    if (path_join_aw(path, vm->base_folder, n, 1)) return 1;
     return vm_load_image(vm, t, path, script_index);
 }
 
