@@ -1,5 +1,6 @@
 #include "engine/graphics/exif.h"
 
+#include "engine/base/key_list.h"
 #include "engine/graphics/image.h"
 
 #include <cstdio>
@@ -393,6 +394,12 @@ int exif_patch_sizes(CEXIF* ex, const char16_t* path, CKEY_LIST* rows)
 
 int exif_add_row(CKEY_LIST* rows, const EXIF_ROW* row)
 {
-    (void)row;
-    return rows ? 1 : 0;
+    EXIF_ROW* copy = list_data_new<EXIF_ROW>();
+    if (!copy) return 1;
+    *copy = *row;
+    if (list_append(rows, copy)) {
+        list_data_free(copy);
+        return 1;
+    }
+    return 0;
 }

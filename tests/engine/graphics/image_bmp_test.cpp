@@ -259,7 +259,7 @@ TEST(BmpCodec, WritesEveryPixelFormat)
         }
         if (c.format == 1) {
             // A = 1 sets bit 15: the second pixel of the top row, stored in the last row.
-            uint16_t v = uint16_t(uint8_t(file[70 + 4 + 2]) | (uint8_t(file[70 + 4 + 3]) << 8));
+            uint16_t v = uint16_t(uint8_t(file[70 + 8 + 2]) | (uint8_t(file[70 + 8 + 3]) << 8));
             EXPECT_TRUE(v & 0x8000);
             EXPECT_EQ(d.px[1] >> 24, 255u);
             EXPECT_EQ(d.px[3] >> 24, 0u);
