@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/base/file.h"
+
 void table_construct(CTEXT_TABLE* table, CCODE_PAGE* codepage, char sep1, char sep2)
 {
     table->codepage = codepage;
@@ -115,6 +117,26 @@ int table_parse(CTEXT_TABLE* table, const char* text, uint32_t len, int flags, i
         start = i + 1;
     }
     return 0;
+}
+
+int table_load(CTEXT_TABLE* table, const char16_t* path, int flags, int flags2)
+{
+    if (!path || !path[0]) return 1;
+    CFILE f;
+    file_construct(&f, path, 1);
+    if (file_open(&f, GENERIC_READ)) return 1;
+    uint32_t size = file_size(&f);
+    char* buf = static_cast<char*>(list_data_alloc((size_t)size + 1));
+    uint32_t got = 0;
+    bool ok = buf && (size == 0 || (file_read_at(&f, buf, 0, size, &got, 1) == 0 && got == size));
+    file_close(&f);
+    int r = 1;
+    if (ok) {
+        buf[size] = 0;
+        r = table_parse(table, buf, size, flags, flags2);
+    }
+    list_data_free(buf);
+    return r;
 }
 
 int table_row_count(const CTEXT_TABLE* table) { return table->rows ? list_count(table->rows) : 0; }

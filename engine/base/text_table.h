@@ -34,6 +34,9 @@ void table_clear(CTEXT_TABLE* table);
 // Parses len bytes of text (zero bytes inside count as text; len 0 is an empty text, one empty line).
 // Result 0, or 1 when memory ran out (the table is then empty).
 int table_parse(CTEXT_TABLE* table, const char* text, uint32_t len, int flags, int flags2);
+// Reads the whole file at the wide path and parses it. 1 when the file cannot be opened or read whole (the
+// table is then unchanged), or when parsing failed.
+int table_load(CTEXT_TABLE* table, const char16_t* path, int flags, int flags2);
 int table_row_count(const CTEXT_TABLE* table);
 // The cell text (owned by the table), or null when the row or the cell is missing.
 const char* table_get_text(const CTEXT_TABLE* table, int row, int col, int flags);

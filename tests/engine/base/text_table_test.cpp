@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <string>
 
 namespace {
@@ -123,4 +125,22 @@ TEST(TextTable, ReparseAndClear)
     EXPECT_EQ(t.t.rows, nullptr);
     EXPECT_EQ(table_row_count(&t.t), 0);
     EXPECT_EQ(table_get_text(&t.t, 0, 0, 0), nullptr);
+}
+
+TEST(TextTable, LoadsAFileAndKeepsTheTableWhenItCannot)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("loop.txt"), std::string("// loops\r\n1\t0x20\r\n\r\n 2\t3 \r\n"));
+    std::u16string path = u"";
+    for (char c : dir.file("loop.txt")) path += (char16_t)(c == '/' ? '\\' : c);
+    Table t;
+    ASSERT_EQ(table_load(&t.t, path.c_str(), 3, 0x10), 0);
+    EXPECT_EQ(dump(t.t), "1|0x20\n2|3\n");
+    EXPECT_EQ(table_load(&t.t, (path + u"-missing").c_str(), 3, 0x10), 1);
+    EXPECT_EQ(table_row_count(&t.t), 2);  // unchanged
+    EXPECT_EQ(table_load(&t.t, u"", 3, 0x10), 1);
+    testsupport::write_file(dir.file("empty.txt"), std::string());
+    path.replace(path.size() - 8, 8, u"empty.txt");
+    ASSERT_EQ(table_load(&t.t, path.c_str(), 0, 0), 0);
+    EXPECT_EQ(dump(t.t), "<empty>\n");
 }
