@@ -1,5 +1,6 @@
 #include "engine/graphics/image_jab.h"
 
+#include "engine/base/block.h"
 #include "engine/graphics/image_bmp.h"
 #include "engine/graphics/image_jpeg.h"
 
@@ -15,20 +16,17 @@ void wr32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p
 // Expands the alpha block into at most cap bytes; the byte count, or -1.
 int64_t inflate_alpha(const uint8_t* block, uint32_t len, uint8_t* dst, uint32_t cap)
 {
-    (void)block, (void)len, (void)dst, (void)cap;
-    return -1;
+    BLOCK_CODEC codec;
+    blk_stream_init(&codec);
+    return blk_inflate(&codec, dst, cap, block, len);
 }
 
-// Compresses the alpha plane into a block; its size, or -1. dst holds jab_alpha_bound(size) bytes.
-int64_t compress_alpha(uint8_t* dst, const uint8_t* plane, uint32_t size)
+// Compresses the alpha plane into a block of at most cap bytes; its size, or -1.
+int64_t compress_alpha(uint8_t* dst, size_t cap, const uint8_t* plane, uint32_t size)
 {
-    (void)dst, (void)plane, (void)size;
-    return -1;
-}
-
-size_t alpha_bound(uint32_t size)
-{
-    return 16 + size_t(size) + size_t(size) / 1000 + 64;
+    BLOCK_CODEC codec;
+    blk_stream_init(&codec);
+    return blk_compress(&codec, dst, cap, plane, size, 9);
 }
 
 // The alpha plane of the open picture, or null when it does not expand to exactly width x height bytes.
@@ -196,14 +194,15 @@ int jab_save(const uint32_t* pixels, int width, int height, CIMAGE_SAVE_PARAM* p
         } else {
             std::memset(plane, 255, n);
         }
-        const size_t cap = JAB_HEADER_SIZE + size_t(a) + alpha_bound(n);
+        const size_t bound = blk_compress_bound(n);
+        const size_t cap = JAB_HEADER_SIZE + size_t(a) + bound;
         file = static_cast<uint8_t*>(std::calloc(cap, 1));
         if (!file) break;
         std::memcpy(file, "JAB", 4);
         wr32(file + 4, JAB_VERSION);
         std::memcpy(file + JAB_HEADER_SIZE, color, a);
         wr32(file + 32, a);
-        int64_t block = compress_alpha(file + JAB_HEADER_SIZE + a, plane, n);
+        int64_t block = compress_alpha(file + JAB_HEADER_SIZE + a, bound, plane, n);
         if (block < 0) break;
         wr32(file + 8, uint32_t(alpha_info.width));
         wr32(file + 12, uint32_t(alpha_info.height));

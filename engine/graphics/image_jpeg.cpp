@@ -1,11 +1,13 @@
 #include "engine/graphics/image_jpeg.h"
 
+#include "engine/base/file.h"
 #include "engine/graphics/exif.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -42,18 +44,63 @@ void install_error(JpegError* e)
     e->pub.emit_message = emit_message;
 }
 
+// Reads a file from an offset in steps, so a picture inside a large pack file is read only as far as
+// the library needs.
+struct FileSource {
+    jpeg_source_mgr pub;
+    CFILE* file;
+    uint32_t pos;
+    uint32_t end;
+    JOCTET buf[16384];
+};
+
+void src_init(j_decompress_ptr) {}
+void src_term(j_decompress_ptr) {}
+
+boolean src_fill(j_decompress_ptr cinfo)
+{
+    FileSource* src = reinterpret_cast<FileSource*>(cinfo->src);
+    uint32_t want = src->end - src->pos < sizeof src->buf ? src->end - src->pos : uint32_t(sizeof src->buf);
+    uint32_t got = 0;
+    if (want == 0 || file_read_at(src->file, src->buf, src->pos, want, &got, 1) || got == 0)
+        WARNMS(cinfo, JWRN_JPEG_EOF);  // leaves through the error exit
+    src->pos += got;
+    src->pub.next_input_byte = src->buf;
+    src->pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void src_skip(j_decompress_ptr cinfo, long count)
+{
+    FileSource* src = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0) return;
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    uint64_t skip = uint64_t(count) - src->pub.bytes_in_buffer;
+    src->pos = skip >= src->end - src->pos ? src->end : src->pos + uint32_t(skip);
+    src->pub.bytes_in_buffer = 0;
+}
+
 struct DecodeJob {
     jpeg_decompress_struct cinfo;
     JpegError err;
     uint8_t* samples;
-    uint8_t* file_bytes;
+    CFILE* file;
+    FileSource* source;
 };
 
 void cleanup(DecodeJob* job)
 {
     jpeg_destroy_decompress(&job->cinfo);
     std::free(job->samples);
-    std::free(job->file_bytes);
+    if (job->file) {
+        file_close(job->file);
+        delete job->file;
+    }
+    std::free(job->source);
     std::free(job);
 }
 
@@ -70,7 +117,8 @@ int describe_space(J_COLOR_SPACE space, CIMAGE_INFO* info, const char** desc)
     }
 }
 
-// Decodes a whole stream into job->samples. Returns 0 on success; the job is freed either way.
+// Decodes a whole stream (job->source, else the memory block) into the codec. Returns 0 on success; the
+// job is freed either way.
 int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
 {
     jpeg_decompress_struct* cinfo = &job->cinfo;
@@ -81,7 +129,17 @@ int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
         return 1;
     }
     jpeg_create_decompress(cinfo);
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    if (job->source) {
+        FileSource* src = job->source;
+        src->pub.init_source = src_init;
+        src->pub.fill_input_buffer = src_fill;
+        src->pub.skip_input_data = src_skip;
+        src->pub.resync_to_restart = jpeg_resync_to_restart;
+        src->pub.term_source = src_term;
+        cinfo->src = &src->pub;
+    } else {
+        jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    }
     jpeg_read_header(cinfo, TRUE);
 
     CIMAGE_INFO* info = jpg->info;
@@ -269,30 +327,24 @@ int jpeg_open(CIMAGE_JPEG* jpg, const char16_t* path, const void* mem, uint32_t 
     info->format = IMG_FORMAT_NONE;
     info->pixel_format = -1;
 
-    uint8_t* file_bytes = nullptr;
+    DecodeJob* job = static_cast<DecodeJob*>(std::calloc(1, sizeof(DecodeJob)));
+    if (!job) return 1;
     const uint8_t* data = static_cast<const uint8_t*>(mem);
     size_t size = mem_size;
     if (path) {
-        uint32_t fsize = img_file_size(path);
-        if (fsize == 0 || offset >= fsize) return 1;
-        size = fsize - offset;
-        file_bytes = static_cast<uint8_t*>(std::malloc(size));
-        if (!file_bytes || img_read_file_at(path, offset, file_bytes, uint32_t(size))) {
-            std::free(file_bytes);
-            return 1;
-        }
-        data = file_bytes;
+        job->file = new (std::nothrow) CFILE;
+        job->source = static_cast<FileSource*>(std::calloc(1, sizeof(FileSource)));
+        if (!job->file || !job->source) return cleanup(job), 1;
+        file_construct(job->file, path, 1);
+        if (file_open(job->file, GENERIC_READ)) return cleanup(job), 1;
+        uint32_t fsize = file_size(job->file);
+        if (offset >= fsize) return cleanup(job), 1;
+        job->source->file = job->file;
+        job->source->pos = offset;
+        job->source->end = fsize;
+    } else if (!data || size == 0) {
+        return cleanup(job), 1;
     }
-    if (!data || size == 0) {
-        std::free(file_bytes);
-        return 1;
-    }
-    DecodeJob* job = static_cast<DecodeJob*>(std::calloc(1, sizeof(DecodeJob)));
-    if (!job) {
-        std::free(file_bytes);
-        return 1;
-    }
-    job->file_bytes = file_bytes;
     if (decode(jpg, job, data, size)) {
         img_info_clear(info);
         info->format = IMG_FORMAT_NONE;

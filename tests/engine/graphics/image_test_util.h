@@ -81,3 +81,60 @@ inline Decoded decode_file(const std::string& path, uint32_t offset = 0)
 }
 
 }  // namespace imgtest
+
+#include <jpeglib.h>
+
+namespace imgtest {
+
+// A JPEG made straight with the library: samples of `comp` components in `space`.
+inline std::string raw_jpeg(int w, int h, int comp, J_COLOR_SPACE space, const std::vector<uint8_t>& samples,
+                            bool progressive = false, int quality = 100)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = comp;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW row = const_cast<uint8_t*>(samples.data()) + size_t(y) * w * comp;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+// Saves pixels as JPEG into memory with the engine's writer; empty on failure.
+inline std::string save_jpeg_mem(const std::vector<uint32_t>& px, int w, int h, int mode, int quality = 95)
+{
+    std::vector<uint8_t> buf(size_t(w) * h * 8 + 4096);
+    CIMAGE_SAVE_PARAM p;
+    img_save_param_init(&p, nullptr, 32, nullptr);
+    p.save_format = IMG_FORMAT_JPEG;
+    p.pixel_format = mode;
+    p.quality = quality;
+    p.mem_flag = 1;
+    p.mem_target = buf.data();
+    p.mem_capacity = uint32_t(buf.size());
+    if (img_save(px.data(), w, h, &p)) return {};
+    return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
+}
+
+inline int channel(uint32_t px, int ch)
+{
+    return int((px >> (8 * ch)) & 0xFF);
+}
+
+}  // namespace imgtest
