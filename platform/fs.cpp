@@ -201,7 +201,7 @@ int fs_name_is_contained(const char16_t* name)
     return 1;
 }
 
-static bool real_native(const char16_t* path, std::string* out)
+bool fs_resolved_path(const char16_t* path, std::string* out)
 {
     std::string native;
     if (!fs_native_path(path, &native)) return false;
@@ -215,7 +215,7 @@ static bool real_native(const char16_t* path, std::string* out)
 int fs_path_is_under(const char16_t* path, const char16_t* folder)
 {
     std::string p, f;
-    if (!real_native(path, &p) || !real_native(folder, &f)) return 0;
+    if (!fs_resolved_path(path, &p) || !fs_resolved_path(folder, &f)) return 0;
     if (f.empty() || f.back() != '/') f += '/';
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0 ? 1 : 0;
 }

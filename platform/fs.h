@@ -25,6 +25,8 @@ bool fs_engine_path(const std::string& native, std::u16string* out);
 // 1 when the name is safe to join under a folder: not empty, not absolute (no leading separator, no
 // drive), and no "." or ".." part. Names that data supplies pass this before they are joined.
 int fs_name_is_contained(const char16_t* name);
+// The Linux path of an existing file or folder with every symbolic link and "." or ".." resolved.
+bool fs_resolved_path(const char16_t* path, std::string* out);
 // 1 when the path names something inside the folder (both resolved through symbolic links; the path
 // must exist).
 int fs_path_is_under(const char16_t* path, const char16_t* folder);
