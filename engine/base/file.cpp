@@ -2,28 +2,14 @@
 
 #include <cstring>
 
+#include "engine/base/str.h"
 #include "platform/fs.h"
-
-// Converts ANSI text to wide text. Stand-in until the code-page conversion lands: ASCII only.
-static int ansi_to_wide_path(const char* src, char16_t out[FILE_PATH_CHARS])
-{
-    size_t i = 0;
-    for (; src[i]; ++i) {
-        if (i + 1 >= size_t(FILE_PATH_CHARS) || static_cast<unsigned char>(src[i]) >= 0x80) {
-            out[0] = 0;
-            return 1;
-        }
-        out[i] = char16_t(static_cast<unsigned char>(src[i]));
-    }
-    out[i] = 0;
-    return 0;
-}
 
 int file_path_to_wide(const void* path, int wide, char16_t out[FILE_PATH_CHARS])
 {
     out[0] = 0;
     if (!path) return 1;
-    if (wide == 0) return ansi_to_wide_path(static_cast<const char*>(path), out);
+    if (wide == 0) return str_ansi_to_wide(out, static_cast<const char*>(path), FILE_PATH_CHARS) > 0 ? 0 : 1;
     const char16_t* w = static_cast<const char16_t*>(path);
     size_t n = 0;
     while (w[n]) {

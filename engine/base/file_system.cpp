@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/base/file.h"
+#include "engine/base/str.h"
 #include "platform/fs.h"
 
 static size_t wlen(const char16_t* s)
@@ -13,8 +14,7 @@ static size_t wlen(const char16_t* s)
     return n;
 }
 
-// Writes a wide folder path into a destination of the flag's form. Stand-in for the ANSI side until
-// the code-page conversion lands: ASCII only.
+// Writes a wide folder path into a destination of the flag's form.
 static int put_path(const std::u16string& path, void* dest, int wide)
 {
     if (path.size() >= size_t(FILE_PATH_CHARS)) return 1;
@@ -22,16 +22,7 @@ static int put_path(const std::u16string& path, void* dest, int wide)
         std::memcpy(dest, path.c_str(), (path.size() + 1) * sizeof(char16_t));
         return 0;
     }
-    char* d = static_cast<char*>(dest);
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] >= 0x80) {
-            d[0] = 0;
-            return 1;
-        }
-        d[i] = char(path[i]);
-    }
-    d[path.size()] = 0;
-    return 0;
+    return str_wide_to_ansi(static_cast<char*>(dest), path.c_str(), FILE_PATH_CHARS) > 0 ? 0 : 1;
 }
 
 int dir_create_tree(const void* folder, int wide)

@@ -92,6 +92,13 @@ TEST(CFile, AnsiPathAndCaseInsensitiveName)
     EXPECT_EQ(f.wide, 0);
     ASSERT_EQ(file_open(&f, GENERIC_READ), 0);
     EXPECT_EQ(file_size(&f), 3u);
+
+    // Shift-JIS name whose trail byte is 0x5C: one character, not a folder separator.
+    testsupport::write_file(dir.file("\xE8\xA1\xA8.txt"), "hyou");
+    std::string sjis = ansi.substr(0, ansi.size() - 11) + "\x95\x5C.txt";
+    file_construct(&f, sjis.c_str(), 0);
+    ASSERT_EQ(file_open(&f, GENERIC_READ), 0);
+    EXPECT_EQ(file_size(&f), 4u);
 }
 
 TEST(CFile, TimesInLocalTime)
