@@ -1,29 +1,6 @@
 // Operations not written yet: they draw nothing.
 #include "engine/graphics/g2d_ops.h"
 
-G2D_OP_DECL(g2d_op_copy) {}
-G2D_OP_DECL(g2d_op_blend_level) {}
-G2D_OP_DECL(g2d_op_average) {}
-G2D_OP_DECL(g2d_op_add_level) {}
-G2D_OP_DECL(g2d_op_add) {}
-G2D_OP_DECL(g2d_op_sub_level) {}
-G2D_OP_DECL(g2d_op_sub) {}
-G2D_OP_DECL(g2d_op_threshold) {}
-G2D_OP_DECL(g2d_op_convert_depth) {}
-G2D_OP_DECL(g2d_op_channel_copy) {}
-G2D_OP_DECL(g2d_op_colour_key) {}
-G2D_OP_DECL(g2d_op_fill_rect) {}
-G2D_OP_DECL(g2d_op_frame) {}
-G2D_OP_DECL(g2d_op_blend) {}
-G2D_OP_DECL(g2d_op_blend_add) {}
-G2D_OP_DECL(g2d_op_blend_sub) {}
-G2D_OP_DECL(g2d_op_alpha_level_copy) {}
-G2D_OP_DECL(g2d_op_composite) {}
-G2D_OP_DECL(g2d_op_blend_inverse) {}
-G2D_OP_DECL(g2d_op_interlace) {}
-G2D_OP_DECL(g2d_op_tint) {}
-G2D_OP_DECL(g2d_op_blend_multiply) {}
-G2D_OP_DECL(g2d_op_blend_screen) {}
 G2D_OP_DECL(g2d_op_gamma) {}
 G2D_OP_DECL(g2d_op_contrast) {}
 G2D_OP_DECL(g2d_op_edge_detect) {}
@@ -61,6 +38,3 @@ G2D_OP_DECL(g2d_scale_sinc_b) {}
 void rgb_to_hsl(uint32_t, uint16_t*, uint16_t*, uint16_t*) {}
 void hsl_to_rgb(int32_t, int32_t, int32_t, uint32_t*) {}
 int32_t hsl_hue_component(float, float, int32_t) { return 0; }
-int g2d_simd_best() { return 0; }
-int g2d_simd_level() { return 0; }
-void g2d_set_simd_level(int) {}
