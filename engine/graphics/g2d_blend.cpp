@@ -83,12 +83,13 @@ void screen_row(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
         d[j] = screen_pixel(s[j], d[j], level);
 }
 
-void bilinear_row(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint32_t ex, int32_t c0, int32_t c1,
+void bilinear_row(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0, int32_t c1,
                   uint32_t fy)
 {
-    uint32_t x = (uint32_t)c0 * ex;
+    uint64_t x = (uint64_t)c0 * ex;
     for (int32_t c = c0; c < c1; ++c, x += ex) {
-        uint32_t fx = (x >> 8) & 15, xi = x >> 12;
+        uint32_t fx = (uint32_t)(x >> 8) & 15;
+        uint64_t xi = x >> 12;
         uint32_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy), w01 = (16 - fx) * fy, w11 = fx * fy;
         uint32_t p00 = r0[xi], p10 = r0[xi + 1], p01 = r1[xi], p11 = r1[xi + 1];
         uint32_t out = 0;
@@ -97,7 +98,7 @@ void bilinear_row(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint32_t 
                           ((p11 >> sh) & 255) * w11) >> 8;
             out |= v << sh;
         }
-        d[c] = out;
+        d[c - c0] = out;
     }
 }
 

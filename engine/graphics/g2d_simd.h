@@ -11,9 +11,10 @@ struct G2D_KERNELS {
     // Kinds 56 and 57 without mask.
     void (*blend_multiply)(uint32_t* d, const uint32_t* s, int32_t n, int32_t level);
     void (*blend_screen)(uint32_t* d, const uint32_t* s, int32_t n, int32_t level);
-    // Kind 50 inner pixels of one row: c0..c1-1 destination columns, x = c * ex (12-bit fractions);
-    // r0 and r1 are the source rows y >> 12 and the one below (already offset by sx), fy = 4-bit weight.
-    void (*bilinear_row)(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint32_t ex, int32_t c0,
+    // Kind 50 inner pixels of one row: destination columns c0..c1-1 written to d[0..c1-c0-1], source
+    // position x = c * ex (12-bit fractions); r0 and r1 are the source rows y >> 12 and the one below
+    // (already offset by sx), fy the 4-bit vertical weight.
+    void (*bilinear_row)(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0,
                          int32_t c1, uint32_t fy);
 };
 
