@@ -108,11 +108,11 @@ void bilinear_row(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t 
 struct Mask {
     const G2D_IMAGE_RECORD* img;
     int32_t ox, oy;
-    bool on(int32_t x, int32_t y) const
+    bool on(int32_t sx, int32_t sy) const
     {
-        x += ox;
-        y += oy;
-        return x >= 0 && y >= 0 && x < img->width && y < img->height && (*g2d_px(img, x, y) & 255) != 0;
+        int64_t x = (int64_t)sx + ox, y = (int64_t)sy + oy;
+        return x >= 0 && y >= 0 && x < img->width && y < img->height &&
+               (*g2d_px(img, (int32_t)x, (int32_t)y) & 255) != 0;
     }
 };
 
@@ -120,7 +120,7 @@ struct Mask {
 template <class F>
 void masked(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM& p, F pixel)
 {
-    const G2D_IMAGE_RECORD* m = g2d_find_image(g, src->id + p.p10);
+    const G2D_IMAGE_RECORD* m = g2d_find_image(g, g2d_id_add(src->id, p.p10));
     if (m && m->pixels) {
         Mask mask{m, g->mask_x, g->mask_y};
         for (int32_t i = 0; i < p.h; ++i) {
@@ -180,10 +180,11 @@ G2D_OP_DECL(g2d_op_frame)
     if (p->p10 < b)
         b = p->p10;
     int32_t r = p->p7, gr = p->p8, bl = p->p9;
+    int32_t bottom = g2d_sat32((int64_t)p->dy + p->h - b), right = g2d_sat32((int64_t)p->dx + p->w - b);
     g2d_sub_draw(g, dst, src, p->dx, p->dy, 0, 0, p->w, b, G2D_KIND_FILL_RECT, r, gr, bl, 0);
-    g2d_sub_draw(g, dst, src, p->dx, p->dy + p->h - b, 0, 0, p->w, b, G2D_KIND_FILL_RECT, r, gr, bl, 0);
+    g2d_sub_draw(g, dst, src, p->dx, bottom, 0, 0, p->w, b, G2D_KIND_FILL_RECT, r, gr, bl, 0);
     g2d_sub_draw(g, dst, src, p->dx, p->dy, 0, 0, b, p->h, G2D_KIND_FILL_RECT, r, gr, bl, 0);
-    g2d_sub_draw(g, dst, src, p->dx + p->w - b, p->dy, 0, 0, b, p->h, G2D_KIND_FILL_RECT, r, gr, bl, 0);
+    g2d_sub_draw(g, dst, src, right, p->dy, 0, 0, b, p->h, G2D_KIND_FILL_RECT, r, gr, bl, 0);
 }
 
 // --- level blends ---
@@ -516,8 +517,8 @@ G2D_OP_DECL(g2d_op_threshold)
 
 G2D_OP_DECL(g2d_op_composite)
 {
-    G2D_IMAGE_RECORD* first = g2d_find_image(g, src->id + 1);
-    G2D_IMAGE_RECORD* second = g2d_find_image(g, src->id + 2);
+    G2D_IMAGE_RECORD* first = g2d_find_image(g, g2d_id_add(src->id, 1));
+    G2D_IMAGE_RECORD* second = g2d_find_image(g, g2d_id_add(src->id, 2));
     if (!first || !second || !first->pixels || !second->pixels)
         return;
     // The cross-fade is built in S itself from (0, 0): limit it to what all three pictures hold.

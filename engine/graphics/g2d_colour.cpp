@@ -276,11 +276,11 @@ G2D_OP_DECL(g2d_op_tone_curve)
                     continue;
                 float k = float(params[c + 1]);
                 for (int v = 0; v < 256; ++v)
-                    g->tone[c][v] = (uint8_t)lim8((int64_t)((1.0f - expf(-float(v) * k / 25500.0f)) * 255.0f));
+                    g->tone[c][v] = (uint8_t)g2d_f2b((1.0f - expf(-float(v) * k / 25500.0f)) * 255.0f);
             }
         } else if (q.p7 == 1) {
             for (int v = 0; v < 256; ++v) {
-                uint8_t t = (uint8_t)lim8((int64_t)(sinf(float(v) * 90.0f / 255.0f * 0.017453292f) * 255.0f));
+                uint8_t t = (uint8_t)g2d_f2b(sinf(float(v) * 90.0f / 255.0f * 0.017453292f) * 255.0f);
                 g->tone[0][v] = g->tone[1][v] = g->tone[2][v] = t;
             }
         }

@@ -42,11 +42,12 @@ bool scale_setup(const G2D_IMAGE_RECORD* dst, const G2D_IMAGE_RECORD* src, const
         return false;
     s->sx = (int32_t)x0, s->w = (int32_t)(x1 - x0), s->sy = (int32_t)y0, s->h = (int32_t)(y1 - y0);
     s->W = p->p7, s->H = p->p8;
-    s->c0 = (int32_t)std::max<int64_t>(0, -(int64_t)p->dx);
-    s->c1 = (int32_t)std::min<int64_t>(s->W, (int64_t)dst->width - p->dx);
-    s->r0 = (int32_t)std::max<int64_t>(0, -(int64_t)p->dy);
-    s->r1 = (int32_t)std::min<int64_t>(s->H, (int64_t)dst->height - p->dy);
-    return s->c1 > s->c0 && s->r1 > s->r0;
+    int64_t c0 = std::max<int64_t>(0, -(int64_t)p->dx), c1 = std::min<int64_t>(s->W, (int64_t)dst->width - p->dx);
+    int64_t r0 = std::max<int64_t>(0, -(int64_t)p->dy), r1 = std::min<int64_t>(s->H, (int64_t)dst->height - p->dy);
+    if (c1 <= c0 || r1 <= r0)
+        return false;
+    s->c0 = (int32_t)c0, s->c1 = (int32_t)c1, s->r0 = (int32_t)r0, s->r1 = (int32_t)r1;
+    return true;
 }
 
 // Produces the rows of a nearest or bilinear scaling: out(r, c0, c1) gives the buffer for the columns
@@ -69,16 +70,19 @@ void scale_rows(const G2D_IMAGE_RECORD* src, const Scale& s, bool bilinear, Out 
     }
     const G2D_KERNELS* k = g2d_kernels();
     // Right-edge columns from ecol on, bottom-edge rows from erow on; both never read past the source.
-    int32_t ecol = s.sx + s.w >= src->width ? s.W - (int32_t)(float(s.W) / float(s.w)) : s.W;
-    int32_t erow = s.sy + s.h >= src->height ? s.H - (int32_t)(float(s.H) / float(s.h)) : s.H;
+    auto edge_from = [](bool reaches, int32_t n, int32_t len) {
+        return reaches ? std::max<int64_t>(0, n - (int64_t)(float(n) / float(len))) : (int64_t)n;
+    };
+    int64_t ecol = edge_from(s.sx + s.w >= src->width, s.W, s.w);
+    int64_t erow = edge_from(s.sy + s.h >= src->height, s.H, s.h);
     // Safety net: a column (row) interpolates with its right (lower) neighbour only while that neighbour
     // exists, i.e. while position < room (the first position whose neighbour lies outside).
     auto first_outside = [](uint64_t room, uint64_t step) -> uint64_t {
         return step ? (room + step - 1) / step : (room ? UINT64_MAX : 0);
     };
-    ecol = (int32_t)std::min<uint64_t>((uint64_t)ecol, first_outside((uint64_t)(src->width - 1 - s.sx) << 12, ex));
-    erow = (int32_t)std::min<uint64_t>((uint64_t)erow, first_outside((uint64_t)(src->height - 1 - s.sy) << 12, ey));
-    int32_t inner_end = std::clamp(ecol, s.c0, s.c1);
+    ecol = (int64_t)std::min<uint64_t>((uint64_t)ecol, first_outside((uint64_t)(src->width - 1 - s.sx) << 12, ex));
+    erow = (int64_t)std::min<uint64_t>((uint64_t)erow, first_outside((uint64_t)(src->height - 1 - s.sy) << 12, ey));
+    int32_t inner_end = (int32_t)std::clamp<int64_t>(ecol, s.c0, s.c1);
     for (int32_t r = s.r0; r < s.r1; ++r) {
         uint64_t y = (uint64_t)r * ey;
         uint32_t fy = (uint32_t)(y >> 8) & 15;
@@ -202,20 +206,33 @@ void rotate(G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM* 
 void wave(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM* p, int32_t kind,
           int32_t level)
 {
-    auto line = [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-        g2d_sub_draw(g, dst, src, dx, dy, sx, sy, w, h, kind, level, 0, 0, 0);
+    auto line = [&](int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t w, int64_t h) {
+        g2d_sub_draw(g, dst, src, g2d_sat32(dx), g2d_sat32(dy), g2d_sat32(sx), g2d_sat32(sy), g2d_sat32(w),
+                     g2d_sat32(h), kind, level, 0, 0, 0);
     };
+    auto shift = [&](int64_t angle) {
+        float v = sinf((float)angle * k_deg) * (float)p->p8;
+        return (int64_t)std::clamp(v, -1073741824.0f, 1073741824.0f);
+    };
+    // Only the lines that lie inside both images are visited.
+    auto span = [](int32_t d, int32_t s, int32_t n, int32_t dlim, int32_t slim, int64_t* from, int64_t* to) {
+        *from = std::max<int64_t>({0, -(int64_t)d, -(int64_t)s});
+        *to = std::min<int64_t>({n, (int64_t)dlim - d, (int64_t)slim - s});
+    };
+    int64_t from, to;
     if (p->p7 == 0) {
-        for (int32_t i = 0; i < p->h; ++i) {
-            int32_t s = (int32_t)(sinf((float)((int64_t)i + 1 + p->p9) * k_deg) * (float)p->p8);
+        span(p->dy, p->sy, p->h, dst->height, src->height, &from, &to);
+        for (int64_t i = from; i < to; ++i) {
+            int64_t s = shift(i + 1 + p->p9);
             if (s >= 0)
                 line(p->dx + s, p->dy + i, p->sx, p->sy + i, p->w - s, 1);
             else
                 line(p->dx, p->dy + i, p->sx - s, p->sy + i, p->w + s, 1);
         }
     } else if (p->p7 == 1) {
-        for (int32_t j = 0; j < p->w; ++j) {
-            int32_t s = (int32_t)(sinf((float)((int64_t)j + p->p9) * k_deg) * (float)p->p8);
+        span(p->dx, p->sx, p->w, dst->width, src->width, &from, &to);
+        for (int64_t j = from; j < to; ++j) {
+            int64_t s = shift(j + p->p9);
             if (s >= 0)
                 line(p->dx + j, p->dy + s, p->sx + j, p->sy, 1, p->h - s);
             else
@@ -297,15 +314,16 @@ G2D_OP_DECL(g2d_op_rotate90)
 {
     if (p->p7 != 90 && p->p7 != 270)
         return;
-    for (int32_t i = 0; i < p->h; ++i) {
+    // Only source pixels that exist are visited.
+    const int64_t i0 = std::max<int64_t>(0, -(int64_t)p->sy), i1 = std::min<int64_t>(p->h, (int64_t)src->height - p->sy);
+    const int64_t j0 = std::max<int64_t>(0, -(int64_t)p->sx), j1 = std::min<int64_t>(p->w, (int64_t)src->width - p->sx);
+    for (int64_t i = i0; i < i1; ++i) {
         int64_t sy = (int64_t)p->sy + i;
-        if (sy < 0 || sy >= src->height)
-            continue;
-        for (int32_t j = 0; j < p->w; ++j) {
+        for (int64_t j = j0; j < j1; ++j) {
             int64_t sx = (int64_t)p->sx + j;
             int64_t x = p->p7 == 90 ? i : (int64_t)dst->width - 1 - i;
             int64_t y = p->p7 == 90 ? (int64_t)dst->height - 1 - j : j;
-            if (sx < 0 || sx >= src->width || x < 0 || x >= dst->width || y < 0 || y >= dst->height)
+            if (x < 0 || x >= dst->width || y < 0 || y >= dst->height)
                 continue;
             *g2d_px(dst, (int32_t)x, (int32_t)y) = *g2d_px(src, (int32_t)sx, (int32_t)sy);
         }
@@ -423,7 +441,7 @@ G2D_OP_DECL(g2d_op_polar)
 {
     // Works from the images' top-left corners over the first w x h pixels of D; S is read as w wide.
     const int32_t w = std::min(p->w, dst->width), h = std::min(p->h, dst->height);
-    if (w < 1 || h < 1)
+    if (w < 1 || h < 1 || w > 65535 || h > 65535)
         return;
     const int32_t header = 5, tag = 0x504F4C52;  // tag, w, h, centre x, centre y
     int64_t bytes = ((int64_t)w * h + header) * 4;
@@ -483,7 +501,8 @@ G2D_OP_DECL(g2d_op_blur_rescale)
     if (dst->id == k_scratch_blur || src->id == k_scratch_blur)
         return;
     int64_t a = (int64_t)src->width * p->p7 / 100, b = (int64_t)src->height * p->p7 / 100;
-    if (a < 1 || b < 1 || a > 65535 || b > 65535)
+    // The shrunken copy is at most four times the source's area.
+    if (a < 1 || b < 1 || a > 2 * (int64_t)src->width || b > 2 * (int64_t)src->height)
         return;
     if (g2d_create_image(g, k_scratch_blur, (int32_t)a, (int32_t)b, 1))
         return;
@@ -506,27 +525,27 @@ G2D_OP_DECL(g2d_op_blur_rescale)
 
 G2D_OP_DECL(g2d_op_fold)
 {
-    G2D_IMAGE_RECORD* second = g2d_find_image(g, src->id + 1);
+    G2D_IMAGE_RECORD* second = g2d_find_image(g, g2d_id_add(src->id, 1));
     if (!second || !second->pixels)
         return;
     const int32_t f = src->width >> 1, H = src->height;
-    const float e = (float)p->p7 * 0.01f;
+    const float e = (float)std::clamp(p->p7, -1000, 1000) * 0.01f;
     const int32_t filter = p->p8 != 0 ? 0x10 : 0;
-    auto copy = [&](G2D_IMAGE_RECORD* from, int32_t x, int32_t sx, int32_t w) {
-        g2d_sub_draw(g, dst, from, x, p->dy, sx, 0, w, H, G2D_KIND_COPY);
+    auto copy = [&](G2D_IMAGE_RECORD* from, int64_t x, int32_t sx, int32_t w) {
+        g2d_sub_draw(g, dst, from, g2d_sat32(x), p->dy, sx, 0, w, H, G2D_KIND_COPY);
     };
-    auto scale = [&](G2D_IMAGE_RECORD* from, int32_t x, int32_t sx, int32_t to_w) {
-        g2d_sub_draw(g, dst, from, x, p->dy, sx, 0, f, H, G2D_KIND_STRETCH, to_w, H, 0, filter);
+    auto scale = [&](G2D_IMAGE_RECORD* from, int64_t x, int32_t sx, int32_t to_w) {
+        g2d_sub_draw(g, dst, from, g2d_sat32(x), p->dy, sx, 0, f, H, G2D_KIND_STRETCH, to_w, H, 0, filter);
     };
     if (e < 0.5f) {
-        int32_t k = (int32_t)(e * 2.0f * (float)f);
+        int32_t k = g2d_sat32((int64_t)(e * 2.0f * (float)f));
         copy(second, p->dx, 0, k);
-        scale(src, p->dx + k, 0, f - k);
-        copy(src, p->dx + f, f, f);
+        scale(src, (int64_t)p->dx + k, 0, f - k);
+        copy(src, (int64_t)p->dx + f, f, f);
     } else {
-        int32_t k = (int32_t)((e - 0.5f) * 2.0f * (float)f);
+        int32_t k = g2d_sat32((int64_t)((e - 0.5f) * 2.0f * (float)f));
         copy(second, p->dx, 0, f);
-        scale(second, p->dx + f, f, k);
-        copy(src, p->dx + f + k, f + k, f - k);
+        scale(second, (int64_t)p->dx + f, f, k);
+        copy(src, (int64_t)p->dx + f + k, f + k, f - k);
     }
 }
