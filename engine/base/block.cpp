@@ -1,0 +1,197 @@
+#include "engine/base/block.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "block headers are read in host order");
+
+namespace {
+
+constexpr size_t kHeaderSize = sizeof(BLOCK_HEADER);
+constexpr uint32_t kStep = 0x8000;
+constexpr int kRingSize = 4096;
+constexpr int kRingMask = kRingSize - 1;
+constexpr int kRingStart = kRingSize - 18;
+
+uint32_t step_or_default(uint32_t step) { return step ? step : kStep; }
+
+}  // namespace
+
+void blk_stream_init(BLOCK_CODEC* codec)
+{
+    codec->in_step = kStep;
+    codec->out_step = kStep;
+}
+
+size_t blk_compress_bound(size_t size)
+{
+    size_t bound = compressBound(static_cast<uLong>(size));
+    return kHeaderSize + std::max(bound, size);
+}
+
+int blk_read_header(const void* block, size_t stored_size, BLOCK_HEADER* out)
+{
+    if (!block || stored_size < kHeaderSize) return 1;
+    std::memcpy(out, block, kHeaderSize);
+    return 0;
+}
+
+int blk_compress(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void* src, size_t size, int level)
+{
+    if (!dest || (!src && size) || size > static_cast<size_t>(INT_MAX) - kHeaderSize) return -1;
+    if (dest_capacity < blk_compress_bound(size)) return -1;
+    if (level >= 9) level = 8;
+
+    z_stream zs{};
+    if (deflateInit(&zs, level) != Z_OK) return -1;
+
+    const uint32_t in_step = step_or_default(codec->in_step);
+    const uint32_t out_step = step_or_default(codec->out_step);
+    const auto* in = static_cast<const Bytef*>(src);
+    auto* out = static_cast<Bytef*>(dest) + kHeaderSize;
+    const size_t out_cap = dest_capacity - kHeaderSize;
+    size_t in_pos = 0;
+    size_t out_pos = 0;
+    bool failed = false;
+    for (;;) {
+        if (zs.avail_in == 0 && in_pos < size) {
+            size_t chunk = std::min<size_t>(in_step, size - in_pos);
+            zs.next_in = const_cast<Bytef*>(in + in_pos);
+            zs.avail_in = static_cast<uInt>(chunk);
+            in_pos += chunk;
+        }
+        int flush = in_pos >= size ? Z_FINISH : Z_NO_FLUSH;
+        if (zs.avail_out == 0) {
+            if (out_pos >= out_cap) { failed = true; break; }
+            size_t step = std::min<size_t>(out_step, out_cap - out_pos);
+            zs.next_out = out + out_pos;
+            zs.avail_out = static_cast<uInt>(step);
+            out_pos += step;
+        }
+        int r = deflate(&zs, flush);
+        if (r == Z_STREAM_END) break;
+        if (r != Z_OK) { failed = true; break; }
+    }
+    size_t packed = zs.total_out;
+    if (deflateEnd(&zs) != Z_OK || failed) return -1;
+
+    BLOCK_HEADER h{};
+    std::memcpy(h.magic, "ZEM", 4);
+    h.expanded_size = static_cast<uint32_t>(size);
+    if (kHeaderSize + packed < size) {
+        h.kind = BLOCK_KIND_DEFLATE;
+        std::memcpy(dest, &h, kHeaderSize);
+        return static_cast<int>(kHeaderSize + packed);
+    }
+    h.kind = BLOCK_KIND_STORED;
+    std::memcpy(dest, &h, kHeaderSize);
+    if (size) std::memcpy(out, src, size);
+    return static_cast<int>(kHeaderSize + size);
+}
+
+// Copies the data of a stored block after checking that the block holds all of it.
+static int copy_stored(void* dest, const void* block, size_t stored_size, uint32_t n)
+{
+    if (stored_size - kHeaderSize < n) return -1;
+    if (n) std::memcpy(dest, static_cast<const uint8_t*>(block) + kHeaderSize, n);
+    return static_cast<int>(n);
+}
+
+int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void* block, size_t stored_size)
+{
+    BLOCK_HEADER h;
+    if (blk_read_header(block, stored_size, &h)) return -1;
+    const uint32_t n = h.expanded_size;
+    if (n > dest_capacity || n > static_cast<uint32_t>(INT_MAX) || (n && !dest)) return -1;
+    if (!(h.kind & BLOCK_KIND_DEFLATE)) return copy_stored(dest, block, stored_size, n);
+
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return -1;
+    const uint32_t in_step = step_or_default(codec->in_step);
+    const uint32_t out_step = step_or_default(codec->out_step);
+    const auto* in = static_cast<const Bytef*>(block);
+    auto* out = static_cast<Bytef*>(dest);
+    Bytef spare = 0;  // a valid output pointer once the destination is full
+    size_t in_pos = kHeaderSize;
+    size_t out_pos = 0;
+    bool ok = false;
+    for (;;) {
+        if (zs.avail_in == 0 && in_pos < stored_size) {
+            size_t chunk = std::min<size_t>(in_step, stored_size - in_pos);
+            zs.next_in = const_cast<Bytef*>(in + in_pos);
+            zs.avail_in = static_cast<uInt>(chunk);
+            in_pos += chunk;
+        }
+        if (zs.avail_out == 0) {
+            if (out_pos < n) {
+                size_t step = std::min<size_t>(out_step, n - out_pos);
+                zs.next_out = out + out_pos;
+                zs.avail_out = static_cast<uInt>(step);
+                out_pos += step;
+            } else {
+                zs.next_out = &spare;  // avail_out stays 0: only the stream's end may follow
+            }
+        }
+        int r = inflate(&zs, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) { ok = true; break; }
+        if (r == Z_OK) continue;
+        if (r == Z_DATA_ERROR && inflateSync(&zs) == Z_OK) continue;
+        break;  // Z_BUF_ERROR: input ended or output full without the stream's end; other errors
+    }
+    size_t produced = zs.total_out;
+    if (inflateEnd(&zs) != Z_OK || !ok || produced != n) return -1;
+    return static_cast<int>(n);
+}
+
+int blk_lzss_decode(void* dest, size_t dest_capacity, const void* block, size_t stored_size)
+{
+    BLOCK_HEADER h;
+    if (blk_read_header(block, stored_size, &h)) return -1;
+    const uint32_t n = h.expanded_size;
+    if (n > dest_capacity || n > static_cast<uint32_t>(INT_MAX) || (n && !dest)) return -1;
+    if (!(h.kind & BLOCK_KIND_LZSS)) return copy_stored(dest, block, stored_size, n);
+
+    uint8_t ring[kRingSize] = {};
+    int r = kRingStart;
+    const auto* in = static_cast<const uint8_t*>(block) + kHeaderSize;
+    const auto* end = static_cast<const uint8_t*>(block) + stored_size;
+    auto* out = static_cast<uint8_t*>(dest);
+    uint32_t o = 0;
+    while (o < n && in < end) {
+        unsigned flags = *in++;
+        for (int bit = 0; bit < 8 && o < n; ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (in >= end) break;
+                uint8_t c = *in++;
+                out[o++] = c;
+                ring[r] = c;
+                r = (r + 1) & kRingMask;
+            } else {
+                if (end - in < 2) { in = end; break; }
+                int b1 = in[0], b2 = in[1];
+                in += 2;
+                int pos = b1 | ((b2 & 0xF0) << 4);
+                int len = (b2 & 0x0F) + 3;
+                for (int i = 0; i < len && o < n; ++i) {
+                    uint8_t c = ring[(pos + i) & kRingMask];
+                    out[o++] = c;
+                    ring[r] = c;
+                    r = (r + 1) & kRingMask;
+                }
+            }
+        }
+    }
+    return o == n ? static_cast<int>(n) : -1;
+}
+
+void blk_xor_scramble(void* buffer, size_t length, uint32_t value)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    const uint8_t key[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    for (size_t i = 0; i < length; ++i) p[i] ^= key[i & 3];
+}

@@ -1,0 +1,120 @@
+#include "engine/base/worker_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Polls like the frame loop does until the job has ended (bounded so a fault cannot hang the run).
+int poll_until_done(CWORKER_THREAD* w)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int r;
+    while ((r = thread_poll_job(w)) == 2 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    return r;
+}
+
+struct Job {
+    std::atomic<bool> gate{true};
+    std::atomic<bool> finished{false};
+    int input = 0;
+    int output = 0;
+    int result = 0;
+};
+
+int run_job(void* p)
+{
+    auto* j = static_cast<Job*>(p);
+    while (!j->gate.load()) std::this_thread::yield();
+    j->output = j->input * 2;
+    j->finished = true;
+    return j->result;
+}
+
+}  // namespace
+
+TEST(WorkerThread, EachResultIsTakenByExactlyOnePoll)
+{
+    CWORKER_THREAD w;
+    thread_construct(&w);
+    ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+    EXPECT_EQ(thread_poll_job(&w), 2);  // never got a job
+
+    Job ok, failing;
+    ok.input = 21;
+    failing.result = 1;
+    EXPECT_EQ(thread_start_job(&w, run_job, &ok), 0);
+    EXPECT_EQ(poll_until_done(&w), 0);
+    EXPECT_EQ(ok.output, 42);
+    EXPECT_EQ(thread_poll_job(&w), 2);  // already taken
+
+    EXPECT_EQ(thread_start_job(&w, run_job, &failing), 0);
+    EXPECT_EQ(poll_until_done(&w), 1);
+    EXPECT_EQ(thread_poll_job(&w), 2);
+    thread_destruct(&w);
+}
+
+TEST(WorkerThread, BusyWorkerRefusesASecondJob)
+{
+    CWORKER_THREAD w;
+    thread_construct(&w);
+    Job a, b;
+    EXPECT_EQ(thread_start_job(&w, run_job, &a), 1);  // no thread yet
+    ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+    a.gate = false;
+    ASSERT_EQ(thread_start_job(&w, run_job, &a), 0);
+    EXPECT_EQ(thread_start_job(&w, run_job, &b), 1);
+    EXPECT_EQ(thread_poll_job(&w), 2);
+    a.gate = true;
+    EXPECT_EQ(poll_until_done(&w), 0);
+    EXPECT_FALSE(b.finished);
+    thread_destruct(&w);
+}
+
+TEST(WorkerThread, DestroyingWaitsForTheRunningJob)
+{
+    CWORKER_THREAD w;
+    thread_construct(&w);
+    ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+    Job j;
+    j.gate = false;
+    ASSERT_EQ(thread_start_job(&w, run_job, &j), 0);
+    std::atomic<bool> destroyed{false};
+    std::thread closer([&] {
+        thread_destruct(&w);
+        destroyed = true;
+    });
+    j.gate = true;
+    closer.join();
+    EXPECT_TRUE(j.finished);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(w.thread, nullptr);
+}
+
+TEST(WorkerThread, TwoWorkersRunAtTheSameTime)
+{
+    CWORKER_THREAD w0, w1;
+    thread_construct(&w0);
+    thread_construct(&w1);
+    ASSERT_EQ(thread_create(&w0, THREAD_PRIORITY_NORMAL), 0);
+    ASSERT_EQ(thread_create(&w1, THREAD_PRIORITY_NORMAL), 0);
+    // Each job waits for the other to have started: both must run at once to finish.
+    static std::atomic<int> started;
+    started = 0;
+    auto meet = [](void*) -> int {
+        started++;
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started < 2 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        return started >= 2 ? 0 : 1;
+    };
+    ASSERT_EQ(thread_start_job(&w0, meet, nullptr), 0);
+    ASSERT_EQ(thread_start_job(&w1, meet, nullptr), 0);
+    EXPECT_EQ(poll_until_done(&w0), 0);
+    EXPECT_EQ(poll_until_done(&w1), 0);
+    thread_destruct(&w0);
+    thread_destruct(&w1);
+    thread_destruct(&w1);  // a second destruct is harmless
+}
