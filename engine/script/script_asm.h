@@ -1,0 +1,17 @@
+#pragma once
+// Script assembler and disassembler for test and demo scripts (text syntax in tools/datatool/script-syntax.md).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Assembles source text into a whole script image (48-byte header, code, string data, string offset table).
+// On failure returns false and sets error to "line N: message".
+bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error);
+
+// Lists an image in the assembler's syntax. Returns false (and an error text) when the header's sizes do
+// not fit the image.
+bool script_disassemble(const uint8_t* image, size_t size, std::string& listing, std::string& error);
+
+// Opcode of a core instruction name (handler name without its prefix), or -1.
+int script_opcode_of(const std::string& name);
