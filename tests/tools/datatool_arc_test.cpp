@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+ToolRun datatool(const TempDir& dir, const std::string& args)
+{
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    std::string cmd = quote(testsupport::binary_dir() + "/tools/datatool") + " " + args + " >" + quote(out) +
+                      " 2>" + quote(err);
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+std::vector<std::vector<std::string>> rows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cs(line);
+        for (std::string c; std::getline(cs, c, '\t');) cells.push_back(c);
+        out.push_back(cells);
+    }
+    return out;
+}
+
+// Inputs that exercise every packer: empty, repetitive text (long matches), noise (no matches).
+struct Inputs {
+    std::vector<std::string> names = {"empty.bin", "text.txt", "noise.bin", "runs.bin"};
+    std::vector<std::string> contents;
+    explicit Inputs(const TempDir& dir)
+    {
+        std::string text;
+        for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i % 50) + " of the scenario text\n";
+        std::string noise(9000, 0);
+        std::mt19937 rng(5);
+        for (char& c : noise) c = char(rng());
+        std::string runs(5000, 'z');
+        runs += std::string(3000, '\0') + "tail";
+        contents = {"", text, noise, runs};
+        for (size_t i = 0; i < names.size(); ++i) write_file(dir.file(names[i]), contents[i]);
+    }
+    std::string args(const TempDir& dir) const
+    {
+        std::string s;
+        for (const auto& n : names) s += " " + quote(dir.file(n));
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(DatatoolArc, EveryMethodRoundTripsThroughListAndExtract)
+{
+    TempDir dir;
+    Inputs in(dir);
+    const struct {
+        const char* flag;
+        const char* method;
+    } methods[] = {{"", "8"}, {"--method raw", "-1"}, {"--method stored", "0"}, {"--method deflate", "8"},
+                   {"--method lzss", "10"}};
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.flag);
+        const std::string arc = dir.file("pack.dat");
+        ToolRun made = datatool(dir, "arc create " + quote(arc) + " " + m.flag + in.args(dir));
+        ASSERT_EQ(made.code, 0) << made.err;
+
+        ToolRun list = datatool(dir, "arc list " + quote(arc));
+        ASSERT_EQ(list.code, 0) << list.err;
+        auto r = rows(list.out);
+        ASSERT_EQ(r.size(), in.names.size());
+        long next_offset = 32;
+        for (size_t k = 0; k < r.size(); ++k) {
+            ASSERT_EQ(r[k].size(), 4u);
+            EXPECT_EQ(r[k][0], std::to_string(k));
+            EXPECT_EQ(std::stol(r[k][1]), next_offset);  // entries lie back to back
+            EXPECT_EQ(r[k][3], m.method);
+            next_offset += std::stol(r[k][2]);
+        }
+
+        for (size_t k = 0; k < in.names.size(); ++k) {
+            const std::string out = dir.file("out" + std::to_string(k));
+            ToolRun x = datatool(dir, "arc extract " + quote(arc) + " " + std::to_string(k) + " " + quote(out));
+            ASSERT_EQ(x.code, 0) << x.err;
+            EXPECT_TRUE(read_file(out) == in.contents[k]) << in.names[k];
+        }
+    }
+}
+
+TEST(DatatoolArc, PackersShrinkWhatTheyCan)
+{
+    TempDir dir;
+    Inputs in(dir);
+    const std::string text = quote(dir.file("text.txt"));
+    ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("l.dat")) + " --method lzss " + text).code, 0);
+    ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("d.dat")) + " " + text).code, 0);
+    const size_t original = in.contents[1].size();
+    EXPECT_LT(read_file(dir.file("l.dat")).size(), original / 4);
+    EXPECT_LT(read_file(dir.file("d.dat")).size(), original / 4);
+}
+
+TEST(DatatoolArc, UnreadableArchivesAndEntriesExitOneWithoutOutput)
+{
+    TempDir dir;
+    Inputs in(dir);
+    const std::string arc = dir.file("pack.dat");
+    ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + in.args(dir)).code, 0);
+    const std::string good = read_file(arc);
+
+    // Entry 1's deflate data damaged; a copy cut inside the table; a copy cut inside entry 3's data.
+    std::string damaged = good;
+    for (size_t i = 32 + 16 + 4; i < 32 + 16 + 400; i += 3) damaged[i] ^= 0x77;
+    write_file(dir.file("damaged.dat"), damaged);
+    write_file(dir.file("cut_table.dat"), good.substr(0, good.size() - 5));
+    std::string cut_entry = good;
+    cut_entry.resize(good.size() - 64 - 10);  // drop the table and the end of the last entry
+    cut_entry += good.substr(good.size() - 64);
+    uint32_t index_offset = uint32_t(cut_entry.size() - 64);
+    cut_entry.replace(8, 4, reinterpret_cast<const char*>(&index_offset), 4);
+    write_file(dir.file("cut_entry.dat"), cut_entry);
+
+    const struct {
+        const char* what;
+        std::string args;
+    } cases[] = {
+        {"missing archive", "arc extract " + quote(dir.file("none.dat")) + " 0"},
+        {"table cut short", "arc extract " + quote(dir.file("cut_table.dat")) + " 0"},
+        {"damaged deflate entry", "arc extract " + quote(dir.file("damaged.dat")) + " 1"},
+        {"entry data past the end", "arc extract " + quote(dir.file("cut_entry.dat")) + " 3"},
+        {"index past the count", "arc extract " + quote(arc) + " 4"},
+        {"index not a number", "arc extract " + quote(arc) + " x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir.file("out.bin");
+        ToolRun x = datatool(dir, c.args + " " + quote(out));
+        EXPECT_EQ(x.code, 1);
+        EXPECT_FALSE(x.err.empty());
+        EXPECT_EQ(x.err.find('\n'), x.err.size() - 1) << x.err;
+        EXPECT_FALSE(exists(out));
+    }
+    EXPECT_EQ(datatool(dir, "arc list " + quote(dir.file("cut_table.dat"))).code, 1);
+    EXPECT_EQ(datatool(dir, "arc list " + quote(dir.file("none.dat"))).code, 1);
+    // The undamaged entries of a damaged archive still read.
+    EXPECT_EQ(datatool(dir, "arc extract " + quote(dir.file("cut_entry.dat")) + " 2 " + quote(dir.file("e2"))).code, 0);
+    EXPECT_TRUE(read_file(dir.file("e2")) == in.contents[2]);
+}
+
+TEST(DatatoolArc, HelpListsTheSubcommand)
+{
+    TempDir dir;
+    ToolRun help = datatool(dir, "--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("arc create"), std::string::npos);
+    EXPECT_NE(help.out.find("arc extract"), std::string::npos);
+    ToolRun bad = datatool(dir, "arc create " + quote(dir.file("x.dat")) + " --method zip " + quote(dir.file("y")));
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_FALSE(exists(dir.file("x.dat")));
+}

@@ -1,0 +1,199 @@
+// datatool arc: makes pack archives and reads them back through the engine's own archive functions.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/base/archive.h"
+#include "engine/base/block.h"
+#include "platform/fs.h"
+#include "tools/datatool/datatool.h"
+#include "tools/datatool/lzss_pack.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kDeflateMethod = 8;  // the index method of deflate entries: the level they were made with
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "datatool arc: %s\n", message.c_str());
+    return 1;
+}
+
+bool read_whole(const std::string& path, Bytes* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool write_whole(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    out.close();
+    if (!out) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void append32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes block_of(int32_t kind, uint32_t expanded, const Bytes& data)
+{
+    Bytes b = {'Z', 'E', 'M', 0};
+    append32(b, uint32_t(kind));
+    append32(b, expanded);
+    append32(b, 0);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// The entry's stored bytes and index method for one input file.
+bool pack_entry(const std::string& method, const Bytes& src, Bytes* out, int32_t* index_method)
+{
+    if (method == "raw") {
+        *out = src;
+        *index_method = ARC_METHOD_RAW;
+    } else if (method == "stored") {
+        *out = block_of(BLOCK_KIND_STORED, uint32_t(src.size()), src);
+        *index_method = 0;
+    } else if (method == "lzss") {
+        *out = block_of(BLOCK_KIND_LZSS, uint32_t(src.size()), datatool::lzss_pack(src.data(), src.size()));
+        *index_method = ARC_METHOD_LZSS;
+    } else {
+        BLOCK_CODEC codec;
+        blk_stream_init(&codec);
+        out->resize(blk_compress_bound(src.size()));
+        int n = blk_compress(&codec, out->data(), out->size(), src.data(), src.size(), kDeflateMethod);
+        if (n < 0) return false;
+        out->resize(size_t(n));
+        *index_method = kDeflateMethod;
+    }
+    return true;
+}
+
+int arc_create(int argc, char** argv)
+{
+    // argv: create OUT [--method M] FILE...
+    if (argc < 2) return fail("usage: datatool arc create OUT [--method raw|stored|deflate|lzss] FILE...");
+    const std::string out_path = argv[1];
+    std::string method = "deflate";
+    std::vector<std::string> inputs;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--method")) {
+            if (i + 1 >= argc) return fail("--method needs a value");
+            method = argv[++i];
+            if (method != "raw" && method != "stored" && method != "deflate" && method != "lzss")
+                return fail("unknown method '" + method + "'");
+        } else {
+            inputs.push_back(argv[i]);
+        }
+    }
+
+    Bytes archive(32, 0);
+    std::memcpy(archive.data(), "ZEM", 4);
+    std::vector<ARCHIVE_ENTRY> index;
+    for (const std::string& path : inputs) {
+        Bytes src, entry;
+        int32_t index_method = 0;
+        if (!read_whole(path, &src)) return fail("cannot read " + path);
+        if (src.size() > 0xFFFFFFF0u) return fail(path + " is too large");
+        if (!pack_entry(method, src, &entry, &index_method)) return fail("cannot compress " + path);
+        if (archive.size() + entry.size() > 0xFFFFFFFFu) return fail("archive would exceed 4 GB");
+        index.push_back({uint32_t(archive.size()), uint32_t(entry.size()), index_method, 0});
+        archive.insert(archive.end(), entry.begin(), entry.end());
+    }
+    if (archive.size() + index.size() * sizeof(ARCHIVE_ENTRY) > 0xFFFFFFFFu) return fail("archive would exceed 4 GB");
+    const uint32_t index_offset = uint32_t(archive.size());
+    for (const ARCHIVE_ENTRY& e : index) {
+        append32(archive, e.offset);
+        append32(archive, e.size);
+        append32(archive, uint32_t(e.method));
+        append32(archive, 0);
+    }
+    std::memcpy(&archive[8], &index_offset, 4);
+    const int32_t count = int32_t(index.size());
+    std::memcpy(&archive[12], &count, 4);
+    if (!write_whole(out_path, archive)) return fail("cannot write " + out_path);
+    return 0;
+}
+
+bool open_archive(CARCHIVE* a, const std::string& native)
+{
+    std::u16string path;
+    if (!fs_engine_path(native, &path)) return false;
+    return arc_open(a, path.c_str()) == 0;
+}
+
+int arc_list(int argc, char** argv)
+{
+    if (argc != 2) return fail("usage: datatool arc list ARCHIVE");
+    CARCHIVE a;
+    arc_construct(&a);
+    if (!open_archive(&a, argv[1])) return fail(std::string("cannot read archive ") + argv[1]);
+    for (int k = 0; k < arc_entry_count(&a); ++k)
+        std::printf("%d\t%u\t%u\t%d\n", k, arc_entry_offset(&a, k), arc_entry_size(&a, k), arc_entry_info(&a, k));
+    return 0;
+}
+
+int arc_extract_cmd(int argc, char** argv)
+{
+    if (argc != 4) return fail("usage: datatool arc extract ARCHIVE INDEX OUT");
+    CARCHIVE a;
+    arc_construct(&a);
+    if (!open_archive(&a, argv[1])) return fail(std::string("cannot read archive ") + argv[1]);
+    char* end = nullptr;
+    long k = std::strtol(argv[2], &end, 10);
+    if (!*argv[2] || *end || k < 0 || k >= arc_entry_count(&a))
+        return fail(std::string("no entry ") + argv[2] + " in " + argv[1]);
+    const int entry = int(k);
+    if (arc_load_range(&a, entry, entry + 1, 0) != 0) return fail("cannot read entry " + std::to_string(entry));
+
+    Bytes data;
+    const int method = arc_entry_info(&a, entry);
+    if (method == ARC_METHOD_RAW) {
+        const uint8_t* p = arc_entry_data(&a, entry);
+        data.assign(p, p + arc_entry_size(&a, entry));
+    } else if ((method >= 0 && method <= 9) || method == ARC_METHOD_LZSS) {
+        const uint32_t n = arc_loaded_int8(&a, entry);
+        // No block expands by more than deflate's limit (about 1032:1); a larger claim is corrupt.
+        if (uint64_t(n) > uint64_t(arc_entry_size(&a, entry)) * 1032 + 64)
+            return fail("entry " + std::to_string(entry) + " claims an impossible size");
+        data.resize(n);
+        if (arc_extract(&a, entry, data.data(), data.size(), method) != int(n))
+            return fail("entry " + std::to_string(entry) + " is corrupt");
+    } else {
+        return fail("entry " + std::to_string(entry) + " has unknown method " + std::to_string(method));
+    }
+    arc_free_range(&a);
+    if (!write_whole(argv[3], data)) return fail(std::string("cannot write ") + argv[3]);
+    return 0;
+}
+
+int arc_main(int argc, char** argv)
+{
+    if (argc >= 2 && !std::strcmp(argv[1], "create")) return arc_create(argc - 1, argv + 1);
+    if (argc >= 2 && !std::strcmp(argv[1], "list")) return arc_list(argc - 1, argv + 1);
+    if (argc >= 2 && !std::strcmp(argv[1], "extract")) return arc_extract_cmd(argc - 1, argv + 1);
+    return fail("usage: datatool arc create|list|extract ... (see datatool --help)");
+}
+
+}  // namespace
+
+DATATOOL_COMMAND("arc",
+                 "  arc create OUT [--method raw|stored|deflate|lzss] FILE...   pack the files in order (default deflate)\n"
+                 "  arc list ARCHIVE                  one line per entry: index, data offset, stored size, method\n"
+                 "  arc extract ARCHIVE INDEX OUT     write the entry's bytes (a block expanded) to OUT",
+                 arc_main);
