@@ -28,12 +28,10 @@ function(engine_tests name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # The test environment is given through /usr/bin/env as the tests' launcher: a list-valued ENVIRONMENT
-  # property passed through gtest_discover_tests reaches the tests with its first variable only.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env
-    "ENGINE_TESTDATA=${ENGINE_TESTDATA_DIR}" "ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    "ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR}" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZEM_MSGBOX=stderr
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  # The test environment goes through an env wrapper: a list-valued ENVIRONMENT property does not survive
+  # test discovery (only its first variable would be set).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;ENGINE_TESTDATA=${ENGINE_TESTDATA_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_MSGBOX=stderr;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
