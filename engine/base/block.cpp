@@ -139,7 +139,10 @@ int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void
         int r = inflate(&zs, Z_NO_FLUSH);
         if (r == Z_STREAM_END) { ok = true; break; }
         if (r == Z_OK) continue;
-        if (r == Z_DATA_ERROR && inflateSync(&zs) == Z_OK) continue;
+        if (r == Z_DATA_ERROR) {
+            feed_input(zs, in, in_pos, stored_size, in_step);  // the search needs input to look at
+            if (inflateSync(&zs) == Z_OK) continue;
+        }
         break;  // Z_BUF_ERROR: input ended or output full without the stream's end; other errors
     }
     size_t produced = zs.total_out;
