@@ -13,6 +13,13 @@ function(engine_module name dir)
   endif()
 endfunction()
 
+# The shared test data beside the checkout (../shared/testdata), or two levels up for a worktree in a
+# sub-folder of the project folder.
+set(ENGINE_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata")
+if(NOT EXISTS "${ENGINE_TESTDATA_DIR}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/testdata")
+  set(ENGINE_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../../shared/testdata")
+endif()
+
 # engine_tests(NAME DIR LIBS...): one GoogleTest program of every .cpp below DIR, run through CTest.
 function(engine_tests name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -23,6 +30,6 @@ function(engine_tests name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "ENGINE_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_MSGBOX=stderr;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    PROPERTIES ENVIRONMENT "ENGINE_TESTDATA=${ENGINE_TESTDATA_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_MSGBOX=stderr;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     DISCOVERY_TIMEOUT 60)
 endfunction()

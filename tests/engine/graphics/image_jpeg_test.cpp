@@ -1,0 +1,163 @@
+#include "engine/graphics/image.h"
+#include "tests/engine/graphics/image_test_util.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace imgtest;
+
+namespace {
+
+std::vector<uint32_t> gradient(int w, int h)
+{
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 | 0x40;
+    return px;
+}
+
+void expect_near_pixels(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, int tolerance)
+{
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        for (int ch = 0; ch < 4; ++ch)
+            ASSERT_NEAR(channel(got[i], ch), channel(want[i], ch), tolerance) << "pixel " << i << " channel " << ch;
+}
+
+}  // namespace
+
+TEST(JpegCodec, RgbRoundTripAndWrittenSizes)
+{
+    std::vector<uint32_t> px = gradient(40, 24);
+    std::string a = save_jpeg_mem(px, 40, 24, 1, 95);
+    ASSERT_FALSE(a.empty());
+    Decoded d = decode_mem(a);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.info.format, IMG_FORMAT_JPEG);
+    EXPECT_STREQ(d.info.format_name, "JPEG");
+    EXPECT_STREQ(d.info.coding, "JPEG");
+    EXPECT_STREQ(d.info.color_desc, "8:8:8 YCbCr (24 bit)");
+    EXPECT_EQ(d.info.bits, 24);
+    expect_near_pixels(px, d.px, 12);
+
+    // A second, different picture reports its own size.
+    std::string b = save_jpeg_mem(std::vector<uint32_t>(16, 0xFF808080u), 4, 4, 1, 50);
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a.size(), b.size());
+    EXPECT_EQ(decode_mem(b).result, 0);
+}
+
+TEST(JpegCodec, GreyAndCmykModes)
+{
+    // Grey: pure green becomes (151 * 255) >> 8 = 150.
+    std::string grey = save_jpeg_mem(std::vector<uint32_t>(64, 0xFF00FF00u), 8, 8, 0, 100);
+    Decoded g = decode_mem(grey);
+    ASSERT_EQ(g.result, 0);
+    EXPECT_STREQ(g.info.color_desc, "Gray (256 colors)");
+    for (uint32_t v : g.px) {
+        EXPECT_NEAR(int(v & 0xFF), 150, 1);
+        EXPECT_EQ(v >> 24, 255u);
+    }
+
+    // CMYK: the colours come back.
+    std::vector<uint32_t> px;
+    for (uint32_t c : {0xFFFF0000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF2080C0u}) px.insert(px.end(), 64, c);
+    std::string cmyk = save_jpeg_mem(px, 8, 32, 2, 100);
+    Decoded c = decode_mem(cmyk);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_EQ(c.info.color_model, IMG_MODEL_CMYK);
+    EXPECT_EQ(c.info.bits, 32);
+    expect_near_pixels(px, c.px, 6);
+
+    EXPECT_TRUE(save_jpeg_mem(px, 8, 32, 3).empty());
+}
+
+TEST(JpegCodec, DecodesLibraryMadeCmykAndProgressiveGrey)
+{
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 64; ++i) samples.insert(samples.end(), {255, 0, 255, 255});
+    Decoded c = decode_mem(raw_jpeg(8, 8, 4, JCS_CMYK, samples));
+    ASSERT_EQ(c.result, 0);
+    EXPECT_STREQ(c.info.color_desc, "8:8:8:8 CMYK (32 bit)");
+    EXPECT_NEAR(channel(c.px[0], 2), 255, 2);
+    EXPECT_NEAR(channel(c.px[0], 1), 0, 2);
+    EXPECT_NEAR(channel(c.px[0], 0), 255, 2);
+
+    std::vector<uint8_t> ramp(32 * 16);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i % 32 * 8);
+    Decoded p = decode_mem(raw_jpeg(32, 16, 1, JCS_GRAYSCALE, ramp, true));
+    ASSERT_EQ(p.result, 0);
+    EXPECT_STREQ(p.info.coding, "Progressive JPEG");
+    EXPECT_STREQ(p.info.color_desc, "Gray (256 colors)");
+    EXPECT_EQ(p.info.pixel_format, 0);
+    for (size_t i = 0; i < p.px.size(); ++i) {
+        uint32_t v = p.px[i];
+        EXPECT_EQ(v >> 24, 255u);
+        EXPECT_EQ(channel(v, 0), channel(v, 1));
+        EXPECT_EQ(channel(v, 1), channel(v, 2));
+        ASSERT_NEAR(channel(v, 0), ramp[i], 4) << i;
+    }
+}
+
+TEST(JpegCodec, PaddedDecodeSwapsAndZeroFills)
+{
+    std::string blue = save_jpeg_mem(std::vector<uint32_t>(6, 0xFF0000FFu), 3, 2, 1, 100);
+    CIMAGE img;
+    img_init(&img, 0);
+    ASSERT_EQ(img_open(&img, nullptr, blue.data(), 0, blue.size()), 0);
+    for (int pitch : {3, 5}) {
+        std::vector<uint32_t> out(size_t(pitch) * 4, 0xDEADBEEFu);
+        ASSERT_EQ(img_decode_padded(&img, out.data(), pitch, 4, 1), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                uint32_t v = out[size_t(y) * pitch + x];
+                if (y < 2 && x < 3) {
+                    EXPECT_GE(channel(v, 2), 250) << pitch;  // blue now in byte 2
+                    EXPECT_LE(channel(v, 0), 5) << pitch;
+                } else {
+                    EXPECT_EQ(v, 0u) << pitch << " " << x << "," << y;
+                }
+            }
+    }
+    std::vector<uint32_t> small(4);
+    EXPECT_NE(img_decode_padded(&img, small.data(), 2, 2, 0), 0);
+    img_close(&img);
+}
+
+TEST(JpegCodec, ReadsFromAFileAtAnOffset)
+{
+    testsupport::TempDir dir;
+    std::vector<uint32_t> px = gradient(16, 8);
+    std::string jpg = save_jpeg_mem(px, 16, 8, 1, 90);
+    ASSERT_TRUE(testsupport::write_file(dir.file("pack.bin"), std::string(100, 'x') + jpg + std::string(50, 'y')));
+    Decoded d = decode_file(dir.file("pack.bin"), 100);
+    ASSERT_EQ(d.result, 0);
+    expect_near_pixels(px, d.px, 24);
+    EXPECT_NE(decode_file(dir.file("pack.bin"), 99).result, 0);
+    EXPECT_NE(decode_file(dir.file("missing.jpg")).result, 0);
+}
+
+TEST(JpegCodec, TruncatedAndCorruptStreamsFailWithoutHarm)
+{
+    std::string jpg = save_jpeg_mem(gradient(48, 32), 48, 32, 1, 80);
+    ASSERT_FALSE(jpg.empty());
+    for (size_t n = 0; n + 2 < jpg.size(); n += (n < 700 ? 7 : 61)) {
+        std::string cut = jpg.substr(0, n);
+        EXPECT_NE(decode_mem(cut).result, 0) << "cut to " << n;
+    }
+    // Flipped bytes anywhere: either a failure or a complete picture, never a crash.
+    for (size_t at = 2; at < jpg.size(); at += 13) {
+        std::string bad = jpg;
+        bad[at] = char(bad[at] ^ 0x5A);
+        Decoded d = decode_mem(bad);
+        if (d.result == 0) {
+            EXPECT_EQ(d.px.size(), size_t(d.info.width) * d.info.height);
+        }
+    }
+    // A header announcing a picture far above the limits.
+    std::string huge = jpg;
+    size_t sof = huge.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    huge[sof + 5] = char(0x7F), huge[sof + 6] = char(0xFF), huge[sof + 7] = char(0x7F), huge[sof + 8] = char(0xFF);
+    EXPECT_NE(decode_mem(huge).result, 0);
+}

@@ -1,0 +1,93 @@
+#include "engine/graphics/image.h"
+#include "tests/engine/graphics/image_test_util.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace imgtest;
+
+TEST(ImageFrontEnd, SaveParamInit)
+{
+    CIMAGE_SAVE_PARAM p;
+    EXPECT_EQ(img_save_param_init(&p, u"a\\b.bmp", 16, nullptr), 1);
+    ASSERT_EQ(img_save_param_init(&p, u"a\\b.bmp", 24, nullptr), 0);
+    EXPECT_EQ(p.save_format, IMG_FORMAT_BMP);
+    EXPECT_EQ(p.pixel_format, 5);
+    EXPECT_EQ(std::u16string(p.path), u"a\\b.bmp");
+    ASSERT_EQ(img_save_param_init(&p, nullptr, 32, nullptr), 0);
+    EXPECT_EQ(p.pixel_format, 6);
+
+    CIMAGE_SAVE_PARAM from{};
+    uint8_t buf[4];
+    from.mem_target = buf;
+    from.mem_capacity = 4;
+    from.save_format = IMG_FORMAT_JPEG;
+    from.pixel_format = 2;
+    from.mem_flag = 1;
+    from.quality = 77;
+    from.exif_src[0] = u'e';
+    from.written_size = 99;
+    ASSERT_EQ(img_save_param_init(&p, u"t.jpg", 16, &from), 0);
+    EXPECT_EQ(p.mem_target, buf);
+    EXPECT_EQ(p.mem_capacity, 4u);
+    EXPECT_EQ(p.save_format, IMG_FORMAT_JPEG);
+    EXPECT_EQ(p.pixel_format, 2);
+    EXPECT_EQ(p.mem_flag, 1);
+    EXPECT_EQ(p.quality, 77);
+    EXPECT_EQ(std::u16string(p.exif_src), u"e");
+    EXPECT_EQ(p.written_size, 0);
+}
+
+TEST(ImageFrontEnd, SaveRefusesMissingTargetsAndUnknownFormats)
+{
+    const uint32_t px[1] = {0};
+    CIMAGE_SAVE_PARAM p;
+    img_save_param_init(&p, nullptr, 24, nullptr);
+    EXPECT_EQ(img_save(px, 1, 1, &p), 1);  // no path, no memory flag
+    img_save_param_init(&p, u"x.bmp", 24, nullptr);
+    p.save_format = 2;
+    EXPECT_EQ(img_save(px, 1, 1, &p), 1);
+}
+
+TEST(ImageFrontEnd, NothingOpen)
+{
+    CIMAGE img;
+    img_init(&img, 1);
+    EXPECT_EQ(img_get_info(&img), nullptr);
+    EXPECT_EQ(img_pixel_count(&img), 0);
+    uint32_t out[4] = {};
+    EXPECT_EQ(img_decode(&img, out), 1);
+    EXPECT_EQ(img_decode_padded(&img, out, 2, 2, 0), 1);
+    EXPECT_EQ(img_open(&img, nullptr, "not a picture at all, nothing here......................", 0, 56), 1);
+    EXPECT_EQ(img.format, IMG_FORMAT_NONE);
+    EXPECT_EQ(img.bmp, nullptr);
+    EXPECT_EQ(img.jpeg, nullptr);
+    EXPECT_EQ(img.jab, nullptr);
+    img_close(&img);
+}
+
+TEST(ImageFrontEnd, PaddedDecodeMatchesPackedForEveryPath)
+{
+    // 24-bit bottom-up (the codec's own padded path), 8-bit (the fallback) and 32-bit top-down (fallback).
+    for (const char* name : {"rgb24.bmp", "pal8.bmp", "pal8topdown.bmp", "rgb32.bmp"}) {
+        std::string bytes = testsupport::read_file(testsupport::testdata_dir() + "/bmpsuite/" + name);
+        CIMAGE img;
+        img_init(&img, 0);
+        ASSERT_EQ(img_open(&img, nullptr, bytes.data(), 0, bytes.size()), 0) << name;
+        const int w = img.info.width, h = img.info.height, pitch = w + 3, rows = h + 2;
+        std::vector<uint32_t> packed(size_t(w) * h), padded(size_t(pitch) * rows, 0xDEADBEEFu);
+        ASSERT_EQ(img_decode(&img, packed.data()), 0);
+        ASSERT_EQ(img_decode_padded(&img, padded.data(), pitch, rows, 1), 0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                uint32_t got = padded[size_t(y) * pitch + x];
+                uint32_t want = 0;
+                if (x < w && y < h) {
+                    uint32_t v = packed[size_t(y) * w + x];
+                    want = (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
+                }
+                ASSERT_EQ(got, want) << name << " at " << x << "," << y;
+            }
+        img_close(&img);
+    }
+}
