@@ -7,16 +7,23 @@ static void worker_body(void* p)
     auto* w = static_cast<CWORKER_THREAD*>(p);
     std::unique_lock<std::mutex> lk(w->lock);
     for (;;) {
-        w->wake.wait(lk, [w] { return w->state == WORKER_RUNNING || w->state == WORKER_QUIT; });
-        if (w->state == WORKER_QUIT) return;
-        WorkerJobFn job = w->job;
-        void* arg = w->arg;
-        lk.unlock();
-        int r = job ? job(arg) : 1;
-        lk.lock();
-        if (w->state == WORKER_QUIT) return;
-        w->result = r;  // before the state, so a poll that sees the end reads this job's result
-        w->state = WORKER_ENDED;
+        w->wake.wait(lk, [w] { return w->state == WORKER_RUNNING || w->quit; });
+        // A job that was started runs even when the quit request came before the thread picked it up:
+        // its caller may be waiting on what it writes (a save at shut-down).
+        if (w->state == WORKER_RUNNING) {
+            WorkerJobFn job = w->job;
+            void* arg = w->arg;
+            lk.unlock();
+            int r = job ? job(arg) : 1;
+            lk.lock();
+            if (!w->quit) {
+                w->result = r;  // before the state, so a poll that sees the end reads this job's result
+                w->state = WORKER_ENDED;
+                continue;
+            }
+        }
+        w->state = WORKER_QUIT;
+        return;
     }
 }
 
@@ -29,6 +36,7 @@ void thread_construct(CWORKER_THREAD* w)
     w->arg = nullptr;
     w->result = 0;
     w->state = WORKER_IDLE;
+    w->quit = 0;
 }
 
 int thread_create(CWORKER_THREAD* w, int /*priority*/)
@@ -63,7 +71,7 @@ void thread_destruct(CWORKER_THREAD* w)
     if (!w->thread) return;
     {
         std::lock_guard<std::mutex> g(w->lock);
-        w->state = WORKER_QUIT;
+        w->quit = 1;
     }
     w->wake.notify_one();
     plat_thread_join(w->thread);
