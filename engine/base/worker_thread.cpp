@@ -8,22 +8,14 @@ static void worker_body(void* p)
     std::unique_lock<std::mutex> lk(w->lock);
     for (;;) {
         w->wake.wait(lk, [w] { return w->state == WORKER_RUNNING || w->quit; });
-        // A job that was started runs even when the quit request came before the thread picked it up:
-        // its caller may be waiting on what it writes (a save at shut-down).
-        if (w->state == WORKER_RUNNING) {
-            WorkerJobFn job = w->job;
-            void* arg = w->arg;
-            lk.unlock();
-            int r = job ? job(arg) : 1;
-            lk.lock();
-            if (!w->quit) {
-                w->result = r;  // before the state, so a poll that sees the end reads this job's result
-                w->state = WORKER_ENDED;
-                continue;
-            }
-        }
-        w->state = WORKER_QUIT;
-        return;
+        if (w->state != WORKER_RUNNING) return;  // quit with no job waiting
+        WorkerJobFn job = w->job;
+        void* arg = w->arg;
+        lk.unlock();
+        int r = job ? job(arg) : 1;
+        lk.lock();
+        w->result = r;  // before the state, so a poll that sees the end reads this job's result
+        w->state = WORKER_ENDED;
     }
 }
 
@@ -36,7 +28,7 @@ void thread_construct(CWORKER_THREAD* w)
     w->arg = nullptr;
     w->result = 0;
     w->state = WORKER_IDLE;
-    w->quit = 0;
+    w->quit = false;
 }
 
 int thread_create(CWORKER_THREAD* w, int /*priority*/)
@@ -49,7 +41,7 @@ int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg)
 {
     {
         std::lock_guard<std::mutex> g(w->lock);
-        if (!w->thread || (w->state != WORKER_IDLE && w->state != WORKER_TAKEN)) return 1;
+        if (!w->thread || w->quit || (w->state != WORKER_IDLE && w->state != WORKER_TAKEN)) return 1;
         w->job = job;
         w->arg = arg;
         w->state = WORKER_RUNNING;
@@ -71,9 +63,11 @@ void thread_destruct(CWORKER_THREAD* w)
     if (!w->thread) return;
     {
         std::lock_guard<std::mutex> g(w->lock);
-        w->quit = 1;
+        w->quit = true;
     }
     w->wake.notify_one();
     plat_thread_join(w->thread);
     w->thread = nullptr;
+    w->quit = false;
+    w->state = WORKER_IDLE;  // the last job's result is dropped
 }

@@ -12,7 +12,6 @@ using WorkerJobFn = int (*)(void* arg);  // 0 done, 1 failed by convention
 enum WorkerState : int {
     WORKER_IDLE = 0,        // no job yet
     WORKER_RUNNING = 1,     // job requested or running
-    WORKER_QUIT = 2,        // quit requested
     WORKER_ENDED = 4,       // job ended, result waiting
     WORKER_TAKEN = 8,       // result taken
 };
@@ -27,7 +26,7 @@ struct CWORKER_THREAD {
     void* arg = nullptr;  // owned by the caller; never freed by the worker
     int result = 0;
     int state = WORKER_IDLE;
-    int quit = 0;  // destruction asked the thread to end
+    bool quit = false;  // set by destruct; a job already started still runs
 
     CWORKER_THREAD() = default;
     CWORKER_THREAD(const CWORKER_THREAD&) = delete;
@@ -45,6 +44,5 @@ int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg);
 // The job's result once it has ended (taken by exactly one poll); 2 while it runs, when no job was
 // started and when the result was already taken.
 int thread_poll_job(CWORKER_THREAD* w);
-// Asks the thread to end and joins it. A job that was started finishes first (even one the thread had
-// not picked up yet) and its result is dropped; the state is then WORKER_QUIT.
+// Asks the thread to end and joins it; a running job finishes first and its result is dropped.
 void thread_destruct(CWORKER_THREAD* w);

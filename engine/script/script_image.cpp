@@ -1,6 +1,7 @@
 // Script image loader: copies a compiled script (loose file or archive entry) into a thread record.
 #include "engine/script/script_vm.h"
 
+#include "engine/base/archive.h"
 #include "engine/base/file.h"
 
 #include <cstdlib>
@@ -66,8 +67,45 @@ static int load_loose(SCRIPT_THREAD* t, const char16_t* path)
     return result;
 }
 
+// Largest expanded script entry accepted; the archive's own header gives the size.
+constexpr uint32_t kMaxExpandedImage = 64u << 20;
+
+// Entry n of an archive: raw bytes used in place, or a block expanded into a private buffer.
+static int load_entry(CARCHIVE* a, SCRIPT_THREAD* t, int n)
+{
+    if (n < 0 || n >= arc_entry_count(a)) return 1;
+    const uint8_t* data = arc_entry_data(a, n);
+    if (!data) {
+        // Not in this thread's loaded run: load the entry alone.
+        if (arc_load_range(a, n, n + 1, 0)) return 1;
+        data = arc_entry_data(a, n);
+        if (!data) return 1;
+    }
+    int method = arc_entry_info(a, n);
+    if (method == ARC_METHOD_RAW) return vm_image_from_bytes(t, data, arc_entry_size(a, n));
+    uint32_t size = arc_loaded_int8(a, n);
+    if (size == 0 || size > kMaxExpandedImage) return 1;
+    uint8_t* buf = static_cast<uint8_t*>(std::malloc(size));
+    if (!buf) return 1;
+    int got = arc_extract(a, n, buf, size, method);
+    int result = (got > 0 && uint32_t(got) == size) ? vm_image_from_bytes(t, buf, size) : 1;
+    std::free(buf);
+    return result;
+}
+
 int vm_load_image(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char16_t* path, int script_index)
 {
     if (script_index == -1) return path ? load_loose(t, path) : 1;
-    return 1;
+    if (script_index < 0) return 1;
+    if (vm->archive) return load_entry(vm->archive, t, script_index);
+    if (!path) return 1;
+    CARCHIVE a;
+    arc_construct(&a);
+    int result = 1;
+    if (!arc_open(&a, path)) {
+        if (!arc_load_range(&a, script_index, script_index + 1, 0)) result = load_entry(&a, t, script_index);
+        arc_free_range(&a);
+    }
+    arc_close(&a);
+    return result;
 }

@@ -97,7 +97,9 @@ int vm_free_slot(CSCRIPT_VM* vm, int need_ran_clear)
 
 int vm_load_script_into(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char* name, int script_index)
 {
+    if (t->buffer) vm_unload_thread(vm, t);
     const char* n = (name && name[0]) ? name : vm->default_name;
+    // Names come from scripts and saves: they must fit the name table and stay under the base folder.
     if (!vm_name_is_safe(n) || std::strlen(n) >= VM_NAME_SIZE) return 1;
     char16_t path[STR_MAX_PATH];
     if (path_join_aw(path, vm->base_folder, n, 1)) return 1;

@@ -40,7 +40,7 @@ constexpr uint8_t VM_EVENT_SPAWN = 3;
 
 // A step runs at most this many instructions; a script that loops without yielding ends the step with an
 // error instead of hanging the game.
-constexpr uint32_t VM_STEP_INSTRUCTION_LIMIT = 1u << 26;
+constexpr uint32_t VM_STEP_INSTRUCTION_LIMIT = 1u << 24;
 
 #pragma pack(push, 1)
 struct SCRIPT_EVENT {

@@ -108,7 +108,7 @@ TEST(WorkerThread, AJobStartedJustBeforeDestructionStillRuns)
         ASSERT_EQ(thread_start_job(&w, run_job, &j), 0);
         thread_destruct(&w);
         EXPECT_TRUE(j.finished);
-        EXPECT_EQ(w.state, WORKER_QUIT);
+        EXPECT_EQ(w.state, WORKER_IDLE);
     }
 }
 

@@ -1,0 +1,103 @@
+// datatool script asm | dis | run, through the built program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/wait.h>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;
+};
+
+ToolRun datatool(const std::string& args)
+{
+    std::string cmd = testsupport::binary_dir() + "/tools/datatool " + args + " 2>&1";
+    ToolRun r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(DatatoolScript, AssembleListAndRun)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("main.txt"),
+                            "; counts to 5, starts a child, waits\n"
+                            "        mov r0, 0\n"
+                            "loop:   add r0, 1\n"
+                            "        jlt r0, 5, loop\n"
+                            "        mov ar0, 2\n"
+                            "        start_script 9, \"child.scr\", -1, 3\n"
+                            "        trace \"done\\x82\\xA0\"\n"
+                            "        wait 10\n"
+                            "        ret\n");
+    testsupport::write_file(dir.file("child.txt"), "mul ar0, 21\n wait 100\n");
+    ASSERT_EQ(datatool("script asm " + dir.file("main.txt") + " " + dir.file("main.scr")).code, 0);
+    ASSERT_EQ(datatool("script asm " + dir.file("child.txt") + " " + dir.file("child.scr")).code, 0);
+
+    ToolRun dis = datatool("script dis " + dir.file("main.scr"));
+    ASSERT_EQ(dis.code, 0) << dis.out;
+    EXPECT_NE(dis.out.find("trace \"done\\x82\\xA0\""), std::string::npos) << dis.out;
+    EXPECT_NE(dis.out.find("jlt r0, 5, L11"), std::string::npos) << dis.out;
+    testsupport::write_file(dir.file("again.txt"), dis.out);
+    ASSERT_EQ(datatool("script asm " + dir.file("again.txt") + " " + dir.file("again.scr")).code, 0);
+    EXPECT_EQ(testsupport::read_file(dir.file("again.scr")), testsupport::read_file(dir.file("main.scr")));
+
+    ToolRun run = datatool("script run " + dir.file("main.scr") + " --steps 5");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out,
+              "thread 0 id=-1 pc=82 prio=2 flags=0 r=5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0 ar=2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+              "thread 1 id=9 pc=17 prio=3 flags=0 r=5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0 "
+              "ar=42,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+              "steps=5 result=2\n");
+    run = datatool("script run " + dir.file("main.scr"));
+    EXPECT_EQ(run.out.substr(run.out.find("steps=")), "steps=12 result=0\n");
+    run = datatool("script run " + dir.file("main.scr") + " --skip --delta 4 --steps 2");
+    EXPECT_EQ(run.out.substr(run.out.find("steps=")), "steps=2 result=2\n");
+}
+
+TEST(DatatoolScript, BadInputFailsCleanly)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("bad.txt"), "mov r0, 1\n frob r1\n");
+    ToolRun r = datatool("script asm " + dir.file("bad.txt") + " " + dir.file("bad.scr"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("line 2: unknown instruction 'frob'"), std::string::npos) << r.out;
+
+    testsupport::write_file(dir.file("short.scr"), std::string(20, '\0'));
+    std::string header(48, '\0');
+    header[8] = 100;  // code size beyond the image
+    testsupport::write_file(dir.file("sizes.scr"), header + "abc");
+    for (const char* name : {"short.scr", "sizes.scr", "missing.scr"}) {
+        r = datatool("script run " + dir.file(name));
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(datatool("script dis " + dir.file(name)).code, 1) << name;
+    }
+
+    // A script that runs off its code or loops without yielding ends with result 1.
+    testsupport::write_file(dir.file("off.txt"), "mov r0, 1\n");
+    testsupport::write_file(dir.file("spin.txt"), "x: jmp x\n");
+    for (const char* name : {"off", "spin"}) {
+        ASSERT_EQ(datatool("script asm " + dir.file(std::string(name) + ".txt") + " " +
+                           dir.file(std::string(name) + ".scr"))
+                      .code,
+                  0);
+        r = datatool("script run " + dir.file(std::string(name) + ".scr"));
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("steps=1 result=1\n"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// datatool script: assemble, list and run script images.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script/script_asm.h"
+#include "engine/script/script_vm.h"
+#include "platform/fs.h"
+#include "tools/datatool/datatool.h"
+
+namespace {
+
+bool read_all(const std::string& path, std::string& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+int cmd_asm(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT\n");
+        return 1;
+    }
+    std::string src;
+    if (!read_all(argv[2], src)) {
+        std::fprintf(stderr, "datatool script asm: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!script_assemble(src, image, error)) {
+        std::fprintf(stderr, "datatool script asm: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    if (!out) {
+        std::fprintf(stderr, "datatool script asm: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
+
+int cmd_dis(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: datatool script dis IMAGE\n");
+        return 1;
+    }
+    std::string bytes, listing, error;
+    if (!read_all(argv[2], bytes)) {
+        std::fprintf(stderr, "datatool script dis: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    if (!script_disassemble(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), listing, error)) {
+        std::fprintf(stderr, "datatool script dis: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::fputs(listing.c_str(), stdout);
+    return 0;
+}
+
+void print_thread(int slot, const SCRIPT_THREAD& t)
+{
+    std::printf("thread %d id=%d pc=%d prio=%d flags=%d r=", slot, t.st.id, t.st.pc, t.st.priority, t.st.flags);
+    for (int i = 0; i < 16; ++i) std::printf(i ? ",%d" : "%d", t.st.regs[i]);
+    std::printf(" ar=");
+    for (int i = 16; i < 32; ++i) std::printf(i > 16 ? ",%d" : "%d", t.st.regs[i]);
+    std::printf("\n");
+}
+
+int cmd_run(int argc, char** argv)
+{
+    const char* usage = "usage: datatool script run IMAGE [--steps N] [--delta D] [--skip]\n";
+    std::string image;
+    long steps = 1000;
+    float delta = 1.0f;
+    int skip = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        char* end = nullptr;
+        if (a == "--steps" && i + 1 < argc) {
+            steps = std::strtol(argv[++i], &end, 10);
+            if (*end || steps < 1) {
+                std::fputs(usage, stderr);
+                return 1;
+            }
+        } else if (a == "--delta" && i + 1 < argc) {
+            delta = std::strtof(argv[++i], &end);
+            if (*end) {
+                std::fputs(usage, stderr);
+                return 1;
+            }
+        } else if (a == "--skip") {
+            skip = 1;
+        } else if (image.empty() && a.rfind("--", 0) != 0) {
+            image = a;
+        } else {
+            std::fputs(usage, stderr);
+            return 1;
+        }
+    }
+    if (image.empty()) {
+        std::fputs(usage, stderr);
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(image, ec);
+    std::u16string folder, path;
+    if (ec || !fs_engine_path(full.parent_path().string() + "/", &folder) || !fs_engine_path(full.string(), &path)) {
+        std::fprintf(stderr, "datatool script run: cannot load %s\n", image.c_str());
+        return 1;
+    }
+    std::unique_ptr<CSCRIPT_VM> vm(new CSCRIPT_VM);
+    vm_construct(vm.get(), folder.c_str());
+    SCRIPT_THREAD* t0 = &vm->threads[0];
+    // The image is loaded as a loose file into thread 0: priority 2, focus.
+    if (vm_load_image(vm.get(), t0, path.c_str(), -1)) {
+        std::fprintf(stderr, "datatool script run: cannot load %s\n", image.c_str());
+        vm_destruct(vm.get());
+        return 1;
+    }
+    vm_set_thread_name(vm.get(), 0, full.filename().string().c_str(), -1);
+    t0->st.priority = 2;
+    vm_set_focus_thread(vm.get(), 0);
+
+    long done = 0;
+    int last = 2;
+    while (done < steps) {
+        last = vm_run_frame(vm.get(), delta, skip, 0, nullptr);
+        ++done;
+        if (last == 0 || last == 1) break;
+    }
+    for (int i = 0; i < VM_THREAD_COUNT; ++i)
+        if (vm->threads[i].buffer) print_thread(i, vm->threads[i]);
+    std::printf("steps=%ld result=%d\n", done, last);
+    vm_destruct(vm.get());
+    return 0;
+}
+
+int cmd_script(int argc, char** argv)
+{
+    if (argc >= 2 && !std::strcmp(argv[1], "asm")) return cmd_asm(argc, argv);
+    if (argc >= 2 && !std::strcmp(argv[1], "dis")) return cmd_dis(argc, argv);
+    if (argc >= 2 && !std::strcmp(argv[1], "run")) return cmd_run(argc, argv);
+    std::fprintf(stderr, "usage: datatool script asm|dis|run ...\n");
+    return 1;
+}
+
+}  // namespace
+
+DATATOOL_COMMAND("script",
+                 "  script asm SOURCE OUT        assemble a script (syntax: tools/datatool/script-syntax.md)\n"
+                 "  script dis IMAGE             list a script image in the assembler's syntax\n"
+                 "  script run IMAGE [--steps N] [--delta D] [--skip]\n"
+                 "                               run an image in a machine with the core instructions only",
+                 cmd_script);
