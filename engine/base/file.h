@@ -66,6 +66,9 @@ int file_is_newer_than(const char16_t* path, SYSTEMTIME* out, const SYSTEMTIME* 
 // 0, 1 on failure (the old file is then unchanged).
 int file_write_replace(const void* path, int wide, const void* data, uint32_t size);
 
+// Renames a file, replacing any file at the target. 0, 1 on failure.
+int file_rename(const void* from, const void* to, int wide);
+
 // Folder listing into a keyed list of DIR_ENTRY records.
 struct DIR_ENTRY {
     char full_path[FILE_PATH_CHARS * 2];  // listed folder + found name, of the flag's form

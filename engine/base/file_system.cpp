@@ -185,3 +185,10 @@ int file_write_replace(const void* path, int wide, const void* data, uint32_t si
     if (failed) fs_unlink(tmp.c_str());
     return failed ? 1 : 0;
 }
+
+int file_rename(const void* from, const void* to, int wide)
+{
+    char16_t a[FILE_PATH_CHARS], b[FILE_PATH_CHARS];
+    if (file_path_to_wide(from, wide, a) != 0 || file_path_to_wide(to, wide, b) != 0 || !a[0] || !b[0]) return 1;
+    return fs_rename(a, b);
+}

@@ -1,0 +1,344 @@
+// The system save record and "system.sav".
+#include "Classes/component/c_savedata_system.h"
+
+#include <cstring>
+#include <new>
+
+#include "Classes/component/c_savedata_config.h"
+#include "engine/base/block.h"
+#include "engine/base/file.h"
+#include "engine/base/str.h"
+
+namespace {
+
+CSAVEDATA_SYSTEM g_record;
+int g_created_now;
+int g_dirty;
+int g_pair_flag;
+int g_runtime_word;
+
+constexpr size_t CHECK_FROM = 64;
+constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_SYSTEM, checksum);
+constexpr uint32_t TEXT_FIELD_SCRAMBLE = 0x5A3C96E1u;
+
+// Offsets of the settings defaults in the options table.
+constexpr size_t OPTIONS_APP_DEFAULTS = 60;
+constexpr size_t OPTIONS_USER_DEFAULTS = 360;
+constexpr size_t OPTIONS_ALL_SOUND = 76;
+constexpr size_t OPTIONS_MASTER_VOLUME = 80;
+
+int saving_on() { return savedata_config()->saving_enabled ? 1 : 0; }
+
+int32_t options_int(size_t offset)
+{
+    const uint8_t* o = savedata_config()->options;
+    int32_t v = 0;
+    if (o) std::memcpy(&v, o + offset, 4);
+    return v;
+}
+
+void default_user_settings(USER_SETTINGS* s)
+{
+    const uint8_t* o = savedata_config()->options;
+    if (o) {
+        std::memcpy(s, o + OPTIONS_USER_DEFAULTS, sizeof *s);
+    } else {
+        std::memset(s, 0, sizeof *s);
+    }
+    s->version = 6;
+}
+
+void default_settings(CSAVEDATA_SYSTEM* r)
+{
+    const uint8_t* o = savedata_config()->options;
+    if (o) {
+        std::memcpy(&r->settings1, o + OPTIONS_APP_DEFAULTS, sizeof r->settings1);
+    } else {
+        std::memset(&r->settings1, 0, sizeof r->settings1);
+    }
+    default_user_settings(&r->settings2);
+}
+
+uint32_t checksum_of(const uint8_t* image) { return save_checksum(image, CHECK_FROM, sizeof(CSAVEDATA_SYSTEM), CHECK_FIELD); }
+
+bool path_of(char16_t out[260])
+{
+    syssave_path(out);
+    return out[0] != 0;
+}
+
+}  // namespace
+
+CSAVEDATA_SYSTEM* syssave_get_record() { return &g_record; }
+APP_SETTINGS* syssave_get_settings1() { return &g_record.settings1; }
+USER_SETTINGS* syssave_get_settings2() { return &g_record.settings2; }
+
+int syssave_settings1_changed(const APP_SETTINGS* s)
+{
+    const APP_SETTINGS& l = g_record.settings1;
+    return s->text_speed != l.text_speed || s->text_setting2 != l.text_setting2 || s->setting3 != l.setting3 ||
+                   s->defaults_applied != l.defaults_applied || s->all_sound != l.all_sound ||
+                   s->master_volume != l.master_volume || s->run_in_background != l.run_in_background ||
+                   s->screen_mode != l.screen_mode || s->option298 != l.option298 || s->option299 != l.option299
+               ? 1
+               : 0;
+}
+
+int syssave_settings2_changed(const USER_SETTINGS* s)
+{
+    const USER_SETTINGS& l = g_record.settings2;
+    bool changed = std::memcmp(s->options4, l.options4, 4) != 0 ||
+                   std::memcmp(s->sound_switch, l.sound_switch, sizeof l.sound_switch) != 0 ||
+                   std::memcmp(s->volume, l.volume, sizeof l.volume) != 0 || s->banner_time != l.banner_time ||
+                   s->frame_opacity != l.frame_opacity || s->handle_opacity != l.handle_opacity ||
+                   s->handle_x != l.handle_x || s->handle_y != l.handle_y ||
+                   s->handle_auto_hide != l.handle_auto_hide || std::memcmp(s->options307, l.options307, 4) != 0 ||
+                   s->confirm_bits != l.confirm_bits || s->action_codes[0] != l.action_codes[0] ||
+                   s->action_codes[1] != l.action_codes[1] ||
+                   std::memcmp(s->action_codes + 4, l.action_codes + 4, 4) != 0 ||
+                   s->handle_drag_v != l.handle_drag_v || s->handle_drag_h != l.handle_drag_h ||
+                   s->level != l.level || std::memcmp(s->pad_buttons, l.pad_buttons, 4) != 0;
+    return changed ? 1 : 0;
+}
+
+int syssave_flag_get(int f)
+{
+    if (f >= 0 && f < 2048) return int((g_record.flags_low[f / 32] >> (f % 32)) & 1u);
+    if (f >= 2048 && f < 4096) return int((g_record.flags_high[(f - 2048) / 32] >> ((f - 2048) % 32)) & 1u);
+    return 0;
+}
+
+void syssave_flag_set(int f, int on)
+{
+    uint32_t* word;
+    uint32_t bit;
+    if (f >= 0 && f < 2048) {
+        word = &g_record.flags_low[f / 32];
+        bit = 1u << (f % 32);
+    } else if (f >= 2048 && f < 4096) {
+        word = &g_record.flags_high[(f - 2048) / 32];
+        bit = 1u << ((f - 2048) % 32);
+    } else {
+        return;
+    }
+    *word = on ? (*word | bit) : (*word & ~bit);
+}
+
+int32_t syssave_var_get(int i) { return i >= 0 && i < 256 ? g_record.values[i] : 0; }
+
+void syssave_var_set(int i, int32_t v)
+{
+    if (i >= 0 && i < 256) g_record.values[i] = v;
+}
+
+int syssave_get_language() { return g_record.language; }
+void syssave_set_language(int language) { g_record.language = uint8_t(language); }
+int syssave_is_dirty() { return g_dirty; }
+void syssave_set_dirty(int v) { g_dirty = v; }
+int syssave_created_now() { return g_created_now; }
+
+void syssave_path(char16_t out[260])
+{
+    out[0] = 0;
+    const char16_t* folder = savedata_config()->save_folder;
+    if (!folder[0] || str_len_w(folder) + 10 >= 260) return;
+    str_copy_w(out, folder);
+    str_cat_w(out, u"system.sav");
+}
+
+void syssave_update_checksum(CSAVEDATA_SYSTEM* record)
+{
+    record->checksum = 0;
+    record->checksum = checksum_of(reinterpret_cast<const uint8_t*>(record));
+}
+
+int syssave_validate_image(const uint8_t* image, size_t size, const char** reason)
+{
+    const char* why = nullptr;
+    const auto* r = reinterpret_cast<const CSAVEDATA_SYSTEM*>(image);
+    if (size != SYSSAVE_FILE_SIZE) {
+        why = "file size is not 1048576 bytes";
+    } else if (!save_header_matches(&r->header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM)) {
+        why = "header (magic, kind, 150 or version) does not match";
+    } else if (checksum_of(image) != r->checksum) {
+        why = "checksum does not match";
+    } else if (r->language > 2) {
+        why = "language is not 0, 1 or 2";
+    } else if (r->settings1.screen_mode > 2) {
+        why = "screen mode is not 0, 1 or 2";
+    }
+    if (reason) *reason = why;
+    return why ? 1 : 0;
+}
+
+int syssave_read_validate()
+{
+    if (!saving_on()) return 0;
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    CSAVEDATA_SYSTEM* image = new (std::nothrow) CSAVEDATA_SYSTEM;
+    if (!image) return 1;
+    int r = 1;
+    if (save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) == 0 &&
+        syssave_validate_image(reinterpret_cast<const uint8_t*>(image), SYSSAVE_FILE_SIZE, nullptr) == 0) {
+        // A record only reaches the game once it validated whole.
+        std::memcpy(&g_record, image, sizeof g_record);
+        if (g_record.settings2.version < 6) default_user_settings(&g_record.settings2);
+        if (g_record.settings1.defaults_applied == 0) {
+            g_record.settings1.all_sound = options_int(OPTIONS_ALL_SOUND);
+            g_record.settings1.master_volume = options_int(OPTIONS_MASTER_VOLUME);
+            g_record.settings1.defaults_applied = 1;
+        }
+        r = 0;
+    }
+    delete image;
+    return r;
+}
+
+void syssave_reset()
+{
+    std::memset(g_record.zero16, 0, sizeof g_record.zero16);
+    std::memset(reinterpret_cast<uint8_t*>(&g_record) + 40, 0, sizeof g_record - 40);
+    save_header_set(&g_record.header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM);
+    g_record.window_x = SYSSAVE_NO_POSITION;
+    g_record.window_y = SYSSAVE_NO_POSITION;
+    g_record.language = uint8_t(savedata_config()->region);
+    default_settings(&g_record);
+    blk_xor_scramble(g_record.text1, sizeof g_record.text1, TEXT_FIELD_SCRAMBLE);
+    blk_xor_scramble(g_record.text2, sizeof g_record.text2, TEXT_FIELD_SCRAMBLE);
+    blk_xor_scramble(g_record.text3, sizeof g_record.text3, TEXT_FIELD_SCRAMBLE);
+}
+
+int syssave_write()
+{
+    if (!saving_on()) return 0;
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    syssave_update_checksum(&g_record);
+    return save_file_write(path, &g_record, sizeof g_record, SYSSAVE_FILE_SIZE, nullptr);
+}
+
+int syssave_boot_load()
+{
+    char16_t path[260];
+    if (saving_on() && path_of(path) && file_exists(path, 1) == 0) {
+        if (syssave_read_validate() == 0) {
+            g_created_now = 0;
+            return 0;
+        }
+        // Keep the damaged file aside instead of deleting it, then start from defaults.
+        char16_t aside[270];
+        str_copy_w(aside, path);
+        str_cat_w(aside, u".broken");
+        if (str_len_w(aside) < 260) file_rename(path, aside, 1);
+        syssave_reset();
+        g_created_now = 1;
+        return 1;
+    }
+    if (saving_on()) {
+        char16_t folder[260];
+        str_copy_w(folder, savedata_config()->save_folder);
+        if (folder[0]) dir_create_tree(folder, 1);
+    }
+    syssave_reset();
+    int r = syssave_write();
+    g_created_now = 1;
+    return r;
+}
+
+int syssave_write_settings()
+{
+    if (!saving_on()) return 0;
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    CSAVEDATA_SYSTEM* image = new (std::nothrow) CSAVEDATA_SYSTEM;
+    if (!image) return 1;
+    int r;
+    if (file_exists(path, 1) != 0) {
+        r = 1;
+    } else if (save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) != 0 ||
+               syssave_validate_image(reinterpret_cast<const uint8_t*>(image), SYSSAVE_FILE_SIZE, nullptr) != 0) {
+        // The stored file cannot be patched safely: write the whole live record instead.
+        r = syssave_write();
+    } else {
+        image->options_page = g_record.options_page;
+        image->saveload_word1 = g_record.saveload_word1;
+        image->saveload_word2 = g_record.saveload_word2;
+        image->settings1 = g_record.settings1;
+        image->settings2 = g_record.settings2;
+        syssave_update_checksum(image);
+        r = save_file_write(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr);
+    }
+    delete image;
+    return r;
+}
+
+void syssave_delete()
+{
+    char16_t path[260];
+    if (saving_on() && path_of(path)) file_delete(path, 0, 1);
+}
+
+int syssave_read_window_pos(int32_t* x, int32_t* y)
+{
+    *x = *y = SYSSAVE_NO_POSITION;
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    CFILE f;
+    file_construct(&f, path, 1);
+    if (file_open(&f, GENERIC_READ) != 0) return 1;
+    uint8_t head[64];
+    uint32_t got = 0;
+    if (file_read_at(&f, head, 0, 64, &got, 1) == 0 && got == 64) {
+        std::memcpy(x, head + 32, 4);
+        std::memcpy(y, head + 36, 4);
+    }
+    return 0;
+}
+
+int syssave_write_window_pos(int32_t x, int32_t y)
+{
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    CFILE f;
+    file_construct(&f, path, 1);
+    // Only a complete "system.sav" is patched; the position lies outside the checksummed range.
+    if (file_open(&f, GENERIC_READ | GENERIC_WRITE) != 0 || file_size(&f) != SYSSAVE_FILE_SIZE) return 1;
+    int32_t xy[2] = {x, y};
+    int r = file_write_at(&f, xy, 32, 8);
+    if (file_close_checked(&f) != 0) r = 1;
+    return r;
+}
+
+int syssave_pack(void* dest, size_t capacity, size_t* out_size)
+{
+    *out_size = 0;
+    syssave_update_checksum(&g_record);
+    BLOCK_CODEC codec;
+    blk_stream_init(&codec);
+    int n = blk_compress(&codec, dest, capacity, &g_record, sizeof g_record, 9);
+    if (n < 0) return 1;
+    *out_size = size_t(n);
+    return 0;
+}
+
+int syssave_screen_enabled(int mode)
+{
+    const SAVEDATA_CONFIG* c = savedata_config();
+    switch (mode) {
+    case 1: return c->screen_enabled[0];
+    case 9: return c->screen_enabled[1];
+    case 17: return c->screen_enabled[2];
+    default: return 0;
+    }
+}
+
+void syssave_pair_flag_update(int a, int b)
+{
+    g_pair_flag = syssave_screen_enabled(b) == 1 && syssave_screen_enabled(a) == 1 ? 1 : 0;
+}
+
+int syssave_pair_flag_get() { return g_pair_flag; }
+void syssave_set_word(int v) { g_pair_flag = v; }
+int syssave_runtime_word_get() { return g_runtime_word; }
+void syssave_runtime_word_set(int v) { g_runtime_word = v; }
