@@ -7,14 +7,13 @@ static void worker_body(void* p)
     auto* w = static_cast<CWORKER_THREAD*>(p);
     std::unique_lock<std::mutex> lk(w->lock);
     for (;;) {
-        w->wake.wait(lk, [w] { return w->state == WORKER_RUNNING || w->state == WORKER_QUIT; });
-        if (w->state == WORKER_QUIT) return;
+        w->wake.wait(lk, [w] { return w->state == WORKER_RUNNING || w->quit; });
+        if (w->state != WORKER_RUNNING) return;  // quit with no job waiting
         WorkerJobFn job = w->job;
         void* arg = w->arg;
         lk.unlock();
         int r = job ? job(arg) : 1;
         lk.lock();
-        if (w->state == WORKER_QUIT) return;
         w->result = r;  // before the state, so a poll that sees the end reads this job's result
         w->state = WORKER_ENDED;
     }
@@ -29,6 +28,7 @@ void thread_construct(CWORKER_THREAD* w)
     w->arg = nullptr;
     w->result = 0;
     w->state = WORKER_IDLE;
+    w->quit = false;
 }
 
 int thread_create(CWORKER_THREAD* w, int /*priority*/)
@@ -41,7 +41,7 @@ int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg)
 {
     {
         std::lock_guard<std::mutex> g(w->lock);
-        if (!w->thread || (w->state != WORKER_IDLE && w->state != WORKER_TAKEN)) return 1;
+        if (!w->thread || w->quit || (w->state != WORKER_IDLE && w->state != WORKER_TAKEN)) return 1;
         w->job = job;
         w->arg = arg;
         w->state = WORKER_RUNNING;
@@ -63,9 +63,11 @@ void thread_destruct(CWORKER_THREAD* w)
     if (!w->thread) return;
     {
         std::lock_guard<std::mutex> g(w->lock);
-        w->state = WORKER_QUIT;
+        w->quit = true;
     }
     w->wake.notify_one();
     plat_thread_join(w->thread);
     w->thread = nullptr;
+    w->quit = false;
+    w->state = WORKER_IDLE;  // the last job's result is dropped
 }

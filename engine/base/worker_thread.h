@@ -12,7 +12,6 @@ using WorkerJobFn = int (*)(void* arg);  // 0 done, 1 failed by convention
 enum WorkerState : int {
     WORKER_IDLE = 0,        // no job yet
     WORKER_RUNNING = 1,     // job requested or running
-    WORKER_QUIT = 2,        // quit requested
     WORKER_ENDED = 4,       // job ended, result waiting
     WORKER_TAKEN = 8,       // result taken
 };
@@ -27,6 +26,7 @@ struct CWORKER_THREAD {
     void* arg = nullptr;  // owned by the caller; never freed by the worker
     int result = 0;
     int state = WORKER_IDLE;
+    bool quit = false;  // set by destruct; a job already started still runs
 
     CWORKER_THREAD() = default;
     CWORKER_THREAD(const CWORKER_THREAD&) = delete;

@@ -151,15 +151,15 @@ bool fit_scaled(CG2D* g, G2D_DRAW_PARAM* p)
         int64_t hs = (int64_t)p->p8 * 4096 / p->h;
         int64_t ws = (int64_t)p->p7 * 4096 / p->w;
         if (ws > hs)
-            p->p7 = (int32_t)(hs * p->w / 4096);
+            p->p7 = g2d_sat32((int64_t)((__int128)hs * p->w / 4096));
     }
     if (p->p10 & 1) {
-        int32_t w2 = 2 * (int32_t)((float(p->p7) + 0.5f) * 0.5f);
-        p->dx -= (w2 - p->w) >> 1;
-        p->p7 = w2;
-        int32_t h2 = 2 * (int32_t)((float(p->p8) + 0.5f) * 0.5f);
-        p->dy -= (h2 - p->h) >> 1;
-        p->p8 = h2;
+        int64_t w2 = 2 * (int64_t)((float(p->p7) + 0.5f) * 0.5f);
+        p->dx = g2d_sat32(p->dx - ((w2 - p->w) >> 1));
+        p->p7 = g2d_sat32(w2);
+        int64_t h2 = 2 * (int64_t)((float(p->p8) + 0.5f) * 0.5f);
+        p->dy = g2d_sat32(p->dy - ((h2 - p->h) >> 1));
+        p->p8 = g2d_sat32(h2);
     }
     int32_t dx0 = p->dx, dy0 = p->dy, sx0 = p->sx, sy0 = p->sy, w0 = p->p7, h0 = p->p8;
     if (w0 == 0 || h0 == 0)
@@ -482,19 +482,20 @@ int rect_clip_blit(const CLIP_RECT* r, int32_t* dx, int32_t* dy, int32_t* sx, in
     int64_t re = (int64_t)*dx + *w, be = (int64_t)*dy + *h;
     if (re <= left || right <= *dx || be <= top || bottom <= *dy)
         return 1;
+    // Sums are formed in 64 bits and stored back modulo 2^32, so no value can overflow.
     if (*dx < left) {
-        *sx += (int32_t)(left - *dx);
-        *w -= (int32_t)(left - *dx);
+        *sx = (int32_t)(*sx + (left - *dx));
+        *w = (int32_t)(*w - (left - *dx));
         *dx = (int32_t)left;
     }
     if (re > right)
-        *w -= (int32_t)(re - right);
+        *w = (int32_t)(*w - (re - right));
     if (*dy < top) {
-        *sy += (int32_t)(top - *dy);
-        *h -= (int32_t)(top - *dy);
+        *sy = (int32_t)(*sy + (top - *dy));
+        *h = (int32_t)(*h - (top - *dy));
         *dy = (int32_t)top;
     }
     if (be > bottom)
-        *h -= (int32_t)(be - bottom);
+        *h = (int32_t)(*h - (be - bottom));
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The compositor's pixel operations (one per effect kind) and the helpers they share.
+#include <climits>
+
 #include "engine/graphics/g2d.h"
 
 #define G2D_OP_DECL(name) void name(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM* p)
@@ -90,6 +92,14 @@ inline uint32_t px_g(uint32_t p) { return (p >> 8) & 255; }
 inline uint32_t px_r(uint32_t p) { return (p >> 16) & 255; }
 inline uint32_t px_a(uint32_t p) { return p >> 24; }
 inline uint32_t px_make(uint32_t b, uint32_t gr, uint32_t r, uint32_t a) { return b | (gr << 8) | (r << 16) | (a << 24); }
+
+// A 64-bit value limited to the int32 range.
+inline int32_t g2d_sat32(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : (int32_t)v); }
+// A float limited to 0..255 (NaN gives 0) and truncated.
+inline uint32_t g2d_f2b(float v) { return !(v > 0.0f) ? 0 : (v >= 255.0f ? 255 : (uint32_t)v); }
+
+// The id `delta` after id (ids wrap around like the int32 they are).
+inline int32_t g2d_id_add(int32_t id, int32_t delta) { return (int32_t)((uint32_t)id + (uint32_t)delta); }
 
 inline int32_t clamp_i(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // An opacity level added to an alpha before CLAMP.

@@ -1,0 +1,50 @@
+// AVX2 row kernels, chosen at run time only on processors that have AVX2. This file is compiled for AVX2
+// as a whole; it defines nothing with outside linkage except the accessor at the end.
+#include <cstdint>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+namespace {
+
+struct VAvx2 {
+    using T = __m256i;
+    static constexpr int N = 8;
+    static T load(const uint32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
+    static void store(uint32_t* p, T v) { _mm256_storeu_si256((__m256i*)p, v); }
+    static T zero() { return _mm256_setzero_si256(); }
+    static T set16(int16_t v) { return _mm256_set1_epi16(v); }
+    static T set32(int32_t v) { return _mm256_set1_epi32(v); }
+    static T set16x4(uint16_t b, uint16_t g, uint16_t r, uint16_t a)
+    {
+        return _mm256_set1_epi64x((long long)((uint64_t)b | (uint64_t)g << 16 | (uint64_t)r << 32 | (uint64_t)a << 48));
+    }
+    // Unpack and pack both work within 128-bit lanes, so their pairing keeps the pixel order.
+    static T lo8(T a) { return _mm256_unpacklo_epi8(a, zero()); }
+    static T hi8(T a) { return _mm256_unpackhi_epi8(a, zero()); }
+    static T pack(T a, T b) { return _mm256_packus_epi16(a, b); }
+    static T add(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T sub(T a, T b) { return _mm256_sub_epi16(a, b); }
+    static T mullo(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T mulhi(T a, T b) { return _mm256_mulhi_epi16(a, b); }
+    static T mulhu(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+    static T min(T a, T b) { return _mm256_min_epi16(a, b); }
+    static T max(T a, T b) { return _mm256_max_epi16(a, b); }
+    static T and_(T a, T b) { return _mm256_and_si256(a, b); }
+    static T or_(T a, T b) { return _mm256_or_si256(a, b); }
+    template <int n> static T sll(T a) { return _mm256_slli_epi16(a, n); }
+    template <int n> static T srl(T a) { return _mm256_srli_epi16(a, n); }
+    static T bcast_alpha(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+};
+
+}  // namespace
+
+#include "engine/graphics/g2d_simd_impl.h"
+
+namespace {
+const G2D_KERNELS* avx2_set() { return &k_set<VAvx2>; }
+}  // namespace
+#pragma GCC pop_options
+
+const G2D_KERNELS* g2d_kernels_avx2() { return avx2_set(); }

@@ -1,0 +1,41 @@
+// SSE2 row kernels (every x86-64 processor has SSE2).
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace {
+
+struct VSse2 {
+    using T = __m128i;
+    static constexpr int N = 4;
+    static T load(const uint32_t* p) { return _mm_loadu_si128((const __m128i*)p); }
+    static void store(uint32_t* p, T v) { _mm_storeu_si128((__m128i*)p, v); }
+    static T zero() { return _mm_setzero_si128(); }
+    static T set16(int16_t v) { return _mm_set1_epi16(v); }
+    static T set32(int32_t v) { return _mm_set1_epi32(v); }
+    static T set16x4(uint16_t b, uint16_t g, uint16_t r, uint16_t a)
+    {
+        return _mm_set1_epi64x((long long)((uint64_t)b | (uint64_t)g << 16 | (uint64_t)r << 32 | (uint64_t)a << 48));
+    }
+    static T lo8(T a) { return _mm_unpacklo_epi8(a, zero()); }
+    static T hi8(T a) { return _mm_unpackhi_epi8(a, zero()); }
+    static T pack(T a, T b) { return _mm_packus_epi16(a, b); }
+    static T add(T a, T b) { return _mm_add_epi16(a, b); }
+    static T sub(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T mullo(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T mulhi(T a, T b) { return _mm_mulhi_epi16(a, b); }
+    static T mulhu(T a, T b) { return _mm_mulhi_epu16(a, b); }
+    static T min(T a, T b) { return _mm_min_epi16(a, b); }
+    static T max(T a, T b) { return _mm_max_epi16(a, b); }
+    static T and_(T a, T b) { return _mm_and_si128(a, b); }
+    static T or_(T a, T b) { return _mm_or_si128(a, b); }
+    template <int n> static T sll(T a) { return _mm_slli_epi16(a, n); }
+    template <int n> static T srl(T a) { return _mm_srli_epi16(a, n); }
+    static T bcast_alpha(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+};
+
+}  // namespace
+
+#include "engine/graphics/g2d_simd_impl.h"
+
+const G2D_KERNELS* g2d_kernels_sse2() { return &k_set<VSse2>; }

@@ -1,0 +1,278 @@
+#include "tests/engine/graphics/g2d_fixture.h"
+
+namespace {
+
+// Numbers each pixel of image id by its position: y * 16 + x (alpha 0).
+void number(G2dOps& t, int32_t id, int32_t w, int32_t h)
+{
+    uint32_t* p = t.make(id, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            p[y * w + x] = (uint32_t)(y * 16 + x);
+}
+
+TEST_F(G2dOps, NearestStretchDoublesPixels)
+{
+    number(*this, 2, 2, 2);
+    make(1, 4, 4, 0);
+    draw(1, 2, 0, 0, 0, 0, 2, 2, 36, 4, 4);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({0, 0, 1, 1, 0, 0, 1, 1, 16, 16, 17, 17, 16, 16, 17, 17}));
+    make(1, 4, 4, 9);
+    draw(1, 2, 0, 0, 0, 0, 2, 2, 36, 0, 4);  // zero destination size: nothing
+    draw(1, 2, 0, 0, 0, 0, 2, 2, 50, 4, 0);
+    draw(1, 2, 0, 0, 0, 0, 2, 2, 48, 0, 0, 0, 0x10);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(16, 9u));
+}
+
+TEST_F(G2dOps, BilinearInnerAndEdges)
+{
+    // A row reaching the right and bottom edges: horizontal lerp, then the corner block takes the pixel.
+    uint32_t* s = make(2, 2, 1);
+    s[0] = argb(0, 0, 0, 0), s[1] = argb(160, 160, 160, 160);
+    make(1, 4, 1, 7);
+    draw(1, 2, 0, 0, 0, 0, 2, 1, 50, 4, 1);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({0, 0x50505050u, 0xA0A0A0A0u, 0xA0A0A0A0u}));
+
+    // Inner pixels of a rectangle inside a larger picture: four-bit weights.
+    s = make(2, 3, 3, 0);
+    s[0] = 0, s[1] = 64, s[3] = 128, s[4] = 255;
+    make(1, 4, 4, 7);
+    draw(1, 2, 0, 0, 0, 0, 2, 2, 50, 4, 4);
+    EXPECT_EQ(px(1)[0], 0u);
+    EXPECT_EQ(px(1)[1], 32u);               // (0 * 128 + 64 * 128) >> 8
+    EXPECT_EQ(px(1)[4], 64u);               // (0 * 128 + 128 * 128) >> 8
+    EXPECT_EQ(px(1)[5], (0 + 64 + 128 + 255) * 64 >> 8);
+
+    // Reaching the right edge only: the last column interpolates vertically (T[16 fy]).
+    s = make(2, 1, 3, 0);
+    s[0] = 0, s[1] = 200;
+    make(1, 1, 4, 7);
+    draw(1, 2, 0, 0, 0, 0, 1, 2, 50, 1, 4);
+    EXPECT_EQ(px(1)[1], 100u);  // 0 + T[128][200]
+}
+
+TEST_F(G2dOps, BilinearVectorPathsMatchScalar)
+{
+    for (int flags : {0x10, 0}) {
+        std::vector<uint32_t> results[3];
+        for (int level = 0; level <= g2d_simd_best(); ++level) {
+            g2d_set_simd_level(level);
+            make(2, 37, 23);
+            noise(2, 5);
+            make(1, 120, 70, 0);
+            noise(1, 6);
+            draw(1, 2, 3, 2, 5, 4, 32, 19, 50, 101, 57);     // up, reaching the edges
+            draw(1, 2, 0, 60, 0, 0, 37, 23, 50, 29, 9);      // down
+            draw(1, 2, -7, -3, 1, 1, 20, 10, 48, 61, 31, 40, flags);
+            results[level] = pixels(1);
+        }
+        for (int level = 1; level <= g2d_simd_best(); ++level)
+            EXPECT_EQ(results[level], results[0]) << level << " " << flags;
+    }
+}
+
+TEST_F(G2dOps, StretchAlphaBlendsAndClearsAlpha)
+{
+    make(2, 1, 1, argb(255, 10, 20, 30));
+    make(1, 2, 2, argb(9, 200, 200, 200));
+    draw(1, 2, 0, 0, 0, 0, 1, 1, 48, 2, 2, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(4, argb(0, 10, 20, 30)));
+    make(1, 2, 2, argb(9, 200, 200, 200));
+    draw(1, 2, 0, 0, 0, 0, 1, 1, 48, 2, 2, -255, 0x10);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(4, argb(0, 199, 199, 199)));  // within a step of D
+}
+
+TEST_F(G2dOps, FilteredScalersKeepFlatPicturesFlat)
+{
+    for (int32_t kind : {51, 52, 53}) {
+        make(2, 5, 4, argb(200, 10, 100, 250));
+        make(1, 9, 7, 0);
+        draw(1, 2, 0, 0, 1, 1, 4, 3, kind, 9, 7);
+        EXPECT_EQ(pixels(1), std::vector<uint32_t>(63, argb(200, 10, 100, 250))) << kind;
+    }
+    // Kind 36 hands its filter flags on.
+    make(2, 1, 1, argb(1, 2, 3, 4));
+    make(1, 3, 3, 0);
+    draw(1, 2, 0, 0, 0, 0, 1, 1, 36, 3, 3, 0, 0x20);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(9, argb(1, 2, 3, 4)));
+}
+
+TEST_F(G2dOps, RotationMapsAroundTheCentre)
+{
+    number(*this, 2, 4, 4);
+    make(1, 6, 6, 99);
+    draw(1, 2, 1, 2, 0, 0, 1, 1, 34, 0, 0, 0);  // angle 0: the source at (dx, dy)
+    EXPECT_EQ(px(1)[2 * 6 + 1], 0u);
+    EXPECT_EQ(px(1)[5 * 6 + 4], 3u * 16 + 3);
+    EXPECT_EQ(px(1)[0], 99u);  // outside the source: kept
+    // 90 degrees about (2, 1) with dx = dy = 0: destination (P8 + 1, P9) reads source (P8, P9 + 1).
+    make(1, 6, 6, 99);
+    draw(1, 2, 0, 0, 0, 0, 1, 1, 34, 9000, 2, 1);
+    EXPECT_EQ(px(1)[1 * 6 + 3], 2u * 16 + 2);
+    // With alpha: blended, D.A kept.
+    make(2, 1, 1, argb(255, 1, 2, 3));
+    make(1, 1, 1, argb(7, 0, 0, 0));
+    draw(1, 2, 0, 0, 0, 0, 1, 1, 47, 0, 0, 0, 0);
+    EXPECT_EQ(px(1)[0], argb(7, 1, 2, 3));
+}
+
+TEST_F(G2dOps, QuarterTurnsAndFlips)
+{
+    number(*this, 2, 3, 2);
+    make(1, 2, 3, 99);
+    draw(1, 2, 0, 0, 0, 0, 3, 2, 35, 90);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({2, 18, 1, 17, 0, 16}));
+    draw(1, 2, 0, 0, 0, 0, 3, 2, 35, 270);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({16, 0, 17, 1, 18, 2}));
+    draw(1, 2, 0, 0, 0, 0, 3, 2, 35, 180);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({16, 0, 17, 1, 18, 2}));
+
+    struct Case { int32_t mode; std::vector<uint32_t> want; };
+    const Case cases[] = {{0, {2, 1, 0, 18, 17, 16}}, {1, {16, 17, 18, 0, 1, 2}}, {2, {18, 17, 16, 2, 1, 0}},
+                          {3, {7, 7, 7, 7, 7, 7}}};
+    for (const Case& c : cases) {
+        make(1, 3, 2, 7);
+        draw(1, 2, 0, 0, 0, 0, 3, 2, 26, c.mode);
+        EXPECT_EQ(pixels(1), c.want) << c.mode;
+    }
+}
+
+TEST_F(G2dOps, WavesShiftLines)
+{
+    number(*this, 2, 8, 4);
+    make(1, 8, 4, 99);
+    draw(1, 2, 0, 0, 0, 0, 8, 4, 32, 0, 0, 0);  // amplitude 0: a copy
+    EXPECT_EQ(pixels(1), pixels(2));
+    // Rows: phase 89 makes row 0 use sin(90) = 1 -> shifted right by the amplitude 3.
+    make(1, 8, 4, 99);
+    draw(1, 2, 0, 0, 0, 0, 8, 1, 32, 0, 3, 89);
+    EXPECT_EQ(std::vector<uint32_t>(px(1), px(1) + 8), std::vector<uint32_t>({99, 99, 99, 0, 1, 2, 3, 4}));
+    // Columns: phase -90 gives sin(-90) = -1: column 0 moves up by 2.
+    make(1, 8, 4, 99);
+    draw(1, 2, 0, 0, 0, 0, 1, 4, 32, 1, 2, -90);
+    EXPECT_EQ(px(1)[0], 32u);
+    EXPECT_EQ(px(1)[8], 48u);
+    EXPECT_EQ(px(1)[16], 99u);
+    // An amplitude beyond the rectangle draws nothing on that line; other modes nothing at all.
+    make(1, 8, 4, 99);
+    draw(1, 2, 0, 0, 0, 0, 8, 4, 32, 0, 100000, 89);
+    draw(1, 2, 0, 0, 0, 0, 8, 4, 32, 2, 0, 0);
+    EXPECT_EQ(px(1)[0], 99u);
+    // With alpha: blended onto D, alpha cleared.
+    make(2, 2, 1, argb(255, 5, 5, 5));
+    make(1, 2, 1, argb(9, 0, 0, 0));
+    draw(1, 2, 0, 0, 0, 0, 2, 1, 46, 0, 0, 0, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(2, argb(0, 5, 5, 5)));
+}
+
+TEST_F(G2dOps, MosaicBlocks)
+{
+    number(*this, 2, 10, 10);
+    make(1, 10, 10, 0);
+    draw(1, 2, 0, 0, 0, 0, 10, 10, 27, 4);
+    auto at = [&](int x, int y) { return px(1)[y * 10 + x]; };
+    EXPECT_EQ(at(0, 0), 2u * 16 + 2);   // full block: its centre
+    EXPECT_EQ(at(7, 3), 2u * 16 + 6);
+    EXPECT_EQ(at(9, 0), 8u);            // right strip (2 x 4): its top-left
+    EXPECT_EQ(at(3, 9), 8u * 16);       // bottom strip (4 x 2)
+    EXPECT_EQ(at(9, 9), 8u * 16 + 8);   // corner (2 x 2)
+    draw(1, 2, 0, 0, 0, 0, 10, 10, 27, 1);
+    EXPECT_EQ(pixels(1), pixels(2));
+}
+
+TEST_F(G2dOps, DisplaceReadsASnapshotOfTheDestination)
+{
+    uint32_t* s = make(2, 4, 1, argb(128, 0, 0, 0));
+    number(*this, 1, 4, 1);
+    draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 1);  // e = 0 everywhere: unchanged
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({0, 1, 2, 3}));
+    for (int i = 0; i < 4; ++i)
+        s[i] = argb(228, 0, 0, 0);  // e = 100: one pixel to the right, limited to the picture
+    draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 3}));
+    // A later call sees the destination as it is now.
+    px(1)[3] = 50;
+    draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({2, 3, 50, 50}));
+    int32_t w, h;
+    EXPECT_EQ(g2d_get_image_size(g.get(), -2, &w, &h), 0);
+    EXPECT_EQ(w * 10 + h, 41);
+}
+
+TEST_F(G2dOps, LensMapIsBuiltOncePerDepthAndWidth)
+{
+    number(*this, 2, 8, 8);
+    make(1, 8, 8, 99);
+    draw(1, 2, 0, 0, 0, 0, 8, 8, 25, 0);
+    // Depth 0: each covered pixel maps to itself; the corners (outside the circle) keep D.
+    EXPECT_EQ(px(1)[4 * 8 + 4], 4u * 16 + 4);
+    EXPECT_EQ(px(1)[0], 99u);
+    G2D_IMAGE_RECORD* r = g2d_find_image(g.get(), 2);
+    void* map = r->aux;
+    ASSERT_NE(map, nullptr);
+    draw(1, 2, 0, 0, 0, 0, 8, 8, 25, 0);
+    EXPECT_EQ(r->aux, map);
+    draw(1, 2, 0, 0, 0, 0, 6, 6, 25, 0);
+    EXPECT_EQ(((int32_t*)r->aux)[2], 6);
+    // A depth at or beyond the radius draws nothing.
+    make(1, 8, 8, 99);
+    draw(1, 2, 0, 0, 0, 0, 8, 8, 25, 4);
+    draw(1, 2, 0, 0, 0, 0, 8, 8, 25, -40);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(64, 99u));
+    // An odd width leaves the last column and row untouched instead of copying S(sx, sy) there.
+    make(1, 8, 8, 99);
+    draw(1, 2, 0, 0, 0, 0, 7, 7, 25, 1);
+    EXPECT_EQ(px(1)[3 * 8 + 6], 99u);
+}
+
+TEST_F(G2dOps, PolarRemapStaysInsideAndCaches)
+{
+    number(*this, 2, 8, 8);
+    make(1, 8, 8, 99);
+    draw(1, 2, 5, 5, 5, 5, 8, 8, 30, 4, 4);
+    // Centre pixel: angle atan2(0, 0) = 0, o = 0.75 w = 6; radius 0 -> row 0.
+    EXPECT_EQ(px(1)[4 * 8 + 4], 6u);
+    void* map = g2d_find_image(g.get(), 2)->aux;
+    draw(1, 2, 0, 0, 0, 0, 8, 8, 30, 4, 4);
+    EXPECT_EQ(g2d_find_image(g.get(), 2)->aux, map);
+    draw(1, 2, 0, 0, 0, 0, 1000, 1000, 30, -7, 900);  // larger than D: limited to D
+}
+
+TEST_F(G2dOps, FoldShowsEitherPage)
+{
+    make(2, 4, 2, 1);
+    make(3, 4, 2, 2);
+    for (int bilinear : {0, 1}) {
+        make(1, 4, 2, 0);
+        draw(1, 2, 0, 0, 0, 0, 4, 2, 9, 0, bilinear);
+        EXPECT_EQ(pixels(1), std::vector<uint32_t>(8, 1u));
+        draw(1, 2, 0, 0, 0, 0, 4, 2, 9, 100, bilinear);
+        EXPECT_EQ(pixels(1), std::vector<uint32_t>(8, 2u));
+    }
+    draw(1, 2, 0, 0, 0, 0, 4, 2, 9, 25);  // k = 1: one column of page 2, S's left half squeezed, right half
+    EXPECT_EQ(std::vector<uint32_t>(px(1), px(1) + 4), std::vector<uint32_t>({2, 1, 1, 1}));
+    g2d_free_image(g.get(), 3);
+    make(1, 4, 2, 0);
+    draw(1, 2, 0, 0, 0, 0, 4, 2, 9, 25);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(8, 0u));
+}
+
+TEST_F(G2dOps, BlurRescaleAtFullSizeKeepsThePicture)
+{
+    make(2, 6, 5);
+    noise(2, 3);
+    make(1, 6, 5, 0);
+    draw(1, 2, 0, 0, 0, 0, 6, 5, 8, 100, 2);
+    EXPECT_EQ(pixels(1), pixels(2));
+    EXPECT_EQ(g2d_find_image(g.get(), -1), nullptr);
+    // Shrinking to half and back blurs but keeps S's alpha; a zero-size shrink draws nothing.
+    make(1, 6, 5, 0);
+    draw(1, 2, 0, 0, 0, 0, 6, 5, 8, 50, 0);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(px_a(px(1)[i]), px_a(px(2)[i]));
+    make(1, 6, 5, 7);
+    draw(1, 2, 0, 0, 0, 0, 6, 5, 8, 10, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>(30, 7u));
+}
+
+}  // namespace
