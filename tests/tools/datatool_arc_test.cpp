@@ -84,7 +84,7 @@ TEST(DatatoolArc, EveryMethodRoundTripsThroughListAndExtract)
     const struct {
         const char* flag;
         const char* method;
-    } methods[] = {{"", "8"}, {"--method raw", "-1"}, {"--method stored", "0"}, {"--method deflate", "8"},
+    } methods[] = {{"--method raw", "-1"}, {"--method stored", "0"}, {"--method deflate", "8"},
                    {"--method lzss", "10"}};
     for (const auto& m : methods) {
         SCOPED_TRACE(m.flag);
@@ -114,13 +114,15 @@ TEST(DatatoolArc, EveryMethodRoundTripsThroughListAndExtract)
     }
 }
 
-TEST(DatatoolArc, PackersShrinkWhatTheyCan)
+TEST(DatatoolArc, PackersShrinkWhatTheyCanAndDeflateIsTheDefault)
 {
     TempDir dir;
     Inputs in(dir);
     const std::string text = quote(dir.file("text.txt"));
     ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("l.dat")) + " --method lzss " + text).code, 0);
     ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("d.dat")) + " " + text).code, 0);
+    ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("d2.dat")) + " --method deflate " + text).code, 0);
+    EXPECT_TRUE(read_file(dir.file("d.dat")) == read_file(dir.file("d2.dat")));
     const size_t original = in.contents[1].size();
     EXPECT_LT(read_file(dir.file("l.dat")).size(), original / 4);
     EXPECT_LT(read_file(dir.file("d.dat")).size(), original / 4);
