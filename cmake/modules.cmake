@@ -28,8 +28,11 @@ function(engine_tests name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test environment goes through an env wrapper: a list-valued ENVIRONMENT property does not survive
+  # test discovery (only its first variable would be set).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;ENGINE_TESTDATA=${ENGINE_TESTDATA_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_MSGBOX=stderr;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "ENGINE_TESTDATA=${ENGINE_TESTDATA_DIR};ENGINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENGINE_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_MSGBOX=stderr;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     DISCOVERY_TIMEOUT 60)
 endfunction()

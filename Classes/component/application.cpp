@@ -1,0 +1,141 @@
+#include "Classes/component/application.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "Classes/component/config.h"
+#include "engine/base/file.h"
+#include "engine/base/platform_helpers.h"
+#include "platform/codepage.h"
+
+const char16_t APP_TITLE_TEXT[] = u"『VELDRA!』";
+
+static CAPPLICATION g_app;
+static char16_t g_exit_text[APP_EXIT_TEXT_CHARS];
+
+CAPPLICATION* app_global() { return &g_app; }
+void app_clear_global_block() { std::memset(&g_app, 0, sizeof g_app); }
+const char16_t* app_data_folder() { return g_app.data_folder; }
+const char16_t* app_save_folder() { return g_app.save_folder; }
+
+int app_set_module_folder(const char16_t* module_folder)
+{
+    if (str_len_w(module_folder) + 5 >= STR_MAX_PATH) return 1;
+    str_copy_w(g_app.module_folder, module_folder);
+    str_copy_w(g_app.data_folder, module_folder);
+    str_cat_w(g_app.data_folder, u"base\\");
+    return 0;
+}
+
+int app_make_save_folder(const char* name)
+{
+    g_app.save_folder[0] = 0;
+    char16_t wname[STR_MAX_PATH];
+    if (!str_ansi_to_wide(wname, name) || !wname[0]) return 1;
+    for (const char16_t* p = wname; *p; ++p)
+        if (*p == u'\\' || *p == u'/' || *p == u':') return 1;
+    if (!str_cmp_w(wname, u".") || !str_cmp_w(wname, u"..")) return 1;
+    char16_t docs[STR_MAX_PATH];
+    if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1)) return 1;
+    int n = str_format_n_w(g_app.save_folder, STR_MAX_PATH, u"%sMy Games\\%s\\savedata\\", docs, wname);
+    if (n < 0) {
+        g_app.save_folder[0] = 0;
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Message table
+
+static const char16_t* const k_messages[2][APP_MESSAGE_COUNT] = {
+    {
+        u"[error]\n  Multiple execution is not permitted.",
+        u"model : %s\nsoftware version : %s%s\nlicense : %s",
+        u"",
+        u"The final version of DirectX %s (%s) is not installed.\nWould you like to install it now?",
+        u"Please install the final version of DirectX %s (%s) and execute application again.",
+        u"The final version of DirectX %s (%s) is not installed.\nPlease install the final version of DirectX %s "
+        u"(%s) and execute application again.",
+        u"If you are using a 64-bit version of Windows, please execute 64-bit version of application.\n\nExit "
+        u"the application.",
+        u"[error]\n  Graphics device is lost.\n  Please execute application in a stable environment.",
+        u"[warning]\n  Switching to fullscreen mode failed.\n  Would you like to continue in windowed mode?",
+        u"[error]\n  %s initialization failed.\n  There may be a problem with the Graphics device or its "
+        u"driver.\n  Please execute application in a stable environment.\n\n%s",
+        u"\"%s capabilities\" does not meet the required environment.\nPlease execute application in a "
+        u"compliant environment.\n\n%s",
+        u"[error]\n  %s initialization failed.\n  There may be a problem with the Input device or its driver.\n"
+        u"  Please execute application in a stable environment.",
+        u"[error]\n  The playback of the movie failed.\n  File does not exist.\n\nMovie file: [%s]",
+        u"[error]\n  The playback of the movie failed.\n  The required CODEC may not be installed correctly.\n\n"
+        u"Movie file: [%s]",
+        u"[error]\n  The loading of system config failed.",
+        u"\"Display Resolution\" does not meet the required environment.\nThe graphics may not be displayed "
+        u"correctly.\nContinue anyway?\n\nRequired \"Display Resolution\": %dx%d\nCurrent \"Display "
+        u"Resolution\": %dx%d",
+        u"Please execute application in a compliant environment.",
+        u"[warning]\n  DirectSound initialization failed.\n  Application may not operate properly.\n  Continue "
+        u"anyway?",
+        u"[error]\n  There may be a problem with the Sound device or its driver.\n  Please execute application "
+        u"in a stable environment.",
+        u"Mailer execution failed.",
+    },
+    {
+        u"[error]\n　多重起動はできません。",
+        u"model : %s\nsoftware version : %s%s\nlicense : %s",
+        u"",
+        u"DirectX %s (%s) の最終版がインストールされていません。\n今すぐインストールしますか？",
+        u"DirectX %s (%s) の最終版をインストールしてから、\n再度、アプリケーションを実行してください。",
+        u"DirectX %s (%s) の最終版がインストールされていません。\nDirectX %s (%s) "
+        u"の最終版をインストールしてから、\n再度、アプリケーションを実行してください。",
+        u"64-bit 版 Windows をお使いの場合、\n64-bit 版のアプリケーションを実行してください。\n\n"
+        u"アプリケーションを終了します。",
+        u"[error]\n　グラフィック デバイスの復元処理でエラーが発生しました。\n　グラフィック "
+        u"デバイスが安定動作する環境でアプリケーションを実行してください。",
+        u"[warning]\n　フル スクリーン表示への切り替えに失敗しました。\n　ウィンドウ表示で続けますか？",
+        u"[error]\n　%s の初期化に失敗しました。\n　グラフィック デバイスまたはドライバーに問題がある可能性が"
+        u"あります。\n　グラフィック デバイスが安定動作する環境でアプリケーションを実行してください。\n\n%s",
+        u"「%s グラフィック機能」が必須環境を満たしていません。\n必須環境を満たした環境で、再度、アプリケーション"
+        u"を実行してください。\n\n%s",
+        u"[error]\n　%s の初期化に失敗しました。\n　入力デバイスまたはドライバーに問題がある可能性があります。\n"
+        u"　入力デバイスが安定動作する環境でアプリケーションを実行してください。",
+        u"[error]\n　ムービーを再生できませんでした。\n　ファイルが存在しません。\n\nMovie file: [%s]",
+        u"[error]\n　ムービーを再生できませんでした。\n　必要な CODEC が正しくインストールされていない可能性が"
+        u"あります。\n\nMovie file: [%s]",
+        u"[error]\n　システム設定ファイルのロードに失敗しました。",
+        u"「画面の解像度」が必須環境を満たしていません。\nグラフィックが正しく表示されない可能性があります。\n"
+        u"このまま続けますか？\n\n必要な「画面の解像度」: %dx%d\n現在の「画面の解像度」: %dx%d",
+        u"必須環境を満たした環境で、再度、アプリケーションを実行してください。",
+        u"[warning]\n　DirectSound の初期化に失敗しました。\n　アプリケーションが正常に動作しない可能性があります。"
+        u"\n　このまま続けますか？",
+        u"[error]\n　サウンド デバイスまたはドライバーに問題がある可能性があります。\n　サウンド "
+        u"デバイスが安定動作する環境でアプリケーションを実行してください。",
+        u"メーラーを起動できませんでした。",
+    },
+};
+
+const char16_t* app_message_text_lang(int i, int japanese)
+{
+    if (i < 0 || i >= APP_MESSAGE_COUNT) return u"";
+    return k_messages[japanese ? 1 : 0][i];
+}
+
+const char16_t* app_message_text(int i) { return app_message_text_lang(i, ui_language_is_japanese()); }
+
+void app_clear_exit_text() { std::memset(g_exit_text, 0, sizeof g_exit_text); }
+const char16_t* app_exit_text() { return g_exit_text; }
+
+void app_set_exit_message(int i, ...)
+{
+    va_list ap;
+    va_start(ap, i);
+    platform::wfmt_v(g_exit_text, APP_EXIT_TEXT_CHARS, app_message_text(i), ap);
+    va_end(ap);
+}
+
+const char16_t* app_box_caption()
+{
+    const SYSTEM_CONFIG* sc = cfg_get_system();
+    return sc->caption_wide2[0] ? sc->caption_wide2 : APP_TITLE_TEXT;
+}

@@ -1,0 +1,283 @@
+#include "Classes/component/config.h"
+
+#include <cstring>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "engine/base/archive.h"
+#include "engine/base/platform_helpers.h"
+#include "engine/base/random.h"
+#include "engine/base/str.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+CONFIG_DATA g_config;
+CONFIG_DATA g_backup;
+
+constexpr int32_t kMaxScreenSide = 16384;
+constexpr int32_t kMinWorkBufferMb = 2;  // a game save (2 MB) passes through buffer A
+constexpr int32_t kMaxWorkBufferMb = 1024;
+
+void put_int(void* record, int offset, int32_t v) { std::memcpy((uint8_t*)record + offset, &v, 4); }
+
+template <size_t N>
+void terminate(char (&text)[N])
+{
+    text[N - 1] = 0;
+}
+
+// Writes the logical size into the screen tables that keep a copy of it.
+void apply_logical_size(CONFIG_DATA* c)
+{
+    const int32_t w = c->system.logical_w, h = c->system.logical_h;
+    put_int(&c->game, CFG_GAME_LOGICAL_SIZE, w);
+    put_int(&c->game, CFG_GAME_LOGICAL_SIZE + 4, h);
+    put_int(&c->options, CFG_OPTIONS_PLACED + 8, w);
+    put_int(&c->options, CFG_OPTIONS_PLACED + 12, h);
+    put_int(&c->cg, CFG_CG_PLACED + 8, w);
+    put_int(&c->cg, CFG_CG_PLACED + 12, h);
+    for (MUSIC_CONFIG& m : c->music) {
+        put_int(&m, CFG_MUSIC_PLACED + 8, w);
+        put_int(&m, CFG_MUSIC_PLACED + 12, h);
+    }
+}
+
+bool side_ok(int32_t v) { return v > 0 && v <= kMaxScreenSide; }
+
+// Post-processing of table 0. false when the values cannot be run.
+bool fix_system(SYSTEM_CONFIG* s)
+{
+    terminate(s->caption);
+    terminate(s->game_folder);
+    terminate(s->icon_file);
+    terminate(s->dx_installer);
+    for (auto& f : s->font_face) terminate(f);
+    terminate(s->gdi_face);
+    terminate(s->mail_address);
+    for (auto& l : s->link_text) terminate(l);
+    if (!side_ok(s->design_w) || !side_ok(s->design_h) || !side_ok(s->logical_w) || !side_ok(s->logical_h))
+        return false;
+    if (s->renderer_kind != 0 && s->renderer_kind != 1) return false;
+    if (s->workbuf_a_mb < kMinWorkBufferMb) s->workbuf_a_mb = kMinWorkBufferMb;
+    if (s->workbuf_a_mb > kMaxWorkBufferMb) s->workbuf_a_mb = kMaxWorkBufferMb;
+    std::memcpy(s->caption_copy, s->caption, sizeof s->caption);
+    str_ansi_to_wide(s->caption_wide, s->caption_copy, 128);
+    str_ansi_to_wide(s->caption_wide2, s->caption, 128);
+    if (s->right_button_mode == -1) s->right_button_mode = 2;
+    return true;
+}
+
+template <typename T>
+void clamp_count(T* table, int32_t max)
+{
+    if (table->count < 0) table->count = 0;
+    if (table->count > max) table->count = max;
+}
+
+int32_t g_random_pick = -1;
+
+}  // namespace
+
+uint32_t cfg_table_size(int table)
+{
+    static const uint32_t sizes[CFG_TABLE_COUNT] = {
+        sizeof(SYSTEM_CONFIG),   sizeof(TEXT_CONFIG),    sizeof(RANGE_A_CONFIG),  sizeof(RANGE_B_CONFIG),
+        sizeof(KEYED_CONFIG),    sizeof(TITLE_CONFIG),   sizeof(GAME_CONFIG),     sizeof(SAVELOAD_CONFIG),
+        sizeof(OPTIONS_CONFIG),  sizeof(CG_CONFIG),      sizeof(MUSIC_CONFIG),    sizeof(MUSIC_CONFIG),
+        sizeof(SCENE_CONFIG),    sizeof(SCENE_CONFIG),   sizeof(EXTRAS_CONFIG),   sizeof(NAMEENTRY_CONFIG),
+        sizeof(CHAPTER_CONFIG),  sizeof(MAP_CONFIG),     sizeof(MANUAL_CONFIG),   sizeof(MODE16_CONFIG),
+        sizeof(BACKUP_CONFIG),   sizeof(STATUS_CONFIG),
+    };
+    return table >= 0 && table < CFG_TABLE_COUNT ? sizes[table] : 0;
+}
+
+void* cfg_table_ptr(CONFIG_DATA* c, int table)
+{
+    uint8_t* p = reinterpret_cast<uint8_t*>(c);
+    if (table < 0 || table >= CFG_TABLE_COUNT) return nullptr;
+    for (int i = 0; i < table; ++i) p += cfg_table_size(i);
+    return p;
+}
+
+int cfg_load_entries(const uint8_t* const entries[CFG_TABLE_COUNT], const uint32_t sizes[CFG_TABLE_COUNT])
+{
+    for (int i = 0; i < CFG_TABLE_COUNT; ++i)
+        if (!entries[i] || sizes[i] != cfg_table_size(i) + CFG_ENTRY_PREFIX) return 1;
+    for (int i = 0; i < CFG_TABLE_COUNT; ++i)
+        std::memcpy(cfg_table_ptr(&g_config, i), entries[i] + CFG_ENTRY_PREFIX, cfg_table_size(i));
+
+    if (!fix_system(&g_config.system)) return 1;
+    for (auto& row : g_config.text.text)
+        for (auto& cell : row) cell[CFG_TEXT_BYTES - 1] = 0;
+    clamp_count(&g_config.range_a, 256);
+    clamp_count(&g_config.range_b, 1024);
+    clamp_count(&g_config.keyed, 1024);
+    put_int(&g_config.options, CFG_OPTIONS_PLACED, 0);
+    put_int(&g_config.options, CFG_OPTIONS_PLACED + 4, 0);
+    put_int(&g_config.cg, CFG_CG_PLACED, 0);
+    put_int(&g_config.cg, CFG_CG_PLACED + 4, 0);
+    for (MUSIC_CONFIG& m : g_config.music) {
+        put_int(&m, CFG_MUSIC_PLACED, 0);
+        put_int(&m, CFG_MUSIC_PLACED + 4, 0);
+    }
+    apply_logical_size(&g_config);
+    return 0;
+}
+
+int cfg_load_archive(int language)
+{
+    char16_t path[STR_MAX_PATH];
+    if (archive_make_path(ARCHIVE_KIND_CONFIG, archive_language_suffix(language), path)) return 1;
+    CARCHIVE arc;
+    arc_construct(&arc);
+    if (arc_open(&arc, path)) return 1;
+    int result = 1;
+    if (arc_entry_count(&arc) >= CFG_TABLE_COUNT && arc_load_range(&arc, 0, CFG_TABLE_COUNT, 0) == 0) {
+        const uint8_t* entries[CFG_TABLE_COUNT];
+        uint32_t sizes[CFG_TABLE_COUNT];
+        for (int i = 0; i < CFG_TABLE_COUNT; ++i) {
+            entries[i] = arc_entry_data(&arc, i);
+            sizes[i] = arc_entry_size(&arc, i);
+        }
+        result = cfg_load_entries(entries, sizes);
+        arc_free_range(&arc);
+    }
+    arc_close(&arc);
+    if (result) return 1;
+
+    // The desktop must hold the logical screen; an unknown desktop size (0) asks nothing.
+    int dw = 0, dh = 0;
+    desktop_size(&dw, &dh);
+    const SYSTEM_CONFIG& s = g_config.system;
+    if (dw > 0 && dh > 0 && (dw < s.logical_w || dh < s.logical_h)) {
+        char16_t text[APP_EXIT_TEXT_CHARS];
+        str_format_n_w(text, APP_EXIT_TEXT_CHARS, app_message_text(15), s.logical_w, s.logical_h, dw, dh);
+        if (msgbox_show(text, app_box_caption(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+            app_set_exit_message(16);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int cfg_load(int language, int keep_old)
+{
+    if (keep_old) std::memcpy(&g_backup, &g_config, sizeof g_config);
+    std::memset(&g_config, 0, sizeof g_config);
+    int r = cfg_load_archive(language);
+    if (r != 0) {
+        if (keep_old) std::memcpy(&g_config, &g_backup, sizeof g_config);
+        if (r == 1) app_set_exit_message(14);
+        return 1;
+    }
+    if (keep_old && g_backup.system.logical_w > 0) {
+        // The window, the renderer and its surfaces were made for the sizes in force: keep them.
+        SYSTEM_CONFIG& s = g_config.system;
+        s.design_w = g_backup.system.design_w;
+        s.design_h = g_backup.system.design_h;
+        s.logical_w = g_backup.system.logical_w;
+        s.logical_h = g_backup.system.logical_h;
+        apply_logical_size(&g_config);
+    }
+    return 0;
+}
+
+CONFIG_DATA* cfg_data() { return &g_config; }
+const SYSTEM_CONFIG* cfg_get_system() { return &g_config.system; }
+SYSTEM_CONFIG* cfg_get_system_rw() { return &g_config.system; }
+const TITLE_CONFIG* cfg_get_title() { return &g_config.title; }
+GAME_CONFIG* cfg_get_game() { return &g_config.game; }
+const uint8_t* cfg_get_game_sub() { return g_config.game.bytes + CFG_GAME_SUB; }
+SAVELOAD_CONFIG* cfg_get_saveload() { return &g_config.saveload; }
+
+int cfg_saveload_enabled()
+{
+    int32_t a, b;
+    std::memcpy(&a, g_config.saveload.bytes + 0, 4);
+    std::memcpy(&b, g_config.saveload.bytes + 84, 4);
+    return a != 0 && b != 0;
+}
+
+OPTIONS_CONFIG* cfg_get_options() { return &g_config.options; }
+CG_CONFIG* cfg_get_cg() { return &g_config.cg; }
+MUSIC_CONFIG* cfg_get_music(int variant) { return &g_config.music[variant == 1 ? 1 : 0]; }
+SCENE_CONFIG* cfg_get_scene(int variant) { return &g_config.scene[variant == 1 ? 1 : 0]; }
+EXTRAS_CONFIG* cfg_get_extras() { return &g_config.extras; }
+NAMEENTRY_CONFIG* cfg_get_nameentry() { return &g_config.nameentry; }
+CHAPTER_CONFIG* cfg_get_chapter() { return &g_config.chapter; }
+MAP_CONFIG* cfg_get_map() { return &g_config.map; }
+MANUAL_CONFIG* cfg_get_manual() { return &g_config.manual; }
+MODE16_CONFIG* cfg_get_mode16() { return &g_config.mode16; }
+BACKUP_CONFIG* cfg_get_backup() { return &g_config.backup; }
+STATUS_CONFIG* cfg_get_status() { return &g_config.status; }
+
+int cfg_get_renderer_kind() { return g_config.system.renderer_kind; }
+int cfg_get_min_texture_size() { return g_config.system.min_texture_size; }
+int cfg_get_shader_requirement() { return g_config.system.shader_requirement; }
+int cfg_get_sound_mode() { return g_config.system.sound_mode; }
+int cfg_get_right_click_mode() { return g_config.system.right_button_mode; }
+
+void cfg_logical_size(int* w, int* h)
+{
+    if (w) *w = g_config.system.logical_w;
+    if (h) *h = g_config.system.logical_h;
+}
+
+const char* cfg_text(int row, int column)
+{
+    if (row < 0 || row >= CFG_TEXT_ROWS || column < 0 || column >= CFG_TEXT_COLUMNS) return "";
+    return g_config.text.text[row][column];
+}
+
+const char* cfg_text_flat(int n)
+{
+    if (n < 0) return "";
+    return cfg_text(663 + n / 4, n % 4);
+}
+
+int cfg_text_exists(int row, int column) { return cfg_text(row, column)[0] != 0; }
+
+const RANGE_A_RECORD* cfg_find_range_a(int v)
+{
+    for (int i = 0; i < g_config.range_a.count && i < 256; ++i) {
+        const RANGE_A_RECORD& r = g_config.range_a.records[i];
+        if (r.low <= v && v <= r.high) return &r;
+    }
+    return nullptr;
+}
+
+const RANGE_B_RECORD* cfg_find_range_b(int v)
+{
+    for (int i = 0; i < g_config.range_b.count && i < 1024; ++i) {
+        const RANGE_B_RECORD& r = g_config.range_b.records[i];
+        if (r.low <= v && v <= r.high) return &r;
+    }
+    return nullptr;
+}
+
+const KEYED_RECORD* cfg_find_keyed(int key, int v)
+{
+    for (int i = 0; i < g_config.keyed.count && i < 1024; ++i) {
+        const KEYED_RECORD& r = g_config.keyed.records[i];
+        if (r.key != key) continue;
+        if (r.high == -1 ? v == r.low : (r.low <= v && v <= r.high)) return &r;
+    }
+    return nullptr;
+}
+
+int32_t cfg_pick_random(const int32_t* list)
+{
+    int32_t n = list[0];
+    if (n <= 1) return list[1];
+    if (g_random_pick < 0) g_random_pick = rnd_next();
+    return list[1 + g_random_pick % n];
+}
+
+void cfg_reset_random() { g_random_pick = -1; }
+
+int32_t cfg_bit_mask(int i)
+{
+    static const int32_t masks[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+    return i >= 0 && i < 9 ? masks[i] : 0;
+}

@@ -1,0 +1,203 @@
+// datatool config OUT.dat SOURCE.txt: builds a configuration archive of the 22 tables from a text source.
+//
+// The records are the engine's own structs (Classes/component/config.h), so the tool and the loader agree
+// on every offset. Source lines (UTF-8; texts are stored in the ANSI code page):
+//   # comment
+//   system.NAME = VALUE [VALUE ...]     a named field of table 0 (ints, or a text)
+//   text ROW COLUMN = TEXT              a message text of table 1
+//   set TABLE OFFSET i32|i16|u8 = V...  values at a byte offset of any table, one after another
+//   set TABLE OFFSET str = TEXT         a zero-terminated text at a byte offset
+// Every table starts zero-filled; each entry is written raw (32 zero bytes, then the record).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/component/config.h"
+#include "platform/codepage.h"
+#include "tools/datatool/datatool.h"
+
+namespace {
+
+enum FieldType { I32, TEXT };
+
+struct Field {
+    const char* name;
+    size_t offset;
+    FieldType type;
+    size_t size;  // bytes
+};
+
+#define F_INT(n) {#n, offsetof(SYSTEM_CONFIG, n), I32, sizeof(SYSTEM_CONFIG::n)}
+#define F_TEXT(n) {#n, offsetof(SYSTEM_CONFIG, n), TEXT, sizeof(SYSTEM_CONFIG::n)}
+const Field k_fields[] = {
+    F_INT(flags),          F_INT(region),         F_TEXT(caption),        F_TEXT(game_folder),
+    F_INT(icon_switch),    F_TEXT(icon_file),     F_TEXT(dx_installer),   F_INT(frame_wait_ms),
+    F_INT(workbuf_a_mb),   F_INT(unattended_run), F_INT(title_idle_seconds), F_INT(auto_save),
+    F_INT(scene_unlock_form), F_INT(ask_language), F_INT(font_entry),     F_INT(font_points),
+    F_INT(font_id),        F_TEXT(gdi_face),      F_INT(gdi_weight),      F_INT(renderer_kind),
+    F_INT(min_texture_size), F_INT(shader_requirement), F_INT(design_w),  F_INT(design_h),
+    F_INT(logical_w),      F_INT(logical_h),      F_INT(splash_entry),    F_INT(loader_thread),
+    F_INT(image_cache),    F_INT(cache_budget),   F_INT(cache_max_image), F_INT(effect_layer),
+    F_INT(variants),       F_INT(sound_mode),     F_INT(music_loop_entry), F_INT(sound_loop_entry),
+    F_INT(system_sounds),  F_INT(async_sound),    F_INT(voice_loading),   F_INT(right_button_mode),
+    F_INT(pad_switch),     F_INT(handle_thresholds), F_INT(game_input),   F_INT(wait_indicator),
+    F_INT(boot_ui_entry),  F_TEXT(mail_address),  F_INT(idle_timer),      F_INT(idle_seconds),
+};
+#undef F_INT
+#undef F_TEXT
+
+std::string trim(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool parse_int(const std::string& s, int64_t* out)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    *out = std::strtoll(s.c_str(), &end, 0);
+    return end && *end == 0;
+}
+
+struct Builder {
+    std::unique_ptr<CONFIG_DATA> data{new CONFIG_DATA()};
+    int line = 0;
+    const char* source = "";
+
+    bool fail(const std::string& why)
+    {
+        std::fprintf(stderr, "datatool config: %s:%d: %s\n", source, line, why.c_str());
+        return false;
+    }
+
+    bool put_text(uint8_t* at, size_t room, const std::string& utf8)
+    {
+        std::string ansi = platform::utf8_to_acp(utf8.c_str());
+        if (ansi.size() + 1 > room) return fail("text too long for its field");
+        std::memcpy(at, ansi.data(), ansi.size());
+        at[ansi.size()] = 0;
+        return true;
+    }
+
+    bool put_values(uint8_t* at, size_t room, const std::string& type, const std::string& values)
+    {
+        size_t width = type == "i32" ? 4 : type == "i16" ? 2 : type == "u8" ? 1 : 0;
+        if (!width) return fail("unknown type '" + type + "'");
+        std::istringstream in(values);
+        std::string word;
+        size_t pos = 0;
+        while (in >> word) {
+            int64_t v;
+            if (!parse_int(word, &v)) return fail("not a number: '" + word + "'");
+            if (pos + width > room) return fail("values run past the field or table");
+            std::memcpy(at + pos, &v, width);  // little-endian host
+            pos += width;
+        }
+        if (pos == 0) return fail("no value");
+        return true;
+    }
+
+    bool line_in(const std::string& raw)
+    {
+        std::string s = trim(raw);
+        if (s.empty() || s[0] == '#') return true;
+        size_t eq = s.find('=');
+        if (eq == std::string::npos) return fail("missing '='");
+        std::string left = trim(s.substr(0, eq)), value = trim(s.substr(eq + 1));
+        std::istringstream words(left);
+        std::string head;
+        words >> head;
+        if (head.rfind("system.", 0) == 0) {
+            std::string name = head.substr(7);
+            for (const Field& f : k_fields) {
+                if (name != f.name) continue;
+                uint8_t* at = reinterpret_cast<uint8_t*>(&data->system) + f.offset;
+                return f.type == TEXT ? put_text(at, f.size, value) : put_values(at, f.size, "i32", value);
+            }
+            return fail("unknown field '" + name + "'");
+        }
+        if (head == "text") {
+            int row = -1, col = -1;
+            words >> row >> col;
+            if (row < 0 || row >= CFG_TEXT_ROWS || col < 0 || col >= CFG_TEXT_COLUMNS)
+                return fail("text row or column outside the table");
+            return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, value);
+        }
+        if (head == "set") {
+            int table = -1;
+            long offset = -1;
+            std::string type;
+            words >> table >> offset >> type;
+            uint32_t size = cfg_table_size(table);
+            if (!size || offset < 0 || (uint32_t)offset >= size) return fail("table or offset outside the tables");
+            uint8_t* at = static_cast<uint8_t*>(cfg_table_ptr(data.get(), table)) + offset;
+            if (type == "str") return put_text(at, size - offset, value);
+            return put_values(at, size - offset, type, value);
+        }
+        return fail("unknown line '" + head + "'");
+    }
+};
+
+// Archive: 32-byte header, the entries back to back, then the entry table.
+bool write_archive(const char* path, CONFIG_DATA* data)
+{
+    std::vector<uint8_t> out(32, 0);
+    std::vector<uint32_t> index;
+    for (int t = 0; t < CFG_TABLE_COUNT; ++t) {
+        uint32_t offset = (uint32_t)out.size(), size = cfg_table_size(t) + CFG_ENTRY_PREFIX;
+        out.resize(out.size() + CFG_ENTRY_PREFIX, 0);
+        const uint8_t* rec = static_cast<const uint8_t*>(cfg_table_ptr(data, t));
+        out.insert(out.end(), rec, rec + cfg_table_size(t));
+        index.insert(index.end(), {offset, size, 0xFFFFFFFFu /* raw */, 0});
+    }
+    uint32_t index_offset = (uint32_t)out.size();
+    int32_t count = CFG_TABLE_COUNT;
+    std::memcpy(out.data(), "ZEMARC\0\0", 8);
+    std::memcpy(out.data() + 8, &index_offset, 4);
+    std::memcpy(out.data() + 12, &count, 4);
+    const uint8_t* ip = reinterpret_cast<const uint8_t*>(index.data());
+    out.insert(out.end(), ip, ip + index.size() * 4);
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+int run(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE.txt\n");
+        return 1;
+    }
+    std::ifstream in(argv[2]);
+    if (!in) {
+        std::fprintf(stderr, "datatool config: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    Builder b;
+    b.source = argv[2];
+    std::string line;
+    while (std::getline(in, line)) {
+        ++b.line;
+        if (!b.line_in(line)) return 1;
+    }
+    if (!write_archive(argv[1], b.data.get())) {
+        std::fprintf(stderr, "datatool config: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+DATATOOL_COMMAND("config", "  config OUT.dat SOURCE.txt   configuration archive of the 22 tables from a text source", run);
