@@ -1,13 +1,13 @@
 // CG2D object, image table, rectangles and the draw call.
 #include "engine/graphics/g2d.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/base/random.h"
 #include "engine/graphics/g2d_ops.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -202,9 +202,7 @@ void g2d_init(CG2D* g, int32_t screen_width, int32_t screen_height, int32_t bits
             g->tone[c][v] = (uint8_t)v;
     for (int32_t& t : g->tone_params)
         t = -1;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    rnd_seed((uint32_t)ms.count());
+    rnd_seed(clock_ms());
 }
 
 void g2d_free_all(CG2D* g)
