@@ -36,6 +36,28 @@ struct VAvx2 {
     template <int n> static T sll(T a) { return _mm256_slli_epi16(a, n); }
     template <int n> static T srl(T a) { return _mm256_srli_epi16(a, n); }
     static T bcast_alpha(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+    static T set8(int8_t v) { return _mm256_set1_epi8(v); }
+    static T adds8(T a, T b) { return _mm256_adds_epu8(a, b); }
+    static T subs8(T a, T b) { return _mm256_subs_epu8(a, b); }
+    static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T lo8h(T a) { return _mm256_unpacklo_epi8(zero(), a); }
+    static T hi8h(T a) { return _mm256_unpackhi_epi8(zero(), a); }
+    // One byte shuffle puts the alpha byte (3, 7, 11 or 15 of each 128-bit lane) into the low (A) or
+    // high (A << 8) byte of every 16-bit lane of its pixel, zero in the other byte.
+    static T alpha_lo(T a, int h)
+    {
+        const char x = -128;
+        const char p0 = h ? 11 : 3, p1 = h ? 15 : 7;
+        return _mm256_shuffle_epi8(a, _mm256_setr_epi8(p0, x, p0, x, p0, x, p0, x, p1, x, p1, x, p1, x, p1, x, p0, x, p0,
+                                                       x, p0, x, p0, x, p1, x, p1, x, p1, x, p1, x));
+    }
+    static T alpha_hi(T a, int h)
+    {
+        const char x = -128;
+        const char p0 = h ? 11 : 3, p1 = h ? 15 : 7;
+        return _mm256_shuffle_epi8(a, _mm256_setr_epi8(x, p0, x, p0, x, p0, x, p0, x, p1, x, p1, x, p1, x, p1, x, p0, x,
+                                                       p0, x, p0, x, p0, x, p1, x, p1, x, p1, x, p1));
+    }
 };
 
 }  // namespace

@@ -32,6 +32,16 @@ struct VSse2 {
     template <int n> static T sll(T a) { return _mm_slli_epi16(a, n); }
     template <int n> static T srl(T a) { return _mm_srli_epi16(a, n); }
     static T bcast_alpha(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+    static T set8(int8_t v) { return _mm_set1_epi8(v); }
+    static T adds8(T a, T b) { return _mm_adds_epu8(a, b); }
+    static T subs8(T a, T b) { return _mm_subs_epu8(a, b); }
+    static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
+    // Bytes widened to 16-bit lanes as value << 8.
+    static T lo8h(T a) { return _mm_unpacklo_epi8(zero(), a); }
+    static T hi8h(T a) { return _mm_unpackhi_epi8(zero(), a); }
+    // The alpha byte of each pixel of half h in every 16-bit lane of that pixel, as A or as A << 8.
+    static T alpha_lo(T a, int h) { return bcast_alpha(h ? hi8(a) : lo8(a)); }
+    static T alpha_hi(T a, int h) { return bcast_alpha(h ? hi8h(a) : lo8h(a)); }
 };
 
 }  // namespace
