@@ -309,20 +309,21 @@ int input_any_activity(const CINPUT* in, int slot)
     return r && (r->held | r->pressed | r->released) ? 1 : 0;
 }
 
-static int any_with_code(const CINPUT* in, int code, bool repeat)
+static int any_with_code(const CINPUT* in, int code, int which)
 {
     for (int s = 0; s < INPUT_SLOTS; ++s) {
         const INPUT_BUTTON_STATE* r = used_record(in, s);
         if (!r) continue;
-        uint64_t mask = repeat ? r->repeat : r->pressed;
+        uint64_t mask = which == 1 ? r->repeat : which == 2 ? r->held : r->pressed;
         for (int b = 0; b < r->count && b < INPUT_MAX_BUTTONS; ++b)
             if (r->code[b] == code && (mask & bit_of(b))) return 1;
     }
     return 0;
 }
 
-int input_any_pressed(const CINPUT* in, int code) { return any_with_code(in, code, false); }
-int input_any_repeat(const CINPUT* in, int code) { return any_with_code(in, code, true); }
+int input_any_pressed(const CINPUT* in, int code) { return any_with_code(in, code, 0); }
+int input_any_repeat(const CINPUT* in, int code) { return any_with_code(in, code, 1); }
+int input_any_held(const CINPUT* in, int code) { return any_with_code(in, code, 2); }
 
 void input_set_button_count(CINPUT* in, int slot, int n)
 {

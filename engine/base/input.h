@@ -76,6 +76,8 @@ int input_is_clicked(const CINPUT* in, int slot, int button);
 int input_any_activity(const CINPUT* in, int slot);
 int input_any_pressed(const CINPUT* in, int code);
 int input_any_repeat(const CINPUT* in, int code);
+// 1 when a button with that logical code is held on any device.
+int input_any_held(const CINPUT* in, int code);
 void input_set_button_count(CINPUT* in, int slot, int n);
 void input_map_button(CINPUT* in, int slot, int button, int source);
 void input_set_button_code(CINPUT* in, int slot, int button, int code);
