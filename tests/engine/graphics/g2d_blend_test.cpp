@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int32_t N = G2D_P_NONE;
-
 TEST_F(G2dOps, BlendFillAndChannelFormulas)
 {
     run_pixel_cases(*this, {
@@ -72,7 +70,6 @@ TEST_F(G2dOps, BlendFillAndChannelFormulas)
         {7, 0, argb(9, 2, 2, 2), 0, 0, 0, 0, 0, 0},
         {7, 0, argb(9, 0, 255, 128), 49, 0, 0, 0, 0, 0x00FFFFFFu},
     });
-    (void)N;
 }
 
 TEST_F(G2dOps, VectorPathsGiveTheScalarPixels)
