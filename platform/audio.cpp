@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -242,6 +243,8 @@ AudioDevice* audio_device_open()
         }
         SDL_PauseAudioDevice(dev->sdl, 0);
     }
+    // Headless runs can keep what the program played.
+    if (const char* path = std::getenv("ZEM_AUDIO_CAPTURE"); path && *path) audio_capture_wave(dev, path);
     return dev;
 }
 

@@ -50,7 +50,8 @@ public:
 struct AudioDevice;
 struct AudioBuffer;
 
-// nullptr when the output cannot be opened.
+// nullptr when the output cannot be opened. With the environment variable ZEM_AUDIO_CAPTURE set to a file
+// path, the device writes its mix to that WAVE file from the start.
 AudioDevice* audio_device_open();
 // Releases any buffers still alive, stops the output and closes a capture file.
 void audio_device_close(AudioDevice* dev);

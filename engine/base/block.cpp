@@ -19,6 +19,16 @@ constexpr int kRingStart = kRingSize - 18;
 
 uint32_t step_or_default(uint32_t step) { return step ? step : kStep; }
 
+// Hands zlib the next chunk of at most `step` bytes of in[pos, end) once it has used up the last one.
+void feed_input(z_stream& zs, const Bytef* in, size_t& pos, size_t end, uint32_t step)
+{
+    if (zs.avail_in != 0 || pos >= end) return;
+    const size_t chunk = std::min<size_t>(step, end - pos);
+    zs.next_in = const_cast<Bytef*>(in + pos);
+    zs.avail_in = static_cast<uInt>(chunk);
+    pos += chunk;
+}
+
 }  // namespace
 
 void blk_stream_init(BLOCK_CODEC* codec)
@@ -58,12 +68,7 @@ int blk_compress(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const voi
     size_t out_pos = 0;
     bool failed = false;
     for (;;) {
-        if (zs.avail_in == 0 && in_pos < size) {
-            size_t chunk = std::min<size_t>(in_step, size - in_pos);
-            zs.next_in = const_cast<Bytef*>(in + in_pos);
-            zs.avail_in = static_cast<uInt>(chunk);
-            in_pos += chunk;
-        }
+        feed_input(zs, in, in_pos, size, in_step);
         int flush = in_pos >= size ? Z_FINISH : Z_NO_FLUSH;
         if (zs.avail_out == 0) {
             if (out_pos >= out_cap) { failed = true; break; }
@@ -120,12 +125,7 @@ int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void
     size_t out_pos = 0;
     bool ok = false;
     for (;;) {
-        if (zs.avail_in == 0 && in_pos < stored_size) {
-            size_t chunk = std::min<size_t>(in_step, stored_size - in_pos);
-            zs.next_in = const_cast<Bytef*>(in + in_pos);
-            zs.avail_in = static_cast<uInt>(chunk);
-            in_pos += chunk;
-        }
+        feed_input(zs, in, in_pos, stored_size, in_step);
         if (zs.avail_out == 0) {
             if (out_pos < n) {
                 size_t step = std::min<size_t>(out_step, n - out_pos);
@@ -139,7 +139,10 @@ int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void
         int r = inflate(&zs, Z_NO_FLUSH);
         if (r == Z_STREAM_END) { ok = true; break; }
         if (r == Z_OK) continue;
-        if (r == Z_DATA_ERROR && inflateSync(&zs) == Z_OK) continue;
+        if (r == Z_DATA_ERROR) {
+            feed_input(zs, in, in_pos, stored_size, in_step);  // the search needs input to look at
+            if (inflateSync(&zs) == Z_OK) continue;
+        }
         break;  // Z_BUF_ERROR: input ended or output full without the stream's end; other errors
     }
     size_t produced = zs.total_out;

@@ -5,10 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include("engine/base/block.h")
+#include "engine/base/archive.h"
 #include "engine/base/block.h"
-#define FONT_HAVE_BLOCKS 1
-#endif
 #include "engine/base/file.h"
 #include "engine/base/str.h"
 
@@ -160,12 +158,34 @@ int font_load_memory(CFONT_RENDER* f, int slot, const uint8_t* data, uint32_t si
 int font_load(CFONT_RENDER* f, int slot, const char16_t* path, int32_t entry, CARCHIVE* archive, uint8_t* work,
               uint32_t work_size)
 {
-    (void)archive;
-    (void)work;
-    (void)work_size;
     if (slot < 0 || slot >= FONT_SLOT_COUNT) return 1;
     slot_clear(&f->slots[slot]);
-    if (entry != -1 || !path) return 1;
+    if (entry != -1) {
+        CARCHIVE local;
+        CARCHIVE* a = archive;
+        if (!a) {
+            if (!path) return 1;
+            arc_construct(&local);
+            if (arc_open(&local, path)) return 1;
+            a = &local;
+        }
+        int r = 1;
+        if (entry >= 0 && entry < arc_entry_count(a) && arc_load_range(a, entry, entry + 1, 0) == 0) {
+            const uint8_t* data = arc_entry_data(a, entry);
+            const uint32_t size = arc_entry_size(a, entry);
+            if (data && !work) {
+                r = font_load_memory(f, slot, data, size);
+            } else if (data && size <= work_size) {
+                // The entry's stored bytes go through the caller's work memory, which must hold them.
+                std::memcpy(work, data, size);
+                r = font_load_memory(f, slot, work, size);
+            }
+            arc_free_range(a);
+        }
+        if (a == &local) arc_destruct(&local);
+        return r;
+    }
+    if (!path) return 1;
     CFILE file;
     file_construct(&file, path, 1);
     if (file_open(&file, GENERIC_READ)) return 1;
@@ -271,15 +291,10 @@ void font_draw_bitmap_glyph(CFONT_RENDER* f, uint32_t* target, int32_t pitch, in
     const int32_t idx = slot_index(s, text, bytes);
     const uint32_t off = rd32(s->offsets + idx * 8), len = rd32(s->offsets + idx * 8 + 4);
     const int32_t cells = s->cell_w * s->cell_h;
-#ifdef FONT_HAVE_BLOCKS
     BLOCK_CODEC codec;
     blk_stream_init(&codec);
     // A block that does not expand to exactly one cell is not drawn.
     if (blk_inflate(&codec, f->work, f->work_size, s->glyph_data + off, len) != cells) return;
-#else
-    (void)off; (void)len; (void)cells;
-    return;
-#endif
     const uint32_t color = p->deco_color_flag & 1 ? p->deco_color
                            : (p->flags & 16) && p->char_count < FONT_MAX_CHARS ? p->char_colors[p->char_count]
                                                                                 : p->text_color;

@@ -1,13 +1,13 @@
 // CG2D object, image table, rectangles and the draw call.
 #include "engine/graphics/g2d.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/base/random.h"
 #include "engine/graphics/g2d_ops.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -122,9 +122,9 @@ G2D_IMAGE* append_node(CG2D* g, int32_t id)
     return n;
 }
 
-// Allocates (width * height + 8) pixels with a 32-byte-aligned pixel pointer. Sizes whose byte count does
-// not fit an int32 are refused.
-bool alloc_pixels(CG2D* g, G2D_IMAGE_RECORD* rec, int32_t width, int32_t height)
+// Allocates (width * height + 8) pixels with a 32-byte-aligned pixel pointer into a record that is not
+// yet counted. Sizes whose byte count does not fit an int32 are refused.
+bool alloc_block(G2D_IMAGE_RECORD* rec, int32_t width, int32_t height)
 {
     if (width < 0 || height < 0)
         return false;
@@ -140,7 +140,14 @@ bool alloc_pixels(CG2D* g, G2D_IMAGE_RECORD* rec, int32_t width, int32_t height)
     rec->width = width;
     rec->height = height;
     rec->byte_size = (int32_t)bytes;
-    g->memory += bytes;
+    return true;
+}
+
+bool alloc_pixels(CG2D* g, G2D_IMAGE_RECORD* rec, int32_t width, int32_t height)
+{
+    if (!alloc_block(rec, width, height))
+        return false;
+    g->memory += rec->byte_size;
     return true;
 }
 
@@ -195,9 +202,7 @@ void g2d_init(CG2D* g, int32_t screen_width, int32_t screen_height, int32_t bits
             g->tone[c][v] = (uint8_t)v;
     for (int32_t& t : g->tone_params)
         t = -1;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    rnd_seed((uint32_t)ms.count());
+    rnd_seed(clock_ms());
 }
 
 void g2d_free_all(CG2D* g)
@@ -226,6 +231,57 @@ void g2d_free_image(CG2D* g, int32_t id)
     Guard lock(g->lock);
     if (G2D_IMAGE* n = find_node(g, id))
         unlink_and_free(g, n);
+}
+
+int g2d_load_image(CG2D* g, int32_t id, const char16_t* path, const void* mem, uint32_t offset, size_t mem_size,
+                   int32_t describe, CIMAGE* img)
+{
+    // Decoding runs outside the lock (worker jobs load while the main thread draws); the finished pixels
+    // then replace the image under the id.
+    CIMAGE own;
+    CIMAGE* im = img;
+    if (!im) {
+        img_init(&own, describe);
+        im = &own;
+    }
+    G2D_IMAGE_RECORD rec = {};
+    bool ok = img_open(im, path, mem, offset, mem_size) == 0;
+    const CIMAGE_INFO* info = ok ? img_get_info(im) : nullptr;
+    ok = info && alloc_block(&rec, info->width, info->height);
+    if (ok && img_decode(im, rec.pixels) != 0) {
+        std::free(rec.raw);
+        ok = false;
+    }
+    CIMAGE_INFO copy = {};
+    if (ok)
+        copy = *info;
+    if (im == &own)
+        img_close(&own);
+    Guard lock(g->lock);
+    g2d_free_image(g, id);
+    if (!ok)
+        return 1;
+    G2D_IMAGE* n = append_node(g, id);
+    rec.id = id;
+    n->rec = rec;
+    n->info = copy;
+    g->memory += rec.byte_size;
+    return 0;
+}
+
+int g2d_save_image(CG2D* g, int32_t id, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param)
+{
+    Guard lock(g->lock);
+    G2D_IMAGE* n = find_node(g, id);
+    if (!n || !n->rec.pixels)
+        return 1;
+    CIMAGE_SAVE_PARAM save;
+    if (img_save_param_init(&save, path, bits, param))
+        return 1;
+    int result = img_save(n->rec.pixels, n->rec.width, n->rec.height, &save);
+    if (param)
+        param->written_size = save.written_size;
+    return result;
 }
 
 void g2d_rename_image(CG2D* g, int32_t old_id, int32_t new_id)
@@ -283,7 +339,7 @@ int32_t g2d_get_image_bit_depth(CG2D* g, int32_t id)
 {
     Guard lock(g->lock);
     G2D_IMAGE* n = find_node(g, id);
-    return n ? n->info.bits_per_pixel : -1;
+    return n ? n->info.bits : -1;
 }
 
 void g2d_get_screen_size(CG2D* g, int32_t* width, int32_t* height)

@@ -1,8 +1,11 @@
 #pragma once
 // CG2D: the software compositor. A table of 32-bit images (bytes B, G, R, A, rows top to bottom, pitch =
 // width) addressed by int id, and one draw call that runs a pixel operation chosen by the effect kind.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+#include "engine/graphics/image.h"
 
 // Effect kinds (the operation-table index). Bit G2D_CLIP_FLAG on a kind asks g2d_draw to clip.
 enum EFFECT_KIND : int32_t {
@@ -105,18 +108,12 @@ struct G2D_IMAGE_RECORD {
     void* aux;           // 32-byte aligned, zero-filled on allocation
 };
 
-// What the image codecs describe of a loaded picture (created images keep it zeroed).
-struct G2D_IMAGE_INFO {
-    int32_t format;
-    int32_t bits_per_pixel;
-};
-
 struct G2D_IMAGE {
     G2D_IMAGE* prev;
     G2D_IMAGE* next;
     int32_t id;
     G2D_IMAGE_RECORD rec;
-    G2D_IMAGE_INFO info;
+    CIMAGE_INFO info;  // from the decoder; all zero for created images
 };
 
 struct CG2D;
@@ -162,6 +159,13 @@ void g2d_init(CG2D* g, int32_t screen_width, int32_t screen_height, int32_t bits
 void g2d_free_all(CG2D* g);
 int g2d_create_image(CG2D* g, int32_t id, int32_t width, int32_t height, int32_t clear);
 void g2d_free_image(CG2D* g, int32_t id);
+// Decodes a picture (a file from offset, or mem_size bytes of memory) into image id. img may lend an
+// initialised CIMAGE that stays open afterwards; otherwise one is made with the describe flag. 1 when the
+// data is not a readable picture: then no image is left under the id.
+int g2d_load_image(CG2D* g, int32_t id, const char16_t* path, const void* mem, uint32_t offset, size_t mem_size,
+                   int32_t describe, CIMAGE* img);
+// Writes image id (bits 24 or 32 when no parameter record is given); the written size goes back into param.
+int g2d_save_image(CG2D* g, int32_t id, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param);
 void g2d_rename_image(CG2D* g, int32_t old_id, int32_t new_id);
 int g2d_swap_images(CG2D* g, int32_t a, int32_t b);
 G2D_IMAGE_RECORD* g2d_find_image(CG2D* g, int32_t id);

@@ -2,42 +2,36 @@
 // Vector row kernels, written once over a traits type V (SSE2: 4 pixels, AVX2: 8 pixels per step).
 // Included by one source file per instruction set; everything here has internal linkage.
 // The identities that keep the results equal to the table forms of the scalar kernels:
-//   floor(d * r / 256) = mulhi_epi16(d << 1, r << 7)              d -255..255, r 0..255
-//   floor(k * a / 256) = mulhi_epu16(k << 6, a << 2)              k 0..512, a 0..255
-//   floor(e * c / 256) = mulhi_epu16(e << 7, c << 1)              e 0..510, c 0..255
-//   floor(x / 255)     = (x + 1 + (x >> 8)) >> 8                  x 0..65025
+//   b + floor((x - b) r / 256) = (b (256 - r) + x r) >> 8         b, x, r 0..255
+//   floor(k * a / 256) = mulhi_epu16(k, a << 8)                   k 0..512, a 0..255
+//   floor(x / 255)     = mulhi_epu16(x, 0x8081) >> 7              x 0..65535
 #include "engine/graphics/g2d_simd.h"
 
 namespace {
 
 template <class V>
-typename V::T clamp_alpha(typename V::T s16, typename V::T level)
-{
-    typename V::T a = V::add(V::bcast_alpha(s16), level);
-    return V::min(V::max(a, V::zero()), V::set16(255));
-}
-
-template <class V>
 typename V::T div255(typename V::T x)
 {
-    return V::template srl<8>(V::add(V::add(x, V::set16(1)), V::template srl<8>(x)));
+    return V::template srl<7>(V::mulhu(x, V::set16((int16_t)0x8081)));
 }
 
 template <class V>
 void blend(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t amode)
 {
+    // D.c = S.c + floor((D.c - S.c) r / 256) = (S.c (256 - r) + D.c r) >> 8 with r = 255 - CLAMP(S.A + level),
+    // the clamp done by saturating byte arithmetic.
     using T = typename V::T;
-    const T lv = V::set16((int16_t)level), c255 = V::set16(255), cmask = V::set32(0x00FFFFFF),
-            amask = V::set32((int32_t)0xFF000000u);
-    auto half = [&](T s16, T d16) {
-        T r7 = V::template sll<7>(V::sub(c255, clamp_alpha<V>(s16, lv)));
-        T d2 = V::template sll<1>(V::sub(d16, s16));
-        return V::add(s16, V::mulhi(d2, r7));
-    };
+    const T lv = V::set8((int8_t)(level < 0 ? -level : level)), ones = V::set32(-1), c256 = V::set16(256),
+            cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
+    const bool up = level >= 0;
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        T c = V::and_(V::pack(half(V::lo8(sv), V::lo8(dv)), half(V::hi8(sv), V::hi8(dv))), cmask);
+        T r = V::xor_(up ? V::adds8(sv, lv) : V::subs8(sv, lv), ones);
+        T r0 = V::alpha_lo(r, 0), r1 = V::alpha_lo(r, 1);
+        T lo = V::template srl<8>(V::add(V::mullo(V::lo8(sv), V::sub(c256, r0)), V::mullo(V::lo8(dv), r0)));
+        T hi = V::template srl<8>(V::add(V::mullo(V::hi8(sv), V::sub(c256, r1)), V::mullo(V::hi8(dv), r1)));
+        T c = V::and_(V::pack(lo, hi), cmask);
         if (amode == 1)
             c = V::or_(c, V::and_(dv, amask));
         else if (amode != 0)
@@ -50,36 +44,46 @@ void blend(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t amo
 template <class V>
 void blend_add(uint32_t* d, const uint32_t* s, int32_t n, int32_t kr, int32_t kg, int32_t kb)
 {
+    // e = floor(k A / 256) = mulhu(k, A << 8); floor(e S.c / 256) = mulhu(e, S.c << 8); then a saturating
+    // byte add (a product above 255 packs to 255). The alpha lane has k = 0 and adds nothing.
     using T = typename V::T;
-    const T k6 = V::set16x4((uint16_t)(kb << 6), (uint16_t)(kg << 6), (uint16_t)(kr << 6), 0);
-    auto half = [&](T s16, T d16) {
-        T e = V::mulhu(k6, V::template sll<2>(V::bcast_alpha(s16)));
-        return V::add(d16, V::mulhu(V::template sll<7>(e), V::template sll<1>(s16)));
-    };
+    const T k = V::set16x4((uint16_t)kb, (uint16_t)kg, (uint16_t)kr, 0);
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        V::store(d + j, V::pack(half(V::lo8(sv), V::lo8(dv)), half(V::hi8(sv), V::hi8(dv))));
+        T lo = V::mulhu(V::mulhu(k, V::alpha_hi(sv, 0)), V::lo8h(sv));
+        T hi = V::mulhu(V::mulhu(k, V::alpha_hi(sv, 1)), V::hi8h(sv));
+        V::store(d + j, V::adds8(dv, V::pack(lo, hi)));
     }
     g2d_kernels_scalar.blend_add(d + j, s + j, n - j, kr, kg, kb);
+}
+
+// r = 255 - CLAMP(S.A + level) in the alpha byte of every pixel (other bytes are don't-care).
+template <class V>
+typename V::T inverse_alpha(typename V::T sv, typename V::T lv, bool up)
+{
+    return V::xor_(up ? V::adds8(sv, lv) : V::subs8(sv, lv), V::set32(-1));
 }
 
 template <class V>
 void blend_multiply(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 {
+    // S' = S + floor((255 - S) r / 256), then floor(S' D / 255).
     using T = typename V::T;
-    const T lv = V::set16((int16_t)level), c255 = V::set16(255), cmask = V::set32(0x00FFFFFF),
+    const T lv = V::set8((int8_t)(level < 0 ? -level : level)), ones = V::set32(-1), cmask = V::set32(0x00FFFFFF),
             amask = V::set32((int32_t)0xFF000000u);
-    auto half = [&](T s16, T d16) {
-        T r = V::sub(c255, clamp_alpha<V>(s16, lv));
-        T s2 = V::add(s16, V::template srl<8>(V::mullo(V::sub(c255, s16), r)));
+    const bool up = level >= 0;
+    auto half = [&](T s16, T is16, T d16, T r16) {
+        T s2 = V::add(s16, V::template srl<8>(V::mullo(is16, r16)));
         return div255<V>(V::mullo(s2, d16));
     };
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        T c = V::and_(V::pack(half(V::lo8(sv), V::lo8(dv)), half(V::hi8(sv), V::hi8(dv))), cmask);
-        V::store(d + j, V::or_(c, V::and_(dv, amask)));
+        T r = inverse_alpha<V>(sv, lv, up), is = V::xor_(sv, ones);
+        T lo = half(V::lo8(sv), V::lo8(is), V::lo8(dv), V::alpha_lo(r, 0));
+        T hi = half(V::hi8(sv), V::hi8(is), V::hi8(dv), V::alpha_lo(r, 1));
+        V::store(d + j, V::or_(V::and_(V::pack(lo, hi), cmask), V::and_(dv, amask)));
     }
     g2d_kernels_scalar.blend_multiply(d + j, s + j, n - j, level);
 }
@@ -87,48 +91,27 @@ void blend_multiply(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 template <class V>
 void blend_screen(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 {
+    // With inverted values: 255 - S' = (255 - S) + ceil(S r / 256), result 255 - floor((255 - S')(255 - D) / 255).
     using T = typename V::T;
-    const T lv = V::set16((int16_t)level), c255 = V::set16(255), cmask = V::set32(0x00FFFFFF),
-            amask = V::set32((int32_t)0xFF000000u);
-    auto half = [&](T s16, T d16) {
-        T r = V::sub(c255, clamp_alpha<V>(s16, lv));
-        T s2 = V::sub(s16, V::template srl<8>(V::add(V::mullo(s16, r), c255)));
-        return V::sub(c255, div255<V>(V::mullo(V::sub(c255, s2), V::sub(c255, d16))));
+    const T lv = V::set8((int8_t)(level < 0 ? -level : level)), ones = V::set32(-1), c255 = V::set16(255),
+            cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
+    const bool up = level >= 0;
+    auto half = [&](T s16, T is16, T id16, T r16) {
+        T is2 = V::add(is16, V::template srl<8>(V::add(V::mullo(s16, r16), c255)));
+        return div255<V>(V::mullo(is2, id16));
     };
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        T c = V::and_(V::pack(half(V::lo8(sv), V::lo8(dv)), half(V::hi8(sv), V::hi8(dv))), cmask);
-        V::store(d + j, V::or_(c, V::and_(dv, amask)));
+        T r = inverse_alpha<V>(sv, lv, up), is = V::xor_(sv, ones), id = V::xor_(dv, ones);
+        T lo = half(V::lo8(sv), V::lo8(is), V::lo8(id), V::alpha_lo(r, 0));
+        T hi = half(V::hi8(sv), V::hi8(is), V::hi8(id), V::alpha_lo(r, 1));
+        V::store(d + j, V::or_(V::and_(V::xor_(V::pack(lo, hi), ones), cmask), V::and_(dv, amask)));
     }
     g2d_kernels_scalar.blend_screen(d + j, s + j, n - j, level);
 }
 
-// One pixel per 128-bit step: [p00 p10] and [p01 p11] widened to 16 bits, weighted, halves summed.
-void bilinear_row_128(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0, int32_t c1,
-                      uint32_t fy)
-{
-    __m128i wt[16], wb[16];
-    for (int fx = 0; fx < 16; ++fx) {
-        short a = (short)((16 - fx) * (16 - fy)), b = (short)(fx * (16 - fy));
-        short c = (short)((16 - fx) * fy), e = (short)(fx * fy);
-        wt[fx] = _mm_set_epi16(b, b, b, b, a, a, a, a);
-        wb[fx] = _mm_set_epi16(e, e, e, e, c, c, c, c);
-    }
-    const __m128i z = _mm_setzero_si128();
-    uint64_t x = (uint64_t)c0 * ex;
-    for (int32_t c = c0; c < c1; ++c, x += ex) {
-        uint32_t fx = (uint32_t)(x >> 8) & 15;
-        uint64_t xi = x >> 12;
-        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r0 + xi)), z);
-        __m128i bot = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r1 + xi)), z);
-        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt[fx]), _mm_mullo_epi16(bot, wb[fx]));
-        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
-        d[c - c0] = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
-    }
-}
-
-template <class V>
-const G2D_KERNELS k_set = {blend<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, bilinear_row_128};
+template <class V, auto Bilinear>
+const G2D_KERNELS k_set = {blend<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, Bilinear};
 
 }  // namespace

@@ -317,7 +317,7 @@ bool Assembler::parse_line(const std::string& t)
         }
         if (word == ".string") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
-            string_index(ops[0].text);
+            strings_.push_back(ops[0].text);  // always a new entry, so a listed table keeps its numbering
             return true;
         }
         if (word == "game") {
@@ -473,7 +473,7 @@ bool script_disassemble(const uint8_t* image, size_t size, std::string& out, std
     out = "; code " + std::to_string(code_size) + " bytes, " + std::to_string(count) + " strings\n";
     for (int i = 0; i < count; ++i) {
         const char* s = string_at(i);
-        out += s ? ".string " + quote(s) + "\n" : "; string " + std::to_string(i) + " is out of range\n";
+        out += s ? ".string " + quote(s) + "\n" : ".string \"\"  ; entry " + std::to_string(i) + " lies outside the string data\n";
     }
     for (int64_t pc = 0; pc < code_size;) {
         if (is_label(pc)) out += label(pc) + ":\n";

@@ -205,7 +205,7 @@ int vm_run_frame(CSCRIPT_VM* vm, float delta, int skip, int interrupt, int* resu
                 any_ran = true;
                 for (;;) {
                     if (t->st.flags & VM_FLAG_SUSPENDED) break;
-                    vm_process_events(vm, t);
+                    if (t->st.event_count != 0) vm_process_events(vm, t);
                     if (t->st.flags & VM_FLAG_PAUSED) break;
                     if (t->st.wait > 0.0f) {
                         t->st.wait -= delta;

@@ -42,7 +42,6 @@ constexpr uint8_t VM_EVENT_SPAWN = 3;
 // error instead of hanging the game.
 constexpr uint32_t VM_STEP_INSTRUCTION_LIMIT = 1u << 24;
 
-#pragma pack(push, 1)
 struct SCRIPT_EVENT {
     int16_t id;        // id of the thread to start (spawn)
     uint8_t kind;      // 1 jump, 2 call, 3 spawn
@@ -85,7 +84,6 @@ struct SCRIPT_STATE {
     SCRIPT_NAME_ENTRY names[VM_THREAD_COUNT];
     SCRIPT_THREAD_STATE threads[VM_THREAD_COUNT];
 };
-#pragma pack(pop)
 
 static_assert(sizeof(SCRIPT_EVENT) == 12);
 static_assert(offsetof(SCRIPT_EVENT, address) == 4);

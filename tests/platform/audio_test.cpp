@@ -219,9 +219,11 @@ TEST(Audio, WaveCaptureHasCorrectHeader)
     testsupport::TempDir tmp;
     std::string path = tmp.file("mix.wav");
     {
+        // The capture file named by the environment is opened with the device.
+        setenv("ZEM_AUDIO_CAPTURE", path.c_str(), 1);
         PumpDevice d;
+        unsetenv("ZEM_AUDIO_CAPTURE");
         AudioBuffer* b = ramp_buffer(d.dev, 100);
-        ASSERT_EQ(audio_capture_wave(d.dev, path.c_str()), 0);
         audio_buffer_play(b, false);
         audio_pump(d.dev, 150);
     }
@@ -236,6 +238,8 @@ TEST(Audio, WaveCaptureHasCorrectHeader)
     int16_t s;
     std::memcpy(&s, bytes.data() + 44 + 99 * 4, 2);
     EXPECT_EQ(s, 99);
+    PumpDevice d;
+    EXPECT_EQ(audio_capture_wave(d.dev, (tmp.path() + "/no/such/dir.wav").c_str()), 1);
 }
 
 TEST(Audio, SdlDriverOpensOnTheDummyOutputAndCannotBePumped)

@@ -51,7 +51,7 @@ std::vector<std::vector<std::string>> rows(const std::string& text)
 
 // Inputs that exercise every packer: empty, repetitive text (long matches), noise (no matches).
 struct Inputs {
-    std::vector<std::string> names = {"empty.bin", "text.txt", "noise.bin", "runs.bin"};
+    std::vector<std::string> names = {"empty.bin", "text.txt", "noise.bin", "runs.bin", "window.bin"};
     std::vector<std::string> contents;
     explicit Inputs(const TempDir& dir)
     {
@@ -62,7 +62,9 @@ struct Inputs {
         for (char& c : noise) c = char(rng());
         std::string runs(5000, 'z');
         runs += std::string(3000, '\0') + "tail";
-        contents = {"", text, noise, runs};
+        // Noise repeated at the farthest distance the LZSS ring still holds.
+        std::string window = noise.substr(0, 4095) + noise.substr(0, 4095) + noise.substr(0, 300);
+        contents = {"", text, noise, runs, window};
         for (size_t i = 0; i < names.size(); ++i) write_file(dir.file(names[i]), contents[i]);
     }
     std::string args(const TempDir& dir) const
@@ -82,7 +84,7 @@ TEST(DatatoolArc, EveryMethodRoundTripsThroughListAndExtract)
     const struct {
         const char* flag;
         const char* method;
-    } methods[] = {{"", "8"}, {"--method raw", "-1"}, {"--method stored", "0"}, {"--method deflate", "8"},
+    } methods[] = {{"--method raw", "-1"}, {"--method stored", "0"}, {"--method deflate", "8"},
                    {"--method lzss", "10"}};
     for (const auto& m : methods) {
         SCOPED_TRACE(m.flag);
@@ -112,13 +114,15 @@ TEST(DatatoolArc, EveryMethodRoundTripsThroughListAndExtract)
     }
 }
 
-TEST(DatatoolArc, PackersShrinkWhatTheyCan)
+TEST(DatatoolArc, PackersShrinkWhatTheyCanAndDeflateIsTheDefault)
 {
     TempDir dir;
     Inputs in(dir);
     const std::string text = quote(dir.file("text.txt"));
     ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("l.dat")) + " --method lzss " + text).code, 0);
     ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("d.dat")) + " " + text).code, 0);
+    ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("d2.dat")) + " --method deflate " + text).code, 0);
+    EXPECT_TRUE(read_file(dir.file("d.dat")) == read_file(dir.file("d2.dat")));
     const size_t original = in.contents[1].size();
     EXPECT_LT(read_file(dir.file("l.dat")).size(), original / 4);
     EXPECT_LT(read_file(dir.file("d.dat")).size(), original / 4);
@@ -137,10 +141,12 @@ TEST(DatatoolArc, UnreadableArchivesAndEntriesExitOneWithoutOutput)
     for (size_t i = 32 + 16 + 4; i < 32 + 16 + 400; i += 3) damaged[i] ^= 0x77;
     write_file(dir.file("damaged.dat"), damaged);
     write_file(dir.file("cut_table.dat"), good.substr(0, good.size() - 5));
+    const size_t table = in.names.size() * 16;
+    const std::string last = std::to_string(in.names.size() - 1);
     std::string cut_entry = good;
-    cut_entry.resize(good.size() - 64 - 10);  // drop the table and the end of the last entry
-    cut_entry += good.substr(good.size() - 64);
-    uint32_t index_offset = uint32_t(cut_entry.size() - 64);
+    cut_entry.resize(good.size() - table - 10);  // drop the table and the end of the last entry
+    cut_entry += good.substr(good.size() - table);
+    uint32_t index_offset = uint32_t(cut_entry.size() - table);
     cut_entry.replace(8, 4, reinterpret_cast<const char*>(&index_offset), 4);
     write_file(dir.file("cut_entry.dat"), cut_entry);
 
@@ -151,8 +157,8 @@ TEST(DatatoolArc, UnreadableArchivesAndEntriesExitOneWithoutOutput)
         {"missing archive", "arc extract " + quote(dir.file("none.dat")) + " 0"},
         {"table cut short", "arc extract " + quote(dir.file("cut_table.dat")) + " 0"},
         {"damaged deflate entry", "arc extract " + quote(dir.file("damaged.dat")) + " 1"},
-        {"entry data past the end", "arc extract " + quote(dir.file("cut_entry.dat")) + " 3"},
-        {"index past the count", "arc extract " + quote(arc) + " 4"},
+        {"entry data past the end", "arc extract " + quote(dir.file("cut_entry.dat")) + " " + last},
+        {"index past the count", "arc extract " + quote(arc) + " " + std::to_string(in.names.size())},
         {"index not a number", "arc extract " + quote(arc) + " x"},
     };
     for (const auto& c : cases) {

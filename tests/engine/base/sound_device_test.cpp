@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/engine/base/sound_fixtures.h"
 
@@ -211,4 +213,63 @@ TEST(SoundDevice, OggStreamLoopsOnItsCommentMarksWithoutAGap)
         worst = std::max(worst, std::abs(out[2 * i] - s[2 * src]));
     }
     EXPECT_LT(worst, 400);
+}
+
+namespace {
+
+// A decoder that never gives a byte and never reports its end, whatever it is asked.
+class SilentDecoder : public CSOUND_LOADER {
+public:
+    void close() override {}
+    int is_open() override { return 1; }
+    int read(void*, uint32_t, uint32_t* out) override
+    {
+        *out = 0;
+        ++reads;
+        return 1;
+    }
+    int seek(int64_t) override { return 1; }
+    int64_t tell() override { return 0; }
+    int is_end() override { return 0; }
+    void get_format(WAVE_FORMAT* out) override { *out = WAVE_FORMAT{1, 2, 44100, 176400, 4, 16}; }
+    int64_t total_frames() override { return 44100; }
+    int64_t total_bytes() override { return 44100 * 4; }
+    int reads = 0;
+};
+
+}  // namespace
+
+TEST(SoundDevice, StreamWithoutDataPlaysSilenceInsteadOfSpinning)
+{
+    PumpedDevice d;
+    SilentDecoder dec;
+    for (int loop : {1, 0}) {
+        auto* st = new CDSOUND_BUFFER_STREAM;
+        ASSERT_EQ(snd_stream_create(st, &d.dev, &dec), 0);
+        st->play(loop, -1, -1, 0);
+        for (int16_t v : d.pump(44100)) ASSERT_EQ(v, 0);
+        EXPECT_EQ(st->is_playing(), loop) << "a stream with nothing to play stops unless it loops";
+        EXPECT_LT(dec.reads, 1000);
+        delete st;  // joins its refill thread
+    }
+}
+
+TEST(SoundDevice, StreamOnTheRealOutputThread)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bgm.wav");
+    ASSERT_TRUE(testsupport::write_file(path, wave(2, 44100, counting(20000, 2))));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::audio_set_driver(platform::AUDIO_DRIVER_SDL);
+    CDSOUND_DEVICE dev;
+    snd_device_construct(&dev);
+    ASSERT_EQ(snd_device_init(&dev, nullptr, 2), 0);
+    ASSERT_EQ(snd_device_load_pcm(&dev, 0, wide(path).c_str(), 0, 1, 0), 0);
+    snd_device_play(&dev, 0, 1, 100, 19000, 0);
+    const uint64_t start = platform::audio_frames_mixed(dev.audio);
+    for (int i = 0; i < 200 && platform::audio_frames_mixed(dev.audio) < start + 44100 / 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(platform::audio_frames_mixed(dev.audio), start + 44100 / 2);
+    EXPECT_EQ(snd_device_is_playing(&dev, 0), 1);
+    snd_device_shutdown(&dev);
 }

@@ -19,6 +19,7 @@ int poll_until_done(CWORKER_THREAD* w)
 
 struct Job {
     std::atomic<bool> gate{true};
+    std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
     int input = 0;
     int output = 0;
@@ -28,6 +29,7 @@ struct Job {
 int run_job(void* p)
 {
     auto* j = static_cast<Job*>(p);
+    j->started = true;
     while (!j->gate.load()) std::this_thread::yield();
     j->output = j->input * 2;
     j->finished = true;
@@ -82,6 +84,7 @@ TEST(WorkerThread, DestroyingWaitsForTheRunningJob)
     Job j;
     j.gate = false;
     ASSERT_EQ(thread_start_job(&w, run_job, &j), 0);
+    while (!j.started) std::this_thread::yield();
     std::atomic<bool> destroyed{false};
     std::thread closer([&] {
         thread_destruct(&w);
@@ -92,6 +95,21 @@ TEST(WorkerThread, DestroyingWaitsForTheRunningJob)
     EXPECT_TRUE(j.finished);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(w.thread, nullptr);
+    EXPECT_EQ(thread_poll_job(&w), 2);
+}
+
+TEST(WorkerThread, AJobStartedJustBeforeDestructionStillRuns)
+{
+    for (int i = 0; i < 50; ++i) {
+        CWORKER_THREAD w;
+        thread_construct(&w);
+        ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+        Job j;
+        ASSERT_EQ(thread_start_job(&w, run_job, &j), 0);
+        thread_destruct(&w);
+        EXPECT_TRUE(j.finished);
+        EXPECT_EQ(w.state, WORKER_IDLE);
+    }
 }
 
 TEST(WorkerThread, TwoWorkersRunAtTheSameTime)

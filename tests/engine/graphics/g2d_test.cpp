@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/g2d_ops.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -206,6 +207,49 @@ TEST_F(G2d, WorkerCreatesAndFreesWhileMainThreadDraws)
         for (int id = 100; id < 104; ++id)
             g2d_draw(g.get(), 0, id, 0, 0, 0, 0, 8, 8, G2D_KIND_COPY, 0, 0, 0, 0, 0);
     worker.join();
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+TEST_F(G2d, SaveAndLoadRoundTrip)
+{
+    testsupport::TempDir dir;
+    std::u16string path = u16(dir.file("pic.bmp"));
+    g2d_create_image(g.get(), 1, 3, 2, 1);
+    uint32_t* px = g2d_get_pixels(g.get(), 1);
+    for (int i = 0; i < 6; ++i)
+        px[i] = 0x80000000u | (uint32_t)(i * 0x010203);
+    EXPECT_EQ(g2d_save_image(g.get(), 1, path.c_str(), 32, nullptr), 0);
+    EXPECT_EQ(g2d_save_image(g.get(), 9, path.c_str(), 32, nullptr), 1);
+    EXPECT_EQ(g2d_save_image(g.get(), 1, path.c_str(), 16, nullptr), 1);
+
+    ASSERT_EQ(g2d_load_image(g.get(), 2, path.c_str(), nullptr, 0, 0, 0, nullptr), 0);
+    int32_t w, h;
+    g2d_get_image_size(g.get(), 2, &w, &h);
+    EXPECT_EQ(w * 10 + h, 32);
+    EXPECT_EQ(std::vector<uint32_t>(px, px + 6), std::vector<uint32_t>(g2d_get_pixels(g.get(), 2), g2d_get_pixels(g.get(), 2) + 6));
+    EXPECT_EQ(g2d_get_image_bit_depth(g.get(), 2), 32);
+
+    // From memory, with a lent CIMAGE that stays open for its info.
+    std::string bytes = testsupport::read_file(dir.file("pic.bmp"));
+    CIMAGE img;
+    img_init(&img, 1);
+    ASSERT_EQ(g2d_load_image(g.get(), 3, nullptr, bytes.data(), 0, bytes.size(), 0, &img), 0);
+    ASSERT_NE(img_get_info(&img), nullptr);
+    EXPECT_EQ(img_get_info(&img)->width, 3);
+    img_close(&img);
+
+    // Undecodable data over an existing id leaves the id empty; nothing else is lost.
+    std::string junk = bytes.substr(0, 20);
+    EXPECT_EQ(g2d_load_image(g.get(), 3, nullptr, junk.data(), 0, junk.size(), 0, nullptr), 1);
+    EXPECT_EQ(g2d_find_image(g.get(), 3), nullptr);
+    EXPECT_EQ(g2d_load_image(g.get(), 2, u16(dir.file("missing.bmp")).c_str(), nullptr, 0, 0, 0, nullptr), 1);
+    EXPECT_EQ(g2d_find_image(g.get(), 2), nullptr);
+    EXPECT_NE(g2d_find_image(g.get(), 1), nullptr);
 }
 
 }  // namespace

@@ -186,4 +186,23 @@ TEST(ScriptOps, ReturnOfTheMainThreadEndsTheStep)
     EXPECT_EQ(f.r(1, 0), 1);
 }
 
+TEST(ScriptAsm, ListingsAssembleToTheSameImage)
+{
+    // Duplicate table entries, a game instruction, raw bytes and explicit slots survive a round trip.
+    std::vector<uint8_t> image = assemble(".string \"a\"\n .string \"a\"\n"
+                                          "top: trace \"a\"\n trace 1#1\n game 150, r1, 2, top, 4, 5\n"
+                                          " jeq 2#40, 7#3, top\n switch r0, top, 1, top, 3\n .byte 0, 200\n ret\n");
+    std::string listing, error;
+    ASSERT_TRUE(script_disassemble(image.data(), image.size(), listing, error)) << error;
+    EXPECT_NE(listing.find("push4 r1, 2, 0, 4\n    push1 5\n    exec 150\n"), std::string::npos) << listing;
+    EXPECT_EQ(assemble(listing), image) << listing;
+
+    std::vector<uint8_t> out;
+    for (const char* bad : {"mov 5, r0", "jmp nowhere", "x:\nx:", "push1 \"unterminated", ".byte 256", "ret 1",
+                            "mov r0, 1 2", "mov r16, 1"}) {
+        EXPECT_FALSE(script_assemble(bad, out, error)) << bad;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+}
+
 }  // namespace

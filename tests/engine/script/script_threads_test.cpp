@@ -165,6 +165,22 @@ TEST(ScriptThreads, KilledSlotIsReusedOnlyInTheNextStep)
     EXPECT_EQ(f.t(1).st.id, 7);
 }
 
+TEST(ScriptThreads, ReturnToAStaleParentTouchesNobody)
+{
+    // The child's parent (id 3) was killed and another thread took its slot.
+    VmFixture f;
+    f.load(0, "wait 100\n");
+    f.t(0).st.flags = VM_FLAG_SUSPENDED;
+    f.load(1, "mov ar0, 9\n ret\n", 2, true);
+    f.t(1).st.parent = 0;
+    f.t(1).st.parent_id = 3;
+    EXPECT_EQ(f.step(), 2);
+    EXPECT_EQ(f.t(1).buffer, nullptr);
+    EXPECT_EQ(f.t(0).st.flags, VM_FLAG_SUSPENDED);
+    EXPECT_EQ(f.r(0, 16), 0);
+    EXPECT_EQ(vm_get_focus_thread(f.vm.get()), -1);
+}
+
 int end_step_handler(CSCRIPT_VM*, SCRIPT_THREAD* t)
 {
     t->st.regs[0]++;

@@ -1,0 +1,339 @@
+// Game layer start-up, reset and services.
+#include "Classes/component/c_app_game.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_game_speed.h"
+#include "Classes/component/config.h"
+#include "Classes/component/c_savedata_config.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/script/instruction_frame.h"
+#include "Classes/script/script_timer.h"
+#include "engine/base/archive.h"
+#include "engine/base/file.h"
+#include "engine/base/frame_timer.h"
+#include "engine/base/platform_helpers.h"
+#include "engine/base/str.h"
+#include "engine/script/script_vm.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+APP_GAME_LINKS g_links;
+CSCRIPT_VM* g_vm;
+int g_screenshot_kind;
+int g_screenshot_number;
+
+const char16_t* caption()
+{
+    const char16_t* c = app_box_caption();
+    return c ? c : u"";
+}
+
+int32_t game_int(size_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, cfg_get_game()->bytes + offset, 4);
+    return v;
+}
+
+// The game table's screenshot prefix (text at byte 28,556, terminated inside the table).
+const char* screenshot_prefix()
+{
+    const char* p = reinterpret_cast<const char*>(cfg_get_game()->bytes + 28556);
+    return std::memchr(p, 0, sizeof(GAME_CONFIG) - 28556) ? p : "";
+}
+
+const char* language_suffix()
+{
+    switch (syssave_get_language()) {
+    case 1: return "_en";
+    case 2: return "_es";
+    default: return "";
+    }
+}
+
+void show_box(const char16_t* text, uint32_t type) { msgbox_show(text, caption(), type); }
+
+// ANSI text (system code page) to wide, cut to 260 characters.
+void to_wide(const char* text, char16_t out[260])
+{
+    if (str_ansi_to_wide(out, text, 260) == 0) {
+        // Too long: keep a double-byte-safe prefix that fits.
+        char cut[260];
+        int truncated = 0;
+        str_copy_dbcs_safe(cut, text, 259, &truncated);
+        str_ansi_to_wide(out, cut, 260);
+    }
+}
+
+void save_script_state(uint8_t* state, size_t size)
+{
+    if (g_vm && size == sizeof(SCRIPT_STATE)) vm_save_state(g_vm, state);
+}
+
+void before_load()
+{
+    if (g_links.before_load) g_links.before_load();
+    if (g_vm) vm_kill_all(g_vm);
+}
+
+void apply_loaded()
+{
+    if (g_links.loaded_text) g_links.loaded_text();
+    if (g_vm) vm_restore_state(g_vm, savegame_get_record()->script_state);
+    if (g_links.loaded_scene) g_links.loaded_scene();
+    if (g_links.frame_timer) frame_timer_set_speed(g_links.frame_timer, speed_current());
+    if (g_links.apply_settings) g_links.apply_settings();
+}
+
+}  // namespace
+
+APP_GAME_LINKS* app_game_links() { return &g_links; }
+CSCRIPT_VM* app_script_vm() { return g_vm; }
+
+void app_game_init()
+{
+    if (g_vm) return;  // runs once; a second boot pass keeps the machine it has
+    std::u16string data;
+    fs_data_dir(&data);
+    g_vm = new (std::nothrow) CSCRIPT_VM;
+    if (g_vm) {
+        vm_construct(g_vm, data.c_str());
+        register_game_instructions(g_vm);
+    }
+    if (g_links.init_components) g_links.init_components();
+    SAVEGAME_LINKS* s = savegame_links();
+    s->save_script_state = save_script_state;
+    s->before_load = before_load;
+    s->apply_loaded = apply_loaded;
+    script_timer_startup(savegame_get_record()->timers, 16);
+    speed_init(g_links.frame_timer);
+    speed_reset();
+}
+
+void app_game_term()
+{
+    if (g_links.term_components) g_links.term_components();
+    script_timer_shutdown();
+    if (g_vm) {
+        vm_destruct(g_vm);
+        delete g_vm;
+        g_vm = nullptr;
+    }
+}
+
+void app_new_game()
+{
+    savegame_reset();
+    if (g_links.apply_settings) g_links.apply_settings();
+}
+
+void app_reset_to_title()
+{
+    if (!g_links.main_loop_running) return;
+    speed_reset();
+    if (g_links.reset_components_for_title) g_links.reset_components_for_title();
+    if (g_vm) vm_kill_all(g_vm);
+    app_new_game();
+}
+
+int script_load_all()
+{
+    CARCHIVE* a = archive_get(ARCHIVE_KIND_SCRIPT);
+    if (!a || !g_vm) return 1;
+    if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) return 1;
+    vm_set_source(g_vm, a);
+    char name[64];
+    std::snprintf(name, sizeof name, "script%s.dat", language_suffix());
+    vm_set_default_script(g_vm, name);
+    return 0;
+}
+
+int script_load_file(int slot, int entry)
+{
+    if (!g_vm) return 1;
+    if (g_links.message_engine_reset) g_links.message_engine_reset();
+    vm_set_focus_thread(g_vm, slot);
+    char name[64];
+    std::snprintf(name, sizeof name, "script%s.dat", language_suffix());
+    return vm_load_thread(g_vm, slot, name, entry, 2, 1);
+}
+
+// ---- screenshots ----
+
+void screenshot_request(int kind)
+{
+    if (kind == 1 && !savecfg_thumbnails_on()) return;
+    if (kind < 1 || kind > 3) return;
+    g_screenshot_kind = kind;
+}
+
+int screenshot_get_request() { return g_screenshot_kind; }
+
+int screenshot_file_name(int kind, char out[260])
+{
+    char part[33];
+    if (kind == 3) {
+        std::snprintf(part, sizeof part, "%06d", g_screenshot_number);
+    } else {
+        SYSTEMTIME t;
+        clock_local_time(&t);
+        if (savecfg_region() == 0) {
+            std::snprintf(part, sizeof part, "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                          t.wSecond);
+        } else {
+            std::snprintf(part, sizeof part, "%02d%02d%04d-%02d%02d%02d", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute,
+                          t.wSecond);
+        }
+    }
+    int n = std::snprintf(out, 260, "screenshot\\%s_%s.jpg", screenshot_prefix(), part);
+    return n > 0 && n < 260 ? 0 : 1;
+}
+
+void screenshot_process()
+{
+    int kind = g_screenshot_kind;
+    if (!kind) return;
+    g_screenshot_kind = 0;
+    int ok = 0;
+    if (kind == 1) {
+        int w = 0, h = 0;
+        if (g_links.thumbnail_size) g_links.thumbnail_size(&w, &h);
+        ok = g_links.capture_screen && g_links.capture_screen(w, h, nullptr) == 0;
+        // A pending save goes ahead even when the capture failed: it keeps the previous picture.
+        save_request_run();
+        (void)ok;
+        return;
+    }
+    char name[260];
+    char16_t wname[260], path[260];
+    const char16_t* folder = savecfg_save_folder();
+    // Names of earlier runs are never overwritten: the running number skips names that exist.
+    for (int tries = 0; tries < 1000000; ++tries) {
+        if (screenshot_file_name(kind, name) != 0) return;
+        if (kind == 3) ++g_screenshot_number;
+        to_wide(name, wname);
+        if (!folder[0] || str_len_w(folder) + str_len_w(wname) >= 260) return;
+        str_copy_w(path, folder);
+        str_cat_w(path, wname);
+        if (file_exists(path, 1) != 0 || kind == 2) break;
+    }
+    char16_t dir[260];
+    path_dir_w(dir, path);
+    dir_create_tree(dir, 1);
+    if (g_links.capture_screen) g_links.capture_screen(cfg_get_system()->design_w, cfg_get_system()->design_h, path);
+}
+
+// ---- mail and shell ----
+
+int app_open_mailto(const char* address, const char* subject, const char* body)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, "mailto:%s?subject=%s&body=%s", address ? address : "", subject ? subject : "",
+                  body ? body : "");
+    char16_t wide[260];
+    to_wide(text, wide);
+    if (shell_open(nullptr, wide) != 0) {
+        show_box(app_message_text(19), MB_ICONWARNING);
+        return 1;
+    }
+    clock_sleep_ms(1);
+    return 0;
+}
+
+int app_open_support_mail()
+{
+    char body[512];
+    body[0] = 0;
+    auto add = [&](const char* t) {
+        size_t n = std::strlen(body);
+        std::snprintf(body + n, sizeof body - n, "%s", t);
+    };
+    add(savecfg_text(14, 0));
+    add("%0D%0A");
+    for (int c = 1; c <= 3; ++c) {
+        const char* t = savecfg_text(14, c);
+        if (std::strcmp(t, "N/A") == 0) break;
+        add(t);
+        add("%0D%0A");
+    }
+    add("%0D%0A");
+    const SYSTEM_CONFIG* sys = cfg_get_system();
+    char address[sizeof sys->mail_address + 1] = {};
+    std::memcpy(address, sys->mail_address, sizeof sys->mail_address);
+    return app_open_mailto(address, savecfg_text(6, 0), body);
+}
+
+int app_open_path(const char* path)
+{
+    char16_t wide[260];
+    to_wide(path ? path : "", wide);
+    if (shell_open(nullptr, wide) != 0) {
+        char16_t text[300];
+        str_format_n_w(text, 300, u"[%s] が開けませんでした。", wide);
+        show_box(text, MB_ICONWARNING);
+        return 1;
+    }
+    clock_sleep_ms(1);
+    return 0;
+}
+
+// ---- notices and boxes ----
+
+int app_show_flag_notice(int flag, int phase, int dialog_id)
+{
+    int v = syssave_var_get(254);
+    if (flag == -1 || (v != 0 && v != 2) || !syssave_flag_get(flag)) return 0;
+    syssave_flag_set(flag, 0);
+    syssave_write();
+    if (g_links.set_phase) g_links.set_phase(phase);
+    if (g_links.open_dialog)
+        g_links.open_dialog(savecfg_text(22, 0), savecfg_text(22, 1), savecfg_text(22, 2), savecfg_text(22, 3), 0, -2,
+                            dialog_id, 0);
+    return 1;
+}
+
+int app_set_notice_state(int never_again)
+{
+    syssave_var_set(254, never_again ? 2 : 1);
+    return syssave_write();
+}
+
+void app_save_system_if_dirty()
+{
+    if (!syssave_is_dirty()) return;
+    syssave_write();
+    syssave_set_dirty(0);
+}
+
+void app_clear_system_dirty() { syssave_set_dirty(0); }
+
+void app_show_sign_in_warning()
+{
+    if (g_links.play_system_sound) g_links.play_system_sound(1);
+    show_box(syssave_get_language() == 0 ? u"プレイヤーがサインインしていません。" : u"Player does not sign in.", MB_ICONWARNING);
+}
+
+void app_show_numbered_info(int number)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s\nNo. %d", savecfg_text(4, 0), number);
+    char16_t wide[1024];
+    if (str_ansi_to_wide(wide, text, 1024) == 0) wide[0] = 0;
+    show_box(wide, MB_ICONINFORMATION);
+}
+
+int app_input_allowed()
+{
+    if (savegame_get_record()->window_state == 1 && game_int(28220) == -1) return 0;
+    if (g_links.movie_blocks_input && g_links.movie_blocks_input()) return 0;
+    return 1;
+}

@@ -1,0 +1,499 @@
+#include "Classes/component/c_gx.h"
+
+#include "Classes/component/application.h"
+#include "Classes/component/config.h"
+#include "engine/base/archive.h"
+#include "engine/base/display.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/work_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct GxState {
+    CG2D* g2d;        // the frame compositor
+    CGDI_VIEW* view;  // the window's back buffer
+    const CMODE_MANAGER* modes;
+};
+GxState g_gx = {};
+
+constexpr int kGameMode = 2;  // the game screen clears the frame itself
+
+// The screenshot mark of the game table: ui entry (-1 none), then its position.
+constexpr int kGameMarkEntry = 28684;
+constexpr int kGameMarkX = 28688;
+constexpr int kGameMarkY = 28692;
+
+int kind()
+{
+    return cfg_get_renderer_kind();
+}
+
+// The compositor of the running renderer, or null when no renderer of the configured kind exists.
+CG2D* soft()
+{
+    return kind() == GX_RENDERER_SOFTWARE ? g_gx.g2d : nullptr;
+}
+
+int32_t game_int(int offset)
+{
+    const GAME_CONFIG* game = cfg_get_game();
+    int32_t v = 0;
+    if (game) std::memcpy(&v, game->bytes + offset, 4);
+    return v;
+}
+
+// Decodes a picture into compositor image id (replacing it). 0 on success; on failure the id is gone.
+int g2d_load(CG2D* g, int32_t id, const char16_t* path, const void* memory, uint32_t offset, uint32_t size,
+             int describe)
+{
+    CIMAGE img;
+    img_init(&img, describe);
+    if (img_open(&img, memory ? nullptr : path, memory, offset, size)) {
+        g2d_free_image(g, id);
+        return 1;
+    }
+    int bad = g2d_create_image(g, id, img.info.width, img.info.height, 0);
+    if (!bad) bad = img_decode(&img, g2d_get_pixels(g, id));
+    if (bad) g2d_free_image(g, id);
+    img_close(&img);
+    return bad;
+}
+
+// Writes compositor image id through the image save path; the written size goes back to the caller's record.
+int g2d_save(CG2D* g, int32_t id, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* from)
+{
+    G2D_IMAGE_RECORD* rec = g2d_find_image(g, id);
+    CIMAGE_SAVE_PARAM p;
+    if (!rec || img_save_param_init(&p, path, bits, from)) return 1;
+    int result = img_save(rec->pixels, rec->width, rec->height, &p);
+    if (from) from->written_size = p.written_size;
+    return result;
+}
+
+// Loads decoded bytes into both possible targets of an archive load.
+int load_block(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode)
+{
+    int result = 0;
+    if (mode != GX_LOAD_G2D) result = gx_load_image(slot, nullptr, data, 0, size, 0, 0);
+    if (mode != GX_LOAD_TEXTURE && gx_g2d()) g2d_load(gx_g2d(), slot, nullptr, data, 0, size, 0);
+    return result;
+}
+
+}  // namespace
+
+// ---- start-up and shut-down ----
+
+void gx_reset_pointers()
+{
+    g_gx = GxState{};
+}
+
+int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, int32_t bits, float dpi_x,
+            float dpi_y, void* particle_states, int32_t emitter_count)
+{
+    (void)window_style, (void)particle_states, (void)emitter_count;
+    if (kind() != GX_RENDERER_SOFTWARE) {
+        // No drawing device is built for these kinds: start-up ends with the renderer message.
+        char16_t name[16];
+        gx_renderer_name(name);
+        app_set_exit_message(9, name, u"");
+        return 1;
+    }
+    g_gx.view = new (std::nothrow) CGDI_VIEW;
+    g_gx.g2d = new (std::nothrow) CG2D;
+    if (!g_gx.view || !g_gx.g2d) {
+        gx_shutdown();
+        return 1;
+    }
+    gdiview_construct(g_gx.view, static_cast<platform::WINDOW*>(window));
+    const int view_w = int(float(width) * dpi_x), view_h = int(float(height) * dpi_y);
+    if (gdiview_create(g_gx.view, view_w, view_h, bits, 0, 0)) {
+        gx_shutdown();
+        return 1;
+    }
+    g2d_init(g_gx.g2d, width, height, bits);
+    if (g2d_create_image(g_gx.g2d, GX_SLOT_SCREEN, width, height, 1)) {
+        gx_shutdown();
+        return 1;
+    }
+    if (view_w != width || view_h != height) g2d_create_image(g_gx.g2d, GX_SLOT_WINDOW_COPY, view_w, view_h, 1);
+    return 0;
+}
+
+void gx_shutdown()
+{
+    if (g_gx.view) {
+        gdiview_release(g_gx.view);
+        delete g_gx.view;
+        g_gx.view = nullptr;
+    }
+    if (g_gx.g2d) {
+        g2d_free_all(g_gx.g2d);
+        delete g_gx.g2d;
+        g_gx.g2d = nullptr;
+    }
+}
+
+void gx_renderer_name(char16_t* out)
+{
+    const int k = kind();
+    const char16_t* name = k == 0 ? u"G2D" : (k == 1 || k == 3) ? u"Direct3D" : u"unknown";
+    size_t i = 0;
+    for (; name[i]; ++i) out[i] = name[i];
+    out[i] = 0;
+}
+
+CG2D* gx_g2d()
+{
+    return soft();
+}
+
+const CGDI_VIEW* gx_gdi_view()
+{
+    return soft() ? g_gx.view : nullptr;
+}
+
+void gx_attach_mode_manager(const CMODE_MANAGER* modes)
+{
+    g_gx.modes = modes;
+}
+
+// ---- frame and window ----
+
+void gx_begin_frame(float elapsed)
+{
+    (void)elapsed;
+    if (!g_gx.modes || mode_manager_current(g_gx.modes) != kGameMode) gx_clear_screen();
+}
+
+void gx_clear_screen()
+{
+    if (CG2D* g = soft()) g2d_fill(g, GX_SLOT_SCREEN, 0, 0, 0, 0);
+}
+
+int gx_reset_viewport()
+{
+    int32_t w = 0, h = 0;
+    gx_screen_size(&w, &h);
+    gx_set_viewport(0, 0, w, h);
+    return kind();
+}
+
+void gx_set_viewport(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    CG2D* g = soft();
+    if (!g) return;
+    int32_t lw = 0, lh = 0;
+    g2d_get_screen_size(g, &lw, &lh);
+    auto clamp = [](int32_t p, int32_t n, int32_t limit, int32_t* out_p, int32_t* out_n) {
+        int64_t q = p < 0 ? 0 : p;
+        int64_t m = p < 0 ? int64_t(p) + n : n;
+        if (q + m > limit) m = limit - q;
+        if (m < 0) m = 0;
+        *out_p = int32_t(q);
+        *out_n = int32_t(m);
+    };
+    int32_t cx, cy, cw, ch;
+    clamp(x, w, lw, &cx, &cw);
+    clamp(y, h, lh, &cy, &ch);
+    rect_set(g2d_get_clip_rect(g), cx, cy, cw, ch);
+}
+
+int gx_clip_blit(int32_t* dx, int32_t* dy, int32_t* sx, int32_t* sy, int32_t* w, int32_t* h)
+{
+    CG2D* g = soft();
+    if (!g) return 0;
+    return rect_clip_blit(g2d_get_clip_rect(g), dx, dy, sx, sy, w, h);
+}
+
+void gx_present(void* window, int32_t width, int32_t height)
+{
+    CG2D* g = soft();
+    if (!g || !g_gx.view) return;
+    int vw = 0, vh = 0;
+    gdiview_size(g_gx.view, &vw, &vh);
+    int32_t sw = 0, sh = 0;
+    if (vw <= 0 || vh <= 0 || g2d_get_image_size(g, GX_SLOT_SCREEN, &sw, &sh)) return;
+    int32_t src = GX_SLOT_SCREEN;
+    if (vw != width || vh != height) {
+        // The window-sized copy follows the back buffer, which a display-mode change may have resized.
+        int32_t cw = 0, ch = 0;
+        if (g2d_get_image_size(g, GX_SLOT_WINDOW_COPY, &cw, &ch) || cw != vw || ch != vh) {
+            if (g2d_create_image(g, GX_SLOT_WINDOW_COPY, vw, vh, 1)) return;
+        }
+        g2d_draw(g, GX_SLOT_WINDOW_COPY, GX_SLOT_SCREEN, 0, 0, 0, 0, width < sw ? width : sw,
+                 height < sh ? height : sh, G2D_KIND_STRETCH, vw, vh, 0, 16, G2D_P_NONE);
+        src = GX_SLOT_WINDOW_COPY;
+        sw = vw, sh = vh;
+    }
+    gdiview_draw_dib(g_gx.view, g2d_get_pixels(g, src), sw, sh);
+    if (window) platform::window_invalidate(static_cast<platform::WINDOW*>(window));
+}
+
+void gx_paint()
+{
+    if (soft() && g_gx.view) gdiview_paint(g_gx.view);
+}
+
+int gx_resize_display(int32_t new_size, int32_t width, int32_t height, int32_t margin_x, int32_t margin_y)
+{
+    if (soft() && g_gx.view) gdiview_recreate(g_gx.view, new_size, width, height, margin_x, margin_y);
+    return kind();
+}
+
+void gx_screen_size(int32_t* w, int32_t* h)
+{
+    *w = *h = 0;
+    if (CG2D* g = soft()) g2d_get_screen_size(g, w, h);
+}
+
+// ---- texture slots ----
+
+int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
+{
+    CG2D* g = soft();
+    return g ? g2d_create_image(g, slot, w, h, flag != 0) : 1;
+}
+
+int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
+                  int32_t render_target)
+{
+    (void)render_target;
+    CG2D* g = soft();
+    return g ? g2d_load(g, slot, path, memory, a, size, b) : 1;
+}
+
+int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t unused, int32_t mode)
+{
+    (void)unused;
+    if (!archive) return 1;
+    const int method = arc_entry_info(archive, entry);
+    if (method == ARC_METHOD_RAW) {
+        const uint8_t* data = arc_entry_data(archive, entry);
+        if (!data) return 1;
+        return load_block(slot, data, arc_entry_size(archive, entry), mode);
+    }
+    // A compressed block is expanded into work buffer A, or into memory of its own when it does not fit.
+    const uint32_t need = arc_loaded_int8(archive, entry);
+    CWORK_BUFFER* wb = workbuf_a();
+    workbuf_lock(wb);
+    uint8_t* buf = workbuf_data(wb);
+    uint8_t* own = nullptr;
+    if (!buf || int64_t(need) > workbuf_size_bytes(wb)) {
+        own = static_cast<uint8_t*>(std::malloc(need ? need : 1));
+        buf = own;
+    }
+    int result = 1;
+    if (buf) {
+        const int n = arc_extract(archive, entry, buf, own ? need : size_t(workbuf_size_bytes(wb)), method);
+        if (n > 0) result = load_block(slot, buf, uint32_t(n), mode);
+    }
+    std::free(own);
+    workbuf_unlock(wb);
+    return result;
+}
+
+int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param)
+{
+    CG2D* g = soft();
+    return g ? g2d_save(g, slot, path, bits, param) : 1;
+}
+
+void gx_free_texture(int32_t slot)
+{
+    if (CG2D* g = soft()) g2d_free_image(g, slot);
+}
+
+void gx_rename_texture(int32_t a, int32_t b)
+{
+    if (CG2D* g = soft()) g2d_rename_image(g, a, b);
+}
+
+int gx_swap_textures(int32_t a, int32_t b)
+{
+    CG2D* g = soft();
+    return g ? g2d_swap_images(g, a, b) : 1;
+}
+
+int gx_texture_exists(int32_t slot)
+{
+    CG2D* g = soft();
+    return g && g2d_find_image(g, slot) ? 1 : 0;
+}
+
+int gx_texture_size(int32_t slot, int32_t* w, int32_t* h)
+{
+    *w = *h = 0;
+    CG2D* g = soft();
+    if (!g) return 1;
+    if (g2d_get_image_size(g, slot, w, h)) {
+        *w = *h = 0;
+        return 1;
+    }
+    return 0;
+}
+
+int gx_texture_bit_depth(int32_t slot)
+{
+    CG2D* g = soft();
+    return g ? g2d_get_image_bit_depth(g, slot) : -1;
+}
+
+void gx_set_color(int32_t slot, int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    if (CG2D* c = soft()) g2d_fill(c, slot, r, g, b, a);
+}
+
+void gx_fill_rgb(int32_t slot, int32_t r, int32_t g, int32_t b)
+{
+    if (CG2D* c = soft()) g2d_fill_rgb(c, slot, r, g, b);
+}
+
+int gx_hit_test(int32_t slot, int32_t x, int32_t y, int32_t op, int32_t value)
+{
+    CG2D* g = soft();
+    return g ? g2d_alpha_test(g, slot, x, y, op, value) : 0;
+}
+
+// ---- drawing ----
+
+int gx_draw_sprite(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
+                   int32_t h, int32_t kind_flags, int32_t p7, int32_t p8, int32_t p9, int32_t p10, float reserved,
+                   int32_t p11)
+{
+    (void)reserved;
+    if (CG2D* g = soft()) g2d_draw(g, target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
+    return 0;
+}
+
+int gx_alpha_clamp(int32_t alpha)
+{
+    int32_t v = alpha - 256;
+    return v < -255 ? -255 : v;
+}
+
+void gx_draw_fullscreen(int32_t target, int32_t slot, int32_t kind_flags, int32_t window_w, int32_t window_h)
+{
+    int32_t w = 0, h = 0;
+    gx_texture_size(slot, &w, &h);
+    gx_gap_scale(slot, window_w, window_h, w, h);
+    gx_draw_sprite(target, slot, (window_w - w) / 2, (window_h - h) / 2, 0, 0, w, h, kind_flags, 0, 0, 0, 0, 0.0f,
+                   G2D_P_NONE);
+}
+
+int gx_gap_scale(int32_t slot, int32_t target_w, int32_t target_h, int32_t w, int32_t h)
+{
+    const bool gap_x = w > 0 && w < target_w && target_w - w <= 4;
+    const bool gap_y = h > 0 && h < target_h && target_h - h <= 4;
+    if (!gap_x && !gap_y) return 0;
+    const float sx = gap_x ? float(target_w + 4) / float(w) : 1.0f;
+    const float sy = gap_y ? float(target_h + 4) / float(h) : 1.0f;
+    gx_set_scale(slot, sx, sy, 1.0f);
+    return 1;
+}
+
+int gx_draw_to_texture(int32_t dst, int32_t src, int32_t dx, int32_t dy, int32_t unused1, int32_t unused2,
+                       int32_t w, int32_t h, int32_t kind_flags, int32_t p7, int32_t p8, int32_t p9, int32_t p10)
+{
+    (void)unused1, (void)unused2;
+    if (!soft()) return 1;
+    if (dst == src) {
+        if (gx_create_texture(GX_SLOT_SCRATCH, w, h, 1)) return 1;
+        gx_draw_sprite(GX_SLOT_SCRATCH, src, 0, 0, 0, 0, w, h, kind_flags, p7, p8, p9, p10, 0.0f, G2D_P_NONE);
+        int result = gx_swap_textures(GX_SLOT_SCRATCH, dst);
+        gx_free_texture(GX_SLOT_SCRATCH);
+        return result;
+    }
+    int32_t dw = 0, dh = 0, sw = 0, sh = 0;
+    if (gx_texture_size(dst, &dw, &dh) || gx_texture_size(src, &sw, &sh)) return 1;
+    gx_set_viewport(0, 0, dw, dh);
+    gx_draw_sprite(dst, src, dx, dy, 0, 0, sw, sh, kind_flags | G2D_CLIP_FLAG, p7, p8, p9, p10, 0.0f, G2D_P_NONE);
+    return 0;
+}
+
+// ---- per-slot draw parameters: only the drawing device keeps them ----
+
+void gx_set_rotation(int32_t, float, float, float) {}
+void gx_set_scale(int32_t, float, float, float) {}
+void gx_set_center(int32_t, int32_t, int32_t) {}
+void gx_set_pivot(int32_t, int32_t, int32_t) {}
+void gx_set_color_mod(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+
+void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_t ix, int32_t iy)
+{
+    (void)fx, (void)fy, (void)unused;
+    if (CG2D* g = soft()) g2d_set_mask_offset(g, slot, ix, iy);
+}
+
+// ---- screenshots and thumbnails ----
+
+int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h, int32_t src_w, int32_t src_h,
+                      const char16_t* jpeg_path)
+{
+    CG2D* g = soft();
+    if (!g || src_w < 1 || src_h < 1 || out_w < 1 || out_h < 1 || int64_t(src_w) * src_h > IMG_MAX_PIXELS ||
+        int64_t(out_w) * out_h > IMG_MAX_PIXELS)
+        return 1;
+    const size_t src_bytes = size_t(src_w) * src_h * 4 + 54, out_bytes = size_t(out_w) * out_h * 4 + 54;
+    uint8_t* src_buf = static_cast<uint8_t*>(std::malloc(src_bytes));
+    uint8_t* out_buf = static_cast<uint8_t*>(std::malloc(out_bytes));
+    CG2D* tmp = new (std::nothrow) CG2D;
+    int result = 1;
+    do {
+        if (!src_buf || !out_buf || !tmp) break;
+        CIMAGE_SAVE_PARAM p;
+        img_save_param_init(&p, nullptr, 32, nullptr);
+        p.mem_flag = 1;
+        p.mem_target = src_buf;
+        p.mem_capacity = uint32_t(src_bytes);
+        if (gx_save_image(source, nullptr, 32, &p)) break;
+        const uint32_t src_size = uint32_t(p.written_size);
+
+        g2d_init(tmp, src_w, src_h, 32);
+        if (g2d_create_image(tmp, 0, out_w, out_h, 0)) break;
+        if (g2d_load(tmp, 2, nullptr, src_buf, 0, src_size, 0)) break;
+        g2d_draw(tmp, 0, 2, 0, 0, 0, 0, src_w, src_h, G2D_KIND_STRETCH, out_w, out_h, 0, 16, G2D_P_NONE);
+
+        if (jpeg_path && game_int(kGameMarkEntry) != -1) {
+            G2D_IMAGE_RECORD* mark = g2d_find_image(g, GX_SLOT_SCREENSHOT_MARK);
+            G2D_IMAGE_RECORD* frame = g2d_find_image(tmp, 0);
+            if (mark && frame) {
+                // Kept inside the picture: the compositor does not clip raw draws.
+                int32_t x = game_int(kGameMarkX), y = game_int(kGameMarkY), mw = mark->width, mh = mark->height;
+                if (x >= 0 && y >= 0 && int64_t(x) + mw <= out_w && int64_t(y) + mh <= out_h)
+                    g2d_draw_raw(tmp, frame, mark, x, y, 0, 0, mw, mh, G2D_KIND_BLEND, 0, 0, 0, 0, G2D_P_NONE);
+            }
+        }
+
+        CIMAGE_SAVE_PARAM q;
+        img_save_param_init(&q, nullptr, 32, nullptr);
+        q.mem_flag = 1;
+        q.mem_target = out_buf;
+        q.mem_capacity = uint32_t(out_bytes);
+        if (g2d_save(tmp, 0, nullptr, 32, &q)) break;
+
+        if (jpeg_path) {
+            CIMAGE_SAVE_PARAM j;
+            img_save_param_init(&j, jpeg_path, 24, nullptr);
+            j.save_format = IMG_FORMAT_JPEG;
+            j.pixel_format = 1;
+            j.quality = 100;
+            g2d_save(tmp, 0, jpeg_path, 24, &j);
+            result = 0;
+        } else {
+            g2d_free_all(tmp);
+            result = gx_load_image(dest, nullptr, out_buf, 0, uint32_t(q.written_size), 0, 1);
+        }
+    } while (false);
+    if (tmp) {
+        g2d_free_all(tmp);
+        delete tmp;
+    }
+    std::free(src_buf);
+    std::free(out_buf);
+    return result;
+}

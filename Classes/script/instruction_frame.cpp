@@ -1,0 +1,105 @@
+// Registration of the game instructions, the save request and the keyed records.
+#include "Classes/script/instruction_frame.h"
+
+#include <cstring>
+
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_savedata_config.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/script/instruction_handlers.h"
+#include "engine/base/str.h"
+#include "engine/script/script_vm.h"
+
+namespace {
+
+GAME_INSTRUCTION_LINKS g_links;
+
+struct SaveRequest {
+    int pending;
+    int target;
+    int with_system;
+} g_save;
+
+struct Entry {
+    int opcode;
+    VM_HANDLER handler;
+};
+
+// Handlers of this frame; the other instruction families add theirs to this table.
+const Entry k_handlers[] = {
+    {96, op_var_sysflag_get},   {97, op_var_sysflag_set}, {98, op_var_sysval_get},   {99, op_var_sysval_set},
+    {100, op_var_flag_get},     {101, op_var_flag_set},   {102, op_var_get},         {103, op_var_set},
+    {105, op_sys_save_request}, {106, op_var_str_set},    {107, op_var_rank_desc},   {108, op_var_rank_asc},
+    {109, op_var_scene_unlock}, {110, op_var_set2},       {111, op_var_set3},        {157, op_var_record_set},
+    {158, op_var_record_clear}, {159, op_sys_movie},      {160, op_sys_mode_change}, {161, op_sys_time_scale},
+    {162, op_sys_frame_timer},  {163, op_sys_info},       {164, op_sys_exec},        {165, op_sys_shell_open},
+    {166, op_sys_mem_pool},     {167, op_sys_local_time}, {168, op_sys_dialog},      {169, op_sys_menu},
+    {170, op_sys_menu_button},  {171, op_sys_str_slot},   {172, op_nop_pop2},        {173, op_timer_set},
+    {174, op_timer_wait},       {175, op_timer_get},      {176, op_nop_kind_check},  {177, op_nop_pop1},
+    {178, op_nop_pop3},         {179, op_nop_pop1},       {180, op_nop_pop3},        {181, op_nop_string},
+    {182, op_nop_range_check},  {183, op_nop_range_check}, {184, op_nop_range_check}, {185, op_nop_pop5},
+    {208, op_cfg_range_info},   {215, op_nop_pop2},       {221, op_nop_pop4},        {224, op_cfg_table_info},
+    {228, op_effect_load},      {229, op_effect_clear},   {230, op_effect_pos},
+};
+
+}  // namespace
+
+GAME_INSTRUCTION_LINKS* game_instruction_links() { return &g_links; }
+
+void register_game_instructions(CSCRIPT_VM* vm)
+{
+    for (const Entry& e : k_handlers) vm_register_opcode(vm, e.opcode, e.handler);
+}
+
+void save_request(int slot, int with_system, int automatic)
+{
+    if (automatic) {
+        g_save.target = SAVEGAME_SLOT_CONTINUE;
+    } else {
+        screenshot_request(1);
+        g_save.target = slot - 1;
+    }
+    g_save.with_system = with_system;
+    g_save.pending = 1;
+    if (!savecfg_thumbnails_on() || automatic) save_request_run();
+}
+
+void save_request_run()
+{
+    if (!g_save.pending) return;
+    savegame_write(nullptr, 0, nullptr, g_save.target, nullptr);
+    if (g_save.with_system) syssave_write();
+    g_save.pending = 0;
+    g_save.with_system = 0;
+}
+
+int save_request_pending() { return g_save.pending; }
+
+int var_record_find_free()
+{
+    VAR_RECORD* r = savegame_get_record()->records;
+    for (int i = 0; i < 4; ++i) {
+        if (!r[i].used) return i;
+    }
+    return -1;
+}
+
+int var_record_set(int32_t key, const char* text, const int32_t values[4])
+{
+    VAR_RECORD* r = savegame_get_record()->records;
+    int slot = -1;
+    for (int i = 0; i < 4 && slot < 0; ++i) {
+        if (r[i].used && r[i].key == key) slot = i;
+    }
+    if (slot < 0) slot = var_record_find_free();
+    if (slot < 0) return 1;
+    VAR_RECORD& rec = r[slot];
+    std::memset(&rec, 0, sizeof rec);
+    rec.used = 1;
+    rec.key = key;
+    int cut = 0;
+    str_copy_dbcs_safe(rec.text, text ? text : "", 63, &cut);
+    std::memcpy(rec.values, values, sizeof rec.values);
+    return 0;
+}
