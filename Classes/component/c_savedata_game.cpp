@@ -143,6 +143,8 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         why = "game speed curve out of range";
     } else if (!terminated(reinterpret_cast<const char*>(r->chapter_text), sizeof r->chapter_text)) {
         why = "chapter text not terminated";
+    } else if (backlog_validate(&r->message_log) != 0) {
+        why = "message log damaged";
     }
     for (int i = 0; !why && i < 4; ++i) {
         if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";

@@ -91,21 +91,22 @@ void blend_multiply(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 template <class V>
 void blend_screen(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 {
-    // With inverted values: 255 - S' = (255 - S) + ceil(S r / 256), result 255 - floor((255 - S')(255 - D) / 255).
+    // S' = S + floor(-S r / 256) = floor(S (a + 1) / 256) with a = CLAMP(S.A + level) = mulhu(S << 8, a + 1);
+    // the result 255 - floor((255 - S')(255 - D) / 255) is formed with inverted bytes.
     using T = typename V::T;
     const T lv = V::set8((int8_t)(level < 0 ? -level : level)), ones = V::set32(-1), c255 = V::set16(255),
-            cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
+            c1 = V::set16(1), cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
     const bool up = level >= 0;
-    auto half = [&](T s16, T is16, T id16, T r16) {
-        T is2 = V::add(is16, V::template srl<8>(V::add(V::mullo(s16, r16), c255)));
+    auto half = [&](T sh16, T id16, T a16) {
+        T is2 = V::sub(c255, V::mulhu(sh16, V::add(a16, c1)));
         return div255<V>(V::mullo(is2, id16));
     };
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        T r = inverse_alpha<V>(sv, lv, up), is = V::xor_(sv, ones), id = V::xor_(dv, ones);
-        T lo = half(V::lo8(sv), V::lo8(is), V::lo8(id), V::alpha_lo(r, 0));
-        T hi = half(V::hi8(sv), V::hi8(is), V::hi8(id), V::alpha_lo(r, 1));
+        T a = up ? V::adds8(sv, lv) : V::subs8(sv, lv), id = V::xor_(dv, ones);
+        T lo = half(V::lo8h(sv), V::lo8(id), V::alpha_lo(a, 0));
+        T hi = half(V::hi8h(sv), V::hi8(id), V::alpha_lo(a, 1));
         V::store(d + j, V::or_(V::and_(V::xor_(V::pack(lo, hi), ones), cmask), V::and_(dv, amask)));
     }
     g2d_kernels_scalar.blend_screen(d + j, s + j, n - j, level);
