@@ -24,6 +24,7 @@ struct ShellFixture : ::testing::Test {
         setenv("LC_ALL", "C", 1);
         setenv("ZEM_MSGBOX", "stderr", 1);
         setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // a single-instance lock of this test alone
         fs_set_module_dir(dir.path().c_str());
     }
     void TearDown() override { fs_set_module_dir(nullptr); }
