@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_game_speed.h"
+#include "Classes/component/config.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -13,6 +16,7 @@
 #include "Classes/script/script_timer.h"
 #include "engine/base/archive.h"
 #include "engine/base/file.h"
+#include "engine/base/frame_timer.h"
 #include "engine/base/platform_helpers.h"
 #include "engine/base/str.h"
 #include "engine/script/script_vm.h"
@@ -29,8 +33,22 @@ int g_screenshot_number;
 
 const char16_t* caption()
 {
-    const char16_t* c = g_links.window_caption ? g_links.window_caption() : nullptr;
+    const char16_t* c = app_box_caption();
     return c ? c : u"";
+}
+
+int32_t game_int(size_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, cfg_get_game()->bytes + offset, 4);
+    return v;
+}
+
+// The game table's screenshot prefix (text at byte 28,556, terminated inside the table).
+const char* screenshot_prefix()
+{
+    const char* p = reinterpret_cast<const char*>(cfg_get_game()->bytes + 28556);
+    return std::memchr(p, 0, sizeof(GAME_CONFIG) - 28556) ? p : "";
 }
 
 const char* language_suffix()
@@ -56,6 +74,26 @@ void to_wide(const char* text, char16_t out[260])
     }
 }
 
+void save_script_state(uint8_t* state, size_t size)
+{
+    if (g_vm && size == sizeof(SCRIPT_STATE)) vm_save_state(g_vm, state);
+}
+
+void before_load()
+{
+    if (g_links.before_load) g_links.before_load();
+    if (g_vm) vm_kill_all(g_vm);
+}
+
+void apply_loaded()
+{
+    if (g_links.loaded_text) g_links.loaded_text();
+    if (g_vm) vm_restore_state(g_vm, savegame_get_record()->script_state);
+    if (g_links.loaded_scene) g_links.loaded_scene();
+    if (g_links.frame_timer) frame_timer_set_speed(g_links.frame_timer, speed_current());
+    if (g_links.apply_settings) g_links.apply_settings();
+}
+
 }  // namespace
 
 APP_GAME_LINKS* app_game_links() { return &g_links; }
@@ -72,6 +110,10 @@ void app_game_init()
         register_game_instructions(g_vm);
     }
     if (g_links.init_components) g_links.init_components();
+    SAVEGAME_LINKS* s = savegame_links();
+    s->save_script_state = save_script_state;
+    s->before_load = before_load;
+    s->apply_loaded = apply_loaded;
     script_timer_startup(savegame_get_record()->timers, 16);
     speed_init(g_links.frame_timer);
     speed_reset();
@@ -105,7 +147,7 @@ void app_reset_to_title()
 
 int script_load_all()
 {
-    CARCHIVE* a = g_links.script_archive ? g_links.script_archive() : nullptr;
+    CARCHIVE* a = archive_get(ARCHIVE_KIND_SCRIPT);
     if (!a || !g_vm) return 1;
     if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) return 1;
     vm_set_source(g_vm, a);
@@ -129,7 +171,7 @@ int script_load_file(int slot, int entry)
 
 void screenshot_request(int kind)
 {
-    if (kind == 1 && !savedata_config()->thumbnail_enabled) return;
+    if (kind == 1 && !savecfg_thumbnails_on()) return;
     if (kind < 1 || kind > 3) return;
     g_screenshot_kind = kind;
 }
@@ -144,7 +186,7 @@ int screenshot_file_name(int kind, char out[260])
     } else {
         SYSTEMTIME t;
         clock_local_time(&t);
-        if (savedata_config()->region == 0) {
+        if (savecfg_region() == 0) {
             std::snprintf(part, sizeof part, "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                           t.wSecond);
         } else {
@@ -152,8 +194,7 @@ int screenshot_file_name(int kind, char out[260])
                           t.wSecond);
         }
     }
-    const char* prefix = g_links.screenshot_prefix ? g_links.screenshot_prefix : "";
-    int n = std::snprintf(out, 260, "screenshot\\%s_%s.jpg", prefix, part);
+    int n = std::snprintf(out, 260, "screenshot\\%s_%s.jpg", screenshot_prefix(), part);
     return n > 0 && n < 260 ? 0 : 1;
 }
 
@@ -174,7 +215,7 @@ void screenshot_process()
     }
     char name[260];
     char16_t wname[260], path[260];
-    const char16_t* folder = savedata_config()->save_folder;
+    const char16_t* folder = savecfg_save_folder();
     // Names of earlier runs are never overwritten: the running number skips names that exist.
     for (int tries = 0; tries < 1000000; ++tries) {
         if (screenshot_file_name(kind, name) != 0) return;
@@ -188,7 +229,7 @@ void screenshot_process()
     char16_t dir[260];
     path_dir_w(dir, path);
     dir_create_tree(dir, 1);
-    if (g_links.capture_screen) g_links.capture_screen(g_links.design_width, g_links.design_height, path);
+    if (g_links.capture_screen) g_links.capture_screen(cfg_get_system()->design_w, cfg_get_system()->design_h, path);
 }
 
 // ---- mail and shell ----
@@ -201,9 +242,7 @@ int app_open_mailto(const char* address, const char* subject, const char* body)
     char16_t wide[260];
     to_wide(text, wide);
     if (shell_open(nullptr, wide) != 0) {
-        const char16_t* text = g_links.message_text ? g_links.message_text(19) : nullptr;
-        if (!text) text = ui_language_is_japanese() ? u"メーラーを起動できませんでした。" : u"Mailer execution failed.";
-        show_box(text, MB_ICONWARNING);
+        show_box(app_message_text(19), MB_ICONWARNING);
         return 1;
     }
     clock_sleep_ms(1);
@@ -218,16 +257,19 @@ int app_open_support_mail()
         size_t n = std::strlen(body);
         std::snprintf(body + n, sizeof body - n, "%s", t);
     };
-    add(savedata_text(14, 0));
+    add(savecfg_text(14, 0));
     add("%0D%0A");
     for (int c = 1; c <= 3; ++c) {
-        const char* t = savedata_text(14, c);
+        const char* t = savecfg_text(14, c);
         if (std::strcmp(t, "N/A") == 0) break;
         add(t);
         add("%0D%0A");
     }
     add("%0D%0A");
-    return app_open_mailto(g_links.support_address ? g_links.support_address : "", savedata_text(6, 0), body);
+    const SYSTEM_CONFIG* sys = cfg_get_system();
+    char address[sizeof sys->mail_address + 1] = {};
+    std::memcpy(address, sys->mail_address, sizeof sys->mail_address);
+    return app_open_mailto(address, savecfg_text(6, 0), body);
 }
 
 int app_open_path(const char* path)
@@ -254,7 +296,7 @@ int app_show_flag_notice(int flag, int phase, int dialog_id)
     syssave_write();
     if (g_links.set_phase) g_links.set_phase(phase);
     if (g_links.open_dialog)
-        g_links.open_dialog(savedata_text(22, 0), savedata_text(22, 1), savedata_text(22, 2), savedata_text(22, 3), 0, -2,
+        g_links.open_dialog(savecfg_text(22, 0), savecfg_text(22, 1), savecfg_text(22, 2), savecfg_text(22, 3), 0, -2,
                             dialog_id, 0);
     return 1;
 }
@@ -283,7 +325,7 @@ void app_show_sign_in_warning()
 void app_show_numbered_info(int number)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, "%s\nNo. %d", savedata_text(4, 0), number);
+    std::snprintf(text, sizeof text, "%s\nNo. %d", savecfg_text(4, 0), number);
     char16_t wide[1024];
     if (str_ansi_to_wide(wide, text, 1024) == 0) wide[0] = 0;
     show_box(wide, MB_ICONINFORMATION);
@@ -291,7 +333,7 @@ void app_show_numbered_info(int number)
 
 int app_input_allowed()
 {
-    if (savegame_get_record()->window_state == 1 && g_links.movie_flag_base == -1) return 0;
+    if (savegame_get_record()->window_state == 1 && game_int(28220) == -1) return 0;
     if (g_links.movie_blocks_input && g_links.movie_blocks_input()) return 0;
     return 1;
 }

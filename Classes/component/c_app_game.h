@@ -42,21 +42,17 @@ int app_input_allowed();
 struct APP_GAME_LINKS {
     CFRAME_TIMER* frame_timer;
     int main_loop_running;                         // app_reset_to_title does nothing before
-    const char16_t* (*window_caption)();
-    const char16_t* (*message_text)(int i);        // the shell's built-in message table
     void (*init_components)();                     // objects, message window, screen effects, planes
     void (*term_components)();                     // message log pages, message window, objects
     void (*reset_components_for_title)();          // objects, viewport, planes, fades, cache, fonts, sound
     void (*apply_settings)();                      // text speed and volumes from the settings
-    CARCHIVE* (*script_archive)();                 // archive slot of the scripts
+    void (*before_load)();                         // stop music and sound group 2 before a load
+    void (*loaded_text)();                         // fonts, message window and snapshots after a load
+    void (*loaded_scene)();                        // objects, effects and sound after a load
     void (*message_engine_reset)();
     // Capture: thumbnail into slot 5 or a JPEG file (engine path, null for none); 0 on success.
     int (*capture_screen)(int width, int height, const char16_t* file);
     void (*thumbnail_size)(int* width, int* height);
-    int32_t design_width, design_height;
-    const char* screenshot_prefix;                 // the game table's screenshot prefix
-    const char* support_address;                   // the system table's support mail address
-    int32_t movie_flag_base;                       // the game table's movie flag base (-1 none)
     int (*movie_blocks_input)();
     void (*set_phase)(int phase);                  // phase of the current mode
     void (*open_dialog)(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id, int overlay);

@@ -74,7 +74,7 @@ void gx_screen_size(int32_t* w, int32_t* h);
 
 // ---- texture slots ----
 int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag);
-// A file (memory null) or a memory block of `size` bytes.
+// A file (memory null) or a memory block of `size` bytes (the decoders need the size of a block).
 int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
                   int32_t render_target);
 // Entry of an archive whose range the caller has loaded.

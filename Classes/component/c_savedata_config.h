@@ -1,22 +1,21 @@
 #pragma once
-// The configuration values that the save records read, bound by the game's start-up once the
-// configuration tables are loaded (defaults: saving on, no thumbnails, zero tables).
+// Values of the configuration tables that the save records, the instruction frame and the game layer
+// read, each through its table's accessor.
+#include <cstddef>
 #include <cstdint>
 
-struct SAVEDATA_CONFIG {
-    int32_t saving_enabled;      // the save-and-load table's saving switch
-    int32_t thumbnail_enabled;   // the save-and-load table's thumbnail switch
-    int32_t quick_slot;          // the save-and-load table's quick slot (opcode 105 with slot -1)
-    int32_t region;              // date order: 0 year first, else month first
-    int32_t auto_save_switch;    // 2 keeps a loaded continue file
-    int32_t renderer_kind;       // 0 software, 1 hardware
-    int32_t screen_enabled[3];   // enabled words of the title, extras and backup tables
-    const uint8_t* options;      // the options table (defaults of the settings blocks), or null
-    // Text of the message-text table, or null; returns "" for missing texts.
-    const char* (*text)(int row, int column);
-    char16_t save_folder[260];   // ends with a backslash
-};
-
-SAVEDATA_CONFIG* savedata_config();
-// A text of the bound table ("" when none is bound).
-const char* savedata_text(int row, int column);
+// Int at a byte offset of the save-and-load table.
+int32_t savecfg_saveload_int(size_t offset);
+int savecfg_saving_on();       // the saving switch
+int savecfg_thumbnails_on();   // int at 20
+int savecfg_quick_slot();      // int at 13,524
+int savecfg_region();          // the system table's region / default language
+int savecfg_auto_save();       // the system table's automatic save switch
+int savecfg_renderer_kind();
+// The enabled word (int at byte 4) of the title (mode 1), extras (9) and backup (17) tables, else 0.
+int savecfg_screen_enabled(int mode);
+const uint8_t* savecfg_options();  // the options table
+// Text of the message-text table ("" when missing).
+const char* savecfg_text(int row, int column);
+// The save folder (wide, ending in a backslash; empty while there is none).
+const char16_t* savecfg_save_folder();

@@ -39,7 +39,7 @@ int join_save_folder(const char* name, void* out, int wide)
 {
     char16_t path[260];
     path[0] = 0;
-    const char16_t* folder = savedata_config()->save_folder;
+    const char16_t* folder = savecfg_save_folder();
     if (wide) {
         static_cast<char16_t*>(out)[0] = 0;
     } else {
@@ -143,6 +143,8 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         why = "game speed curve out of range";
     } else if (!terminated(reinterpret_cast<const char*>(r->chapter_text), sizeof r->chapter_text)) {
         why = "chapter text not terminated";
+    } else if (backlog_validate(&r->message_log) != 0) {
+        why = "message log damaged";
     }
     for (int i = 0; !why && i < 4; ++i) {
         if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";
@@ -171,7 +173,7 @@ int savegame_read_validate(int slot, CSAVEDATA_GAME* buffer, int in_memory, SYST
 
 int savegame_capture_thumbnail(int mode)
 {
-    if (!savedata_config()->thumbnail_enabled) return 0;
+    if (!savecfg_thumbnails_on()) return 0;
     int32_t used = 0;
     if (!g_links.capture_thumbnail ||
         g_links.capture_thumbnail(g_record.thumbnail, sizeof g_record.thumbnail, &used) != 0 || used < 0 ||
@@ -187,9 +189,9 @@ int savegame_capture_thumbnail(int mode)
 
 void savegame_date_text(char out[32], const SYSTEMTIME* t)
 {
-    const char* prefix = savedata_text(140, 0);
+    const char* prefix = savecfg_text(140, 0);
     char buf[160];
-    if (savedata_config()->region != 0) {
+    if (savecfg_region() != 0) {
         std::snprintf(buf, sizeof buf, "%s%02d/%02d/%04d %02d:%02d", prefix, t->wMonth, t->wDay, t->wYear, t->wHour,
                       t->wMinute);
     } else {
@@ -208,7 +210,7 @@ void savegame_stamp()
     g_record.play_time = int32_t(seconds);
     script_timer_sys_start();
     char buf[200];
-    std::snprintf(buf, sizeof buf, "%s%d:%02d", savedata_text(139, 0), int(seconds / 3600), int(seconds / 60 % 60));
+    std::snprintf(buf, sizeof buf, "%s%d:%02d", savecfg_text(139, 0), int(seconds / 3600), int(seconds / 60 % 60));
     int cut = 0;
     std::memset(g_record.summary[2], 0, sizeof g_record.summary[2]);
     str_copy_dbcs_safe(g_record.summary[2], buf, 31, &cut);
@@ -284,7 +286,7 @@ int savegame_load(int slot, const CSAVEDATA_GAME* image, int skip)
         std::memcpy(&g_record, buffer, sizeof g_record);
         char16_t path[260];
         if (slot == SAVEGAME_SLOT_SUSPEND && path_for(slot, path) == 0) file_delete(path, 0, 1);
-        if (slot == SAVEGAME_SLOT_CONTINUE && savedata_config()->auto_save_switch != 2 && path_for(slot, path) == 0)
+        if (slot == SAVEGAME_SLOT_CONTINUE && savecfg_auto_save() != 2 && path_for(slot, path) == 0)
             file_delete(path, 0, 1);
     }
     delete buffer;
@@ -318,11 +320,11 @@ void savegame_reset()
 {
     std::memset(reinterpret_cast<uint8_t*>(&g_record) + 16, 0, sizeof g_record - 16);
     save_header_set(&g_record.header, SAVE_KIND_GAME, SAVE_VERSION_GAME);
-    int32_t fill = savedata_config()->renderer_kind == 0 ? -1 : 0;
+    int32_t fill = savecfg_renderer_kind() == 0 ? -1 : 0;
     for (int i = 0; i < 4; ++i) g_record.fill_color[i] = g_record.fill_color_previous[i] = fill;
     for (int i = 0; i < 16; ++i) {
         int cut = 0;
-        str_copy_dbcs_safe(g_record.string_slots[i], savedata_text(67 + i, 0), 63, &cut);
+        str_copy_dbcs_safe(g_record.string_slots[i], savecfg_text(67 + i, 0), 63, &cut);
     }
     g_record.map_word = -1;
     g_record.play_time = 0;

@@ -27,11 +27,11 @@ constexpr size_t OPTIONS_USER_DEFAULTS = 360;
 constexpr size_t OPTIONS_ALL_SOUND = 76;
 constexpr size_t OPTIONS_MASTER_VOLUME = 80;
 
-int saving_on() { return savedata_config()->saving_enabled ? 1 : 0; }
+int saving_on() { return savecfg_saving_on(); }
 
 int32_t options_int(size_t offset)
 {
-    const uint8_t* o = savedata_config()->options;
+    const uint8_t* o = savecfg_options();
     int32_t v = 0;
     if (o) std::memcpy(&v, o + offset, 4);
     return v;
@@ -39,7 +39,7 @@ int32_t options_int(size_t offset)
 
 void default_user_settings(USER_SETTINGS* s)
 {
-    const uint8_t* o = savedata_config()->options;
+    const uint8_t* o = savecfg_options();
     if (o) {
         std::memcpy(s, o + OPTIONS_USER_DEFAULTS, sizeof *s);
     } else {
@@ -50,7 +50,7 @@ void default_user_settings(USER_SETTINGS* s)
 
 void default_settings(CSAVEDATA_SYSTEM* r)
 {
-    const uint8_t* o = savedata_config()->options;
+    const uint8_t* o = savecfg_options();
     if (o) {
         std::memcpy(&r->settings1, o + OPTIONS_APP_DEFAULTS, sizeof r->settings1);
     } else {
@@ -140,7 +140,7 @@ int syssave_created_now() { return g_created_now; }
 void syssave_path(char16_t out[260])
 {
     out[0] = 0;
-    const char16_t* folder = savedata_config()->save_folder;
+    const char16_t* folder = savecfg_save_folder();
     if (!folder[0] || str_len_w(folder) + 10 >= 260) return;
     str_copy_w(out, folder);
     str_cat_w(out, u"system.sav");
@@ -166,6 +166,8 @@ int syssave_validate_image(const uint8_t* image, size_t size, const char** reaso
         why = "language is not 0, 1 or 2";
     } else if (r->settings1.screen_mode > 2) {
         why = "screen mode is not 0, 1 or 2";
+    } else if (r->read_text.count < 0 || r->read_text.count > READTEXT_MAX) {
+        why = "read-text table count out of range";
     }
     if (reason) *reason = why;
     return why ? 1 : 0;
@@ -202,7 +204,7 @@ void syssave_reset()
     save_header_set(&g_record.header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM);
     g_record.window_x = SYSSAVE_NO_POSITION;
     g_record.window_y = SYSSAVE_NO_POSITION;
-    g_record.language = uint8_t(savedata_config()->region);
+    g_record.language = uint8_t(savecfg_region());
     default_settings(&g_record);
     blk_xor_scramble(g_record.text1, sizeof g_record.text1, TEXT_FIELD_SCRAMBLE);
     blk_xor_scramble(g_record.text2, sizeof g_record.text2, TEXT_FIELD_SCRAMBLE);
@@ -237,7 +239,7 @@ int syssave_boot_load()
     }
     if (saving_on()) {
         char16_t folder[260];
-        str_copy_w(folder, savedata_config()->save_folder);
+        str_copy_w(folder, savecfg_save_folder());
         if (folder[0]) dir_create_tree(folder, 1);
     }
     syssave_reset();
@@ -324,13 +326,7 @@ int syssave_pack(void* dest, size_t capacity, size_t* out_size)
 
 int syssave_screen_enabled(int mode)
 {
-    const SAVEDATA_CONFIG* c = savedata_config();
-    switch (mode) {
-    case 1: return c->screen_enabled[0];
-    case 9: return c->screen_enabled[1];
-    case 17: return c->screen_enabled[2];
-    default: return 0;
-    }
+    return savecfg_screen_enabled(mode);
 }
 
 void syssave_pair_flag_update(int a, int b)

@@ -95,7 +95,7 @@ void save_request(int slot, int with_system, int automatic)
     }
     g_save.with_system = with_system;
     g_save.pending = 1;
-    if (!savedata_config()->thumbnail_enabled || automatic) save_request_run();
+    if (!savecfg_thumbnails_on() || automatic) save_request_run();
 }
 
 void save_request_run()

@@ -38,9 +38,6 @@ struct GAME_INSTRUCTION_LINKS {
     int (*dialog)(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c);
     void (*system_menu)(int a);                              // opcode 169
     void (*system_menu_button)(int button, int action, int p, int q, int state);  // opcode 170
-    const int16_t* (*find_range_b)(int v);                   // five values, or null
-    const int16_t* (*find_keyed)(int key, int v);            // eight values, or null
-    int (*scene_unlock_form)();                              // the system table's scene unlock form
     int (*effect_load)(int record, int entry);               // start the effect-set load job; 0 started
     void (*effect_clear)();
     void (*effect_start)(int track, int value);

@@ -6,6 +6,7 @@
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
 #include "engine/base/frame_timer.h"
@@ -25,7 +26,7 @@ static GAME_INSTRUCTION_LINKS* links() { return game_instruction_links(); }
 GAME_HANDLER(op_sys_save_request)
 {
     POP(2);
-    int slot = a[0] == -1 ? savedata_config()->quick_slot : a[0];
+    int slot = a[0] == -1 ? savecfg_quick_slot() : a[0];
     save_request(slot, a[1], 0);
     return 2;
 }
@@ -75,7 +76,7 @@ GAME_HANDLER(op_sys_info)
     switch (a[0]) {
     case 0: v = syssave_get_settings1()->screen_mode; break;
     case 1: v = syssave_created_now(); break;
-    case 2: v = savedata_config()->renderer_kind; break;
+    case 2: v = savecfg_renderer_kind(); break;
     case 4: v = syssave_get_settings2()->options307[3] == 0 ? 1 : 0; break;
     case 100: v = links()->sysmenu_is_enabled ? links()->sysmenu_is_enabled() : 0; break;
     case 101: v = links()->scene_replay_running ? links()->scene_replay_running(0) : 0; break;
@@ -164,10 +165,10 @@ GAME_HANDLER(op_sys_menu_button)
 GAME_HANDLER(op_cfg_range_info)
 {
     POP(1);
-    const int16_t* r = links()->find_range_b ? links()->find_range_b(a[0]) : nullptr;
+    const RANGE_B_RECORD* r = cfg_find_range_b(a[0]);
     int32_t v[5] = {-1, 0, 0, -1, 0};
     if (r) {
-        for (int i = 0; i < 5; ++i) v[i] = r[i];
+        for (int i = 0; i < 5; ++i) v[i] = r->values[i];
     }
     return vm_push_results(vm, thread, v, 5) != 0 ? 1 : 0;
 }
@@ -175,10 +176,10 @@ GAME_HANDLER(op_cfg_range_info)
 GAME_HANDLER(op_cfg_table_info)
 {
     POP(2);
-    const int16_t* r = links()->find_keyed ? links()->find_keyed(a[0], a[1]) : nullptr;
+    const KEYED_RECORD* r = cfg_find_keyed(a[0], a[1]);
     int32_t v[8] = {};
     if (r) {
-        for (int i = 0; i < 8; ++i) v[i] = r[i];
+        for (int i = 0; i < 8; ++i) v[i] = r->values[i];
     }
     return vm_push_results(vm, thread, v, 8) != 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
 #include "engine/script/script_vm.h"
@@ -150,7 +151,7 @@ GAME_HANDLER(op_var_scene_unlock)
 {
     POP(2);
     GAME_INSTRUCTION_LINKS* l = game_instruction_links();
-    int form = l->scene_unlock_form ? l->scene_unlock_form() : 0;
+    int form = cfg_get_system()->scene_unlock_form;
     if (form == 0 || a[0] == -1) return 0;
     if (a[0] < 0 || a[0] > 4095 - 1536) return 1;
     if (form == 1 || form == 3) app_show_numbered_info(a[0]);

@@ -72,6 +72,7 @@ struct CIMAGE {
 void img_init(CIMAGE* img, int describe);
 void img_close(CIMAGE* img);
 // Opens a file (path, reading from offset) or a memory block of mem_size bytes. 0 when a codec accepts it.
+// Every codec checks the data against mem_size: a memory block must come with its size (0 is refused).
 int img_open(CIMAGE* img, const char16_t* path, const void* mem, uint32_t offset, size_t mem_size);
 const CIMAGE_INFO* img_get_info(const CIMAGE* img);
 int64_t img_pixel_count(const CIMAGE* img);

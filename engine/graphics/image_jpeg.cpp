@@ -227,24 +227,57 @@ void rgb_to_cmyk(uint32_t v, uint8_t* s)
     s[3] = uint8_t(k);
 }
 
+// A growing memory destination whose buffer the job owns at every moment, so an error exit frees exactly
+// what was allocated.
+struct MemDest {
+    jpeg_destination_mgr pub;
+    unsigned char* buf;
+    size_t cap;
+};
+
 struct EncodeJob {
     jpeg_compress_struct cinfo;
     JpegError err;
+    MemDest dest;
     uint8_t* samples;
-    unsigned char* out;
-    unsigned long out_size;
+    unsigned char* out;  // the finished stream (dest.buf)
+    size_t out_size;
     int created;
 };
+
+void dest_init(j_compress_ptr cinfo)
+{
+    MemDest* d = reinterpret_cast<MemDest*>(cinfo->dest);
+    d->cap = 65536;
+    d->buf = static_cast<unsigned char*>(std::malloc(d->cap));
+    if (!d->buf) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    d->pub.next_output_byte = d->buf;
+    d->pub.free_in_buffer = d->cap;
+}
+
+boolean dest_empty(j_compress_ptr cinfo)
+{
+    MemDest* d = reinterpret_cast<MemDest*>(cinfo->dest);
+    unsigned char* bigger = static_cast<unsigned char*>(std::realloc(d->buf, d->cap * 2));
+    if (!bigger) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    d->buf = bigger;
+    d->pub.next_output_byte = d->buf + d->cap;
+    d->pub.free_in_buffer = d->cap;
+    d->cap *= 2;
+    return TRUE;
+}
+
+void dest_term(j_compress_ptr) {}
 
 void cleanup(EncodeJob* job)
 {
     if (job->created) jpeg_destroy_compress(&job->cinfo);
     std::free(job->samples);
-    std::free(job->out);
+    std::free(job->dest.buf);
     std::free(job);
 }
 
-// Encodes into a library-allocated memory block (job->out, job->out_size). 0 on success; the job stays.
+// Encodes into memory (job->out, job->out_size). 0 on success; the job stays.
 int encode(EncodeJob* job, const uint32_t* pixels, int width, int height, int mode, int quality, int jfif)
 {
     jpeg_compress_struct* cinfo = &job->cinfo;
@@ -253,7 +286,10 @@ int encode(EncodeJob* job, const uint32_t* pixels, int width, int height, int mo
     if (setjmp(job->err.jump)) return 1;
     jpeg_create_compress(cinfo);
     job->created = 1;
-    jpeg_mem_dest(cinfo, &job->out, &job->out_size);
+    job->dest.pub.init_destination = dest_init;
+    job->dest.pub.empty_output_buffer = dest_empty;
+    job->dest.pub.term_destination = dest_term;
+    cinfo->dest = &job->dest.pub;
     const int comp = mode == 0 ? 1 : mode == 1 ? 3 : 4;
     cinfo->image_width = JDIMENSION(width);
     cinfo->image_height = JDIMENSION(height);
@@ -280,6 +316,8 @@ int encode(EncodeJob* job, const uint32_t* pixels, int width, int height, int mo
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
+    job->out = job->dest.buf;
+    job->out_size = job->dest.cap - job->dest.pub.free_in_buffer;
     return 0;
 }
 

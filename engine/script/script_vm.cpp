@@ -4,6 +4,7 @@
 #include "engine/base/str.h"
 #include "platform/fs.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,7 +111,8 @@ int vm_load_thread(CSCRIPT_VM* vm, int slot, const char* name, int script_index,
 {
     if (slot < 0 || slot >= VM_THREAD_COUNT) return 1;
     SCRIPT_THREAD* t = &vm->threads[slot];
-    if (t->buffer) return 1;
+    // The name table keeps the index as int16; a larger one could not be saved and restored.
+    if (t->buffer || script_index < -1 || script_index > INT16_MAX) return 1;
     vm_thread_reset(vm, t);
     const char* n = (name && name[0]) ? name : vm->default_name;
     if (vm_load_script_into(vm, t, n, script_index)) {

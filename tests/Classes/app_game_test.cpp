@@ -7,7 +7,7 @@
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_game_speed.h"
-#include "Classes/component/c_savedata_config.h"
+#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "engine/script/script_vm.h"
@@ -40,11 +40,7 @@ struct GameLayer : testing::Test {
     testsupport::TempDir dir;
     void SetUp() override
     {
-        *savedata_config() = SAVEDATA_CONFIG{};
-        savedata_config()->saving_enabled = 1;
-        std::u16string folder;
-        fs_engine_path(dir.path() + "/save/", &folder);
-        std::memcpy(savedata_config()->save_folder, folder.c_str(), (folder.size() + 1) * 2);
+        save_test_config(dir.path() + "/save");
         *app_game_links() = APP_GAME_LINKS{};
         *savegame_links() = SAVEGAME_LINKS{};
         syssave_reset();
@@ -66,9 +62,9 @@ struct GameLayer : testing::Test {
 TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
 {
     app_game_links()->capture_screen = capture;
-    app_game_links()->screenshot_prefix = "shot";
-    app_game_links()->design_width = 1280;
-    app_game_links()->design_height = 720;
+    std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), "shot");
+    cfg_get_system_rw()->design_w = 1280;
+    cfg_get_system_rw()->design_h = 720;
     screenshot_request(3);
     screenshot_process();
     screenshot_request(3);
@@ -94,12 +90,12 @@ TEST_F(GameLayer, DatedScreenshotNames)
     SYSTEMTIME t;
     clock_local_time(&t);
     char expect[64];
-    savedata_config()->region = 1;
+    cfg_get_system_rw()->region = 1;
     ASSERT_EQ(screenshot_file_name(2, name), 0);
     std::snprintf(expect, sizeof expect, "screenshot\\_%02d%02d%04d-%02d%02d%02d.jpg", t.wMonth, t.wDay, t.wYear, t.wHour,
                   t.wMinute, t.wSecond);
     EXPECT_STREQ(name, expect);
-    savedata_config()->region = 0;
+    cfg_get_system_rw()->region = 0;
     ASSERT_EQ(screenshot_file_name(2, name), 0);
     std::snprintf(expect, sizeof expect, "screenshot\\_%04d%02d%02d-%02d%02d%02d.jpg", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond);
@@ -108,12 +104,11 @@ TEST_F(GameLayer, DatedScreenshotNames)
 
 TEST_F(GameLayer, SupportMailAndShellOpen)
 {
-    static const char* rows[][4] = {{"Body", "N/A", "x", "y"}};
-    savedata_config()->text = [](int row, int col) -> const char* {
-        if (row == 14) return rows[0][col];
-        return row == 6 && col == 0 ? "Help" : "";
-    };
-    app_game_links()->support_address = "support@example.org";
+    cfg_put_text(14, 0, "Body");
+    cfg_put_text(14, 1, "N/A");
+    cfg_put_text(14, 2, "x");
+    cfg_put_text(6, 0, "Help");
+    std::strcpy(cfg_get_system_rw()->mail_address, "support@example.org");
     ASSERT_EQ(app_open_support_mail(), 0);
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], "mailto:support@example.org?subject=Help&body=Body%0D%0A%0D%0A");
@@ -173,10 +168,28 @@ TEST_F(GameLayer, InitResetAndInputPermission)
     EXPECT_EQ(script_load_all(), 1);  // no script archive
 
     savegame_get_record()->window_state = 1;
-    app_game_links()->movie_flag_base = -1;
+    cfg_put_int(cfg_get_game()->bytes, 28220, -1);
     EXPECT_EQ(app_input_allowed(), 0);
-    app_game_links()->movie_flag_base = 100;
+    cfg_put_int(cfg_get_game()->bytes, 28220, 100);
     EXPECT_EQ(app_input_allowed(), 1);
     app_game_term();
     EXPECT_EQ(app_script_vm(), nullptr);
+}
+
+TEST_F(GameLayer, SavesCarryTheScriptMachineState)
+{
+    app_game_init();
+    CSCRIPT_VM* vm = app_script_vm();
+    ASSERT_NE(vm, nullptr);
+    vm->block->threads[5].regs[3] = 1234;  // state the machine keeps between steps
+    vm->threads[5].st.regs[3] = 1234;
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 0, nullptr), 0);
+    SCRIPT_STATE saved;
+    std::memcpy(&saved, savegame_get_record()->script_state, sizeof saved);
+    EXPECT_EQ(saved.threads[5].regs[3], 1234);
+    vm->threads[5].st.regs[3] = 0;
+    ASSERT_EQ(savegame_load(0, nullptr, 0), 0);
+    savegame_apply_loaded();
+    EXPECT_EQ(vm->threads[5].st.regs[3], 1234);
+    app_game_term();
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
-#include "Classes/component/c_savedata_config.h"
+#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_frame.h"
@@ -26,11 +26,7 @@ struct Frame : testing::Test {
 
     void SetUp() override
     {
-        *savedata_config() = SAVEDATA_CONFIG{};
-        savedata_config()->saving_enabled = 1;
-        std::u16string folder;
-        fs_engine_path(dir.path() + "/save/", &folder);
-        std::memcpy(savedata_config()->save_folder, folder.c_str(), (folder.size() + 1) * 2);
+        save_test_config(dir.path() + "/save");
         *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
         *savegame_links() = SAVEGAME_LINKS{};
         syssave_reset();
@@ -205,7 +201,7 @@ TEST_F(Frame, TimersAndTheirWaits)
 
 TEST_F(Frame, SaveRequestWaitsForTheThumbnail)
 {
-    savedata_config()->thumbnail_enabled = 1;
+    save_test_thumbnails(1);
     savegame_var_set(1, 42);
     EXPECT_EQ(call(op_sys_save_request, {3, 1}), 2);
     EXPECT_EQ(save_request_pending(), 1);
@@ -216,8 +212,8 @@ TEST_F(Frame, SaveRequestWaitsForTheThumbnail)
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/game_003.sav"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/system.sav"));
 
-    savedata_config()->thumbnail_enabled = 0;
-    savedata_config()->quick_slot = 0;
+    save_test_thumbnails(0);
+    cfg_put_int(cfg_get_saveload()->bytes, 13524, 0);
     EXPECT_EQ(call(op_sys_save_request, {-1, 0}), 2);  // the quick slot, written at once
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/game_000.sav"));
     save_request(7, 0, 1);  // automatic: the continue file
@@ -240,8 +236,9 @@ TEST_F(Frame, SystemRequestsAndQueries)
     EXPECT_GE(out[0], 2023);
     ASSERT_EQ(call(op_cfg_range_info, {5}, &out), 0);
     EXPECT_EQ(out, (std::vector<int32_t>{-1, 0, 0, -1, 0}));
-    static const int16_t keyed[8] = {1, 2, 3, 4, 5, 6, 7, -8};
-    game_instruction_links()->find_keyed = [](int key, int v) -> const int16_t* { return key == 2 && v == 9 ? keyed : nullptr; };
+    KEYED_CONFIG& keyed = cfg_data()->keyed;
+    keyed.count = 1;
+    keyed.records[0] = KEYED_RECORD{2, {}, 9, -1, {1, 2, 3, 4, 5, 6, 7, -8}};
     ASSERT_EQ(call(op_cfg_table_info, {2, 9}, &out), 0);
     EXPECT_EQ(out, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, -8}));
     EXPECT_EQ(call(op_nop_kind_check, {0, 0, 0, 3}), 2);

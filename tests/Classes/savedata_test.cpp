@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Classes/component/c_game_speed.h"
-#include "Classes/component/c_savedata_config.h"
+#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/script_timer.h"
@@ -17,37 +17,20 @@
 
 namespace {
 
-const char* text_rows(int row, int column)
-{
-    if (column != 0) return "";
-    if (row == 139) return "Time ";
-    if (row == 140) return "";
-    if (row >= 67 && row <= 82) return row == 67 ? "slot zero" : "";
-    return "";
-}
-
 // Points the save records at a fresh save folder with known defaults.
 struct SaveFixture : testing::Test {
     testsupport::TempDir dir;
-    std::vector<uint8_t> options = std::vector<uint8_t>(92816, 0);
 
     void SetUp() override
     {
-        SAVEDATA_CONFIG* c = savedata_config();
-        *c = SAVEDATA_CONFIG{};
-        c->saving_enabled = 1;
-        c->text = text_rows;
+        save_test_config(dir.path() + "/save");
+        cfg_put_text(139, 0, "Time ");
+        cfg_put_text(67, 0, "slot zero");
         // Defaults: text speed 3 in the first settings block, volume 77 for category 0 in the second.
-        int32_t v = 3;
-        std::memcpy(options.data() + 60, &v, 4);
-        v = 55;
-        std::memcpy(options.data() + 80, &v, 4);
-        v = 77;
-        std::memcpy(options.data() + 360 + 152, &v, 4);
-        c->options = options.data();
-        std::u16string folder;
-        fs_engine_path(dir.path() + "/save/", &folder);
-        std::memcpy(c->save_folder, folder.c_str(), (folder.size() + 1) * 2);
+        uint8_t* options = cfg_get_options()->bytes;
+        cfg_put_int(options, 60, 3);
+        cfg_put_int(options, 80, 55);
+        cfg_put_int(options, 360 + 152, 77);
         *savegame_links() = SAVEGAME_LINKS{};
     }
     std::string file(const std::string& name) const { return dir.path() + "/save/" + name; }
@@ -115,6 +98,7 @@ TEST_F(SystemSave, DamagedFilesAreKeptAsideAndReplaced)
         {"version 99999", 1048576, 12, 0x9F, false},
         {"version 100001", 1048576, 12, 0xA1, false},
         {"language", 1048576, 40, 3, false},
+        {"read-text count", 1048576, 1744 + 3, 0x80, false},
     };
     for (const auto& c : cases) {
         std::string bytes = good.substr(0, c.size);
@@ -179,9 +163,21 @@ TEST_F(SystemSave, SettingsRewriteKeepsStoredFlagsAndWindowPosition)
     EXPECT_EQ(x, SYSSAVE_NO_POSITION);
 }
 
+TEST_F(SystemSave, DamagedReadTextTableWithAGoodChecksumIsRefused)
+{
+    ASSERT_EQ(syssave_boot_load(), 0);
+    syssave_get_record()->read_text.count = READTEXT_MAX + 1;
+    ASSERT_EQ(syssave_write(), 0);
+    const char* why = nullptr;
+    std::string bytes = slurp(file("system.sav"));
+    EXPECT_EQ(syssave_validate_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why), 1);
+    EXPECT_STREQ(why, "read-text table count out of range");
+    EXPECT_EQ(syssave_read_validate(), 1);
+}
+
 TEST_F(SystemSave, SavingOffWritesNothing)
 {
-    savedata_config()->saving_enabled = 0;
+    save_test_saving(0);
     syssave_get_settings1()->text_speed = 99;
     EXPECT_EQ(syssave_boot_load(), 0);
     EXPECT_EQ(syssave_get_settings1()->text_speed, 3);  // defaults
@@ -285,6 +281,7 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
         bytes[i] = uint8_t(i * 3);
     rec->speed = TWEEN{};
     speed_reset();
+    rec->message_log.count = 0;  // entries past the count are carried as they are
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
     savegame_flag_set(2047, 1);
     savegame_var_set(5, 1234);
@@ -356,6 +353,7 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
         {"string slot", [](CSAVEDATA_GAME* r) { std::memset(r->string_slots[15], 'x', 64); }},
         {"record", [](CSAVEDATA_GAME* r) { r->records[2].used = 7; }},
         {"play time", [](CSAVEDATA_GAME* r) { r->play_time = -1; }},
+        {"message log count", [](CSAVEDATA_GAME* r) { r->message_log.count = BACKLOG_MAX + 1; }},
     };
     for (const auto& b : bad) {
         auto copy = std::make_unique<CSAVEDATA_GAME>();
@@ -406,7 +404,7 @@ TEST_F(GameSave, ResumeFilesAreDeletedAfterLoading)
     syssave_reset();
     savegame_reset();
     for (int keep_switch : {0, 2}) {
-        savedata_config()->auto_save_switch = keep_switch;
+        cfg_get_system_rw()->auto_save = keep_switch;
         ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_CONTINUE, nullptr), 0);
         ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_SUSPEND, nullptr), 0);
         EXPECT_EQ(savegame_resume_valid(0), 1);
@@ -439,13 +437,13 @@ TEST_F(GameSave, StampCapsPlayTimeAndFormatsDates)
 
     SYSTEMTIME t{2024, 4, 3, 3, 9, 5, 7, 0};
     char out[32];
-    savedata_config()->region = 0;
+    cfg_get_system_rw()->region = 0;
     savegame_date_text(out, &t);
     EXPECT_STREQ(out, "2024/04/03 09:05");
-    savedata_config()->region = 1;
+    cfg_get_system_rw()->region = 1;
     savegame_date_text(out, &t);
     EXPECT_STREQ(out, "04/03/2024 09:05");
-    savedata_config()->text = [](int row, int) -> const char* { return row == 140 ? "A very long date prefix:" : ""; };
+    cfg_put_text(140, 0, "A very long date prefix:");
     savegame_date_text(out, &t);
     EXPECT_EQ(std::strlen(out), 31u);
     EXPECT_EQ(std::string(out).rfind("A very long date prefix:04/03", 0), 0u);
@@ -455,7 +453,7 @@ TEST_F(GameSave, MemorySlotPacksAndThumbnailIsBounded)
 {
     syssave_reset();
     savegame_reset();
-    savedata_config()->thumbnail_enabled = 1;
+    save_test_thumbnails(1);
     savegame_links()->capture_thumbnail = [](uint8_t* area, size_t size, int32_t* used) {
         *used = int32_t(size) + 1;  // larger than the area: refused, the save goes on
         return 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Classes/component/c_savedata_config.h"
+#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "platform/fs.h"
@@ -30,12 +30,7 @@ int datatool(const std::string& args, std::string* out)
 TEST(SaveVerify, AcceptsGoodSavesAndNamesTheFault)
 {
     testsupport::TempDir dir;
-    SAVEDATA_CONFIG* c = savedata_config();
-    *c = SAVEDATA_CONFIG{};
-    c->saving_enabled = 1;
-    std::u16string folder;
-    fs_engine_path(dir.path() + "/", &folder);
-    std::memcpy(c->save_folder, folder.c_str(), (folder.size() + 1) * 2);
+    save_test_config(dir.path());
     syssave_reset();
     ASSERT_EQ(syssave_write(), 0);
     savegame_reset();

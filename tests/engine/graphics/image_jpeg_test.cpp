@@ -45,6 +45,16 @@ TEST(JpegCodec, RgbRoundTripAndWrittenSizes)
     ASSERT_FALSE(b.empty());
     EXPECT_NE(a.size(), b.size());
     EXPECT_EQ(decode_mem(b).result, 0);
+
+    // Noise at full quality: a stream larger than the encoder's first output block.
+    std::vector<uint32_t> noise(256 * 256);
+    uint32_t seed = 1;
+    for (uint32_t& v : noise) v = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+    std::string big = save_jpeg_mem(noise, 256, 256, 1, 100);
+    EXPECT_GT(big.size(), 65536u);
+    Decoded n = decode_mem(big);
+    ASSERT_EQ(n.result, 0);
+    EXPECT_EQ(n.info.width, 256);
 }
 
 TEST(JpegCodec, GreyAndCmykModes)
