@@ -138,8 +138,8 @@ void msgwin_config_defaults(MSGWIN_CONFIG* c)
 
 CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }
 MSGWIN_RECORD* msgwin_record() { return rec(); }
-BACKLOG_LOG* msgwin_backlog() { return reinterpret_cast<BACKLOG_LOG*>(savegame_get_record()->message_log); }
-READ_TEXT_TABLE* msgwin_read_table() { return reinterpret_cast<READ_TEXT_TABLE*>(syssave_get_record()->read_text); }
+BACKLOG_LOG* msgwin_backlog() { return &savegame_get_record()->message_log; }
+READ_TEXT_TABLE* msgwin_read_table() { return &syssave_get_record()->read_text; }
 MESSAGE_VARS* msgwin_vars() { return reinterpret_cast<MESSAGE_VARS*>(savegame_get_record()->message_vars); }
 void msgwin_set_vm(CSCRIPT_VM* vm) { g_vm = vm; }
 
