@@ -6,6 +6,11 @@ struct SCRIPT_THREAD;
 
 #define GAME_HANDLER(name) int name(CSCRIPT_VM* vm, SCRIPT_THREAD* thread)
 
+// Pops the handler's n int operands into a[0..n-1] (first pushed first); a failed pop is an error.
+#define POP(n)                                     \
+    int32_t a[n];                                  \
+    if (vm_pop_args(vm, thread, a, n) != 0) return 1
+
 GAME_HANDLER(op_var_sysflag_get);
 GAME_HANDLER(op_var_sysflag_set);
 GAME_HANDLER(op_var_sysval_get);
