@@ -46,40 +46,12 @@ int32_t game_int(int offset)
     return v;
 }
 
-// Decodes a picture into compositor image id (replacing it). 0 on success; on failure the id is gone.
-int g2d_load(CG2D* g, int32_t id, const char16_t* path, const void* memory, uint32_t offset, uint32_t size,
-             int describe)
-{
-    CIMAGE img;
-    img_init(&img, describe);
-    if (img_open(&img, memory ? nullptr : path, memory, offset, size)) {
-        g2d_free_image(g, id);
-        return 1;
-    }
-    int bad = g2d_create_image(g, id, img.info.width, img.info.height, 0);
-    if (!bad) bad = img_decode(&img, g2d_get_pixels(g, id));
-    if (bad) g2d_free_image(g, id);
-    img_close(&img);
-    return bad;
-}
-
-// Writes compositor image id through the image save path; the written size goes back to the caller's record.
-int g2d_save(CG2D* g, int32_t id, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* from)
-{
-    G2D_IMAGE_RECORD* rec = g2d_find_image(g, id);
-    CIMAGE_SAVE_PARAM p;
-    if (!rec || img_save_param_init(&p, path, bits, from)) return 1;
-    int result = img_save(rec->pixels, rec->width, rec->height, &p);
-    if (from) from->written_size = p.written_size;
-    return result;
-}
-
 // Loads decoded bytes into both possible targets of an archive load.
 int load_block(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode)
 {
     int result = 0;
     if (mode != GX_LOAD_G2D) result = gx_load_image(slot, nullptr, data, 0, size, 0, 0);
-    if (mode != GX_LOAD_TEXTURE && gx_g2d()) g2d_load(gx_g2d(), slot, nullptr, data, 0, size, 0);
+    if (mode != GX_LOAD_TEXTURE && gx_g2d()) g2d_load_image(gx_g2d(), slot, nullptr, data, 0, size, 0, nullptr);
     return result;
 }
 
@@ -264,7 +236,7 @@ int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32
 {
     (void)render_target;
     CG2D* g = soft();
-    return g ? g2d_load(g, slot, path, memory, a, size, b) : 1;
+    return g ? g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr) : 1;
 }
 
 int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t unused, int32_t mode)
@@ -300,7 +272,7 @@ int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_
 int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param)
 {
     CG2D* g = soft();
-    return g ? g2d_save(g, slot, path, bits, param) : 1;
+    return g ? g2d_save_image(g, slot, path, bits, param) : 1;
 }
 
 void gx_free_texture(int32_t slot)
@@ -455,7 +427,7 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
 
         g2d_init(tmp, src_w, src_h, 32);
         if (g2d_create_image(tmp, 0, out_w, out_h, 0)) break;
-        if (g2d_load(tmp, 2, nullptr, src_buf, 0, src_size, 0)) break;
+        if (g2d_load_image(tmp, 2, nullptr, src_buf, 0, src_size, 0, nullptr)) break;
         g2d_draw(tmp, 0, 2, 0, 0, 0, 0, src_w, src_h, G2D_KIND_STRETCH, out_w, out_h, 0, 16, G2D_P_NONE);
 
         if (jpeg_path && game_int(kGameMarkEntry) != -1) {
@@ -474,7 +446,7 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
         q.mem_flag = 1;
         q.mem_target = out_buf;
         q.mem_capacity = uint32_t(out_bytes);
-        if (g2d_save(tmp, 0, nullptr, 32, &q)) break;
+        if (g2d_save_image(tmp, 0, nullptr, 32, &q)) break;
 
         if (jpeg_path) {
             CIMAGE_SAVE_PARAM j;
@@ -482,7 +454,7 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
             j.save_format = IMG_FORMAT_JPEG;
             j.pixel_format = 1;
             j.quality = 100;
-            g2d_save(tmp, 0, jpeg_path, 24, &j);
+            g2d_save_image(tmp, 0, jpeg_path, 24, &j);
             result = 0;
         } else {
             g2d_free_all(tmp);

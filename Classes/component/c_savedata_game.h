@@ -8,6 +8,7 @@
 #include "Classes/component/c_savedata_header.h"
 #include "engine/base/timer_set.h"
 #include "engine/base/tween.h"
+#include "engine/script/message_stores.h"
 #include "platform/clock.h"
 
 constexpr size_t SCRIPT_STATE_BYTES = 25476;
@@ -66,7 +67,8 @@ struct CSAVEDATA_GAME {
     uint8_t hotspot_scroll[20];
     uint8_t message_options[16];
     uint8_t object_animation[1048];       // graphic-object animation state, voice state
-    uint8_t message_log[571404];
+    BACKLOG_LOG message_log;
+    uint8_t after_log[4];
     VAR_RECORD records[4];
 };
 static_assert(sizeof(CSAVEDATA_GAME) == 2094136);

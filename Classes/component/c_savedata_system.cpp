@@ -166,6 +166,8 @@ int syssave_validate_image(const uint8_t* image, size_t size, const char** reaso
         why = "language is not 0, 1 or 2";
     } else if (r->settings1.screen_mode > 2) {
         why = "screen mode is not 0, 1 or 2";
+    } else if (r->read_text.count < 0 || r->read_text.count > READTEXT_MAX) {
+        why = "read-text table count out of range";
     }
     if (reason) *reason = why;
     return why ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Classes/component/c_savedata_header.h"
+#include "engine/script/message_stores.h"
 
 struct APP_SETTINGS {
     int32_t text_speed;
@@ -59,8 +60,6 @@ static_assert(offsetof(USER_SETTINGS, confirm_bits) == 312 && offsetof(USER_SETT
 static_assert(offsetof(USER_SETTINGS, handle_drag_v) == 324 && offsetof(USER_SETTINGS, voice_bytes) == 328);
 static_assert(offsetof(USER_SETTINGS, level) == 360 && offsetof(USER_SETTINGS, pad_buttons) == 364);
 
-constexpr size_t READ_TEXT_TABLE_BYTES = 786436;
-
 struct CSAVEDATA_SYSTEM {
     SAVE_HEADER header;
     uint8_t zero16[16];
@@ -75,7 +74,7 @@ struct CSAVEDATA_SYSTEM {
     int16_t saveload_word1;
     int16_t saveload_word2;
     APP_SETTINGS settings1;
-    uint8_t read_text[READ_TEXT_TABLE_BYTES];  // the message engine's read-text table
+    READ_TEXT_TABLE read_text;   // the message engine's read-text table
     uint32_t checksum;
     USER_SETTINGS settings2;
     uint8_t text1[128];

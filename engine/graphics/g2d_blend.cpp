@@ -302,7 +302,12 @@ G2D_OP_DECL(g2d_op_sub)
 
 // --- alpha blends ---
 
-G2D_OP_DECL(g2d_op_blend)
+namespace {
+
+// The maskable blends (kinds 40, 41, 42, 56, 57): with P10 the mask decides per pixel (pixel(sp, dp) gives
+// the new D) and the mask origin is reset afterwards; without it whole rows go to row(d, s, n).
+template <class Pixel, class Row>
+void maskable(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM* p, Pixel pixel, Row row)
 {
     G2D_DRAW_PARAM q = *p;
     if (!g2d_fit(dst, src, &q)) {
@@ -310,18 +315,27 @@ G2D_OP_DECL(g2d_op_blend)
             g2d_set_mask_offset(g, 0, 0, 0);
         return;
     }
-    int32_t level = g2d_level(q.p7);
-    if (q.p10) {
-        masked(g, dst, src, q, [level](uint32_t sp, uint32_t dp) {
-            uint32_t out = dp;
-            blend_row(&out, &sp, 1, level, 1);
-            return out;
-        });
-        return;
-    }
+    if (q.p10)
+        masked(g, dst, src, q, pixel);
+    else
+        rows(dst, src, q, row);
+}
+
+inline int32_t alpha_mode(int32_t p8) { return p8 == 0 ? 0 : (p8 == 1 ? 1 : 2); }
+
+}  // namespace
+
+G2D_OP_DECL(g2d_op_blend)
+{
+    const int32_t level = g2d_level(p->p7), amode = alpha_mode(p->p8);
     const G2D_KERNELS* k = g2d_kernels();
-    int32_t amode = q.p8 == 0 ? 0 : (q.p8 == 1 ? 1 : 2);
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend(d, s, n, level, amode); });
+    maskable(
+        g, dst, src, p,
+        [level](uint32_t sp, uint32_t dp) {
+            blend_row(&dp, &sp, 1, level, 1);
+            return dp;
+        },
+        [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend(d, s, n, level, amode); });
 }
 
 G2D_OP_DECL(g2d_op_blend_inverse)
@@ -329,8 +343,7 @@ G2D_OP_DECL(g2d_op_blend_inverse)
     G2D_DRAW_PARAM q = *p;
     if (!g2d_fit(dst, src, &q))
         return;
-    int32_t level = g2d_level(q.p7);
-    int32_t amode = q.p8 == 0 ? 0 : (q.p8 == 1 ? 1 : 2);
+    const int32_t level = g2d_level(q.p7), amode = alpha_mode(q.p8);
     rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) {
         for (int32_t j = 0; j < n; ++j) {
             uint32_t inv = s[j] ^ 0xFFFFFFu;
@@ -341,33 +354,20 @@ G2D_OP_DECL(g2d_op_blend_inverse)
 
 G2D_OP_DECL(g2d_op_blend_add)
 {
-    G2D_DRAW_PARAM q = *p;
-    if (!g2d_fit(dst, src, &q)) {
-        if (q.p10)
-            g2d_set_mask_offset(g, 0, 0, 0);
-        return;
-    }
-    int32_t kr = g2d_strength(q.p7) + 256, kg = g2d_strength(q.p8) + 256, kb = g2d_strength(q.p9) + 256;
-    if (q.p10) {
-        masked(g, dst, src, q, [=](uint32_t sp, uint32_t dp) {
+    const int32_t kr = g2d_strength(p->p7) + 256, kg = g2d_strength(p->p8) + 256, kb = g2d_strength(p->p9) + 256;
+    const G2D_KERNELS* k = g2d_kernels();
+    maskable(
+        g, dst, src, p,
+        [=](uint32_t sp, uint32_t dp) {
             blend_add_row(&dp, &sp, 1, kr, kg, kb);
             return dp;
-        });
-        return;
-    }
-    const G2D_KERNELS* k = g2d_kernels();
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_add(d, s, n, kr, kg, kb); });
+        },
+        [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_add(d, s, n, kr, kg, kb); });
 }
 
 G2D_OP_DECL(g2d_op_blend_sub)
 {
-    G2D_DRAW_PARAM q = *p;
-    if (!g2d_fit(dst, src, &q)) {
-        if (q.p10)
-            g2d_set_mask_offset(g, 0, 0, 0);
-        return;
-    }
-    int32_t kr = g2d_strength(q.p7) + 256, kg = g2d_strength(q.p8) + 256, kb = g2d_strength(q.p9) + 256;
+    const int32_t kr = g2d_strength(p->p7) + 256, kg = g2d_strength(p->p8) + 256, kb = g2d_strength(p->p9) + 256;
     auto ch = [](int32_t k, uint32_t a, uint32_t sc, uint32_t dc) {
         int32_t e = (k * (int32_t)a) >> 8;
         return (uint32_t)std::max(0, (int32_t)dc - ((e * (int32_t)sc) >> 8));
@@ -377,48 +377,31 @@ G2D_OP_DECL(g2d_op_blend_sub)
         return px_make(ch(kb, a, px_b(sp), px_b(dp)), ch(kg, a, px_g(sp), px_g(dp)), ch(kr, a, px_r(sp), px_r(dp)),
                        alpha);
     };
-    if (q.p10) {
-        masked(g, dst, src, q, [=](uint32_t sp, uint32_t dp) { return pixel(sp, dp, px_a(dp)); });
-        return;
-    }
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) {
-        for (int32_t j = 0; j < n; ++j)
-            d[j] = pixel(s[j], d[j], 0);
-    });
+    // D.A is kept under the mask and cleared without it.
+    maskable(
+        g, dst, src, p, [=](uint32_t sp, uint32_t dp) { return pixel(sp, dp, px_a(dp)); },
+        [&](uint32_t* d, const uint32_t* s, int32_t n) {
+            for (int32_t j = 0; j < n; ++j)
+                d[j] = pixel(s[j], d[j], 0);
+        });
 }
 
 G2D_OP_DECL(g2d_op_blend_multiply)
 {
-    G2D_DRAW_PARAM q = *p;
-    if (!g2d_fit(dst, src, &q)) {
-        if (q.p10)
-            g2d_set_mask_offset(g, 0, 0, 0);
-        return;
-    }
-    int32_t level = g2d_level(q.p7);
-    if (q.p10) {
-        masked(g, dst, src, q, [level](uint32_t sp, uint32_t dp) { return multiply_pixel(sp, dp, level); });
-        return;
-    }
+    const int32_t level = g2d_level(p->p7);
     const G2D_KERNELS* k = g2d_kernels();
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_multiply(d, s, n, level); });
+    maskable(
+        g, dst, src, p, [level](uint32_t sp, uint32_t dp) { return multiply_pixel(sp, dp, level); },
+        [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_multiply(d, s, n, level); });
 }
 
 G2D_OP_DECL(g2d_op_blend_screen)
 {
-    G2D_DRAW_PARAM q = *p;
-    if (!g2d_fit(dst, src, &q)) {
-        if (q.p10)
-            g2d_set_mask_offset(g, 0, 0, 0);
-        return;
-    }
-    int32_t level = g2d_level(q.p7);
-    if (q.p10) {
-        masked(g, dst, src, q, [level](uint32_t sp, uint32_t dp) { return screen_pixel(sp, dp, level); });
-        return;
-    }
+    const int32_t level = g2d_level(p->p7);
     const G2D_KERNELS* k = g2d_kernels();
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_screen(d, s, n, level); });
+    maskable(
+        g, dst, src, p, [level](uint32_t sp, uint32_t dp) { return screen_pixel(sp, dp, level); },
+        [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_screen(d, s, n, level); });
 }
 
 G2D_OP_DECL(g2d_op_alpha_level_copy)

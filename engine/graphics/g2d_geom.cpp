@@ -50,7 +50,7 @@ bool scale_setup(const G2D_IMAGE_RECORD* dst, const G2D_IMAGE_RECORD* src, const
     return true;
 }
 
-// Produces the rows of a nearest or bilinear scaling: out(r, c0, c1) gives the buffer for the columns
+// Produces the rows of a nearest or bilinear scaling: out(r) gives the buffer for the columns
 // c0..c1-1 of destination row r; the row is handed on with done(r, buffer).
 template <class Out, class Done>
 void scale_rows(const G2D_IMAGE_RECORD* src, const Scale& s, bool bilinear, Out out, Done done)

@@ -65,7 +65,42 @@ struct VAvx2 {
 #include "engine/graphics/g2d_simd_impl.h"
 
 namespace {
-const G2D_KERNELS* avx2_set() { return &k_set<VAvx2>; }
+
+// Two pixels per step. Each pixel's four neighbours [p00 p10 | p01 p11] sit in one 128-bit lane, bytes
+// interleaved pairwise, so one multiply-add forms the horizontal lerps p00 (16 - fx) + p10 fx of both rows;
+// those times (16 - fy) and fy, summed, are the four-bit-weight formula exactly (sums stay below 65536).
+void bilinear_row_256(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0, int32_t c1,
+                      uint32_t fy)
+{
+    __m128i wx[16];
+    for (int fx = 0; fx < 16; ++fx)
+        wx[fx] = _mm_set1_epi16((short)((fx << 8) | (16 - fx)));
+    const __m256i wy = _mm256_setr_epi16(16 - fy, 16 - fy, 16 - fy, 16 - fy, fy, fy, fy, fy, 16 - fy, 16 - fy,
+                                         16 - fy, 16 - fy, fy, fy, fy, fy);
+    const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                                           7, 8, 12, 9, 13, 10, 14, 11, 15);
+    auto quad = [&](uint64_t x) {
+        uint64_t xi = x >> 12;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(r0 + xi)), _mm_loadl_epi64((const __m128i*)(r1 + xi)));
+    };
+    uint64_t x = (uint64_t)c0 * ex;
+    int32_t c = c0;
+    for (; c + 2 <= c1; c += 2, x += 2 * ex) {
+        uint64_t xb = x + ex;
+        __m256i px = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(x)), quad(xb), 1);
+        __m256i w = _mm256_inserti128_si256(_mm256_castsi128_si256(wx[(x >> 8) & 15]), wx[(xb >> 8) & 15], 1);
+        __m256i h = _mm256_mullo_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(px, pairs), w), wy);
+        h = _mm256_srli_epi16(_mm256_add_epi16(h, _mm256_srli_si256(h, 8)), 8);
+        h = _mm256_packus_epi16(h, h);
+        d[c - c0] = (uint32_t)_mm256_extract_epi32(h, 0);
+        d[c + 1 - c0] = (uint32_t)_mm256_extract_epi32(h, 4);
+    }
+    if (c < c1)
+        g2d_kernels_scalar.bilinear_row(d + (c - c0), r0, r1, ex, c, c1, fy);
+}
+
+const G2D_KERNELS* avx2_set() { return &k_set<VAvx2, bilinear_row_256>; }
+
 }  // namespace
 #pragma GCC pop_options
 

@@ -91,51 +91,28 @@ void blend_multiply(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 template <class V>
 void blend_screen(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 {
-    // With inverted values: 255 - S' = (255 - S) + ceil(S r / 256), result 255 - floor((255 - S')(255 - D) / 255).
+    // S' = S + floor(-S r / 256) = floor(S (a + 1) / 256) with a = CLAMP(S.A + level) = mulhu(S << 8, a + 1);
+    // the result 255 - floor((255 - S')(255 - D) / 255) is formed with inverted bytes.
     using T = typename V::T;
     const T lv = V::set8((int8_t)(level < 0 ? -level : level)), ones = V::set32(-1), c255 = V::set16(255),
-            cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
+            c1 = V::set16(1), cmask = V::set32(0x00FFFFFF), amask = V::set32((int32_t)0xFF000000u);
     const bool up = level >= 0;
-    auto half = [&](T s16, T is16, T id16, T r16) {
-        T is2 = V::add(is16, V::template srl<8>(V::add(V::mullo(s16, r16), c255)));
+    auto half = [&](T sh16, T id16, T a16) {
+        T is2 = V::sub(c255, V::mulhu(sh16, V::add(a16, c1)));
         return div255<V>(V::mullo(is2, id16));
     };
     int32_t j = 0;
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
-        T r = inverse_alpha<V>(sv, lv, up), is = V::xor_(sv, ones), id = V::xor_(dv, ones);
-        T lo = half(V::lo8(sv), V::lo8(is), V::lo8(id), V::alpha_lo(r, 0));
-        T hi = half(V::hi8(sv), V::hi8(is), V::hi8(id), V::alpha_lo(r, 1));
+        T a = up ? V::adds8(sv, lv) : V::subs8(sv, lv), id = V::xor_(dv, ones);
+        T lo = half(V::lo8h(sv), V::lo8(id), V::alpha_lo(a, 0));
+        T hi = half(V::hi8h(sv), V::hi8(id), V::alpha_lo(a, 1));
         V::store(d + j, V::or_(V::and_(V::xor_(V::pack(lo, hi), ones), cmask), V::and_(dv, amask)));
     }
     g2d_kernels_scalar.blend_screen(d + j, s + j, n - j, level);
 }
 
-// One pixel per 128-bit step: [p00 p10] and [p01 p11] widened to 16 bits, weighted, halves summed.
-void bilinear_row_128(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0, int32_t c1,
-                      uint32_t fy)
-{
-    __m128i wt[16], wb[16];
-    for (int fx = 0; fx < 16; ++fx) {
-        short a = (short)((16 - fx) * (16 - fy)), b = (short)(fx * (16 - fy));
-        short c = (short)((16 - fx) * fy), e = (short)(fx * fy);
-        wt[fx] = _mm_set_epi16(b, b, b, b, a, a, a, a);
-        wb[fx] = _mm_set_epi16(e, e, e, e, c, c, c, c);
-    }
-    const __m128i z = _mm_setzero_si128();
-    uint64_t x = (uint64_t)c0 * ex;
-    for (int32_t c = c0; c < c1; ++c, x += ex) {
-        uint32_t fx = (uint32_t)(x >> 8) & 15;
-        uint64_t xi = x >> 12;
-        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r0 + xi)), z);
-        __m128i bot = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r1 + xi)), z);
-        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt[fx]), _mm_mullo_epi16(bot, wb[fx]));
-        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
-        d[c - c0] = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
-    }
-}
-
-template <class V>
-const G2D_KERNELS k_set = {blend<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, bilinear_row_128};
+template <class V, auto Bilinear>
+const G2D_KERNELS k_set = {blend<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, Bilinear};
 
 }  // namespace

@@ -48,4 +48,32 @@ struct VSse2 {
 
 #include "engine/graphics/g2d_simd_impl.h"
 
-const G2D_KERNELS* g2d_kernels_sse2() { return &k_set<VSse2>; }
+namespace {
+
+// One pixel per 128-bit step: [p00 p10] and [p01 p11] widened to 16 bits, weighted, halves summed.
+void bilinear_row_128(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint64_t ex, int32_t c0, int32_t c1,
+                      uint32_t fy)
+{
+    __m128i wt[16], wb[16];
+    for (int fx = 0; fx < 16; ++fx) {
+        short a = (short)((16 - fx) * (16 - fy)), b = (short)(fx * (16 - fy));
+        short c = (short)((16 - fx) * fy), e = (short)(fx * fy);
+        wt[fx] = _mm_set_epi16(b, b, b, b, a, a, a, a);
+        wb[fx] = _mm_set_epi16(e, e, e, e, c, c, c, c);
+    }
+    const __m128i z = _mm_setzero_si128();
+    uint64_t x = (uint64_t)c0 * ex;
+    for (int32_t c = c0; c < c1; ++c, x += ex) {
+        uint32_t fx = (uint32_t)(x >> 8) & 15;
+        uint64_t xi = x >> 12;
+        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r0 + xi)), z);
+        __m128i bot = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r1 + xi)), z);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt[fx]), _mm_mullo_epi16(bot, wb[fx]));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+        d[c - c0] = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+    }
+}
+
+}  // namespace
+
+const G2D_KERNELS* g2d_kernels_sse2() { return &k_set<VSse2, bilinear_row_128>; }

@@ -322,25 +322,35 @@ int wrap_tag_len(char c)
     }
 }
 
+// Output of the wrap helpers: bytes past the buffer are counted but not written.
+struct BoundedOut {
+    char* buf;
+    int32_t size;
+    int32_t len = 0;
+    void put(const char* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i, ++len)
+            if (len + 1 < size) buf[len] = p[i];
+    }
+    void finish()
+    {
+        if (size > 0) buf[len < size ? len : size - 1] = 0;
+    }
+};
+
 }  // namespace
 
 int32_t msg_find_breaks(const CCODE_PAGE* codepage, char* plain, int32_t plain_size, const char* text, int32_t* positions,
                         int32_t* count, int32_t capacity)
 {
     const char* end = text + std::strlen(text);
-    int32_t o = 0;
+    BoundedOut o{plain, plain_size};
     int32_t n = 0;
-    auto emit = [&](const char* p, int len) {
-        for (int i = 0; i < len; ++i) {
-            if (o + 1 < plain_size) plain[o] = p[i];
-            ++o;
-        }
-    };
     for (const char* p = text; p < end;) {
         int cl = char_len(codepage, p, end);
         if (cl == 1 && *p == '@' && p + 1 < end) {
             int tl = wrap_tag_len(p[1]);
-            if (p[1] == 'L' && n < capacity) positions[n++] = o;
+            if (p[1] == 'L' && n < capacity) positions[n++] = o.len;
             if (tl) {
                 p += tl < end - p ? tl : end - p;
             } else {
@@ -348,28 +358,22 @@ int32_t msg_find_breaks(const CCODE_PAGE* codepage, char* plain, int32_t plain_s
             }
             continue;
         }
-        emit(p, cl);
+        o.put(p, (size_t)cl);
         p += cl;
     }
-    if (n < capacity && (n == 0 || positions[n - 1] != o)) positions[n++] = o;
-    if (plain_size > 0) plain[o < plain_size ? o : plain_size - 1] = 0;
+    if (n < capacity && (n == 0 || positions[n - 1] != o.len)) positions[n++] = o.len;
+    o.finish();
     *count = n;
-    return o;
+    return o.len;
 }
 
 int32_t msg_copy_tags(const CCODE_PAGE* codepage, char* out, int32_t out_size, const char* text, const int32_t* positions,
                       int32_t count, const char* separator)
 {
     const char* end = text + std::strlen(text);
-    int32_t o = 0;
+    BoundedOut o{out, out_size};
     int32_t plain = 0;
     int32_t next = 0;
-    auto emit = [&](const char* p, size_t len) {
-        for (size_t i = 0; i < len; ++i) {
-            if (o + 1 < out_size) out[o] = p[i];
-            ++o;
-        }
-    };
     for (const char* p = text; p < end;) {
         int cl = char_len(codepage, p, end);
         int plain_bytes = cl;
@@ -384,19 +388,19 @@ int32_t msg_copy_tags(const CCODE_PAGE* codepage, char* out, int32_t out_size, c
                 plain_bytes = copy - 1;
             }
         }
-        emit(p, (size_t)copy);
+        o.put(p, (size_t)copy);
         p += copy;
         if (plain_bytes == 0) continue;
         plain += plain_bytes;
         while (next < count && positions[next] < plain) ++next;
         if (next < count && positions[next] == plain) {
-            emit(separator, std::strlen(separator));
+            o.put(separator, std::strlen(separator));
             ++next;
             if (p < end && *p == ' ') ++p;
         }
     }
-    if (out_size > 0) out[o < out_size ? o : out_size - 1] = 0;
-    return o;
+    o.finish();
+    return o.len;
 }
 
 int32_t msg_split_lines(char* plain, int32_t plain_size, const char* text, int32_t* positions, int32_t* count,

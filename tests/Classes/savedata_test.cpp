@@ -98,6 +98,7 @@ TEST_F(SystemSave, DamagedFilesAreKeptAsideAndReplaced)
         {"version 99999", 1048576, 12, 0x9F, false},
         {"version 100001", 1048576, 12, 0xA1, false},
         {"language", 1048576, 40, 3, false},
+        {"read-text count", 1048576, 1744 + 3, 0x80, false},
     };
     for (const auto& c : cases) {
         std::string bytes = good.substr(0, c.size);
@@ -160,6 +161,18 @@ TEST_F(SystemSave, SettingsRewriteKeepsStoredFlagsAndWindowPosition)
     std::filesystem::remove(file("system.sav"));
     EXPECT_EQ(syssave_read_window_pos(&x, &y), 1);
     EXPECT_EQ(x, SYSSAVE_NO_POSITION);
+}
+
+TEST_F(SystemSave, DamagedReadTextTableWithAGoodChecksumIsRefused)
+{
+    ASSERT_EQ(syssave_boot_load(), 0);
+    syssave_get_record()->read_text.count = READTEXT_MAX + 1;
+    ASSERT_EQ(syssave_write(), 0);
+    const char* why = nullptr;
+    std::string bytes = slurp(file("system.sav"));
+    EXPECT_EQ(syssave_validate_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why), 1);
+    EXPECT_STREQ(why, "read-text table count out of range");
+    EXPECT_EQ(syssave_read_validate(), 1);
 }
 
 TEST_F(SystemSave, SavingOffWritesNothing)
@@ -268,6 +281,7 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
         bytes[i] = uint8_t(i * 3);
     rec->speed = TWEEN{};
     speed_reset();
+    rec->message_log.count = 0;  // entries past the count are carried as they are
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
     savegame_flag_set(2047, 1);
     savegame_var_set(5, 1234);
@@ -339,6 +353,7 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
         {"string slot", [](CSAVEDATA_GAME* r) { std::memset(r->string_slots[15], 'x', 64); }},
         {"record", [](CSAVEDATA_GAME* r) { r->records[2].used = 7; }},
         {"play time", [](CSAVEDATA_GAME* r) { r->play_time = -1; }},
+        {"message log count", [](CSAVEDATA_GAME* r) { r->message_log.count = BACKLOG_MAX + 1; }},
     };
     for (const auto& b : bad) {
         auto copy = std::make_unique<CSAVEDATA_GAME>();

@@ -5,36 +5,17 @@
 #include <vector>
 
 #include "Classes/component/c_gx_font.h"
-#include "engine/base/block.h"
 #include "engine/graphics/g2d.h"
+#include "tests/support/bitmap_font_fixture.h"
 
 namespace {
 
 // ASCII bitmap font of 6 x 6 cells, every glyph a solid 4 x 4 square, advances 5 (index 1: 3).
 std::vector<uint8_t> square_font()
 {
-    std::vector<uint8_t> cell(36, 0);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) cell[y * 6 + x] = 255;
-    BLOCK_CODEC codec;
-    blk_stream_init(&codec);
-    std::vector<uint8_t> block(blk_compress_bound(cell.size()));
-    const int n = blk_compress(&codec, block.data(), block.size(), cell.data(), cell.size(), 6);
-    const uint32_t count = 95, data_len = (uint32_t)n, offs_at = 32 + data_len, met_at = offs_at + count * 8;
-    std::vector<uint8_t> f(met_at + count * 8, 0);
-    std::memcpy(f.data(), "ZEM\0", 4);
-    const uint32_t head[] = {FONT_FILE_VERSION, 1, data_len, offs_at};
-    std::memcpy(&f[4], head, sizeof head);
-    const uint16_t cells[] = {6, 6, (uint16_t)count, 0};
-    std::memcpy(&f[20], cells, sizeof cells);
-    std::memcpy(&f[28], &met_at, 4);
-    std::memcpy(&f[32], block.data(), data_len);
-    for (uint32_t g = 0; g < count; ++g) {
-        std::memcpy(&f[offs_at + g * 8 + 4], &data_len, 4);  // every glyph shares the one block
-        const int16_t adv = g == 1 ? 3 : 5;
-        std::memcpy(&f[met_at + g * 8], &adv, 2);
-    }
-    return f;
+    return testsupport::stored_bitmap_font(
+        6, 6, 1, 95, [](int, int x, int y) { return (uint8_t)(x < 4 && y < 4 ? 255 : 0); },
+        [](int g) { return g == 1 ? 3 : 5; });
 }
 
 class GxFont : public ::testing::Test {

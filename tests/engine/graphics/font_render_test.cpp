@@ -80,6 +80,13 @@ struct Font {
     FONT_PARAM p{};
     Font() { font_init(&f, 64); }
     ~Font() { font_free_all(&f); }
+    // Loads a font into slot 0, selects it and draws into the canvas.
+    bool use(const std::vector<uint8_t>& font, Canvas& c)
+    {
+        font_select_slot(&f, nullptr, 0);
+        font_set_target(&f, c.px.data(), c.w, c.h);
+        return font_load_memory(&f, 0, font.data(), (uint32_t)font.size()) == 0;
+    }
 };
 
 TEST(FontRender, GlyphIndexAcrossRanges)
@@ -207,11 +214,8 @@ TEST(FontRender, LoadsLooseFilesAndArchiveEntries)
 TEST(FontRender, DrawsGlyphPixelsWithLineBreaksAndWrap)
 {
     Font t;
-    auto font = ascii_font();
-    ASSERT_EQ(font_load_memory(&t.f, 0, font.data(), (uint32_t)font.size()), 0);
-    font_select_slot(&t.f, nullptr, 0);
     Canvas c(16, 16);
-    font_set_target(&t.f, c.px.data(), 16, 16);
+    ASSERT_TRUE(t.use(ascii_font(), c));
     t.p.text_color = 0x123456;
     t.p.line_break_markup = 1;
     int32_t w, h;
@@ -230,15 +234,15 @@ TEST(FontRender, DrawsGlyphPixelsWithLineBreaksAndWrap)
     EXPECT_EQ(t.p.char_count, 4);
     EXPECT_EQ(w, 8);
 
-    // Wrap at 8 pixels with advances of 2: "abc defg" passes in its second word.
-    font_set_wrap(&t.f, 1, 9);
+    // Wrap at 13 pixels with advances of 2: "abc defg" passes at its "f".
+    font_set_wrap(&t.f, 1, 13);
     t.p.measure_only = 1;
     font_draw_string(&t.f, 0, 0, (const uint8_t*)"abc defg", &t.p, &w, &h);
-    EXPECT_EQ(font_get_wrap_result(&t.f), 4);
-    font_set_wrap(&t.f, 0, 9);
+    EXPECT_EQ(font_get_wrap_result(&t.f), 4);  // the bytes up to and including the space
+    EXPECT_EQ(t.p.char_count, 6);
+    font_set_wrap(&t.f, 0, 13);
     font_draw_string(&t.f, 0, 0, (const uint8_t*)"abc defg", &t.p, &w, &h);
-    EXPECT_EQ(font_get_wrap_result(&t.f), 4);
-    EXPECT_EQ(t.p.char_count, 4);
+    EXPECT_EQ(font_get_wrap_result(&t.f), 6);  // the bytes before the character that passed
     font_set_wrap(&t.f, 0, 0);
 }
 
@@ -246,11 +250,8 @@ TEST(FontRender, DecorationsKeepTheGlyphVisible)
 {
     for (int flag : {1, 2, 4}) {
         Font t;
-        auto font = ascii_font();
-        ASSERT_EQ(font_load_memory(&t.f, 0, font.data(), (uint32_t)font.size()), 0);
-        font_select_slot(&t.f, nullptr, 0);
         Canvas c(24, 24);
-        font_set_target(&t.f, c.px.data(), 24, 24);
+        ASSERT_TRUE(t.use(ascii_font(), c));
         t.p.text_color = 0xFFFFFF;
         t.p.deco_color = 0x000080;
         t.p.flags = flag;
@@ -276,12 +277,8 @@ TEST(FontRender, DecorationsKeepTheGlyphVisible)
 TEST(FontRender, DrawingStaysInsideTheTarget)
 {
     Font t;
-    auto font = make_font(8, 8, 1, 95, [](int, int, int) { return 200; },
-                          [](int) { return 8; });
-    ASSERT_EQ(font_load_memory(&t.f, 0, font.data(), (uint32_t)font.size()), 0);
-    font_select_slot(&t.f, nullptr, 0);
     Canvas c(10, 6);
-    font_set_target(&t.f, c.px.data(), 10, 6);
+    ASSERT_TRUE(t.use(make_font(8, 8, 1, 95, [](int, int, int) { return 200; }, [](int) { return 8; }), c));
     t.p.fill = 1;
     t.p.flags = 4;
     const std::string long_text(130, 'W');

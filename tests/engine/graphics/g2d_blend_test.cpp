@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int32_t N = G2D_P_NONE;
-
 TEST_F(G2dOps, BlendFillAndChannelFormulas)
 {
     run_pixel_cases(*this, {
@@ -72,7 +70,6 @@ TEST_F(G2dOps, BlendFillAndChannelFormulas)
         {7, 0, argb(9, 2, 2, 2), 0, 0, 0, 0, 0, 0},
         {7, 0, argb(9, 0, 255, 128), 49, 0, 0, 0, 0, 0x00FFFFFFu},
     });
-    (void)N;
 }
 
 TEST_F(G2dOps, VectorPathsGiveTheScalarPixels)
@@ -81,7 +78,7 @@ TEST_F(G2dOps, VectorPathsGiveTheScalarPixels)
     const Op ops[] = {{40, 0, 0, 0},      {40, -128, 1, 0}, {40, -255, 2, 0}, {40, 77, 1, 0},   {40, 255, 0, 0},
                       {40, 600, 2, 0},    {41, 0, 0, 0},    {41, -256, 100, 256}, {41, 37, -90, 3}, {56, 0, 0, 0},
                       {56, -128, 0, 0},   {56, -255, 0, 0}, {56, 90, 0, 0},   {57, 0, 0, 0},    {57, -128, 0, 0},
-                      {57, -255, 0, 0},   {57, 12, 0, 0}};
+                      {57, -255, 0, 0},   {57, 12, 0, 0},   {57, 200, 0, 0}, {56, 255, 0, 0}, {57, -9999, 0, 0}};
     for (const Op& op : ops) {
         std::vector<uint32_t> results[3];
         for (int level = 0; level <= g2d_simd_best(); ++level) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/graphics/font_render.h"
 #include "tests/engine/script/message_test_support.h"
+#include "tests/support/bitmap_font_fixture.h"
 
 namespace {
 
@@ -91,6 +93,32 @@ TEST(MessageLayout, BitmaplessMeasuringFallsBackToZero)
     // A style slot without a font renderer measures nothing rather than failing.
     ASSERT_EQ(msg_set_text(&f.m, "ab@P", &f.vars, nullptr, nullptr, 3, 0, 0), 0);
     EXPECT_EQ(f.seg(0).box.w, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageLayout, MeasuresWithABitmapFont)
+{
+    // Range 0 and the symbol/kana range; advances 6 for single bytes, 11 for double bytes; cells 11 x 13.
+    auto bytes = testsupport::stored_bitmap_font(
+        11, 13, 0x1 | 0x4, 95 + 895, [](int, int, int) { return 0; }, [](int g) { return g < 95 ? 6 : 11; });
+    CFONT_RENDER font;
+    ASSERT_EQ(font_init(&font, 32), 0);
+    ASSERT_EQ(font_load_memory(&font, 9, bytes.data(), (uint32_t)bytes.size()), 0);
+    MsgFixture f;
+    ASSERT_EQ(msg_set_text(&f.m, "ab\x82\xA0@Lc\xB1@P", &f.vars, nullptr, &font, 9, 1, 2), 0);
+    const MESSAGE_SEGMENT& s = f.seg(0);
+    ASSERT_EQ(s.char_count, 3);
+    EXPECT_EQ(s.widths[1], 6);
+    EXPECT_EQ(s.widths[2], 11);
+    EXPECT_EQ(s.heights[2], 13);
+    EXPECT_EQ(s.xpos[2], 7 + 7 + 12 + 4);
+    EXPECT_EQ(s.box.h, 17);
+    EXPECT_EQ(f.seg(1).box.y, 17 + 2);
+    EXPECT_EQ(f.seg(1).widths[1], 0);  // no glyph for a half-width kana: measured as nothing
+    font_free_all(&font);
 }
 
 }  // namespace
