@@ -51,15 +51,6 @@ const char* screenshot_prefix()
     return std::memchr(p, 0, sizeof(GAME_CONFIG) - 28556) ? p : "";
 }
 
-const char* language_suffix()
-{
-    switch (syssave_get_language()) {
-    case 1: return "_en";
-    case 2: return "_es";
-    default: return "";
-    }
-}
-
 void show_box(const char16_t* text, uint32_t type) { msgbox_show(text, caption(), type); }
 
 // ANSI text (system code page) to wide, cut to 260 characters.
@@ -152,7 +143,7 @@ int script_load_all()
     if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) return 1;
     vm_set_source(g_vm, a);
     char name[64];
-    std::snprintf(name, sizeof name, "script%s.dat", language_suffix());
+    std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
     vm_set_default_script(g_vm, name);
     return 0;
 }
@@ -163,7 +154,7 @@ int script_load_file(int slot, int entry)
     if (g_links.message_engine_reset) g_links.message_engine_reset();
     vm_set_focus_thread(g_vm, slot);
     char name[64];
-    std::snprintf(name, sizeof name, "script%s.dat", language_suffix());
+    std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
     return vm_load_thread(g_vm, slot, name, entry, 2, 1);
 }
 

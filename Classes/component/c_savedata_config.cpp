@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 
 static int32_t int_at(const uint8_t* bytes, size_t offset)
@@ -42,4 +43,13 @@ const char16_t* savecfg_save_folder()
 {
     const char16_t* f = app_save_folder();
     return f ? f : u"";
+}
+
+const char* savecfg_language_suffix()
+{
+    switch (syssave_get_language()) {
+    case 1: return "_en";
+    case 2: return "_es";
+    default: return "";
+    }
 }

@@ -19,3 +19,5 @@ const uint8_t* savecfg_options();  // the options table
 const char* savecfg_text(int row, int column);
 // The save folder (wide, ending in a backslash; empty while there is none).
 const char16_t* savecfg_save_folder();
+// Archive and save-file suffix of the system save's language: "", "_en" or "_es".
+const char* savecfg_language_suffix();

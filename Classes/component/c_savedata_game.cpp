@@ -21,15 +21,6 @@ SAVEGAME_LINKS g_links;
 constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_GAME, checksum);
 constexpr int32_t PLAY_TIME_MAX = 35996400;  // 9,999 hours
 
-const char* language_suffix()
-{
-    switch (syssave_get_language()) {
-    case 1: return "_en";
-    case 2: return "_es";
-    default: return "";
-    }
-}
-
 uint32_t checksum_of(const uint8_t* image) { return save_checksum(image, 0, sizeof(CSAVEDATA_GAME), CHECK_FIELD); }
 
 bool terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
@@ -97,14 +88,14 @@ int savegame_path_slot(int slot, void* out, int wide)
         return 1;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "game%s_%03d.sav", language_suffix(), slot + 1);
+    std::snprintf(name, sizeof name, "game%s_%03d.sav", savecfg_language_suffix(), slot + 1);
     return join_save_folder(name, out, wide);
 }
 
 int savegame_path_resume(void* out, int suspend, int wide)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%s.sav", suspend ? "suspend" : "continue", language_suffix());
+    std::snprintf(name, sizeof name, "%s%s.sav", suspend ? "suspend" : "continue", savecfg_language_suffix());
     return join_save_folder(name, out, wide);
 }
 
@@ -112,7 +103,7 @@ int savegame_parse_slot_name(const char16_t* name)
 {
     if (!name) return -1;
     char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "game%s_", language_suffix());
+    std::snprintf(prefix, sizeof prefix, "game%s_", savecfg_language_suffix());
     size_t n = std::strlen(prefix);
     for (size_t i = 0; i < n; ++i) {
         if (name[i] != char16_t(prefix[i])) return -1;

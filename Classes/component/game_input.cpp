@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "engine/base/display.h"
@@ -218,13 +219,12 @@ void layout_place_item(int hit_index, const ALIGN_CODE* code)
 
 void layout_set_viewport(int mode)
 {
-    if (!g().hooks.set_viewport) return;
     if (mode == 0) {
-        g().hooks.set_viewport(0, 0, g().logical_w, g().logical_h);
+        gx_set_viewport(0, 0, g().logical_w, g().logical_h);
     } else if (mode == 1) {
         int cx, cy;
         layout_get_centring_offset(&cx, &cy);
-        g().hooks.set_viewport(cx, cy, g().design_w, g().design_h);
+        gx_set_viewport(cx, cy, g().design_w, g().design_h);
     }
 }
 
@@ -297,16 +297,21 @@ int game_input_init(platform::WINDOW* window)
     normal = platform::cursor_system_arrow();
     hover = platform::cursor_system_hand();
     hit_init(hit_list_global(), window, &normal, &hover);
-    CDISPLAY* d = display_global();
-    if (d && d->window) {
-        int ox, oy;
-        float sx, sy;
-        disp_get_offset(d, &ox, &oy);
-        disp_get_scale(d, &sx, &sy);
-        hit_set_offset(ox, oy);
-        hit_set_scale(sx, sy);
-    }
+    cursor_set_file_decoder(game_cursor_from_file);
+    game_input_update_transform();
     return 0;
+}
+
+void game_input_update_transform()
+{
+    CDISPLAY* d = display_global();
+    if (!d || !d->window) return;
+    int ox, oy;
+    float sx, sy;
+    disp_get_offset(d, &ox, &oy);
+    disp_get_scale(d, &sx, &sy);
+    hit_set_offset(ox, oy);
+    hit_set_scale(sx, sy);
 }
 
 void game_input_term()

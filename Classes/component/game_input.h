@@ -29,7 +29,6 @@ struct GAME_INPUT_HOOKS {
     void (*pointer_fade_retarget)();
     int (*switch_window_mode)(int mode);                    // 0 on success
     void (*options_refresh)();
-    void (*set_viewport)(int x, int y, int w, int h);
     int (*is_settled_choice)(int item);                     // an in-text choice whose state is 1
     int (*layout_variant)(int mode);                        // music room and scene list variant (0-1)
 };
@@ -65,6 +64,8 @@ void game_input_clear();
 // Creates the devices for the window. 0, or 1 with the exit text set (message 11).
 int game_input_init(platform::WINDOW* window);
 void game_input_term();
+// Hands the display's letterbox offset and scale to the hit list (at start-up and after mode changes).
+void game_input_update_transform();
 CINPUT* game_input_devices();
 CINPUT_XINPUT* game_input_pads();  // null without pads
 // Rebinds the keys, actions and default repeat timings.
@@ -113,6 +114,13 @@ int game_input_select_item(CHIT_AREA_LIST* list, int i);
 int game_input_select_first(CHIT_AREA_LIST* list);
 void game_input_navigate(int current);
 void game_input_fullscreen_toggle();
+
+// ---- cursor files ----
+
+// Decodes a .cur file: BGRA pixels (free with free()), size and hot spot. 0, or 1 when it is no cursor.
+int game_cursor_decode(const char16_t* path, uint32_t** pixels, int* w, int* h, int* hot_x, int* hot_y);
+// The system cursor of a .cur file (the custom cursor's decoder), null on failure.
+platform::CURSOR* game_cursor_from_file(const char16_t* path);
 
 // ---- drag slots ----
 

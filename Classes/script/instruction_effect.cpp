@@ -6,10 +6,6 @@
 #include "Classes/script/instruction_handlers.h"
 #include "engine/script/script_vm.h"
 
-#define POP(n)                                            \
-    int32_t a[n];                                         \
-    if (vm_pop_args(vm, thread, a, n) != 0) return 1
-
 GAME_HANDLER(op_effect_load)
 {
     POP(5);

@@ -6,6 +6,11 @@ struct SCRIPT_THREAD;
 
 #define GAME_HANDLER(name) int name(CSCRIPT_VM* vm, SCRIPT_THREAD* thread)
 
+// Pops the handler's n int operands into a[0..n-1] (first pushed first); a failed pop is an error.
+#define POP(n)                                     \
+    int32_t a[n];                                  \
+    if (vm_pop_args(vm, thread, a, n) != 0) return 1
+
 GAME_HANDLER(op_var_sysflag_get);
 GAME_HANDLER(op_var_sysflag_set);
 GAME_HANDLER(op_var_sysval_get);
@@ -52,3 +57,37 @@ GAME_HANDLER(op_nop_pop5);
 GAME_HANDLER(op_nop_string);
 GAME_HANDLER(op_nop_kind_check);
 GAME_HANDLER(op_nop_range_check);
+
+// Message instructions.
+GAME_HANDLER(op_msg_show);
+GAME_HANDLER(op_msg_style_font);
+GAME_HANDLER(op_msg_style_render);
+GAME_HANDLER(op_msg_style_color);
+GAME_HANDLER(op_msg_style_spacing);
+GAME_HANDLER(op_msg_text_event);
+GAME_HANDLER(op_msg_area_bind);
+GAME_HANDLER(op_msg_area);
+GAME_HANDLER(op_msg_auto_skip);
+GAME_HANDLER(op_msg_area_get);
+GAME_HANDLER(op_msg_wait_icon);
+GAME_HANDLER(op_msg_log_ctrl);
+GAME_HANDLER(op_msg_name);
+GAME_HANDLER(op_msg_name_layout);
+GAME_HANDLER(op_msg_offset);
+GAME_HANDLER(op_msg_click_area);
+GAME_HANDLER(op_msg_ruby_text);
+GAME_HANDLER(op_msg_ruby_shift);
+GAME_HANDLER(op_msg_choice_timeout);
+GAME_HANDLER(op_msg_mode);
+GAME_HANDLER(op_msg_param_slot);
+GAME_HANDLER(op_msg_macro);
+GAME_HANDLER(op_msg_option_bits);
+GAME_HANDLER(op_msg_slow_char);
+GAME_HANDLER(op_msg_alpha);
+GAME_HANDLER(op_msg_callback);
+GAME_HANDLER(op_msg_skip_lock);
+GAME_HANDLER(op_msg_align);
+GAME_HANDLER(op_msg_info);
+GAME_HANDLER(op_msg_text_scale);
+GAME_HANDLER(op_msg_name_width);
+GAME_HANDLER(op_msg_wrap);

@@ -17,10 +17,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 
-#define POP(n)                                            \
-    int32_t a[n];                                         \
-    if (vm_pop_args(vm, thread, a, n) != 0) return 1
-
 static GAME_INSTRUCTION_LINKS* links() { return game_instruction_links(); }
 
 GAME_HANDLER(op_sys_save_request)

@@ -6,10 +6,6 @@
 #include "Classes/script/script_timer.h"
 #include "engine/script/script_vm.h"
 
-#define POP(n)                                            \
-    int32_t a[n];                                         \
-    if (vm_pop_args(vm, thread, a, n) != 0) return 1
-
 namespace {
 
 bool timer_ok(int32_t t) { return script_timers() && t >= 0 && t < 16; }

@@ -11,10 +11,6 @@
 #include "Classes/script/instruction_handlers.h"
 #include "engine/script/script_vm.h"
 
-#define POP(n)                                            \
-    int32_t a[n];                                         \
-    if (vm_pop_args(vm, thread, a, n) != 0) return 1
-
 namespace {
 
 int push1(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int32_t v) { return vm_push_results(vm, thread, &v, 1) != 0 ? 1 : 0; }

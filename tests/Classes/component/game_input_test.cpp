@@ -2,6 +2,7 @@
 // scripted input file and a fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/base/mode_manager.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -341,6 +343,76 @@ TEST_F(GameInputTest, IdleTimer)
     EXPECT_EQ(game_input_idle_state(), 2);
     frame(3000);
     EXPECT_EQ(game_input_idle_state(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void le16(std::string& s, int v)
+{
+    s.push_back(char(v & 255));
+    s.push_back(char((v >> 8) & 255));
+}
+void le32(std::string& s, uint32_t v)
+{
+    le16(s, int(v & 0xFFFF));
+    le16(s, int(v >> 16));
+}
+
+// A 2 x 2 24-bit cursor with its hot spot at (1, 0) and the top-left pixel masked out.
+std::string tiny_cursor()
+{
+    std::string s;
+    le16(s, 0);
+    le16(s, 2);
+    le16(s, 1);
+    s += std::string("\x02\x02\x00\x00", 4);
+    le16(s, 1);
+    le16(s, 0);
+    le32(s, 40 + 16 + 8);
+    le32(s, 22);
+    le32(s, 40);
+    le32(s, 2);
+    le32(s, 4);
+    le16(s, 1);
+    le16(s, 24);
+    for (int i = 0; i < 6; ++i) le32(s, 0);
+    s += std::string("\x01\x02\x03\x04\x05\x06\x00\x00", 8);  // bottom row
+    s += std::string("\x07\x08\x09\x0a\x0b\x0c\x00\x00", 8);  // top row
+    s += std::string("\x00\x00\x00\x00", 4);                  // mask, bottom row
+    s += std::string("\x80\x00\x00\x00", 4);                  // mask, top row
+    return s;
+}
+
+TEST(GameCursor, DecodesPictureMaskAndHotSpot)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("arrow.cur");
+    ASSERT_TRUE(testsupport::write_file(path, tiny_cursor()));
+    std::u16string wide(path.begin(), path.end());
+    uint32_t* px = nullptr;
+    int w, h, hx, hy;
+    ASSERT_EQ(game_cursor_decode(wide.c_str(), &px, &w, &h, &hx, &hy), 0);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(hx, 1);
+    EXPECT_EQ(hy, 0);
+    EXPECT_EQ(px[0], 0x00090807u);
+    EXPECT_EQ(px[1], 0xFF0C0B0Au);
+    EXPECT_EQ(px[2], 0xFF030201u);
+    std::free(px);
+    // A cut file and a plain bitmap are no cursors.
+    std::string cut = tiny_cursor().substr(0, 30);
+    ASSERT_TRUE(testsupport::write_file(path, cut));
+    EXPECT_EQ(game_cursor_decode(wide.c_str(), &px, &w, &h, &hx, &hy), 1);
+    EXPECT_EQ(px, nullptr);
+    CMOUSE_CURSOR c;
+    cursor_construct(&c);
+    cursor_set_file_decoder(game_cursor_from_file);
+    EXPECT_EQ(cursor_load_file(&c, nullptr, wide.c_str()), 1);
+    EXPECT_EQ(cursor_on_setcursor(&c), 0);
+    cursor_set_file_decoder(nullptr);
 }
 
 }  // namespace

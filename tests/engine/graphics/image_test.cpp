@@ -91,3 +91,27 @@ TEST(ImageFrontEnd, PaddedDecodeMatchesPackedForEveryPath)
         img_close(&img);
     }
 }
+
+TEST(ImageFrontEnd, CorruptHeadersNeverReachOutsideTheData)
+{
+    // Every byte of the headers of a few pictures set to a handful of hostile values, decoded from an
+    // exact-size heap copy: either a failure or a whole picture.
+    std::vector<std::string> pictures;
+    for (const char* name : {"pal4rle.bmp", "pal8rle.bmp", "rgb16-565.bmp", "pal1.bmp"})
+        pictures.push_back(testsupport::read_file(testsupport::testdata_dir() + "/bmpsuite/" + name));
+    std::string ico(6 + 16 + 40 + 64, '\0');
+    ico[2] = 1, ico[4] = 1, ico[6] = 4, ico[7] = 4, ico[22] = 40, ico[26] = 1, ico[28] = 32;
+    pictures.push_back(ico);
+    for (const std::string& pic : pictures) {
+        for (size_t at = 0; at < 80 && at < pic.size(); ++at) {
+            for (uint8_t v : {0x00, 0x80, 0xFF}) {
+                std::string bad = pic;
+                bad[at] = char(v);
+                Decoded d = decode_mem(bad);
+                if (d.result == 0) {
+                    ASSERT_EQ(d.px.size(), size_t(d.info.width) * d.info.height);
+                }
+            }
+        }
+    }
+}
