@@ -90,6 +90,17 @@ TEST_F(G2dOps, FilteredScalersKeepFlatPicturesFlat)
         draw(1, 2, 0, 0, 1, 1, 4, 3, kind, 9, 7);
         EXPECT_EQ(pixels(1), std::vector<uint32_t>(63, argb(200, 10, 100, 250))) << kind;
     }
+    // Chosen weights: a 4-pixel row shrunk to 3 (positions 0, 4/3, 8/3).
+    struct Case { int32_t kind; std::vector<uint32_t> want; };
+    for (Case c : {Case{51, {0, 136, 84}}, Case{52, {0, 129, 82}}, Case{53, {0, 144, 83}}}) {
+        uint32_t* s = make(2, 4, 1);
+        s[0] = 0, s[1] = 90 * 0x01010101u, s[2] = 180 * 0x01010101u, s[3] = 40 * 0x01010101u;
+        make(1, 3, 1, 7);
+        draw(1, 2, 0, 0, 0, 0, 4, 1, c.kind, 3, 1);
+        for (uint32_t& v : c.want)
+            v *= 0x01010101u;
+        EXPECT_EQ(pixels(1), c.want) << c.kind;
+    }
     // Kind 36 hands its filter flags on.
     make(2, 1, 1, argb(1, 2, 3, 4));
     make(1, 3, 3, 0);

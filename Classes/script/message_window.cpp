@@ -1,0 +1,622 @@
+// Message window: engine ownership, segment textures, per-frame update and drawing, choices, modes,
+// name plate and log-jump snapshots.
+#include "Classes/script/message_window.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "engine/base/block.h"
+#include "engine/script/script_vm.h"
+
+namespace {
+
+MSGWIN_LINKS g_links;
+MSGWIN_CONFIG g_cfg;
+bool g_cfg_set = false;
+CMESSAGE_TEXT g_engine;
+CMESSAGE_TEXT* g_engine_ptr = nullptr;
+CSCRIPT_VM* g_vm = nullptr;
+BYTE_STORE g_snapshots;
+bool g_snapshots_made = false;
+MSG_ICON_ANIM g_icon;
+MSG_ICON_ANIM_REC g_icon2;
+int g_prev_hover_choice = -1;
+uint32_t g_timeout_ms = 0;
+double g_timeout_start = 0;
+double g_now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
+int g_text_w = 0, g_text_h = 0, g_ruby_w = 0, g_ruby_h = 0;
+
+MSGWIN_RECORD* rec() { return reinterpret_cast<MSGWIN_RECORD*>(savegame_get_record()->message_window); }
+MESSAGE_STATE* st() { return &rec()->state; }
+
+void window_size(int* w, int* h)
+{
+    *w = *h = 0;
+    if (g_links.window_size) g_links.window_size(w, h);
+    if (*w <= 0 || *h <= 0) {
+        const SYSTEM_CONFIG* s = cfg_get_system();
+        *w = s->design_w > 0 ? s->design_w : 640;
+        *h = s->design_h > 0 ? s->design_h : 480;
+    }
+}
+
+// The thread whose message this is: the one that showed it while it is alive, else the focus thread.
+int owner_thread()
+{
+    if (!g_vm) return -1;
+    int t = rec()->owner_thread;
+    if (t >= 0 && t < VM_THREAD_COUNT && g_vm->threads[t].buffer) return t;
+    return vm_get_focus_thread(g_vm);
+}
+
+void set_r15(int value)
+{
+    int t = owner_thread();
+    if (t >= 0) vm_set_register(g_vm, t, 15, value);
+}
+
+void disable_choice_entries()
+{
+    if (!g_links.hit_enable) return;
+    for (int i = 0; i < st()->choice_count && i < MSG_MAX_SEGMENTS; ++i) g_links.hit_enable(i, 0);
+}
+
+// Draws one text into a slot with a style's font and the given colour entries.
+void draw_styled(int style, int slot, const char* text, int color_entry, int shadow_entry)
+{
+    TEXT_STYLE* s = style_get(style);
+    if (!s || s->face < 0) return;
+    int r = 255, g = 255, b = 255, er = 0, eg = 0, eb = 0;
+    style_get_color(style, color_entry, &r, &g, &b);
+    style_get_color(style, shadow_entry, &er, &eg, &eb);
+    const int font_slot = style + 8;
+    if (s->face > 5) {
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, s->flags, r, g, b, er, eg, eb, font_slot, s->spacing1,
+                         s->spacing2, 0, 0);
+    } else {
+        GDI_DC* dc = gxfont_dc_acquire(font_slot, 1);
+        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, s->flags, r, g, b, er, eg, eb, -1, s->spacing1, s->spacing2,
+                         0, 0);
+        gxfont_dc_release(font_slot, 1);
+    }
+}
+
+void create_slots()
+{
+    int ww, wh;
+    window_size(&ww, &wh);
+    g_text_w = g_cfg.text_w > 0 ? g_cfg.text_w : ww;
+    g_text_h = g_cfg.text_h > 0 ? g_cfg.text_h : 64;
+    g_ruby_w = g_cfg.ruby_w > 0 ? g_cfg.ruby_w : ww / 2;
+    g_ruby_h = g_cfg.ruby_h > 0 ? g_cfg.ruby_h : 32;
+    for (int i = 0; i < MSG_MAX_SEGMENTS; ++i) {
+        gx_create_texture(MSGWIN_SLOT_TEXT + i, g_text_w, g_text_h, 0);
+        if (g_cfg.two_state_choices) gx_create_texture(MSGWIN_SLOT_CHOICE_PLAIN + i, g_text_w, g_text_h, 0);
+        else gx_free_texture(MSGWIN_SLOT_CHOICE_PLAIN + i);
+        gx_create_texture(MSGWIN_SLOT_RUBY + i, g_ruby_w, g_ruby_h, 0);
+    }
+}
+
+void text_areas_reset()
+{
+    for (TEXT_AREA& a : rec()->areas) {
+        std::memset(&a, 0, sizeof a);
+        a.a = -1;
+        a.c = -1;
+    }
+}
+
+}  // namespace
+
+MSGWIN_LINKS* msgwin_links() { return &g_links; }
+MSGWIN_CONFIG* msgwin_config()
+{
+    if (!g_cfg_set) msgwin_config_defaults(&g_cfg);
+    return &g_cfg;
+}
+
+void msgwin_config_defaults(MSGWIN_CONFIG* c)
+{
+    std::memset(c, 0, sizeof *c);
+    c->log_enabled = 1;
+    c->read_marks = 1;
+    c->log_jump = 1;
+    c->voice_base = -1;
+    c->text_w = c->text_h = c->ruby_w = c->ruby_h = -1;
+    c->auto_base = 90;
+    c->auto_percent = 50;
+    c->icon_frames = 1;
+    c->icon_frame_time = 4.0f;
+    if (c == &g_cfg) g_cfg_set = true;
+}
+
+CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }
+MSGWIN_RECORD* msgwin_record() { return rec(); }
+BACKLOG_LOG* msgwin_backlog() { return &savegame_get_record()->message_log; }
+READ_TEXT_TABLE* msgwin_read_table() { return &syssave_get_record()->read_text; }
+MESSAGE_VARS* msgwin_vars() { return reinterpret_cast<MESSAGE_VARS*>(savegame_get_record()->message_vars); }
+void msgwin_set_vm(CSCRIPT_VM* vm) { g_vm = vm; }
+
+int msgwin_startup(CSCRIPT_VM* vm)
+{
+    msgwin_config();
+    g_vm = vm;
+    std::memset(&g_engine, 0, sizeof g_engine);
+    msg_bind(&g_engine, nullptr, st());
+    g_engine_ptr = &g_engine;
+    msg_icon_bind(&g_icon, &st()->icon, &g_icon2);
+    if (g_cfg.log_jump && !g_snapshots_made) {
+        if (bytestore_init(&g_snapshots, 1024) != 0) return 1;
+        g_snapshots_made = true;
+    }
+    return 0;
+}
+
+void msgwin_engine_clear() { g_engine_ptr = nullptr; }
+
+void msgwin_shutdown()
+{
+    if (g_snapshots_made) bytestore_free(&g_snapshots);
+    g_snapshots_made = false;
+    g_engine_ptr = nullptr;
+    g_vm = nullptr;
+}
+
+void msgwin_reset_state()
+{
+    if (!g_engine_ptr) return;
+    MSGWIN_RECORD* r = rec();
+    std::memset(&r->state, 0, sizeof r->state);
+    msg_reset(g_engine_ptr);
+    msg_set_char_table(g_engine_ptr, r->indents, r->indent_count);
+    msg_icon_init(&g_icon);
+    msg_icon_set(&g_icon, (int16_t)g_cfg.icon_cell_w, (int16_t)g_cfg.icon_cell_h, g_cfg.icon_frames,
+                 g_cfg.icon_frame_time, (int16_t)g_cfg.icon_cell_w, (int16_t)g_cfg.icon_cell_h, g_cfg.icon_frames,
+                 g_cfg.icon_frame_time);
+    msg_triple_init(r->state.icon.words, 2);
+    r->state.option_text = r->state.prev_option_text = 2;
+    r->state.option_choice = r->state.prev_option_choice = 2;
+    r->state.origin_x = r->state.origin_y = 0;
+    r->state.ruby_offset_x = r->state.ruby_offset_y = 0;
+    r->state.speed_override = 0;
+    for (MSG_KEY& k : r->voice_keys) msg_key_init(&k, 255, 0xFFFF, 255);
+    for (int i = 0; i < MSG_SLOW_CHARS; ++i) msgwin_slow_char_set(i, nullptr, -1);
+    for (int i = 0; i < 4; ++i) {
+        const char* t = cfg_text(i, 0);
+        if (t && t[0]) msgwin_slow_char_set(i, t, i == 0 ? 7 : 15);
+    }
+    msgwin_name_reset();
+    text_areas_reset();
+    r->wrap_on = r->wrap_width = 0;
+    r->text_scale = 0;
+    r->skip_lock = 0;
+    r->callback_id = r->callback_script = 0;
+    r->click_area_on = 0;
+    r->click_area_object = -1;
+    r->alpha = 255;
+    r->owner_thread = -1;
+    backlog_set_enabled(msgwin_backlog(), 1);
+    msgwin_snapshots_clear();
+    g_timeout_ms = 0;
+    g_prev_hover_choice = -1;
+    msg_set_auto_delay(g_engine_ptr, g_cfg.auto_base, g_cfg.auto_percent);
+    create_slots();
+}
+
+// ---- per frame ----
+
+void msgwin_update(int hovered, float delta)
+{
+    CMESSAGE_TEXT* m = g_engine_ptr;
+    if (!m) return;
+    MESSAGE_STATE* s = st();
+    g_now_ms += delta * 1000.0 / 60.0;
+    if (!(s->flags & MSGF_PAGE_SET)) return;
+    const int hc = msgwin_choice_entry_number(hovered);
+    if (hc != g_prev_hover_choice) {
+        if (hc >= 0 && g_links.blink_restart) g_links.blink_restart();
+        g_prev_hover_choice = hc;
+    }
+    if (g_timeout_ms && g_now_ms - g_timeout_start >= g_timeout_ms - 1e-6) {
+        g_timeout_ms = 0;
+        if (msg_on_click(m, 0, 1) == 1) {
+            set_r15(-1);
+            disable_choice_entries();
+        }
+    }
+    if ((s->flags & MSGF_CHOICES) && (s->flags & MSGF_WAITING)) {
+        s->flags |= MSGF_CHOICES_OFFERED;
+        if (!(s->flags & MSGF_CHOICES_CLOSED) && g_links.hit_enable) {
+            const int16_t* states = reinterpret_cast<const int16_t*>(savegame_get_record()->hotspots);
+            for (int i = 0; i < s->choice_count && i < 64; ++i)
+                if (states[i * 30] == 0) g_links.hit_enable(i, 1);
+        }
+    }
+    if (s->flags & MSGF_VOICE_PENDING) {
+        msgwin_voice_start();
+        s->flags &= ~MSGF_VOICE_PENDING;
+    }
+    const int hold = g_links.voice_playing ? g_links.voice_playing() : 0;
+    uint32_t events[2] = {0, 0};
+    int32_t advanced = 0;
+    const int result = msg_update(m, delta, hold, events, &advanced);
+    if (advanced) msg_icon_rewind(&g_icon);
+    for (int e = 0; e < 32; ++e) {
+        if (!(events[0] & (1u << e))) continue;
+        const MSG_TEXT_EVENT& ev = s->events[e];
+        if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, -1);
+    }
+    if (result == 0 || result == 2) {
+        const int t = owner_thread();
+        if (t >= 0) vm_set_paused(g_vm, t, 0);
+        msgwin_clear();
+        if (result == 0) rec()->owner_thread = -1;
+    }
+    if (msg_is_waiting(m)) msg_icon_update(&g_icon, delta);
+}
+
+void msgwin_draw(int target, int ox, int oy, int hovered, int)
+{
+    CMESSAGE_TEXT* m = g_engine_ptr;
+    if (!m) return;
+    const MESSAGE_STATE* s = st();
+    if (!(s->flags & MSGF_PAGE_SET) || !(s->flags & MSGF_UPDATED)) return;
+    if ((s->flags & MSGF_CONTINUES) && savegame_var_get(2021) != 0) return;
+    const int wx = ox + g_cfg.window_x, wy = oy + g_cfg.window_y;
+    const int hc = msgwin_choice_entry_number(hovered);
+    const int16_t* states = reinterpret_cast<const int16_t*>(savegame_get_record()->hotspots);
+    int choice_no = 0;
+    int last_x = wx, last_y = wy;
+    for (int i = 0; i <= s->current && i < s->segment_count; ++i) {
+        const MESSAGE_SEGMENT* g = &s->segments[i];
+        int slot = MSGWIN_SLOT_TEXT + i;
+        int fixed_alpha = 1;  // 1: characters' own fade
+        if (g->display_mode) {
+            const int no = choice_no++;
+            const int state = no < 64 ? states[no * 30] : 0;
+            if (state != 0 && state != 2) continue;
+            if (state == 2) fixed_alpha = -128;
+            else if (no == hc) {
+                const int word = (g->display_mode == 1 || g->display_mode == 11) ? s->option_choice : s->option_text;
+                fixed_alpha = (word & 2) && g_links.blink_value ? g_links.blink_value() : 0;
+            } else if (g_cfg.two_state_choices) {
+                slot = MSGWIN_SLOT_CHOICE_PLAIN + i;
+            }
+        }
+        const int32_t upto = i < s->current ? g->char_count - 1 : s->current_char;
+        for (int32_t k = 0; k <= upto && k < g->char_count && k < MSG_MAX_CHARS; ++k) {
+            MSG_RECT r;
+            int32_t alpha = 0;
+            msg_get_char_rect(m, i, k, &r, &alpha, 0);
+            if (fixed_alpha != 1) alpha = fixed_alpha;
+            if (alpha <= -255 || r.w <= 0 || r.h <= 0) continue;
+            int32_t sx = r.x - g->box.x, dx = r.x, w = r.w;
+            if (k == 0) {
+                // The first character takes 8 pixels more on its left, as far as the texture reaches.
+                const int32_t extra = sx >= 8 ? 8 : sx;
+                sx -= extra;
+                dx -= extra;
+                w += extra;
+            }
+            int32_t h = r.h;
+            if (sx + w > g_text_w) w = g_text_w - sx;
+            if (h > g_text_h) h = g_text_h;
+            if (w <= 0 || h <= 0 || sx < 0) continue;
+            gx_draw_sprite(target, slot, wx + dx, wy + r.y, sx, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0,
+                           0, 0.0f, G2D_P_NONE);
+            last_x = wx + r.x + r.w;
+            last_y = wy + r.y;
+        }
+        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
+            gx_draw_sprite(target, MSGWIN_SLOT_RUBY + i, wx + g->box.x + s->ruby_offset_x,
+                           wy + g->box.y - g_ruby_h + s->ruby_offset_y, 0, 0, g_ruby_w, g_ruby_h,
+                           G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+        }
+    }
+    // Wait icon (not in skip mode).
+    if (!msgwin_skip_on() && msg_is_waiting(m) && gx_texture_exists(MSGWIN_SLOT_PAGE_ICON)) {
+        int32_t tw = 0, th = 0;
+        gx_texture_size(MSGWIN_SLOT_PAGE_ICON, &tw, &th);
+        int32_t cx = 0, cy = 0, cw = 0, ch = 0;
+        msg_icon_cell(&g_icon, 0, th, &cx, &cy, &cw, &ch);
+        if (cw <= 0 || ch <= 0) {
+            cw = tw;
+            ch = th;
+        }
+        int32_t x = last_x, y = last_y;
+        msg_table_position(s->icon.words, 0, last_x, last_y, &x, &y);
+        gx_draw_sprite(target, MSGWIN_SLOT_PAGE_ICON, x, y, cx, cy, cw, ch, G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0,
+                       0.0f, G2D_P_NONE);
+    }
+    // Name plate: drawn at its placement when it is not bound to a graphic object.
+    const MSGWIN_NAME_PLATE& n = rec()->name;
+    if (n.shown && n.object < 0 && gx_texture_exists(MSGWIN_SLOT_NAME)) {
+        gx_draw_sprite(target, MSGWIN_SLOT_NAME, ox + n.plate_x, oy + n.plate_y, 0, 0, n.tex_w, n.tex_h,
+                       G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+    }
+}
+
+// ---- text ----
+
+void msgwin_draw_text()
+{
+    CMESSAGE_TEXT* m = g_engine_ptr;
+    if (!m) return;
+    const MESSAGE_STATE* s = st();
+    int read_before = g_engine_ptr->text_read;
+    for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS; ++i) {
+        const MESSAGE_SEGMENT* g = &s->segments[i];
+        if (g->length <= 0) continue;
+        if (g->display_mode) {
+            draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_TEXT + i, g->text, 2, 3);
+            if (g_cfg.two_state_choices) draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_CHOICE_PLAIN + i, g->text, 0, 1);
+        } else {
+            int tc = g->text_color, sc = g->shadow_color;
+            if (tc < 0 || tc > 9) tc = 0;
+            if (sc < 0 || sc > 9) sc = 1;
+            (void)read_before;
+            draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, tc, sc);
+        }
+        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && s->ruby[g->ruby][0]) {
+            char ruby[32];
+            std::memcpy(ruby, s->ruby[g->ruby], 31);
+            ruby[31] = 0;
+            draw_styled(MSGWIN_STYLE_RUBY, MSGWIN_SLOT_RUBY + i, ruby, 0, 1);
+        }
+    }
+}
+
+void msgwin_clear()
+{
+    MSGWIN_RECORD* r = rec();
+    const bool continues = (r->state.flags & MSGF_CONTINUES) != 0;
+    for (MSG_KEY& k : r->voice_keys) msg_key_init(&k, 255, 0xFFFF, 255);
+    if (!continues) msgwin_voice_stop_all();
+    g_timeout_ms = 0;
+    if ((r->state.flags & MSGF_HOLD_MARK) || r->state.segment_count == 0) {
+        if (r->name.shown) msgwin_hide_name();
+    }
+}
+
+void msgwin_engine_reset()
+{
+    if (g_engine_ptr) msg_clear(g_engine_ptr);
+}
+
+int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
+{
+    MSGWIN_RECORD* r = rec();
+    if (!r->wrap_on || r->wrap_width <= 0 || !text || !out) return 0;
+    const int32_t len = (int32_t)std::strlen(text);
+    // Room for 32 inserted "@-@L" and the terminator.
+    if (out_size < len + 32 * 4 + 1) return 0;
+    std::vector<char> plain((size_t)len + 1);
+    int32_t positions[32];
+    int32_t count = 0;
+    msg_split_lines(plain.data(), len + 1, text, positions, &count, 32);
+    // Break each plain line where the pen passes the width.
+    int32_t breaks[32];
+    int32_t nb = 0;
+    const int32_t plain_len = (int32_t)std::strlen(plain.data());
+    int32_t line_start = 0;
+    int32_t pos = 0;
+    while (pos < plain_len && nb < 32) {
+        const unsigned char c = (unsigned char)plain[(size_t)pos];
+        if (c == '\n') {
+            line_start = ++pos;
+            continue;
+        }
+        const int n = str_is_lead_byte((uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
+        std::string line(plain.data() + line_start, (size_t)(pos + n - line_start));
+        int32_t w = 0, h = 0;
+        style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, line.c_str(), &w, &h, 0, 1);
+        if (w > r->wrap_width && pos > line_start) {
+            breaks[nb++] = pos;
+            line_start = pos;
+        }
+        pos += n;
+    }
+    if (nb == 0) return 0;
+    return msg_join_lines(out, out_size, text, breaks, nb, "@-@L") > 0 ? 1 : 0;
+}
+
+void msgwin_layout_reset(MESSAGE_STATE* s)
+{
+    s->option_text = s->option_choice = s->prev_option_text = s->prev_option_choice = 0;
+    s->origin_x = s->origin_y = 0;
+    s->speed_override = 0;
+    for (int32_t& f : s->slow_factors) f = -1;
+}
+
+// ---- choices ----
+
+void msg_choice_timeout_set(uint32_t ms)
+{
+    g_timeout_ms = ms;
+    g_timeout_start = g_now_ms;
+}
+
+int msgwin_choices_prepare()
+{
+    CMESSAGE_TEXT* m = g_engine_ptr;
+    if (!m) return 0;
+    const MESSAGE_STATE* s = st();
+    int n = 0;
+    for (int i = 0; i < s->segment_count && n < 64; ++i) {
+        const MESSAGE_SEGMENT* g = &s->segments[i];
+        if (!g->display_mode) continue;
+        int32_t x = g->box.x, y = g->box.y, w = g->box.w, h = g->box.h;
+        if ((g->seg_flags & 2) && i + 1 < s->segment_count) h = s->segments[i + 1].box.y - y;
+        if (g->anchor >= 0 && g->anchor < MSG_ANCHORS) {
+            const MSG_ANCHOR& a = s->anchors[g->anchor];
+            x = a.text_x;
+            y = a.text_y;
+            w = a.pic_w;
+            h = a.pic_h;
+        }
+        if (g_links.hit_set_rect) g_links.hit_set_rect(n, x + g_cfg.window_x, y + g_cfg.window_y, w, h);
+        if (g_links.hit_enable) g_links.hit_enable(n, 0);
+        ++n;
+    }
+    return n > 0;
+}
+
+void msgwin_choice_select(int entry)
+{
+    const int no = msgwin_choice_entry_number(entry);
+    if (no < 0) return;
+    set_r15(no);
+    disable_choice_entries();
+    if (g_cfg.choice_stops_auto) {
+        msgwin_set_auto(0);
+        msgwin_set_skip(0);
+    }
+}
+
+int msgwin_choice_entry_number(int entry)
+{
+    if (entry < 0 || entry >= 64) return -1;
+    const MESSAGE_STATE* s = st();
+    return entry < s->choice_count ? entry : -1;
+}
+
+int msgwin_choice_count() { return (st()->flags & MSGF_PAGE_SET) ? st()->choice_count : 0; }
+
+// ---- modes ----
+
+int msgwin_auto_on() { return (st()->flags & MSGF_AUTO) ? 1 : 0; }
+int msgwin_skip_on() { return !rec()->skip_lock && (st()->flags & MSGF_SKIP) ? 1 : 0; }
+
+void msgwin_set_auto(int on)
+{
+    if (on) {
+        st()->flags |= MSGF_AUTO;
+        st()->flags &= ~MSGF_SKIP;
+        if (g_engine_ptr) msg_set_auto_delay(g_engine_ptr, g_cfg.auto_base, g_cfg.auto_percent);
+    } else {
+        st()->flags &= ~MSGF_AUTO;
+    }
+}
+
+void msgwin_set_skip(int on)
+{
+    if (on) {
+        st()->flags |= MSGF_SKIP;
+        st()->flags &= ~MSGF_AUTO;
+    } else {
+        st()->flags &= ~MSGF_SKIP;
+    }
+}
+
+void msgwin_toggle_auto() { msgwin_set_auto(!(st()->flags & MSGF_AUTO)); }
+void msgwin_toggle_skip() { msgwin_set_skip(!(st()->flags & MSGF_SKIP)); }
+
+void msgwin_option_bits(int word, int bit0, int bit1)
+{
+    MESSAGE_STATE* s = st();
+    int32_t* cur = word == 0 ? &s->option_text : &s->option_choice;
+    int32_t* prev = word == 0 ? &s->prev_option_text : &s->prev_option_choice;
+    if (bit0 == -1 && bit1 == -1) {
+        *cur = *prev;
+        return;
+    }
+    *prev = *cur;
+    *cur = (*cur & ~3) | (bit0 ? 1 : 0) | (bit1 ? 2 : 0);
+}
+
+void msgwin_slow_char_set(int slot, const char* text, int32_t factor)
+{
+    if (slot < 0 || slot >= MSG_SLOW_CHARS) return;
+    MESSAGE_STATE* s = st();
+    std::memset(s->slow_chars[slot], 0, 4);
+    if (factor != -1 && text) {
+        int n = str_is_lead_byte((uint8_t)text[0]) && text[1] ? 2 : (text[0] ? 1 : 0);
+        std::memcpy(s->slow_chars[slot], text, (size_t)n);
+    }
+    s->slow_factors[slot] = factor;
+}
+
+// ---- voices ----
+
+const MSG_KEY* msgwin_voice_of_text() { return nullptr; }
+int msgwin_voice_playing(int) { return 0; }
+void msgwin_voice_start() {}
+void msgwin_voice_stop_all() {}
+void msgwin_voice_pending(int on)
+{
+    if (on) st()->flags |= MSGF_VOICE_PENDING;
+    else st()->flags &= ~MSGF_VOICE_PENDING;
+}
+
+// ---- name plate ----
+
+int msgwin_draw_name()
+{
+    MSGWIN_NAME_PLATE& n = rec()->name;
+    if (!n.name[0]) return 1;
+    int32_t w = 0, h = 0;
+    if (style_draw_text(MSGWIN_STYLE_NAME, MSGWIN_SLOT_NAME, n.name, &w, &h, 0, 1) != 0) return 1;
+    if (w <= 0 || h <= 0) return 1;
+    if (gx_create_texture(MSGWIN_SLOT_NAME, w, h, 0) != 0) return 1;
+    style_draw_text(MSGWIN_STYLE_NAME, MSGWIN_SLOT_NAME, n.name, &w, &h, 0, 0);
+    n.tex_w = w;
+    n.tex_h = h;
+    return 0;
+}
+
+void msgwin_hide_name()
+{
+    MSGWIN_NAME_PLATE& n = rec()->name;
+    if (!n.shown) return;
+    n.shown = 0;
+    n.name[0] = 0;
+    gx_free_texture(MSGWIN_SLOT_NAME);
+}
+
+void msgwin_name_reset()
+{
+    MSGWIN_NAME_PLATE& n = rec()->name;
+    std::memset(&n, 0, sizeof n);
+    n.object = -1;
+    n.after_script = n.hide_script = -1;
+    n.scale = 100;
+}
+
+// ---- message log and snapshots ----
+
+void msgwin_log_option(int on) { backlog_set_enabled(msgwin_backlog(), on); }
+
+void msgwin_snapshots_clear()
+{
+    if (g_snapshots_made) bytestore_clear(&g_snapshots);
+}
+
+int msgwin_snapshot_store(int16_t script, int32_t string, const void* data, int32_t length)
+{
+    if (!g_snapshots_made) return 1;
+    return bytestore_add(&g_snapshots, script, string, data, length);
+}
+
+const uint8_t* msgwin_snapshot_find(const BACKLOG_ENTRY* entry, int32_t* length)
+{
+    if (!g_snapshots_made || !entry) return nullptr;
+    int32_t index = 0;
+    return bytestore_find(&g_snapshots, entry->script, entry->string, length, &index);
+}
+
+int msgwin_log_jump(const BACKLOG_ENTRY* entry, CSAVEDATA_GAME* record)
+{
+    int32_t length = 0;
+    const uint8_t* block = msgwin_snapshot_find(entry, &length);
+    if (!block || !record || length <= 0) return 0;
+    BLOCK_CODEC codec;
+    blk_stream_init(&codec);
+    const int n = blk_inflate(&codec, record, sizeof *record, block, (size_t)length);
+    return n == (int)sizeof *record ? 1 : 0;
+}
