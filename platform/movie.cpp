@@ -82,7 +82,14 @@ MovieDecoder* movie_decoder_open(const char* path, std::string* error)
 {
     av_log_set_level(AV_LOG_QUIET);
     MovieDecoder* d = new MovieDecoder;
-    if (avformat_open_input(&d->fmt, path, nullptr, nullptr) < 0) return fail(d, error, "cannot open the file");
+    // The name is always a local file: "file:" keeps a name with a colon from selecting another protocol,
+    // and the white list keeps a playlist inside the file from reaching out to the network.
+    std::string url = std::string("file:") + path;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    int opened = avformat_open_input(&d->fmt, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (opened < 0) return fail(d, error, "cannot open the file");
     if (avformat_find_stream_info(d->fmt, nullptr) < 0) return fail(d, error, "unknown file format");
     int v = av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     int a = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
