@@ -125,7 +125,6 @@ int app_main(int argc, const char16_t* const* args, int show)
         }
     }
 
-    int code = 0;
     if (app_startup_pre_window()) {
         if (app_exit_text()[0]) show_box(app_exit_text(), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         app_shutdown();
@@ -142,10 +141,7 @@ int app_main(int argc, const char16_t* const* args, int show)
         for (;;) {
             MSG m;
             if (msg_peek(&m)) {
-                if (!msg_get(&m)) {
-                    code = (int)m.wparam;
-                    break;
-                }
+                if (!msg_get(&m)) break;  // WM_QUIT, posted with 0 by the window's destruction
                 msg_dispatch(&m);
             } else if (g_state.frames_running == 1) {
                 app_frame();
@@ -155,7 +151,6 @@ int app_main(int argc, const char16_t* const* args, int show)
             }
         }
         print_frame_stats(g_state.frame_count, start);
-        (void)code;  // the quit code of the loop is 0 by construction
     }
     mutex_close(&g_instance);
     return 0;
