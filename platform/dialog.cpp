@@ -20,6 +20,7 @@ struct PLAT_DIALOG {
     std::map<int, int> enabled;
     int focus = 0;
     bool ended = false;
+    bool initialising = false;
     int result = 0;
 };
 
@@ -121,7 +122,9 @@ int script_run_modal(const DLG_TEMPLATE* t, DialogProc proc, void* user)
     for (int i = 0; i < t->count; ++i) {
         if (t->items[i].id) d.text[t->items[i].id] = t->items[i].text ? t->items[i].text : u"";
     }
+    d.initialising = true;
     proc(&d, DLG_MSG_INIT, 0, user);
+    d.initialising = false;
     run_steps(&d);
     if (!d.ended && (g_steps.empty() || g_steps.front().rfind("answer", 0) == 0) && d.focus) {
         if (is_enabled_locked(&d, d.focus)) proc(&d, DLG_MSG_COMMAND, d.focus, user);
@@ -151,7 +154,8 @@ void script_set_text(PLAT_DIALOG* d, int id, const char16_t* text)
     std::lock_guard<std::recursive_mutex> hold(g_lock);
     d->text[id] = text ? text : u"";
     g_record.push_back(std::to_string(id) + "=" + utf8(text));
-    run_steps(d);
+    // A text that a waiting step expects lets the steps after it run (in this thread).
+    if (!d->initialising && !g_steps.empty() && g_steps.front().rfind("wait:", 0) == 0) run_steps(d);
 }
 
 void script_get_text(PLAT_DIALOG* d, int id, char16_t* out, int cap)

@@ -184,6 +184,9 @@ static void installed_folder(const char16_t* key, char16_t* dest)
         size_t close = s.find(u'"', 1);
         s = s.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
     }
+    for (char16_t& c : s) {
+        if (c == u'/') c = u'\\';
+    }
     char16_t dir[REG_VALUE_BYTES / 2];
     if (path_dir_w(dir, s.c_str()) != 0 || str_len_w(dir) >= STR_MAX_PATH - 1) return;
     str_copy_w(dest, dir);
