@@ -1,7 +1,3 @@
-#include <cstdio>
+#include "app/shell.h"
 
-int main(int argc, char** argv)
-{
-    std::fprintf(stderr, "game: the game program is not built yet\n");
-    return 1;
-}
+int main(int argc, char** argv) { return app_winmain(argc, argv, 1); }

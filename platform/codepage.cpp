@@ -194,27 +194,24 @@ int codepage_is_lead(int codepage, uint8_t b)
 
 int acp_is_lead_byte(uint8_t byte) { return codepage_is_lead(g_acp.load(), byte); }
 
-int acp_to_wide(const char* src, int src_len, char16_t* dst, int dst_cap)
+namespace {
+
+// Runs a converter (each_wide_of_ansi / each_ansi_of_wide) into a destination with the conventions of
+// acp_to_wide / acp_from_wide: size query with no destination, all-or-nothing with an empty string.
+template <typename Out, typename In, typename Each>
+int convert_into(const In* src, size_t n, bool with_term, Out* dst, int dst_cap, Each each)
 {
-    if (!src || dst_cap < 0) return 0;
-    bool with_term = src_len < 0;
-    size_t n = with_term ? std::strlen(src) : (size_t)src_len;
     size_t count = 0;
     bool fits = true;
-    each_wide_of_ansi(src, n, [&](char16_t u) {
+    auto put = [&](Out u) {
         if (dst && count < (size_t)dst_cap)
             dst[count] = u;
         else if (dst)
             fits = false;
         ++count;
-    });
-    if (with_term) {
-        if (dst && count < (size_t)dst_cap)
-            dst[count] = 0;
-        else if (dst)
-            fits = false;
-        ++count;
-    }
+    };
+    each(src, n, put);
+    if (with_term) put(0);
     if (!dst) return dst_cap == 0 ? (int)count : 0;
     if (!fits) {
         if (dst_cap > 0) dst[0] = 0;
@@ -223,35 +220,26 @@ int acp_to_wide(const char* src, int src_len, char16_t* dst, int dst_cap)
     return (int)count;
 }
 
+}  // namespace
+
+int acp_to_wide(const char* src, int src_len, char16_t* dst, int dst_cap)
+{
+    if (!src || dst_cap < 0) return 0;
+    size_t n = src_len < 0 ? std::strlen(src) : (size_t)src_len;
+    return convert_into(src, n, src_len < 0, dst, dst_cap, [](const char* s, size_t len, auto& put) {
+        each_wide_of_ansi(s, len, [&](char16_t u) { put(u); });
+    });
+}
+
 int acp_from_wide(const char16_t* src, int src_len, char* dst, int dst_cap)
 {
     if (!src || dst_cap < 0) return 0;
-    bool with_term = src_len < 0;
-    size_t n = with_term ? unit_len(src) : (size_t)src_len;
-    size_t count = 0;
-    bool fits = true;
-    each_ansi_of_wide(src, n, [&](const char* b, size_t m) {
-        for (size_t k = 0; k < m; ++k) {
-            if (dst && count < (size_t)dst_cap)
-                dst[count] = b[k];
-            else if (dst)
-                fits = false;
-            ++count;
-        }
+    size_t n = src_len < 0 ? unit_len(src) : (size_t)src_len;
+    return convert_into(src, n, src_len < 0, dst, dst_cap, [](const char16_t* s, size_t len, auto& put) {
+        each_ansi_of_wide(s, len, [&](const char* b, size_t m) {
+            for (size_t k = 0; k < m; ++k) put(b[k]);
+        });
     });
-    if (with_term) {
-        if (dst && count < (size_t)dst_cap)
-            dst[count] = 0;
-        else if (dst)
-            fits = false;
-        ++count;
-    }
-    if (!dst) return dst_cap == 0 ? (int)count : 0;
-    if (!fits) {
-        if (dst_cap > 0) dst[0] = 0;
-        return 0;
-    }
-    return (int)count;
 }
 
 std::string utf16_to_utf8(const char16_t* text, size_t len)

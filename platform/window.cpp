@@ -158,7 +158,12 @@ int video_init()
         r = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
     g_video_state = r == 0 ? 0 : 1;
-    if (g_video_state == 0) SDL_StartTextInput();
+    if (g_video_state == 0) {
+        // Keep the GL driver loaded for the whole run: unloading it with the last window leaves the
+        // driver's allocations without a module to name them by.
+        SDL_GL_LoadLibrary(nullptr);
+        SDL_StartTextInput();
+    }
     return g_video_state;
 }
 

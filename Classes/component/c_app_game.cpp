@@ -30,6 +30,8 @@ APP_GAME_LINKS g_links;
 CSCRIPT_VM* g_vm;
 int g_screenshot_kind;
 int g_screenshot_number;
+int32_t g_screen_word;
+char g_string_buffer[APP_STRING_BUFFER_BYTES];
 
 const char16_t* caption()
 {
@@ -328,3 +330,7 @@ int app_input_allowed()
     if (g_links.movie_blocks_input && g_links.movie_blocks_input()) return 0;
     return 1;
 }
+
+void app_clear_screen_word() { g_screen_word = 0; }
+int32_t* app_screen_word() { return &g_screen_word; }
+char* app_get_string_buffer() { return g_string_buffer; }

@@ -37,6 +37,13 @@ void app_show_sign_in_warning();
 void app_show_numbered_info(int number);
 int app_input_allowed();
 
+// The screen-state word (cleared at start-up) and the default string buffer that the keyed-record
+// operation reads when the game layer calls it without a script thread.
+void app_clear_screen_word();
+int32_t* app_screen_word();
+char* app_get_string_buffer();
+constexpr int APP_STRING_BUFFER_BYTES = 1024;
+
 // Services of the shell, the screens and the components that the game layer reaches; bound by their
 // owners at start-up. Unbound entries do nothing.
 struct APP_GAME_LINKS {

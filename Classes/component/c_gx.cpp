@@ -46,12 +46,15 @@ int32_t game_int(int offset)
     return v;
 }
 
-// Loads decoded bytes into both possible targets of an archive load.
+// Loads decoded bytes into the texture and/or the compositor image of an archive load. On the software
+// renderer both are the same compositor image, so it is decoded once.
 int load_block(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode)
 {
     int result = 0;
     if (mode != GX_LOAD_G2D) result = gx_load_image(slot, nullptr, data, 0, size, 0, 0);
-    if (mode != GX_LOAD_TEXTURE && gx_g2d()) g2d_load_image(gx_g2d(), slot, nullptr, data, 0, size, 0, nullptr);
+    const bool same = kind() == GX_RENDERER_SOFTWARE && mode == GX_LOAD_TEXTURE_AND_G2D;
+    if (mode != GX_LOAD_TEXTURE && !same && gx_g2d())
+        g2d_load_image(gx_g2d(), slot, nullptr, data, 0, size, 0, nullptr);
     return result;
 }
 
@@ -454,8 +457,7 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
             j.save_format = IMG_FORMAT_JPEG;
             j.pixel_format = 1;
             j.quality = 100;
-            g2d_save_image(tmp, 0, jpeg_path, 24, &j);
-            result = 0;
+            result = g2d_save_image(tmp, 0, jpeg_path, 24, &j);
         } else {
             g2d_free_all(tmp);
             result = gx_load_image(dest, nullptr, out_buf, 0, uint32_t(q.written_size), 0, 1);

@@ -210,6 +210,18 @@ int disp_exclusive_fullscreen(CDISPLAY* d, RECT* save_rect, int enter, WINDOW* w
     return 0;
 }
 
+// Back to the desktop resolution; on failure the full-screen size asked for before is put back: 1.
+static int leave_exclusive(CDISPLAY* d, int old_w, int old_h)
+{
+    if (platform::window_set_exclusive(d->window, 0, 0, 0, 0)) {
+        d->fullscreen_w = old_w;
+        d->fullscreen_h = old_h;
+        return 1;
+    }
+    free_places(&d->enum_state);
+    return 0;
+}
+
 int disp_set_mode(CDISPLAY* d, int mode, int width, int height, int bits, int ime_off, int topmost)
 {
     if (mode == d->mode) return 0;
@@ -222,14 +234,7 @@ int disp_set_mode(CDISPLAY* d, int mode, int width, int height, int bits, int im
     d->fullscreen_h = height;
 
     if (mode == DISPLAY_WINDOWED) {
-        if (d->mode == DISPLAY_EXCLUSIVE) {
-            if (platform::window_set_exclusive(d->window, 0, 0, 0, 0)) {
-                d->fullscreen_w = old_w;
-                d->fullscreen_h = old_h;
-                return 1;
-            }
-            free_places(&d->enum_state);
-        }
+        if (d->mode == DISPLAY_EXCLUSIVE && leave_exclusive(d, old_w, old_h)) return 1;
         restore_windowed(d, d->style[DISPLAY_WINDOWED]);
         platform::window_invalidate(d->window);
     } else if (mode == DISPLAY_EXCLUSIVE) {
@@ -244,12 +249,7 @@ int disp_set_mode(CDISPLAY* d, int mode, int width, int height, int bits, int im
         if (d->mode == DISPLAY_WINDOWED) d->saved_rect = keep;
     } else {
         if (d->mode == DISPLAY_EXCLUSIVE) {
-            if (platform::window_set_exclusive(d->window, 0, 0, 0, 0)) {
-                d->fullscreen_w = old_w;
-                d->fullscreen_h = old_h;
-                return 1;
-            }
-            free_places(&d->enum_state);
+            if (leave_exclusive(d, old_w, old_h)) return 1;
         } else {
             save_window_rect(d, &d->saved_rect);
         }

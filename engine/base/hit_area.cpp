@@ -271,12 +271,15 @@ int hit_navigate_next(const CHIT_AREA_LIST* l, int group, int current, int visib
     return found;
 }
 
-int hit_navigate_next_from(const CHIT_AREA_LIST* l, int group, int start, int warp)
+// Steps from start (dir +1 or -1, wrapping) over at most count entries to the first candidate; the start
+// itself gives -1.
+static int step_to_candidate(const CHIT_AREA_LIST* l, int group, int start, int warp, int dir)
 {
     if (!l->entries || l->count <= 0) return -1;
-    int i = start == -1 ? l->count - 1 : start;
+    int i = start == -1 ? (dir > 0 ? l->count - 1 : 0) : start;
     for (int step = 0; step < l->count; ++step) {
-        i = i + 1 >= l->count || i + 1 < 0 ? 0 : i + 1;
+        i += dir;
+        if (i < 0 || i >= l->count) i = dir > 0 ? 0 : l->count - 1;
         if (!candidate(l, i, group)) continue;
         if (i == start) return -1;
         if (warp) hit_warp_to_entry(l, i);
@@ -285,18 +288,14 @@ int hit_navigate_next_from(const CHIT_AREA_LIST* l, int group, int start, int wa
     return -1;
 }
 
+int hit_navigate_next_from(const CHIT_AREA_LIST* l, int group, int start, int warp)
+{
+    return step_to_candidate(l, group, start, warp, 1);
+}
+
 int hit_navigate_prev(const CHIT_AREA_LIST* l, int group, int start, int warp)
 {
-    if (!l->entries || l->count <= 0) return -1;
-    int i = start == -1 ? 0 : start;
-    for (int step = 0; step < l->count; ++step) {
-        i = i - 1 < 0 || i - 1 >= l->count ? l->count - 1 : i - 1;
-        if (!candidate(l, i, group)) continue;
-        if (i == start) return -1;
-        if (warp) hit_warp_to_entry(l, i);
-        return i;
-    }
-    return -1;
+    return step_to_candidate(l, group, start, warp, -1);
 }
 
 int hit_find_paired(const CHIT_AREA_LIST* l, int index)

@@ -1,5 +1,6 @@
 #include "engine/base/sound_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -256,8 +257,10 @@ void snd_channel_apply_volume(CSOUND_MANAGER* m, int index, int volume)
 {
     SOUND_CHANNEL* c = loaded(m, index);
     if (!c) return;
-    const int mixed = category_volume(m, c->category) * m->master * volume;
-    snd_device_set_volume(m->device, index, (m->mute_all || c->muted) ? 0 : mixed / 10000);
+    // Volumes can come from scripts and saves: mix in 64 bits so no value overflows.
+    const int64_t mixed = int64_t(category_volume(m, c->category)) * m->master * volume / 10000;
+    const int device_volume = int(std::clamp<int64_t>(mixed, 0, 100));
+    snd_device_set_volume(m->device, index, (m->mute_all || c->muted) ? 0 : device_volume);
     c->volume = volume;
 }
 

@@ -48,10 +48,19 @@ int16_t metric(const FONT_SLOT* s, int32_t index, int field) { return rd16(s->me
 
 int32_t rows_of(const CFONT_RENDER* f) { return f->rows == -1 ? f->pitch : f->rows; }
 
-int char_bytes(const CFONT_RENDER* f, const uint8_t* p)
+int char_bytes_in(int32_t codepage, const uint8_t* p)
 {
-    CCODE_PAGE cp{f->codepage};
+    CCODE_PAGE cp{codepage};
     return (codepage_is_lead_byte(&cp, p[0]) && p[1] != 0) ? 2 : 1;
+}
+
+int char_bytes(const CFONT_RENDER* f, const uint8_t* p) { return char_bytes_in(f->codepage, p); }
+
+// A bitmap font with a metrics table and the single-byte range 0xA0-0xFF reads every byte as one
+// character; other fonts follow the rasteriser's own code-page switch.
+int32_t codepage_for(const CFONT_RENDER* f, const FONT_SLOT* s)
+{
+    return s && s->metrics && (s->range_mask & (1 << 6)) ? 1 : f->codepage;
 }
 
 void fill_rect(CFONT_RENDER* f, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel)
@@ -269,8 +278,10 @@ int font_can_draw(const CFONT_RENDER* f, int slot, const uint8_t* text)
 {
     const FONT_SLOT* s = slot_at(f, slot);
     if (!s || !text) return 0;
+    // Characters are split as drawing splits them, so that what can be drawn is reported as drawable.
+    const int32_t codepage = codepage_for(f, s);
     for (const uint8_t* p = text; *p;) {
-        int n = char_bytes(f, p);
+        int n = char_bytes_in(codepage, p);
         if (slot_index(s, p, n) < 0) return 0;
         p += n;
     }
@@ -345,7 +356,7 @@ void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text
         line_h = s->cell_w;
     }
     const int32_t saved_cp = f->codepage;
-    if (!gdi && s->metrics && (s->range_mask & (1 << 6))) f->codepage = 1;
+    if (!gdi) f->codepage = codepage_for(f, s);
 
     const int32_t sx = x, sy = y;
     int32_t widest = x, lowest = y, tallest = 0;

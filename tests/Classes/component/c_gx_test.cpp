@@ -223,6 +223,12 @@ TEST_F(GxTest, CapturesThumbnailsAndScreenshots)
     EXPECT_GT(px[0] & 0xFF, 200u);
 
     EXPECT_EQ(gx_capture_screen(GX_SLOT_THUMBNAIL, 555, 40, 20, 160, 90, nullptr), 1);
+    // A screenshot that cannot be written says so.
+    std::string blocked = dir.file("file");
+    ASSERT_TRUE(testsupport::write_file(blocked, "x"));
+    std::u16string bad(blocked.begin(), blocked.end());
+    bad += u"/a.jpg";
+    EXPECT_EQ(gx_capture_screen(GX_SLOT_THUMBNAIL, GX_SLOT_SCREEN, 40, 20, 160, 90, bad.c_str()), 1);
 }
 
 TEST(GxNoRenderer, OtherKindsRefuseToStartAndDoNothing)

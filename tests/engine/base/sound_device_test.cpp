@@ -267,7 +267,8 @@ TEST(SoundDevice, StreamOnTheRealOutputThread)
     ASSERT_EQ(snd_device_load_pcm(&dev, 0, wide(path).c_str(), 0, 1, 0), 0);
     snd_device_play(&dev, 0, 1, 100, 19000, 0);
     const uint64_t start = platform::audio_frames_mixed(dev.audio);
-    for (int i = 0; i < 200 && platform::audio_frames_mixed(dev.audio) < start + 44100 / 2; ++i)
+    // The output thread runs in real time; a loaded machine may give it little time, so wait up to 20 s.
+    for (int i = 0; i < 2000 && platform::audio_frames_mixed(dev.audio) < start + 44100 / 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(platform::audio_frames_mixed(dev.audio), start + 44100 / 2);
     EXPECT_EQ(snd_device_is_playing(&dev, 0), 1);

@@ -85,6 +85,12 @@ TEST(SoundManager, VolumesMixMasterCategoryAndChannel)
     EXPECT_EQ(t.level(), 0);
     snd_set_mute_all(&t.m, 0);
     EXPECT_EQ(t.level(), expected(25));
+
+    // Volumes out of range (from scripts or saves) mix without overflow and end at full or silent.
+    snd_channel_apply_volume(&t.m, 1, 2000000);
+    EXPECT_EQ(t.level(), 10000);
+    snd_channel_apply_volume(&t.m, 1, -2000000);
+    EXPECT_EQ(t.level(), 0);
 }
 
 TEST(SoundManager, PauseReasonsDoNotUndoEachOther)

@@ -125,6 +125,27 @@ TEST(FontRender, MetricsWithAndWithoutTable)
     EXPECT_EQ(adv, 3);
 }
 
+TEST(FontRender, HighByteFontTakesEveryByteAsACharacterWhenCheckingAndDrawing)
+{
+    // ASCII and 0xA0-0xFF with a metrics table: 0xE0 and 0xE9 are lead bytes of the system code page,
+    // but this font draws them as two characters, so it must also report them as drawable.
+    auto latin = make_font(
+        4, 4, 0x1 | 0x40, 95 + 96, [](int, int, int) { return (uint8_t)255; }, [](int) { return 4; });
+    Canvas c(16, 4);
+    Font t;
+    ASSERT_TRUE(t.use(latin, c));
+    const uint8_t text[] = {0xE0, 0xE9, 0};
+    EXPECT_EQ(font_can_draw(&t.f, 0, text), 1);
+    int32_t w = 0, h = 0;
+    font_draw_string(&t.f, 0, 0, text, &t.p, &w, &h);
+    EXPECT_EQ(t.p.char_count, 2);
+    EXPECT_EQ(w, 8);
+    // A font without that range keeps the double-byte reading.
+    auto ascii = ascii_font(true);
+    ASSERT_EQ(font_load_memory(&t.f, 1, ascii.data(), (uint32_t)ascii.size()), 0);
+    EXPECT_EQ(font_can_draw(&t.f, 1, text), 0);
+}
+
 TEST(FontRender, MalformedFontFilesFailCleanly)
 {
     const auto good = ascii_font(true);

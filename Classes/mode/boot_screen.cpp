@@ -1,0 +1,167 @@
+// Boot screen: finishes the start-up behind a splash, loads everything play needs on worker 0, holds
+// the splash for more than 1000 ms after the load and hands over to the game screen.
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/archive.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/worker_thread.h"
+
+namespace {
+
+BOOT_LINKS g_links;
+int g_failed = 0;
+int g_finished = 0;
+uint32_t g_load_end = 0;
+
+constexpr int SLOT_SPLASH = 600;
+
+void load_ui(int slot, int entry, int mode = GX_LOAD_TEXTURE)
+{
+    CARCHIVE* a = archive_get(ARCHIVE_KIND_UI);
+    if (!a || entry < 0 || entry >= arc_entry_count(a)) return;
+    if (arc_load_range(a, entry, 1, 0) != 0) return;
+    gx_load_archive_image(slot, entry, a, 0, mode);
+}
+
+void free_pictures()
+{
+    for (int s = 33; s <= 56; ++s) gx_free_texture(s);
+}
+
+}  // namespace
+
+BOOT_LINKS* boot_links() { return &g_links; }
+int boot_is_finished() { return g_finished; }
+int boot_failed() { return g_failed; }
+
+int boot_load_system_save()
+{
+    if (syssave_boot_load() != 0) return 1;
+    app_new_game();
+    int r = g_links.apply_pending_window_mode ? g_links.apply_pending_window_mode() : 0;
+    return r;
+}
+
+int boot_start(int first_boot)
+{
+    app_game_init();
+    if (!app_script_vm()) return 1;
+    int r = boot_load_system_save();
+    // A failed read is tried once more; a second failure fails the boot.
+    if (r == 1) r = boot_load_system_save();
+    if (r != 0) return 1;
+    const int language = syssave_get_language();
+    if (!first_boot || language != 0) {
+        if (cfg_load(language, 1) != 0) return 1;
+        if (g_links.set_caption) g_links.set_caption(cfg_get_system()->caption);
+    }
+    archive_close_all();
+    if (archive_open_all(language) != 0) return 1;
+    load_ui(31, 0);
+    load_ui(32, 1);
+    int w, h;
+    screen_window_size(&w, &h);
+    const int32_t splash = cfg_get_system()->splash_entry;
+    if (splash == -1) {
+        gx_create_texture(SLOT_SPLASH, w, h, 0);
+        gx_fill_rgb(SLOT_SPLASH, 0, 0, 0);
+    } else {
+        load_ui(SLOT_SPLASH, splash);
+    }
+    wait_icon_start(0);
+    screen_set_phase(1);
+    CWORKER_THREAD* w0 = screen_links()->worker0;
+    if (!w0 || thread_start_job(w0, boot_load_job, nullptr) != 0) return 1;
+    return 0;
+}
+
+int boot_load_job(void*)
+{
+    const SYSTEM_CONFIG* sys = cfg_get_system();
+    for (int entry = 5; entry <= 25; ++entry) {
+        int e = entry;
+        if (entry == 25 && sys->boot_ui_entry != -1) e = sys->boot_ui_entry;
+        load_ui(entry + 31, e);
+    }
+    if (sys->wait_indicator[4] != -1) load_ui(6, sys->wait_indicator[4]);
+    if (gxfont_load_system() != 0) return 1;
+    if (script_load_all() != 0) return 1;
+    return 0;
+}
+
+int boot_try_resume()
+{
+    if (!savegame_resume_valid(1)) return 0;
+    app_reset_to_title();
+    if (savegame_load(SAVEGAME_SLOT_SUSPEND, nullptr, 0) != 0) return 0;
+    game_set_start_kind(5);
+    mode_request(screen_links()->modes, MODE_GAME, 0);
+    return 1;
+}
+
+void Boot_Init()
+{
+    g_failed = 0;
+    CMODE_MANAGER* modes = screen_links()->modes;
+    if (modes && mode_manager_previous(modes) == MODE_TITLE) {
+        free_pictures();
+        // The restart after a language change is checked like the first boot.
+        g_failed = boot_start(0);
+    } else {
+        g_finished = 0;
+        g_failed = boot_start(1);
+    }
+}
+
+void Boot_Main()
+{
+    if (g_failed) {
+        screen_quit(1);
+        return;
+    }
+    const int phase = screen_mode_phase();
+    if (phase == 1) {
+        const int r = thread_poll_job(screen_links()->worker0);
+        if (r == 2) {
+            wait_icon_update();
+        } else if (r == 1) {
+            screen_quit(1);
+            return;
+        } else {
+            if (g_links.load_resident_sounds && g_links.load_resident_sounds() != 0) {
+                screen_quit(1);
+                return;
+            }
+            g_load_end = screen_now_ms();
+            screen_set_phase(2);
+        }
+    } else if (phase == 2) {
+        wait_icon_update();
+        if (screen_now_ms() - g_load_end > 1000) {
+            g_finished = 1;
+            if (!boot_try_resume()) {
+                game_set_start_kind(0);
+                mode_request(screen_links()->modes, MODE_GAME, 0);
+                app_reset_to_title();
+            }
+        }
+    }
+    gx_begin_frame(screen_delta());
+    int w, h;
+    screen_window_size(&w, &h);
+    if (phase == 1 || phase == 2) {
+        gx_clear_screen();
+        gx_draw_fullscreen(0, SLOT_SPLASH, 0, w, h);
+        wait_icon_draw();
+    }
+    gx_reset_viewport();
+}
+
+void Boot_Exit() { gx_free_texture(SLOT_SPLASH); }

@@ -1,0 +1,38 @@
+#pragma once
+// The boot screen (mode 0) and the game screen (mode 2).
+#include <cstdint>
+
+struct CMODE_MANAGER;
+
+// Services of the shell that the boot reaches; each entry is optional.
+struct BOOT_LINKS {
+    int (*apply_pending_window_mode)();  // 0 ok, -1 the player declined to continue windowed
+    void (*set_caption)(const char* text);
+    int (*load_resident_sounds)();       // 0 done, 1 failed
+};
+BOOT_LINKS* boot_links();
+
+void Boot_Init();
+void Boot_Main();
+void Boot_Exit();
+int boot_start(int first_boot);
+int boot_load_system_save();
+int boot_load_job(void* arg);
+int boot_try_resume();
+int boot_is_finished();
+int boot_failed();
+
+void Game_Init();
+void Game_Main();
+void Game_Exit();
+int game_get_start_kind();
+void game_set_start_kind(int kind);
+// Until input reaches the game screen, pages advance in auto mode while this is on (default on).
+void game_set_auto_advance(int on);
+int game_on_script_end(int result);
+void game_draw(float delta, int item, int form);
+
+// Binds the message window into the game layer's start-up, shut-down and new-game reset.
+void screens_bind_game_layer();
+// Registers modes 0 and 2 with their callbacks (and binds the game layer).
+void screens_register(CMODE_MANAGER* modes);

@@ -1,0 +1,68 @@
+#pragma once
+// The game program's shell: process entry, single instance, "/i" information box, start-up before and
+// after the main window, the window procedure, the message loop with one frame per idle pass, pause and
+// resume on activation, display-mode switches and the ordered shut-down.
+#include <cstdint>
+
+#include "platform/window.h"
+
+struct CFRAME_TIMER;
+struct CMODE_MANAGER;
+struct CWORKER_THREAD;
+
+// Shell state (static, owned by the shell).
+struct APP_STATE {
+    platform::WINDOW* window;
+    int logical_w, logical_h;
+    float scale_x, scale_y;        // logical size -> window client size
+    int offset_x, offset_y;        // letterbox offset of the picture in the window
+    int saved_x, saved_y;          // window position to restore (INT32_MIN: let the platform choose)
+    int main_loop_running;
+    int frames_running;
+    int window_active;
+    uint32_t activation_time;
+    int mode_switching;
+    CFRAME_TIMER* frame_timer;
+    CWORKER_THREAD* worker[2];
+    CMODE_MANAGER* modes;
+    uint64_t frame_count;
+};
+
+APP_STATE* app_state();
+
+// Process entry: the arguments after the program name are UTF-8 (only "/i" means something).
+int app_winmain(int argc, char** argv, int show);
+// The whole life of the program; always returns 0.
+int app_main(int argc, const char16_t* const* args, int show);
+
+int app_startup_pre_window();
+int app_create_window(int show);
+int app_startup_post_window();
+// One frame: 1 when the device check ended the program, else 0.
+int app_frame();
+intptr_t app_wnd_proc(platform::WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+void app_on_activate();
+void app_on_deactivate();
+int app_on_close_request();
+void app_on_char(uint32_t ch);
+// Releases everything that exists; safe in any state of the start-up.
+void app_shutdown();
+
+int app_switch_window_mode(int mode);
+int app_set_screen_mode(int mode);
+void app_update_cursor_scale();
+int app_check_device_lost();
+int app_check_dx_runtime();
+void app_load_window_pos();
+void app_store_window_pos();
+// 1 when a window at (left, top, right, bottom) may be remembered: its centre lies on the virtual screen
+// horizontally and vertically and its top-left corner is not beyond the virtual screen's far edges.
+int app_window_pos_storable(const platform::RECT& window, const platform::RECT& virtual_screen);
+int app_set_caption(const char16_t* caption);
+void app_apply_display();
+int app_is_idle_after_resume();
+int app_suspend_save_check();
+int app_free_memory_mb();
+
+// The software frame of the logical size that the screens draw into until the graphics facade exists.
+uint32_t* app_frame_pixels();

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
+#include "platform/fs.h"
+#include "tests/engine/script/vm_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+uint32_t g_now = 0;
+
+// An archive with no entries.
+void write_empty_archive(const std::string& path)
+{
+    std::vector<uint8_t> a(32, 0);
+    testsupport::write_file(path, a.data(), a.size());
+}
+
+struct Screens : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+
+    void SetUp() override
+    {
+        std::u16string folder;
+        fs_engine_path(dir.path() + "/", &folder);
+        ASSERT_EQ(app_set_module_folder(folder.c_str()), 0);
+        std::filesystem::create_directories(dir.path() + "/base");
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+        cfg_data()->system.splash_entry = -1;
+        cfg_data()->system.wait_indicator[4] = -1;
+        cfg_data()->system.boot_ui_entry = -1;
+        workbuf_alloc(workbuf_a(), 2048);
+        syssave_reset();
+        savegame_reset();
+        archive_close_all();
+        modes = mode_manager_init(32);
+        thread_construct(&worker);
+        ASSERT_EQ(thread_create(&worker, 0), 0);
+        *screen_links() = SCREEN_LINKS{};
+        screen_links()->modes = modes;
+        screen_links()->worker0 = &worker;
+        screen_links()->now_ms = [] { return g_now; };
+        *boot_links() = BOOT_LINKS{};
+        screens_register(modes);
+        app_game_links()->main_loop_running = 1;
+        msgwin_config_defaults(msgwin_config());
+    }
+    void TearDown() override
+    {
+        thread_destruct(&worker);
+        mode_manager_term(modes);
+        mode_manager_delete(modes);
+        app_game_term();
+        archive_close_all();
+    }
+    // Runs frames until the boot ends (quit or switch), at most n.
+    void run(int n)
+    {
+        for (int i = 0; i < n && !mode_manager_quit_code(modes) && mode_manager_current(modes) == MODE_BOOT; ++i) {
+            g_now += 16;
+            mode_manager_run(modes);
+            // The load job runs on its own thread: give it time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+};
+
+TEST_F(Screens, BootWithoutTheArchivesQuitsWithCodeOne)
+{
+    mode_change_now(modes, MODE_BOOT);
+    EXPECT_EQ(boot_failed(), 1);
+    mode_manager_run(modes);
+    EXPECT_EQ(mode_manager_quit_code(modes), 1);
+}
+
+TEST_F(Screens, BootWithAnEmptyScriptArchiveQuitsWithCodeOne)
+{
+    for (const char* n : {"graphic.dat", "sound.dat", "ui.dat", "script.dat"})
+        write_empty_archive(dir.path() + "/base/" + n);
+    mode_change_now(modes, MODE_BOOT);
+    ASSERT_EQ(boot_failed(), 0);
+    run(2000);
+    EXPECT_EQ(mode_manager_quit_code(modes), 1);
+    EXPECT_EQ(boot_is_finished(), 0);
+}
+
+TEST_F(Screens, GameScreenStepsTheScenarioPageByPage)
+{
+    app_game_init();
+    savegame_reset();
+    CSCRIPT_VM* vm = app_script_vm();
+    ASSERT_NE(vm, nullptr);
+    game_set_start_kind(0);
+    mode_change_now(modes, MODE_GAME);
+    auto image = assemble(
+        "game 75, \"Mika\"\n"
+        ".byte 63\n.slot \"One.@P\"\n"
+        ".byte 63\n.slot \"Two.@P\"\n"
+        "game 75, \"\"\n"
+        ".byte 63\n.slot \"Three.@P\"\n"
+        "ret\n");
+    SCRIPT_THREAD* t = &vm->threads[0];
+    vm_thread_reset(vm, t);
+    ASSERT_EQ(vm_image_from_bytes(t, image.data(), image.size()), 0);
+    vm_set_thread_name(vm, 0, "script.dat", 0);
+    vm_set_default_script(vm, "script.dat");
+    vm_set_focus_thread(vm, 0);
+    t->st.priority = 2;
+
+    std::vector<std::string> pages;
+    std::vector<int> names;
+    int logged = 0;
+    for (int i = 0; i < 2000 && mode_manager_current(modes) == MODE_GAME && mode_manager_requested(modes) < 0; ++i) {
+        mode_manager_run(modes);
+        if (backlog_entry_count(msgwin_backlog()) > logged) logged = backlog_entry_count(msgwin_backlog());
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0 &&
+            (pages.empty() || pages.back() != s.segments[0].text)) {
+            pages.push_back(s.segments[0].text);
+            names.push_back(msgwin_record()->name.shown);
+            // Each page is shown whole before the next one replaces it.
+        }
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"One.", "Two.", "Three."}));
+    // The plate goes with the message that ends without segments left.
+    EXPECT_EQ(names, (std::vector<int>{1, 0, 0}));
+    // Name and three texts were logged (the ended run's record is reset); every text is marked read.
+    EXPECT_EQ(logged, 4);
+    EXPECT_EQ(msgwin_read_table()->count, 3);
+    // The first run's end restarts the screen with start kind 1; that run (no entry 1 here) ends at
+    // once and hands over to the title with start kind 5.
+    EXPECT_EQ(game_get_start_kind(), 5);
+}
+
+}  // namespace
