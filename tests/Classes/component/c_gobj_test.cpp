@@ -1,6 +1,7 @@
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "platform/clock.h"
@@ -270,6 +271,31 @@ TEST_F(GobjTest, FitAndPlanes)
     gobj_planes_update(5.0f);
     gobj_plane_values(v);
     EXPECT_EQ(v[0], 150.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GobjTest, HiddenTextAreaPictureStillLetsTheLastLayersDraw)
+{
+    static int n_calls;
+    n_calls = 0;
+    gobj_links()->particle_draw = [](int, int, int, int) { ++n_calls; };
+    picture(1, 4, 4, 0xff0000);
+    for (int n = 0; n < GOBJ_DRAWN; ++n) gobj_object(n, 0)->priority = int16_t(n == 1 ? 70 : 10);
+    s.text_areas[5] = 1;                  // object 1 is the picture of text area 1 and drawn last
+    syssave_get_settings2()->options307[0] = 0;
+    s.emitter_type[0] = 2;
+    s.emitter_priority[0] = 50;           // belongs after the last position
+    gobj_draw_all(3, -1, 0, 0);
+    EXPECT_EQ(screen(1, 1) & 0xffffff, 0u);
+    EXPECT_EQ(n_calls, 1);
+
+    syssave_get_settings2()->options307[0] = 1;
+    gobj_draw_all(3, -1, 0, 0);
+    EXPECT_EQ(screen(1, 1) & 0xffffff, 0xff0000u);
+    *gobj_links() = GOBJ_LINKS{};
 }
 
 }  // namespace
