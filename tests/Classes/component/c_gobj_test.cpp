@@ -5,6 +5,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "platform/clock.h"
+#include "tests/Classes/component/gobj_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,18 @@ class GobjTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        int32_t none = -1;
-        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
-        cfg_get_system_rw()->logical_w = 160;
-        cfg_get_system_rw()->logical_h = 90;
-        layout_set_sizes(160, 90, 160, 90);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
+        ASSERT_TRUE(testsupport::gobj_world_start());
         clock_fake_install(1000, 0);
         s = gobj_state_of(savegame_get_record());
         gobj_reset_all();
         for (auto& e : std::span(s.effects, 4)) e.entry = -1;
         s.text_areas[0] = s.text_areas[5] = s.text_areas[10] = s.text_areas[15] = -1;
         *s.scroll_selection = -1;
-        gobj_init();
-        gobj_planes_reset();
     }
     void TearDown() override
     {
         clock_fake_remove();
-        gx_shutdown();
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        testsupport::gobj_world_stop();
     }
     // A picture object n of w x h filled with one colour.
     void picture(int n, int w, int h, uint32_t colour)
