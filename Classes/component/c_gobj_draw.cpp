@@ -114,7 +114,7 @@ void gobj_draw_all(int mask, int target, int x, int y)
     GOBJ_STATE s = st();
     DRAW_CTX c{target, x, y, 0, 0, 0, 0};
     int drag_x = 0, drag_y = 0;
-    drag_get_offsets(0, &drag_x, &drag_y, 0);
+    drag_get_offsets(1, &drag_x, &drag_y, 0);  // the hotspot scroll area that the script drags
     int order[GOBJ_DRAWN];
     gobj_sort_by_priority(order);
     int sel = *s.scroll_selection;
