@@ -96,6 +96,14 @@ TEST_F(GobjLoadTest, LoadsOnTheMainThread)
     EXPECT_EQ(pixel(304, 4, 2), GREEN);
     EXPECT_EQ(pixel(304, 8, 6), BLUE);
 
+    // An offset that reaches past the base is clipped to it.
+    const int16_t off[3] = {1, 18, -2};
+    std::memcpy(cfg_data()->range_a.records[0].data, off, 6);
+    EXPECT_EQ(gobj_load_picture(6, "graphic.dat", 2, 0, 0, 0), 0);
+    EXPECT_EQ(pixel(306, 19, 1), GREEN);
+    EXPECT_EQ(pixel(306, 17, 1), BLUE);
+    EXPECT_EQ(pixel(306, 19, 2), BLUE);
+
     // Image -1 decodes the named file itself.
     EXPECT_EQ(gobj_load_picture(5, "pic.bmp", -1, 0, 0, 0), 0);
     EXPECT_EQ(gobj_object(5, 0)->src_h, 5);
