@@ -127,8 +127,10 @@ TEST(PlatformHelpers, ProcRunConfinedToDataFolder)
 
     uint32_t code = 0;
     std::u16string prog = wide(folder + "/run");
+    const std::filesystem::path cwd = std::filesystem::current_path();
     ASSERT_EQ(proc_run(prog.c_str(), u"\"first arg\" second", 1, &code), 0);
     EXPECT_EQ(code, 3u);
+    EXPECT_EQ(std::filesystem::current_path(), cwd);  // only the started program runs in its folder
     EXPECT_EQ(testsupport::read_file(folder + "/out.txt"), folder + "\nfirst arg|second\n");
     EXPECT_EQ(proc_run(wide(dir.path() + "/evil").c_str(), nullptr, 1, &code), 1);
     EXPECT_EQ(proc_run(wide(dir.path() + "/base/../evil").c_str(), nullptr, 1, &code), 1);

@@ -1,0 +1,347 @@
+// Picture loads into graphic objects, the load bank, commit and cancel, and the reload after a save load.
+#include "Classes/component/c_gobj_load.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "engine/base/archive.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/str.h"
+#include "engine/base/worker_thread.h"
+
+namespace {
+
+constexpr char DEFAULT_FILE[] = "graphic.dat";
+// Compositor image used for the picture laid over a base picture; no texture slot uses it.
+constexpr int SCRATCH_IMAGE = 990;
+
+struct PENDING {
+    int state;
+    int cancel;
+    int scroll;
+    int n;
+    char file[260];
+    int image;
+    int extra1, extra2;
+    int option;
+    int pending;  // object of the job not yet applied, -1 none
+};
+
+PENDING g_load{0, 0, 0, -1, {}, -1, 0, 0, 0, -1};
+CWORKER_THREAD* g_worker = nullptr;
+CMODE_MANAGER* g_modes = nullptr;
+int (*g_bound_to)(int n) = nullptr;
+
+void request_quit()
+{
+    if (g_modes) mode_manager_quit(g_modes, 1);
+}
+
+// Entry `image` of an open archive into the slot.
+int load_entry(CARCHIVE* a, int image, int slot)
+{
+    if (image < 0 || image >= arc_entry_count(a)) return 1;
+    if (arc_load_range(a, image, image + 1, 0) != 0) return 1;
+    int r = gx_load_archive_image(slot, image, a, 0, GX_LOAD_TEXTURE);
+    arc_free_range(a);
+    return r;
+}
+
+int load_from_archive(CARCHIVE* a, int image, int tex)
+{
+    const RANGE_A_RECORD* range = cfg_find_range_a(image);
+    if (!range) return load_entry(a, image, tex);
+    int16_t base = 0, x = 0, y = 0;
+    std::memcpy(&base, range->data, 2);
+    std::memcpy(&x, range->data + 2, 2);
+    std::memcpy(&y, range->data + 4, 2);
+    // The picture is laid over its base picture at the range's offset.
+    if (load_entry(a, image, SCRATCH_IMAGE) != 0) return 1;
+    int r = load_entry(a, base, tex);
+    if (r == 0) {
+        int32_t w = 0, h = 0;
+        gx_texture_size(SCRATCH_IMAGE, &w, &h);
+        r = gx_draw_to_texture(tex, SCRATCH_IMAGE, x, y, 0, 0, w, h, 0, 0, 0, 0, 0);
+    }
+    gx_free_texture(SCRATCH_IMAGE);
+    if (r != 0) gx_free_texture(tex);
+    return r;
+}
+
+void set_centre(int n)
+{
+    GRAPHIC_OBJECT* o = gobj_object(n, 0);
+    if (o) gx_set_center(GX_SLOT_OBJECT_FIRST + n, o->centre_x, o->centre_y);
+}
+
+}  // namespace
+
+void gobj_attach_loader(CWORKER_THREAD* worker, CMODE_MANAGER* modes)
+{
+    g_worker = worker;
+    g_modes = modes;
+}
+
+void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
+
+int gobj_file_name_ok(const char* file)
+{
+    if (!file || !file[0]) return 0;
+    size_t len = std::strlen(file);
+    if (len >= sizeof(GRAPHIC_OBJECT::file)) return 0;
+    if (std::strpbrk(file, "\\/:")) return 0;
+    if (std::strstr(file, "..")) return 0;
+    return 1;
+}
+
+int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }
+int gobj_load_busy() { return g_load.state; }
+int gobj_load_pending() { return g_load.pending != -1; }
+
+int gobj_load_image(int scroll_selection, int n, const char* file, int image, int extra1, int extra2, int option)
+{
+    (void)scroll_selection;
+    (void)extra1;
+    (void)extra2;
+    const bool bank = g_load.state != 0;
+    if (n < 0 || n >= (bank ? GOBJ_BANK_COUNT : GOBJ_COUNT)) return 1;
+    if (!gobj_file_name_ok(file)) return 1;
+    char16_t path[STR_MAX_PATH];
+    if (path_join_aw(path, app_data_folder(), file, 1) != 0) return 1;
+    const int tex = (bank ? GX_SLOT_LOAD_BANK_FIRST : GX_SLOT_OBJECT_FIRST) + n;
+    if (image == -1) return gx_load_image(tex, path, nullptr, 0, 0, option, 0) != 0;
+    CARCHIVE* open = archive_find_by_path(path);
+    if (open) return load_from_archive(open, image, tex);
+    CARCHIVE own;
+    arc_construct(&own);
+    if (arc_open(&own, path) != 0) return 1;
+    int r = load_from_archive(&own, image, tex);
+    arc_close(&own);
+    return r;
+}
+
+int gobj_apply_image(int scroll_selection, int n, const char* file, int image, int extra1, int keep, int option)
+{
+    (void)extra1;
+    const int bank = g_load.state != 0 ? 1 : 0;
+    int r = gobj_set_object(bank, n, GOBJ_PICTURE, option, file, image, scroll_selection, keep, 0);
+    if (!bank) set_centre(n);
+    g_load.pending = -1;
+    return r;
+}
+
+int gobj_load_job(void* arg)
+{
+    (void)arg;
+    return gobj_load_image(g_load.scroll, g_load.n, g_load.file, g_load.image, g_load.extra1, g_load.extra2,
+                           g_load.option);
+}
+
+int gobj_poll_load()
+{
+    if (g_load.state == 0) return 0;
+    int r = g_worker ? thread_poll_job(g_worker) : 0;
+    if (r == 2) return g_load.state;
+    if (r != 0) {
+        request_quit();
+    } else if (g_load.cancel) {
+        gx_free_texture(GX_SLOT_LOAD_BANK_FIRST + g_load.n);
+        g_load.cancel = 0;
+    } else if (gobj_apply_image(g_load.scroll, g_load.n, g_load.file, g_load.image, g_load.extra1, g_load.extra2,
+                                g_load.option) != 0) {
+        request_quit();
+    }
+    g_load.pending = -1;
+    g_load.state = 0;
+    return 0;
+}
+
+int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2, int32_t option_word)
+{
+    if (n < 0 || n >= GOBJ_COUNT) return 1;
+    int mode = GOBJ_LOAD_WAIT;
+    if (option_word & 0x40000000) {
+        option_word &= ~0x40000000;
+        mode = GOBJ_LOAD_RUN_ON;
+    } else if (gobj_any_animating()) {
+        mode = GOBJ_LOAD_WHILE_ANIMATING;
+    }
+    const bool threaded = gobj_loader_thread_on() && n < GOBJ_BANK_COUNT;
+    if (threaded && (g_load.state != 0 || g_load.pending != -1)) return 3;
+    gobj_free_tied(n);
+    const char* name = (file && file[0]) ? file : DEFAULT_FILE;
+    if (!gobj_file_name_ok(name)) return 1;
+    const int scroll = *gobj_state_of(savegame_get_record()).scroll_selection;
+    const int option = option_word & 0xffff;
+    if (threaded) {
+        if (gx_texture_exists(GX_SLOT_LOAD_BANK_FIRST + n)) {
+            gobj_commit(n);
+            gobj_free(n);
+        }
+        g_load.scroll = scroll;
+        g_load.n = n;
+        std::snprintf(g_load.file, sizeof g_load.file, "%s", name);
+        g_load.image = image;
+        g_load.extra1 = extra1;
+        g_load.extra2 = extra2;
+        g_load.option = option;
+        g_load.pending = n;
+        GOBJ_STATE s = gobj_state_of(savegame_get_record());
+        s.extra1[n] = extra1;
+        s.extra2[n] = extra2;
+        g_load.state = mode;
+        if (thread_start_job(g_worker, gobj_load_job, nullptr) != 0) {
+            g_load.state = 0;
+            g_load.pending = -1;
+            return 1;
+        }
+        return mode == GOBJ_LOAD_WAIT ? 4 : 2;
+    }
+    if (n < GOBJ_BANK_COUNT) {
+        GOBJ_STATE s = gobj_state_of(savegame_get_record());
+        s.extra1[n] = extra1;
+        s.extra2[n] = extra2;
+    }
+    if (gobj_load_image(scroll, n, name, image, extra1, extra2, option) != 0) return 1;
+    gobj_apply_image(scroll, n, name, image, extra1, extra2, option);
+    return 0;
+}
+
+void gobj_commit(int n)
+{
+    if (n < 0 || n >= GOBJ_BANK_COUNT) return;
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    gx_free_texture(GX_SLOT_OBJECT_FIRST + n);
+    gx_rename_texture(GX_SLOT_LOAD_BANK_FIRST + n, GX_SLOT_OBJECT_FIRST + n);
+    s.objects[n] = s.bank[n].object;
+    s.fits[n] = s.bank[n].fit;
+    gobj_clear_record(n, 1);
+    set_centre(n);
+}
+
+void gobj_cancel(int n)
+{
+    if (!gobj_loader_thread_on() || n < 0 || n >= GOBJ_BANK_COUNT) return;
+    if (gobj_object(n, 0)->type == GOBJ_VIEW) return;
+    if (g_load.pending == n && g_load.state != 0) {
+        g_load.cancel = 1;
+    } else if (g_load.state == 0 && gx_texture_exists(GX_SLOT_LOAD_BANK_FIRST + n)) {
+        gx_free_texture(GX_SLOT_LOAD_BANK_FIRST + n);
+    }
+}
+
+int gobj_reload_bank(int n)
+{
+    if (!gobj_loader_thread_on() || n < 0 || n >= GOBJ_BANK_COUNT) return 0;
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    GRAPHIC_OBJECT_BANK copy = s.bank[n];
+    const GRAPHIC_OBJECT& b = copy.object;
+    if (b.type != GOBJ_PICTURE || b.image == -1) return 0;
+    g_load.state = GOBJ_LOAD_WAIT;
+    int r = gobj_load_image(b.scroll_at_load, n, b.file, b.image, s.extra1[n], s.extra2[n], b.option);
+    if (r == 0) gobj_apply_image(b.scroll_at_load, n, b.file, b.image, s.extra1[n], s.extra2[n], b.option);
+    g_load.state = 0;
+    s.bank[n] = copy;
+    return r;
+}
+
+int gobj_draw_part(int n, int texture, int i, int flag)
+{
+    (void)flag;
+    GRAPHIC_OBJECT* o = gobj_object(n, 0);
+    if (!o || i < 0 || i >= o->part_count || i >= GOBJ_PARTS) return 0;
+    const GOBJ_PART& p = o->parts[i];
+    int kind = p.effect & 0xff;
+    if (p.p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57) &&
+        gx_texture_exists(texture + p.p10))
+        gx_set_mask_offset(texture, 0, 0, 0, p.x, p.y);
+    gx_draw_to_texture(GX_SLOT_OBJECT_FIRST + n, texture, p.x, p.y, 0, 0, o->src_w, o->src_h, p.effect, p.p7, p.p8,
+                       p.p9, p.p10);
+    return 1;
+}
+
+namespace {
+
+// Redraws part i of object n from an object that shows the same image, or from scratch object 64.
+void redraw_part(int n, int i)
+{
+    GRAPHIC_OBJECT* o = gobj_object(n, 0);
+    const GOBJ_PART& p = o->parts[i];
+    int from = -1;
+    for (int k = 0; k < GOBJ_DRAWN && from == -1; ++k) {
+        const GRAPHIC_OBJECT* c = gobj_object(k, 0);
+        if (!c->has_parts && gobj_image_of(k, 0) == p.image && std::strcmp(c->file, DEFAULT_FILE) == 0 &&
+            c->option == p.option)
+            from = k;
+    }
+    bool scratch = false;
+    if (from == -1) {
+        if (gobj_load_image(0, 64, DEFAULT_FILE, p.image, 0, 0, p.option) != 0) return;
+        from = 64;
+        scratch = true;
+    }
+    gobj_draw_part(n, GX_SLOT_OBJECT_FIRST + from, i, 1);
+    if (scratch) gx_free_texture(GX_SLOT_OBJECT_FIRST + 64);
+}
+
+bool reload_one(int n)
+{
+    if (gobj_reload_bank(n) != 0) return false;
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    GRAPHIC_OBJECT* o = &s.objects[n];
+    if (o->type == GOBJ_TEXT) {
+        int32_t w = 0, h = 0;
+        if (style_draw_text(o->image, 0, s.texts[n], &w, &h, 0, 1) != 0) return false;
+        gx_create_texture(GX_SLOT_OBJECT_FIRST + n, w, h, 0);
+        style_draw_text(o->image, GX_SLOT_OBJECT_FIRST + n, s.texts[n], &w, &h, 0, 0);
+        set_centre(n);
+        return true;
+    }
+    if (o->type != GOBJ_PICTURE) return true;
+    if (o->anim_state == 3) o->anim_state = 2;
+    GRAPHIC_OBJECT_BANK copy;
+    gobj_record_load(&copy, n, 0);
+    const GRAPHIC_OBJECT& c = copy.object;
+    if (gobj_load_image(c.scroll_at_load, n, c.file, c.image, 1, 0, c.option) != 0) return false;
+    gobj_apply_image(c.scroll_at_load, n, c.file, c.image, 1, 0, c.option);
+    set_centre(n);
+    gobj_record_store(n, &copy, 0);
+    gx_set_color_mod(GX_SLOT_OBJECT_FIRST + n, -1, o->color_mod1, o->color_mod2, o->color_mod3);
+    int self = gobj_part_count(n);
+    for (int i = 0; i < self; ++i) redraw_part(n, i);
+    return true;
+}
+
+void reload_some(bool unbound_only)
+{
+    for (int n = 0; n < GOBJ_DRAWN; ++n) {
+        if (unbound_only && g_bound_to && g_bound_to(n) != -1) continue;
+        reload_one(n);
+    }
+    for (int n = 0; n < GOBJ_DRAWN; ++n) {
+        if (unbound_only && g_bound_to && g_bound_to(n) != -1) continue;
+        GRAPHIC_OBJECT* o = gobj_object(n, 0);
+        int count = o->part_count < GOBJ_PARTS ? o->part_count : GOBJ_PARTS;
+        for (int i = 0; i < count; ++i)
+            if (!o->parts[i].self) redraw_part(n, i);
+    }
+}
+
+}  // namespace
+
+int gobj_reload(int n)
+{
+    if (n < 0 || n >= GOBJ_DRAWN) return 1;
+    return reload_one(n) ? 0 : 1;
+}
+
+void gobj_reload_all() { reload_some(false); }
+void gobj_reload_unbound() { reload_some(true); }

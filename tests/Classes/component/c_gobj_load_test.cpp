@@ -1,0 +1,189 @@
+#include "Classes/component/c_gobj_load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Classes/component/application.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "engine/base/worker_thread.h"
+#include "engine/graphics/image.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string bmp32(int w, int h, uint32_t colour)
+{
+    std::vector<uint32_t> px(size_t(w) * h, colour);
+    std::vector<uint8_t> buf(54 + px.size() * 4);
+    CIMAGE_SAVE_PARAM p;
+    img_save_param_init(&p, nullptr, 32, nullptr);
+    p.mem_flag = 1;
+    p.mem_target = buf.data();
+    p.mem_capacity = uint32_t(buf.size());
+    img_save(px.data(), w, h, &p);
+    return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
+}
+
+// An archive of stored entries: header, entries back to back, then the table.
+std::string archive(const std::vector<std::string>& entries)
+{
+    std::string arc(32, '\0');
+    std::string table;
+    for (const std::string& e : entries) {
+        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
+        table.append(reinterpret_cast<char*>(rec), 16);
+        arc += e;
+    }
+    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
+    std::memcpy(&arc[8], &index, 4);
+    std::memcpy(&arc[12], &count, 4);
+    return arc + table;
+}
+
+constexpr uint32_t RED = 0xFFFF0000u, BLUE = 0xFF0000FFu, GREEN = 0xFF00FF00u;
+
+// "graphic.dat" in the data folder: 0 red 8 x 8, 1 a blue 20 x 10 base, 2 green 4 x 4 laid over the base.
+class GobjLoadTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    void SetUp() override
+    {
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        int32_t none = -1;
+        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
+        cfg_get_system_rw()->logical_w = 160;
+        cfg_get_system_rw()->logical_h = 90;
+        layout_set_sizes(160, 90, 160, 90);
+        RANGE_A_CONFIG& r = cfg_data()->range_a;
+        r.count = 1;
+        r.records[0].low = 2;
+        r.records[0].high = 2;
+        const int16_t base[3] = {1, 4, 2};
+        std::memcpy(r.records[0].data, base, 6);
+
+        std::u16string module;
+        ASSERT_TRUE(fs_engine_path(dir.path() + "/", &module));
+        app_clear_global_block();
+        ASSERT_EQ(app_set_module_folder(module.c_str()), 0);
+        ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/graphic.dat",
+                                            archive({bmp32(8, 8, RED), bmp32(20, 10, BLUE), bmp32(4, 4, GREEN)})));
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/pic.bmp", bmp32(3, 5, GREEN)));
+
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
+        gobj_reset_all();
+        gobj_init();
+        gobj_attach_loader(nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        gobj_attach_loader(nullptr, nullptr);
+        gx_shutdown();
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    }
+    static uint32_t pixel(int slot, int x, int y)
+    {
+        int32_t w = 0, h = 0;
+        if (gx_texture_size(slot, &w, &h) != 0 || x >= w || y >= h) return 0;
+        return g2d_get_pixels(gx_g2d(), slot)[size_t(y) * w + x];
+    }
+};
+
+TEST_F(GobjLoadTest, LoadsOnTheMainThread)
+{
+    EXPECT_EQ(gobj_load_picture(3, "", 0, 0, 0, 0), 0);  // empty name: graphic.dat
+    GRAPHIC_OBJECT* o = gobj_object(3, 0);
+    EXPECT_STREQ(o->file, "graphic.dat");
+    EXPECT_EQ(o->image, 0);
+    EXPECT_EQ(o->src_w, 8);
+    EXPECT_EQ(pixel(303, 7, 7), RED);
+
+    // A picture in a base range is laid over its base at the range's offset.
+    EXPECT_EQ(gobj_load_picture(4, "graphic.dat", 2, 0, 0, 0), 0);
+    EXPECT_EQ(gobj_object(4, 0)->src_w, 20);
+    EXPECT_EQ(pixel(304, 0, 0), BLUE);
+    EXPECT_EQ(pixel(304, 4, 2), GREEN);
+    EXPECT_EQ(pixel(304, 8, 6), BLUE);
+
+    // Image -1 decodes the named file itself.
+    EXPECT_EQ(gobj_load_picture(5, "pic.bmp", -1, 0, 0, 0), 0);
+    EXPECT_EQ(gobj_object(5, 0)->src_h, 5);
+}
+
+TEST_F(GobjLoadTest, BadNamesAndMissingDataFailAndKeepTheObject)
+{
+    ASSERT_EQ(gobj_load_picture(3, "graphic.dat", 0, 0, 0, 0), 0);
+    const char* bad[] = {"..\\secret.dat", "sub/graphic.dat", "c:graphic.dat", "..",
+                         "a-name-that-is-far-too-long-for-the-object-record-field-of-64.dat", "missing.dat"};
+    for (const char* name : bad) {
+        EXPECT_EQ(gobj_load_picture(3, name, 1, 0, 0, 0), 1) << name;
+        EXPECT_EQ(gobj_object(3, 0)->image, 0) << name;
+        EXPECT_EQ(pixel(303, 0, 0), RED) << name;
+    }
+    EXPECT_EQ(gobj_load_picture(3, "graphic.dat", 99, 0, 0, 0), 1);  // no such entry
+    EXPECT_EQ(gobj_load_picture(70, "graphic.dat", 0, 0, 0, 0), 1);
+}
+
+TEST_F(GobjLoadTest, ReloadRebuildsTexturesAndKeepsTheRecord)
+{
+    ASSERT_EQ(gobj_load_picture(3, "graphic.dat", 2, 0, 0, 0), 0);
+    tween_start(gobj_animator(3, GOBJ_X, 0), 40, 40, 0, 0, 0);
+    gobj_object(3, 0)->priority = 9;
+    // A saved game brings records whose textures do not exist yet, one with a name from a crafted save.
+    gx_free_texture(303);
+    ASSERT_EQ(gobj_set_object(0, 6, GOBJ_PICTURE, 0, "..\\x.dat", 0, 0, 0, 1), 0);
+    gobj_reload_all();
+    ASSERT_TRUE(gx_texture_exists(303));
+    EXPECT_EQ(pixel(303, 4, 2), GREEN);
+    EXPECT_EQ(tween_value_int(gobj_animator(3, GOBJ_X, 0)), 40);
+    EXPECT_EQ(gobj_object(3, 0)->priority, 9);
+    EXPECT_FALSE(gx_texture_exists(306));
+}
+
+TEST_F(GobjLoadTest, BackgroundLoadWaitsInTheBankUntilCommitted)
+{
+    CWORKER_THREAD worker;
+    thread_construct(&worker);
+    ASSERT_EQ(thread_create(&worker, THREAD_PRIORITY_NORMAL), 0);
+    cfg_get_system_rw()->loader_thread = 1;
+    gobj_attach_loader(&worker, nullptr);
+
+    EXPECT_EQ(gobj_load_picture(2, "graphic.dat", 0, 0, 0, 0x40000000), 2);  // the script runs on
+    EXPECT_EQ(gobj_load_picture(3, "graphic.dat", 1, 0, 0, 0), 3);           // one load at a time
+    while (gobj_poll_load() != 0) clock_sleep_ms(1);
+    EXPECT_TRUE(gobj_in_load_bank(2));
+    EXPECT_EQ(gobj_object(2, 1)->type, GOBJ_PICTURE);
+    EXPECT_EQ(gobj_object(2, 0)->type, GOBJ_EMPTY);
+
+    // A second load into the same object commits the waiting picture first.
+    EXPECT_EQ(gobj_load_picture(2, "graphic.dat", 1, 0, 0, 0), 4);
+    EXPECT_FALSE(gx_texture_exists(302));  // committed, then freed before the new load
+    while (gobj_poll_load() != 0) clock_sleep_ms(1);
+    gobj_commit(2);
+    EXPECT_FALSE(gx_texture_exists(902));
+    EXPECT_EQ(gobj_object(2, 0)->image, 1);
+    EXPECT_EQ(gobj_object(2, 1)->type, GOBJ_EMPTY);
+    EXPECT_EQ(pixel(302, 0, 0), BLUE);
+
+    // Cancelled while pending: the picture is dropped.
+    EXPECT_EQ(gobj_load_picture(5, "graphic.dat", 0, 0, 0, 0), 4);
+    gobj_cancel(5);
+    while (gobj_poll_load() != 0) clock_sleep_ms(1);
+    EXPECT_FALSE(gx_texture_exists(905));
+    EXPECT_EQ(gobj_object(5, 1)->type, GOBJ_EMPTY);
+    thread_destruct(&worker);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/script/instruction_frame.h"
+#include "Classes/script/instruction_handlers.h"
+#include "platform/clock.h"
+#include "tests/engine/script/vm_fixture.h"
+
+namespace {
+
+int g_skip = 0;
+
+// Object instructions on a fresh game record over a software renderer of 160 x 90; object 1 is a
+// 40 x 20 picture.
+struct GobjOps : testing::Test {
+    VmFixture m;
+
+    void SetUp() override
+    {
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        int32_t none = -1;
+        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
+        cfg_get_system_rw()->logical_w = 160;
+        cfg_get_system_rw()->logical_h = 90;
+        layout_set_sizes(160, 90, 160, 90);
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
+        gobj_reset_all();
+        gobj_init();
+        gobj_planes_reset();
+        clock_fake_install(5000, 0);
+        g_skip = 0;
+        *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
+        game_instruction_links()->skip_mode_on = [] { return g_skip; };
+        m.load(0, "loop: wait 100000\njmp loop\n");
+        ASSERT_EQ(gx_create_texture(301, 40, 20, 1), 0);
+        ASSERT_EQ(gobj_set_object(0, 1, GOBJ_PICTURE, 0, "graphic.dat", 5, 0, 0, 0), 0);
+    }
+    void TearDown() override
+    {
+        clock_fake_remove();
+        gx_shutdown();
+        *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    }
+    int call(VM_HANDLER h, std::initializer_list<int32_t> args, std::vector<int32_t>* out = nullptr)
+    {
+        SCRIPT_THREAD& t = m.t(0);
+        t.st.depth = 0;
+        for (int32_t v : args) t.st.stack[t.st.depth++] = v;
+        int r = h(m.vm.get(), &t);
+        if (out) out->assign(t.st.stack, t.st.stack + t.st.depth);
+        return r;
+    }
+    static int prop(int n, int p) { return tween_value_int(gobj_animator(n, p, 0)); }
+};
+
+}  // namespace
+
+TEST_F(GobjOps, MoveWithAnchorsSkipAndScrollPlanes)
+{
+    EXPECT_EQ(call(op_g2d_move, {1, 0x8000, 0x8000, 0, 0, 0}), 0);
+    EXPECT_EQ(prop(1, GOBJ_X), 0);
+    EXPECT_EQ(call(op_g2d_move, {1, 100, 50, 0, 0, 4}), 0);  // centred on (100, 50)
+    EXPECT_EQ(prop(1, GOBJ_X), 80);
+    EXPECT_EQ(prop(1, GOBJ_Y), 40);
+    EXPECT_EQ(call(op_g2d_move, {1, 5, 0x8000, 0, 0, 1}), 0);  // relative, y untouched
+    EXPECT_EQ(prop(1, GOBJ_X), 85);
+    EXPECT_EQ(prop(1, GOBJ_Y), 40);
+
+    // While skipping a timed move lands at once; the clip still animates.
+    g_skip = 1;
+    EXPECT_EQ(call(op_g2d_move, {1, 0, 0, 30, 0, 0}), 0);
+    EXPECT_EQ(prop(1, GOBJ_X), 0);
+    EXPECT_EQ(call(op_g2d_clip, {1, 0, 0, 20, 20, 30, 0}), 0);
+    EXPECT_EQ(prop(1, GOBJ_CLIP_W), 160);
+
+    EXPECT_EQ(call(op_g2d_move, {-101, 7, 9, 0, 0, 0}), 0);
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    EXPECT_EQ(tween_value_int(&s.scroll[1][0]), 7);
+    EXPECT_EQ(tween_value_int(&s.scroll[1][1]), 9);
+
+    // An object that shows nothing is left alone.
+    EXPECT_EQ(call(op_g2d_move, {9, 7, 9, 0, 0, 0}), 0);
+    EXPECT_EQ(prop(9, GOBJ_X), 0);
+}
+
+TEST_F(GobjOps, AlphaSwitchesToBlendAndFadesFromTheCurrentValue)
+{
+    gobj_object(1, 0)->effect = 19;
+    EXPECT_EQ(call(op_g2d_alpha, {1, 255, 128, 0, 0}), 0);
+    EXPECT_EQ(gobj_object(1, 0)->effect, 0x20000028);
+    EXPECT_EQ(prop(1, GOBJ_P7), -127);
+    EXPECT_EQ(call(op_g2d_alpha, {1, -1, 0, 10, 0}), 0);
+    EXPECT_EQ(prop(1, GOBJ_P7), -127);
+    gobj_update_all(10.0f, 3);
+    EXPECT_EQ(prop(1, GOBJ_P7), -255);
+
+    // Kind 23 keeps its kind and drives P11 with the values as given.
+    gobj_object(1, 0)->effect = 23;
+    EXPECT_EQ(call(op_g2d_alpha, {1, 100, 100, 0, 0}), 0);
+    EXPECT_EQ(gobj_object(1, 0)->effect, 23 | GOBJ_EFFECT_CLIP);
+    EXPECT_EQ(prop(1, GOBJ_P11), 100);
+}
+
+TEST_F(GobjOps, InvalidSelectorsAreErrors)
+{
+    EXPECT_EQ(call(op_g2d_zoom, {1, 2, 0, 50, 0, 0}), 1);
+    EXPECT_EQ(call(op_g2d_rotate, {1, 1, 0, 90, 0, 0}), 1);
+    EXPECT_EQ(call(op_g2d_tone, {1, 4, 0, 90, 0, 0}), 1);
+    EXPECT_EQ(call(op_g2d_anim_ctrl, {1, 0, 3}), 1);
+    EXPECT_EQ(call(op_g2d_anim_ctrl, {1, 18, 0}), 1);
+    EXPECT_EQ(call(op_g2d_zoom, {1, -1, -1, 50, 0, 0}), 0);
+    EXPECT_EQ(prop(1, GOBJ_ZOOM_X), 50);
+    EXPECT_EQ(prop(1, GOBJ_ZOOM_Y), 50);
+    std::vector<int32_t> out;
+    EXPECT_EQ(call(op_g2d_get, {1, 4, 40}, &out), 0);  // property index beyond the table: 0
+    EXPECT_EQ(out, std::vector<int32_t>{0});
+    EXPECT_EQ(call(op_g2d_get, {1, 0, 0}, &out), 0);
+    EXPECT_EQ(out, (std::vector<int32_t>{40, 20}));
+}
+
+TEST_F(GobjOps, StripsAndWaiting)
+{
+    EXPECT_EQ(call(op_g2d_wait, {1}), 2);  // idle strip: waits
+    EXPECT_EQ(call(op_g2d_anim, {1, -1, 0, -1, 0, 100, 0}), 0);  // no frames: no strip
+    EXPECT_EQ(gobj_object(1, 0)->anim_state, 0);
+    EXPECT_EQ(call(op_g2d_anim, {1, -1, -4, -1, 0, 100, 0}), 0);  // 4 frames side by side
+    gobj_update_all(1.0f, 3);
+    EXPECT_EQ(gobj_object(1, 0)->src_w, 10);
+    EXPECT_EQ(call(op_g2d_wait, {1}), 2);
+    clock_fake_set(5000 + 450);
+    gobj_update_all(1.0f, 3);
+    EXPECT_EQ(gobj_object(1, 0)->src_x, 30);
+    EXPECT_EQ(call(op_g2d_wait, {1}), 0);
+}
+
+TEST_F(GobjOps, ComposeStopsAtTheLastPartEntry)
+{
+    ASSERT_EQ(gx_create_texture(302, 4, 4, 1), 0);
+    ASSERT_EQ(gobj_set_object(0, 2, GOBJ_PICTURE, 0, "graphic.dat", 6, 0, 0, 0), 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(call(op_g2d_compose, {2, 1, i, 0, 0, 0, 0, 0, 0}), 0);
+    GRAPHIC_OBJECT* o = gobj_object(1, 0);
+    EXPECT_EQ(o->part_count, GOBJ_PARTS);
+    EXPECT_EQ(o->draw_target, 0);
+    EXPECT_EQ(o->frame_count, 0);
+    EXPECT_EQ(o->has_parts, 1);
+    EXPECT_EQ(gobj_object(2, 0)->is_part, 1);
+    EXPECT_EQ(o->option, 1);
+}
+
+TEST_F(GobjOps, FillColourAndPlanes)
+{
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    s.fill[0] = -1;
+    EXPECT_EQ(call(op_screen_fill_color, {1, 2, 3, 4}), 0);
+    EXPECT_EQ(s.fill[2], 3);
+    EXPECT_EQ(s.fill_previous[0], -1);
+    EXPECT_EQ(call(op_screen_fill_color, {-2, 0, 0, 0}), 0);
+    EXPECT_EQ(s.fill[0], -1);
+
+    EXPECT_EQ(call(op_plane_center, {2, 10, 20, 4, 0, 0}), 0);
+    EXPECT_EQ(call(op_plane_freeze, {1}), 0);
+    gobj_planes_update(4.0f);
+    std::vector<int32_t> out;
+    EXPECT_EQ(call(op_plane_get, {2}, &out), 0);
+    EXPECT_EQ(out, (std::vector<int32_t>{80, 45}));
+    EXPECT_EQ(call(op_plane_freeze, {0}), 0);
+    gobj_planes_update(4.0f);
+    EXPECT_EQ(call(op_plane_get, {2}, &out), 0);
+    EXPECT_EQ(out, (std::vector<int32_t>{10, 20}));
+}
