@@ -1,0 +1,337 @@
+// Movie player: decodes ahead of the playback clock, keeps the due picture for the presenter and feeds
+// the sound into a looping mixer buffer a little ahead of its play cursor.
+#include "engine/base/movie_player.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/movie.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr uint32_t kFrameBytes = 4;                              // 16-bit stereo
+constexpr uint32_t kRingBytes = platform::kAudioMixRate * kFrameBytes;  // one second
+constexpr uint32_t kLeadBytes = platform::kAudioMixRate * kFrameBytes / 4;  // keep 250 ms queued
+constexpr int64_t kAudioLeadMs = 250;
+constexpr int kMaxStepsPerUpdate = 4096;
+
+bool movie_mode_on(const CMOVIE_PLAYER* p) { return p && p->mode == 0 && p->dshow; }
+
+// Writes `bytes` at the fill position: pending samples first, silence after them.
+void audio_write_bytes(CMOVIE_DSHOW* d, uint32_t bytes)
+{
+    uint8_t* p1;
+    uint8_t* p2;
+    uint32_t n1, n2;
+    if (bytes == 0 || platform::audio_buffer_lock(d->audio, d->audio_write, bytes, &p1, &n1, &p2, &n2) != 0) return;
+    size_t avail = d->audio_pending.size() * sizeof(int16_t);
+    size_t take = std::min<size_t>(avail, bytes);
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(d->audio_pending.data());
+    size_t first = std::min<size_t>(take, n1);
+    if (first) std::memcpy(p1, src, first);
+    std::memset(p1 + first, 0, n1 - first);
+    size_t second = take - first;
+    if (n2) {
+        if (second) std::memcpy(p2, src + first, second);
+        std::memset(p2 + second, 0, n2 - second);
+    }
+    d->audio_pending.erase(d->audio_pending.begin(), d->audio_pending.begin() + take / sizeof(int16_t));
+    d->audio_write = (d->audio_write + bytes) % kRingBytes;
+}
+
+// Silence over the whole ring, fill position and cursor at the start.
+void audio_reset(CMOVIE_DSHOW* d)
+{
+    d->audio_pending.clear();
+    if (!d->audio) return;
+    platform::audio_buffer_stop(d->audio);
+    platform::audio_buffer_set_position(d->audio, 0);
+    d->audio_write = 0;
+    audio_write_bytes(d, kRingBytes - kFrameBytes);
+    d->audio_write = 0;
+}
+
+// Tops the queued sound up to the lead ahead of the mixer's play cursor.
+void audio_feed(CMOVIE_DSHOW* d)
+{
+    if (!d->audio) return;
+    uint32_t play = 0, write = 0;
+    platform::audio_buffer_get_position(d->audio, &play, &write);
+    uint32_t ahead = (d->audio_write + kRingBytes - play) % kRingBytes;
+    if (ahead > kLeadBytes) {
+        // The mixer overtook the fill position (a long frame): go on from just ahead of its cursor.
+        if (ahead > kRingBytes - kLeadBytes) {
+            d->audio_write = write % kRingBytes;
+            ahead = (d->audio_write + kRingBytes - play) % kRingBytes;
+        }
+        if (ahead > kLeadBytes) return;
+    }
+    uint32_t want = (kLeadBytes - ahead) / kFrameBytes * kFrameBytes;
+    // Before the file has been decoded to its end, write only real sound (silence would delay it).
+    if (!d->decoded_all) {
+        uint32_t have = uint32_t(std::min<size_t>(d->audio_pending.size() * sizeof(int16_t), want));
+        want = have / kFrameBytes * kFrameBytes;
+    }
+    audio_write_bytes(d, want);
+}
+
+// Decodes until the next picture is in the future (or, without video, the sound is ahead of playback),
+// showing every picture that has become due.
+void advance(CMOVIE_DSHOW* d)
+{
+    platform::MovieOutput out;
+    int has_video = d->video_w > 0;
+    for (int steps = 0; steps < kMaxStepsPerUpdate;) {
+        if (d->has_next && d->next_ms <= d->play_ms) {
+            d->picture.swap(d->next_picture);
+            d->has_next = 0;
+            ++d->picture_serial;
+            continue;
+        }
+        if (d->has_next || d->decoded_all) break;
+        if (!has_video && d->audio_pending.size() / 2 * 1000 / platform::kAudioMixRate > uint64_t(kAudioLeadMs) * 2)
+            break;
+        ++steps;
+        int r = platform::movie_decoder_step(d->decoder, &out);
+        if (r == platform::MOVIE_STEP_END) {
+            d->decoded_all = 1;
+        } else if (r == platform::MOVIE_STEP_VIDEO) {
+            std::memcpy(d->next_picture.data(), out.pixels, d->next_picture.size() * sizeof(uint32_t));
+            d->next_ms = out.time_ms;
+            d->has_next = 1;
+            d->end_ms = std::max(d->end_ms, out.time_ms + out.duration_ms);
+        } else {
+            if (d->audio) d->audio_pending.insert(d->audio_pending.end(), out.samples, out.samples + out.frames * 2);
+            d->end_ms = std::max(d->end_ms, out.time_ms + out.duration_ms);
+        }
+    }
+    if (d->decoded_all && !d->has_next && d->play_ms >= d->end_ms) d->complete = 1;
+}
+
+void owner_show(CMOVIE_DSHOW* d)
+{
+    // There is no foreground or focus request to make here: the owner is the game window, which has the
+    // input already; showing it is what matters.
+    if (d->owner) platform::window_show(d->owner, 1);
+}
+
+void start_running(CMOVIE_DSHOW* d)
+{
+    owner_show(d);
+    d->visible = 1;
+    d->last_clock = clock_ms();
+    if (d->audio) platform::audio_buffer_play(d->audio, true);
+}
+
+}  // namespace
+
+int32_t movie_volume_db(int volume, int master)
+{
+    int v = volume * master / 100;
+    int32_t db = (v - 100) * 40;
+    return db <= -4000 ? platform::kAudioVolumeMin : db;
+}
+
+void movie_dshow_construct(CMOVIE_DSHOW* d)
+{
+    d->decoder = nullptr;
+    d->state = MOVIE_STOPPED;
+    d->owner = nullptr;
+    d->opened = 0;
+    d->win_x = d->win_y = d->win_w = d->win_h = 0;
+    d->visible = 0;
+    d->video_w = d->video_h = 0;
+    d->picture.clear();
+    d->next_picture.clear();
+    d->picture_serial = 0;
+    d->next_ms = 0;
+    d->has_next = 0;
+    d->play_ms = 0;
+    d->last_clock = 0;
+    d->end_ms = 0;
+    d->decoded_all = 0;
+    d->complete = 0;
+    d->audio_device = nullptr;
+    d->audio = nullptr;
+    d->audio_write = 0;
+    d->audio_pending.clear();
+    d->volume = platform::kAudioVolumeMax;
+}
+
+int movie_dshow_open(CMOVIE_DSHOW* d, platform::WINDOW* owner, const char16_t* path)
+{
+    movie_dshow_release(d);
+    d->state = MOVIE_STOPPED;
+    d->owner = owner;
+    std::string native;
+    if (!path || !fs_native_path(path, &native)) return 1;
+    d->decoder = platform::movie_decoder_open(native.c_str(), nullptr);
+    if (!d->decoder) return 1;
+    platform::movie_decoder_video_size(d->decoder, &d->video_w, &d->video_h);
+    size_t pixels = size_t(d->video_w) * size_t(d->video_h);
+    d->picture.assign(pixels, 0xFF000000u);
+    d->next_picture.assign(pixels, 0xFF000000u);
+    if (d->audio_device && platform::movie_decoder_has_audio(d->decoder)) {
+        platform::AudioFormat fmt{1, 2, platform::kAudioMixRate, platform::kAudioMixRate * kFrameBytes,
+                                  uint16_t(kFrameBytes), 16};
+        d->audio = platform::audio_buffer_create(d->audio_device, fmt, kRingBytes);
+        if (d->audio) {
+            platform::audio_buffer_set_volume(d->audio, d->volume);
+            audio_reset(d);
+        }
+    }
+    d->opened = 1;
+    // The picture lies at the top left in its native size, hidden until playback starts.
+    d->win_x = d->win_y = 0;
+    d->win_w = d->video_w;
+    d->win_h = d->video_h;
+    d->visible = 0;
+    // Decode up to the first picture, so that it is there the moment playback starts.
+    advance(d);
+    return 0;
+}
+
+void movie_dshow_play_pause(CMOVIE_DSHOW* d, int loop)
+{
+    if (!d->opened) return;
+    int looping = d->state & MOVIE_LOOPING;
+    if (d->state & MOVIE_PLAYING) {
+        if (d->audio) platform::audio_buffer_stop(d->audio);
+        d->state = MOVIE_PAUSED | looping;
+    } else if (d->state & MOVIE_PAUSED) {
+        start_running(d);
+        d->state = MOVIE_PLAYING | looping;
+    } else {
+        start_running(d);
+        d->state = MOVIE_PLAYING | (loop ? MOVIE_LOOPING : 0);
+    }
+}
+
+int movie_poll(CMOVIE_DSHOW* d)
+{
+    if (!d->complete) return 1;
+    if (!(d->state & MOVIE_LOOPING)) return 0;
+    // Back to the first picture, then on as from stopped, still looping.
+    if (platform::movie_decoder_rewind(d->decoder) != 0) return 0;
+    audio_reset(d);
+    d->has_next = 0;
+    d->play_ms = 0;
+    d->decoded_all = 0;
+    d->complete = 0;
+    d->state = MOVIE_STOPPED;
+    advance(d);
+    start_running(d);
+    d->state = MOVIE_PLAYING | MOVIE_LOOPING;
+    return 1;
+}
+
+void movie_dshow_release(CMOVIE_DSHOW* d)
+{
+    if (d->audio) platform::audio_buffer_release(d->audio);
+    d->audio = nullptr;
+    platform::movie_decoder_close(d->decoder);
+    platform::AudioDevice* dev = d->audio_device;
+    int32_t volume = d->volume;
+    movie_dshow_construct(d);
+    d->audio_device = dev;
+    d->volume = volume;
+}
+
+void movie_construct(CMOVIE_PLAYER* p, int mode)
+{
+    p->mode = mode;
+    p->dshow = new CMOVIE_DSHOW;
+    movie_dshow_construct(p->dshow);
+}
+
+void movie_destruct(CMOVIE_PLAYER* p)
+{
+    if (!p->dshow) return;
+    movie_dshow_release(p->dshow);
+    delete p->dshow;
+    p->dshow = nullptr;
+}
+
+void movie_set_audio_device(CMOVIE_PLAYER* p, platform::AudioDevice* dev)
+{
+    if (p->dshow) p->dshow->audio_device = dev;
+}
+
+int movie_open(CMOVIE_PLAYER* p, platform::WINDOW* owner, const char16_t* path)
+{
+    if (p->mode == 1) return 0;
+    if (!movie_mode_on(p)) return 1;
+    return movie_dshow_open(p->dshow, owner, path);
+}
+
+void movie_play_pause(CMOVIE_PLAYER* p, int loop)
+{
+    if (movie_mode_on(p)) movie_dshow_play_pause(p->dshow, loop);
+}
+
+int movie_update(CMOVIE_PLAYER* p)
+{
+    if (!movie_mode_on(p) || !p->dshow->opened) return 0;
+    CMOVIE_DSHOW* d = p->dshow;
+    if (d->state & MOVIE_PLAYING) {
+        uint32_t now = clock_ms();
+        d->play_ms += uint32_t(now - d->last_clock);
+        d->last_clock = now;
+        advance(d);
+        audio_feed(d);
+    }
+    return movie_poll(d);
+}
+
+int movie_is_active(const CMOVIE_PLAYER* p)
+{
+    if (!movie_mode_on(p)) return 0;
+    const CMOVIE_DSHOW* d = p->dshow;
+    return d->opened && d->video_w > 0 && (d->state & (MOVIE_PLAYING | MOVIE_PAUSED)) ? 1 : 0;
+}
+
+int movie_is_opened(const CMOVIE_PLAYER* p) { return movie_mode_on(p) ? p->dshow->opened : 0; }
+
+void movie_set_volume(CMOVIE_PLAYER* p, int volume, int master)
+{
+    if (!movie_mode_on(p)) return;
+    CMOVIE_DSHOW* d = p->dshow;
+    d->volume = movie_volume_db(volume, master);
+    if (d->audio) platform::audio_buffer_set_volume(d->audio, d->volume);
+}
+
+void movie_set_window_pos(CMOVIE_PLAYER* p, int left, int top, int width, int height)
+{
+    if (!movie_mode_on(p) || !p->dshow->opened) return;
+    CMOVIE_DSHOW* d = p->dshow;
+    d->win_x = left;
+    d->win_y = top;
+    d->win_w = width;
+    d->win_h = height;
+}
+
+void movie_close(CMOVIE_PLAYER* p)
+{
+    if (movie_mode_on(p)) movie_dshow_release(p->dshow);
+}
+
+int movie_get_frame(const CMOVIE_PLAYER* p, MOVIE_FRAME* out)
+{
+    if (!movie_mode_on(p)) return 1;
+    const CMOVIE_DSHOW* d = p->dshow;
+    if (!d->opened || !d->visible || d->video_w <= 0 || d->picture_serial == 0) return 1;
+    out->pixels = d->picture.data();
+    out->width = d->video_w;
+    out->height = d->video_h;
+    out->x = d->win_x;
+    out->y = d->win_y;
+    out->w = d->win_w;
+    out->h = d->win_h;
+    out->serial = d->picture_serial;
+    return 0;
+}

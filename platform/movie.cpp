@@ -1,0 +1,278 @@
+// Movie decoding over libavformat/libavcodec, pictures converted with libswscale, sound with libswresample.
+#include "platform/movie.h"
+
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace platform {
+
+namespace {
+constexpr int kOutRate = 44100;
+// A damaged file can make the decoder refuse packet after packet; give up after this many in a row.
+constexpr int kMaxBadPackets = 64;
+}  // namespace
+
+struct MovieDecoder {
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* vctx = nullptr;
+    AVCodecContext* actx = nullptr;
+    int vstream = -1, astream = -1;
+    int width = 0, height = 0;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* pkt = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<uint32_t> pixels;
+    std::vector<int16_t> samples;
+    int64_t video_next_ms = 0;  // time of a picture without a time stamp
+    int64_t audio_next_ms = 0;
+    bool flushing = false;  // the file has ended: draining the decoders
+    bool video_drained = false, audio_drained = false;
+    bool ended = false;
+};
+
+static void close_codecs(MovieDecoder* d)
+{
+    avcodec_free_context(&d->vctx);
+    avcodec_free_context(&d->actx);
+}
+
+void movie_decoder_close(MovieDecoder* d)
+{
+    if (!d) return;
+    close_codecs(d);
+    sws_freeContext(d->sws);
+    swr_free(&d->swr);
+    av_packet_free(&d->pkt);
+    av_frame_free(&d->frame);
+    avformat_close_input(&d->fmt);
+    delete d;
+}
+
+static AVCodecContext* open_codec(AVStream* st)
+{
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx) return nullptr;
+    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+static MovieDecoder* fail(MovieDecoder* d, std::string* error, const char* why)
+{
+    if (error) *error = why;
+    movie_decoder_close(d);
+    return nullptr;
+}
+
+MovieDecoder* movie_decoder_open(const char* path, std::string* error)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    MovieDecoder* d = new MovieDecoder;
+    // The name is always a local file: "file:" keeps a name with a colon from selecting another protocol,
+    // and the white list keeps a playlist inside the file from reaching out to the network.
+    std::string url = std::string("file:") + path;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    int opened = avformat_open_input(&d->fmt, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (opened < 0) return fail(d, error, "cannot open the file");
+    if (avformat_find_stream_info(d->fmt, nullptr) < 0) return fail(d, error, "unknown file format");
+    int v = av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int a = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (v >= 0) {
+        AVCodecParameters* par = d->fmt->streams[v]->codecpar;
+        if (par->width > 0 && par->height > 0 && par->width <= kMovieMaxSide && par->height <= kMovieMaxSide &&
+            par->format >= 0) {
+            d->vctx = open_codec(d->fmt->streams[v]);
+            if (d->vctx) {
+                d->vstream = v;
+                d->width = par->width;
+                d->height = par->height;
+            }
+        }
+    }
+    if (a >= 0) {
+        d->actx = open_codec(d->fmt->streams[a]);
+        if (d->actx && d->actx->sample_rate > 0 && d->actx->ch_layout.nb_channels > 0) {
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            if (swr_alloc_set_opts2(&d->swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &d->actx->ch_layout,
+                                    d->actx->sample_fmt, d->actx->sample_rate, 0, nullptr) == 0 &&
+                swr_init(d->swr) == 0) {
+                d->astream = a;
+            }
+        }
+        if (d->astream < 0) {
+            swr_free(&d->swr);
+            avcodec_free_context(&d->actx);
+        }
+    }
+    if (d->vstream < 0 && d->astream < 0) return fail(d, error, "no stream that can be decoded");
+    d->pkt = av_packet_alloc();
+    d->frame = av_frame_alloc();
+    if (!d->pkt || !d->frame) return fail(d, error, "out of memory");
+    if (d->vstream >= 0) d->pixels.assign(size_t(d->width) * size_t(d->height), 0xFF000000u);
+    return d;
+}
+
+int movie_decoder_has_video(const MovieDecoder* d) { return d && d->vstream >= 0 ? 1 : 0; }
+int movie_decoder_has_audio(const MovieDecoder* d) { return d && d->astream >= 0 ? 1 : 0; }
+
+void movie_decoder_video_size(const MovieDecoder* d, int* w, int* h)
+{
+    *w = d ? d->width : 0;
+    *h = d ? d->height : 0;
+}
+
+static int64_t to_ms(int64_t ts, AVRational tb)
+{
+    if (ts == AV_NOPTS_VALUE) return -1;
+    return av_rescale_q(ts, tb, AVRational{1, 1000});
+}
+
+// Converts the decoded picture in d->frame; false when it cannot be converted (odd size or format).
+static bool take_video(MovieDecoder* d, MovieOutput* out)
+{
+    AVFrame* f = d->frame;
+    if (f->width != d->width || f->height != d->height || f->format < 0) return false;
+    d->sws = sws_getCachedContext(d->sws, f->width, f->height, AVPixelFormat(f->format), d->width, d->height,
+                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!d->sws) return false;
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(d->pixels.data()), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {d->width * 4, 0, 0, 0};
+    if (sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != d->height) return false;
+    AVStream* st = d->fmt->streams[d->vstream];
+    int64_t t = to_ms(f->best_effort_timestamp, st->time_base);
+    int64_t dur = to_ms(f->pkt_duration, st->time_base);
+    if (dur <= 0) {
+        AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        dur = rate.num > 0 && rate.den > 0 ? av_rescale(1000, rate.den, rate.num) : 40;
+        if (dur <= 0) dur = 1;
+    }
+    if (t < 0) t = d->video_next_ms;
+    d->video_next_ms = t + dur;
+    out->pixels = d->pixels.data();
+    out->width = d->width;
+    out->height = d->height;
+    out->time_ms = t;
+    out->duration_ms = dur;
+    return true;
+}
+
+static bool take_audio(MovieDecoder* d, MovieOutput* out)
+{
+    AVFrame* f = d->frame;
+    if (f->nb_samples <= 0) return false;
+    int cap = swr_get_out_samples(d->swr, f->nb_samples);
+    if (cap <= 0) return false;
+    d->samples.resize(size_t(cap) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(d->samples.data());
+    int got = swr_convert(d->swr, &dst, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got <= 0) return false;
+    int64_t t = to_ms(f->best_effort_timestamp, d->fmt->streams[d->astream]->time_base);
+    if (t < 0) t = d->audio_next_ms;
+    int64_t dur = int64_t(got) * 1000 / kOutRate;
+    d->audio_next_ms = t + dur;
+    out->samples = d->samples.data();
+    out->frames = uint32_t(got);
+    out->time_ms = t;
+    out->duration_ms = dur;
+    return true;
+}
+
+// Takes one decoded frame from either decoder: 0 video, 1 audio, -1 none ready.
+static int receive(MovieDecoder* d, MovieOutput* out)
+{
+    if (d->vctx && !d->video_drained) {
+        for (;;) {
+            int r = avcodec_receive_frame(d->vctx, d->frame);
+            if (r == AVERROR_EOF) d->video_drained = true;
+            if (r < 0) break;
+            bool ok = take_video(d, out);
+            av_frame_unref(d->frame);
+            if (ok) return MOVIE_STEP_VIDEO;
+        }
+    }
+    if (d->actx && !d->audio_drained) {
+        for (;;) {
+            int r = avcodec_receive_frame(d->actx, d->frame);
+            if (r == AVERROR_EOF) d->audio_drained = true;
+            if (r < 0) break;
+            bool ok = take_audio(d, out);
+            av_frame_unref(d->frame);
+            if (ok) return MOVIE_STEP_AUDIO;
+        }
+    }
+    return -1;
+}
+
+int movie_decoder_step(MovieDecoder* d, MovieOutput* out)
+{
+    *out = MovieOutput{};
+    if (!d || d->ended) return MOVIE_STEP_END;
+    int bad = 0;
+    for (;;) {
+        int got = receive(d, out);
+        if (got >= 0) return got;
+        if (d->flushing) {
+            d->ended = true;
+            return MOVIE_STEP_END;
+        }
+        int r = av_read_frame(d->fmt, d->pkt);
+        if (r < 0) {
+            // End of the file (or unreadable data): drain what the decoders still hold.
+            d->flushing = true;
+            if (d->vctx) avcodec_send_packet(d->vctx, nullptr);
+            if (d->actx) avcodec_send_packet(d->actx, nullptr);
+            continue;
+        }
+        AVCodecContext* ctx = d->pkt->stream_index == d->vstream   ? d->vctx
+                              : d->pkt->stream_index == d->astream ? d->actx
+                                                                   : nullptr;
+        if (ctx) {
+            int s = avcodec_send_packet(ctx, d->pkt);
+            if (s < 0 && s != AVERROR(EAGAIN)) {
+                if (++bad > kMaxBadPackets) {
+                    av_packet_unref(d->pkt);
+                    d->ended = true;
+                    return MOVIE_STEP_END;
+                }
+            } else {
+                bad = 0;
+            }
+        }
+        av_packet_unref(d->pkt);
+    }
+}
+
+int movie_decoder_rewind(MovieDecoder* d)
+{
+    if (!d) return 1;
+    if (av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(d->fmt, -1, INT64_MIN, 0, 0, 0) < 0)
+        return 1;
+    if (d->vctx) avcodec_flush_buffers(d->vctx);
+    if (d->actx) avcodec_flush_buffers(d->actx);
+    if (d->swr) {
+        swr_close(d->swr);
+        swr_init(d->swr);
+    }
+    d->video_next_ms = d->audio_next_ms = 0;
+    d->flushing = d->video_drained = d->audio_drained = d->ended = false;
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+// Movie decoding: opens a movie file, and hands out its video frames as BGRA pictures (rows top to bottom)
+// and its sound as 44100 Hz 16-bit stereo samples, in file order, each with its time in milliseconds.
+// Movie files come from outside: damaged data ends opening with a failure or ends decoding early, never
+// more.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct MovieDecoder;
+
+enum MovieStep { MOVIE_STEP_VIDEO = 0, MOVIE_STEP_AUDIO = 1, MOVIE_STEP_END = 2 };
+
+// What movie_decoder_step produced. The pointers stay valid until the next step, rewind or close.
+struct MovieOutput {
+    const uint32_t* pixels;   // video: width x height BGRA
+    int width, height;
+    const int16_t* samples;   // audio: interleaved stereo
+    uint32_t frames;          // audio: sample frames
+    int64_t time_ms;          // start time of the picture or sound
+    int64_t duration_ms;      // how long the picture stays or the sound lasts
+};
+
+constexpr int kMovieMaxSide = 8192;
+
+// nullptr when the file cannot be opened or holds no stream we can decode; *error (may be null) then says
+// why. The path is a native (UTF-8) path.
+MovieDecoder* movie_decoder_open(const char* path, std::string* error);
+void movie_decoder_close(MovieDecoder* dec);
+
+int movie_decoder_has_video(const MovieDecoder* dec);
+int movie_decoder_has_audio(const MovieDecoder* dec);
+// Native picture size (0 x 0 without video).
+void movie_decoder_video_size(const MovieDecoder* dec, int* w, int* h);
+
+// Decodes on to the next picture or piece of sound. MOVIE_STEP_END at the end of the file, and also where
+// the data is damaged beyond use (what was decoded before stays valid).
+int movie_decoder_step(MovieDecoder* dec, MovieOutput* out);
+// Back to the start of the file: 0, 1 when the file cannot seek.
+int movie_decoder_rewind(MovieDecoder* dec);
+
+}  // namespace platform
