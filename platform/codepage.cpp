@@ -341,7 +341,7 @@ std::string utf8_to_acp(const char* text)
 
 namespace {
 
-struct Spec {
+struct Conv {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = 0;
     int prec = -1;
@@ -358,7 +358,7 @@ void pad(Sink<Ch>& out, int n, Ch c)
 
 // Writes a number given as ASCII digits with sign/prefix, precision and width applied.
 template <typename Ch>
-void emit_number(Sink<Ch>& out, const Spec& sp, const char* prefix, const char* digits, int ndig)
+void emit_number(Sink<Ch>& out, const Conv& sp, const char* prefix, const char* digits, int ndig)
 {
     int plen = (int)std::strlen(prefix);
     int zeros = sp.prec > ndig ? sp.prec - ndig : 0;
@@ -374,7 +374,7 @@ void emit_number(Sink<Ch>& out, const Spec& sp, const char* prefix, const char* 
 }
 
 template <typename Ch>
-void emit_unsigned(Sink<Ch>& out, const Spec& sp, uint64_t v, int base, bool upper, const char* sign)
+void emit_unsigned(Sink<Ch>& out, const Conv& sp, uint64_t v, int base, bool upper, const char* sign)
 {
     char digits[72];
     int n = 0;
@@ -394,7 +394,7 @@ void emit_unsigned(Sink<Ch>& out, const Spec& sp, uint64_t v, int base, bool upp
 
 // Text of the same unit type as the format.
 template <typename Ch>
-void emit_same(Sink<Ch>& out, const Spec& sp, const Ch* s)
+void emit_same(Sink<Ch>& out, const Conv& sp, const Ch* s)
 {
     static const char null_text[] = "(null)";
     size_t n = 0;
@@ -411,7 +411,7 @@ void emit_same(Sink<Ch>& out, const Spec& sp, const Ch* s)
 }
 
 // ANSI text into a wide format.
-void emit_other(Sink<char16_t>& out, const Spec& sp, const char* s)
+void emit_other(Sink<char16_t>& out, const Conv& sp, const char* s)
 {
     if (!s) return emit_same<char16_t>(out, sp, nullptr);
     size_t total = 0;
@@ -427,7 +427,7 @@ void emit_other(Sink<char16_t>& out, const Spec& sp, const char* s)
 }
 
 // Wide text into an ANSI format; a double-byte character is never cut by the precision.
-void emit_other(Sink<char>& out, const Spec& sp, const char16_t* s)
+void emit_other(Sink<char>& out, const Conv& sp, const char16_t* s)
 {
     if (!s) return emit_same<char>(out, sp, nullptr);
     size_t n = unit_len(s);
@@ -456,7 +456,7 @@ void emit_other(Sink<char>& out, const Spec& sp, const char16_t* s)
 }
 
 template <typename Ch>
-void emit_float(Sink<Ch>& out, const Spec& sp, char conv, double v)
+void emit_float(Sink<Ch>& out, const Conv& sp, char conv, double v)
 {
     char fmt[32];
     int k = 0;
@@ -498,7 +498,7 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
             ++f;
             continue;
         }
-        Spec sp;
+        Conv sp;
         for (;; ++f) {
             if (*f == '-') sp.left = true;
             else if (*f == '0') sp.zero = true;
@@ -540,17 +540,17 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
         if (*f == 'h') {
             ++f;
             sp.len_h = true;
-            sp.len = Spec::H;
+            sp.len = Conv::H;
             if (*f == 'h') {
-                sp.len = Spec::HH;
+                sp.len = Conv::HH;
                 ++f;
             }
         } else if (*f == 'l') {
             ++f;
             sp.len_l = true;
-            sp.len = Spec::L;
+            sp.len = Conv::L;
             if (*f == 'l') {
-                sp.len = Spec::LL;
+                sp.len = Conv::LL;
                 ++f;
             }
         } else if (*f == 'w') {
@@ -558,26 +558,26 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
             sp.len_l = true;
         } else if (*f == 'L') {
             ++f;
-            sp.len = Spec::LD;
+            sp.len = Conv::LD;
         } else if (*f == 'z') {
             ++f;
-            sp.len = Spec::Z;
+            sp.len = Conv::Z;
         } else if (*f == 'j') {
             ++f;
-            sp.len = Spec::J;
+            sp.len = Conv::J;
         } else if (*f == 't') {
             ++f;
-            sp.len = Spec::T;
+            sp.len = Conv::T;
         } else if (*f == 'I') {
             if (f[1] == '6' && f[2] == '4') {
                 f += 3;
-                sp.len = Spec::LL;
+                sp.len = Conv::LL;
             } else if (f[1] == '3' && f[2] == '2') {
                 f += 3;
-                sp.len = Spec::None;
+                sp.len = Conv::None;
             } else {
                 ++f;
-                sp.len = Spec::Z;
+                sp.len = Conv::Z;
             }
         }
         Ch c = *f;
@@ -588,12 +588,12 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
         case 'i': {
             int64_t v;
             switch (sp.len) {
-            case Spec::LL:
-            case Spec::J: v = va_arg(ap, long long); break;
-            case Spec::Z:
-            case Spec::T: v = (int64_t)va_arg(ap, ptrdiff_t); break;
-            case Spec::H: v = (short)va_arg(ap, int); break;
-            case Spec::HH: v = (signed char)va_arg(ap, int); break;
+            case Conv::LL:
+            case Conv::J: v = va_arg(ap, long long); break;
+            case Conv::Z:
+            case Conv::T: v = (int64_t)va_arg(ap, ptrdiff_t); break;
+            case Conv::H: v = (short)va_arg(ap, int); break;
+            case Conv::HH: v = (signed char)va_arg(ap, int); break;
             default: v = va_arg(ap, int); break;
             }
             uint64_t mag = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
@@ -607,12 +607,12 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
         case 'o': {
             uint64_t v;
             switch (sp.len) {
-            case Spec::LL:
-            case Spec::J: v = va_arg(ap, unsigned long long); break;
-            case Spec::Z:
-            case Spec::T: v = va_arg(ap, size_t); break;
-            case Spec::H: v = (unsigned short)va_arg(ap, unsigned); break;
-            case Spec::HH: v = (unsigned char)va_arg(ap, unsigned); break;
+            case Conv::LL:
+            case Conv::J: v = va_arg(ap, unsigned long long); break;
+            case Conv::Z:
+            case Conv::T: v = va_arg(ap, size_t); break;
+            case Conv::H: v = (unsigned short)va_arg(ap, unsigned); break;
+            case Conv::HH: v = (unsigned char)va_arg(ap, unsigned); break;
             default: v = va_arg(ap, unsigned); break;
             }
             int base = c == 'u' ? 10 : c == 'o' ? 8 : 16;
@@ -623,7 +623,7 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
         }
         case 'p': {
             void* p = va_arg(ap, void*);
-            Spec ps = sp;
+            Conv ps = sp;
             ps.prec = 16;
             ps.zero = false;
             emit_unsigned(out, ps, (uint64_t)(uintptr_t)p, 16, true, "");
@@ -647,17 +647,17 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
                     if (sp.left) pad(out, fill, (Ch)' ');
                     break;
                 }
-                Spec s2 = sp;
+                Conv s2 = sp;
                 s2.prec = -1;
                 emit_same(out, s2, one);
             } else if constexpr (wide_fmt) {
                 char a[2] = {(char)v, 0};
-                Spec s2 = sp;
+                Conv s2 = sp;
                 s2.prec = -1;
                 emit_other(out, s2, a);
             } else {
                 char16_t w[2] = {(char16_t)v, 0};
-                Spec s2 = sp;
+                Conv s2 = sp;
                 s2.prec = -1;
                 emit_other(out, s2, w);
             }
@@ -685,7 +685,7 @@ int format_impl(Ch* dst, size_t cap, const Ch* f, va_list ap)
         case 'G':
         case 'a':
         case 'A': {
-            double v = sp.len == Spec::LD ? (double)va_arg(ap, long double) : va_arg(ap, double);
+            double v = sp.len == Conv::LD ? (double)va_arg(ap, long double) : va_arg(ap, double);
             emit_float(out, sp, (char)c, v);
             break;
         }

@@ -114,7 +114,7 @@ void gobj_draw_all(int mask, int target, int x, int y)
     GOBJ_STATE s = st();
     DRAW_CTX c{target, x, y, 0, 0, 0, 0};
     int drag_x = 0, drag_y = 0;
-    drag_get_offsets(0, &drag_x, &drag_y, 0);
+    drag_get_offsets(1, &drag_x, &drag_y, 0);  // the hotspot scroll area that the script drags
     int order[GOBJ_DRAWN];
     gobj_sort_by_priority(order);
     int sel = *s.scroll_selection;
@@ -131,8 +131,12 @@ void gobj_draw_all(int mask, int target, int x, int y)
     for (int i = 0; i < GOBJ_DRAWN; ++i) {
         int m = order[i];
         GRAPHIC_OBJECT* o = &s.objects[m];
-        if (mask & o->flags) {
-            if (hide_area_pictures && gobj_is_text_area_picture(m)) continue;
+        // A hidden text-area picture also skips the emitters and effects of its position, except at the last
+        // position, where they would otherwise not be drawn at all.
+        const bool in_layer = (mask & o->flags) != 0;
+        const bool hidden = in_layer && hide_area_pictures && gobj_is_text_area_picture(m);
+        if (hidden && i + 1 < GOBJ_DRAWN) continue;
+        if (in_layer && !hidden) {
             c.scroll_x = (o->flags & GOBJ_LAYER2) ? 0 : sx;
             c.scroll_y = (o->flags & GOBJ_LAYER2) ? 0 : sy;
             c.drag_x = (o->flags & GOBJ_DRAG) ? drag_x : 0;

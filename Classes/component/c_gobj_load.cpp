@@ -67,9 +67,18 @@ int load_from_archive(CARCHIVE* a, int image, int tex)
     if (load_entry(a, image, SCRATCH_IMAGE) != 0) return 1;
     int r = load_entry(a, base, tex);
     if (r == 0) {
-        int32_t w = 0, h = 0;
+        // Drawn with the compositor directly, clipped here: this may run on the loader worker, which must
+        // not change the shared viewport.
+        int32_t w = 0, h = 0, bw = 0, bh = 0;
         gx_texture_size(SCRATCH_IMAGE, &w, &h);
-        r = gx_draw_to_texture(tex, SCRATCH_IMAGE, x, y, 0, 0, w, h, 0, 0, 0, 0, 0);
+        gx_texture_size(tex, &bw, &bh);
+        int32_t dx = x, dy = y, sx = 0, sy = 0;
+        if (dx < 0) sx = -dx, w += dx, dx = 0;
+        if (dy < 0) sy = -dy, h += dy, dy = 0;
+        if (dx + w > bw) w = bw - dx;
+        if (dy + h > bh) h = bh - dy;
+        if (CG2D* g = gx_g2d(); g && w > 0 && h > 0)
+            g2d_draw(g, tex, SCRATCH_IMAGE, dx, dy, sx, sy, w, h, 0, 0, 0, 0, 0, -32000);
     }
     gx_free_texture(SCRATCH_IMAGE);
     if (r != 0) gx_free_texture(tex);

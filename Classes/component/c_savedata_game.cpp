@@ -8,12 +8,16 @@
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/block.h"
 #include "engine/base/file.h"
 #include "engine/base/str.h"
+#include "engine/script/script_vm.h"
 
 namespace {
+
+static_assert(SCRIPT_STATE_BYTES == sizeof(SCRIPT_STATE));
 
 CSAVEDATA_GAME g_record;
 SAVEGAME_LINKS g_links;
@@ -136,6 +140,10 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         why = "chapter text not terminated";
     } else if (backlog_validate(&r->message_log) != 0) {
         why = "message log damaged";
+    } else if (vm_validate_state(r->script_state) != 0) {
+        why = "script machine state damaged";
+    } else if (msg_validate_state(&reinterpret_cast<const MSGWIN_RECORD*>(r->message_window)->state) != 0) {
+        why = "message state damaged";
     }
     for (int i = 0; !why && i < 4; ++i) {
         if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";

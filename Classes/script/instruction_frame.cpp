@@ -81,6 +81,7 @@ const Entry k_handlers[] = {
     {195, op_plane_center},
     {196, op_plane_freeze},
     {200, op_plane_get},
+    {142, op_screen_tone_kind},
     // message instructions
     {63, op_msg_show},
     {64, op_msg_style_font},

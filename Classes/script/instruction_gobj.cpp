@@ -681,3 +681,11 @@ GAME_HANDLER(op_g2d_cancel)
     gobj_cancel(a[0]);
     return 0;
 }
+
+GAME_HANDLER(op_screen_tone_kind)
+{
+    POP(1);
+    // Effect word of the screen tone layer, kept in the game record.
+    std::memcpy(reinterpret_cast<uint8_t*>(savegame_get_record()) + 203604, &a[0], 4);
+    return 0;
+}

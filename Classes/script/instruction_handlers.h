@@ -132,3 +132,4 @@ GAME_HANDLER(op_plane_rotate);
 GAME_HANDLER(op_plane_center);
 GAME_HANDLER(op_plane_freeze);
 GAME_HANDLER(op_plane_get);
+GAME_HANDLER(op_screen_tone_kind);

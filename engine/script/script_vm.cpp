@@ -279,6 +279,17 @@ static bool state_is_valid(const SCRIPT_STATE& s)
     return true;
 }
 
+int vm_validate_state(const void* in)
+{
+    if (!in) return 1;
+    SCRIPT_STATE* s = static_cast<SCRIPT_STATE*>(std::malloc(sizeof(SCRIPT_STATE)));
+    if (!s) return 1;
+    std::memcpy(s, in, sizeof(SCRIPT_STATE));  // the image may sit at any address
+    bool ok = state_is_valid(*s);
+    std::free(s);
+    return ok ? 0 : 1;
+}
+
 int vm_restore_state(CSCRIPT_VM* vm, const void* in)
 {
     if (!in) return 1;

@@ -161,6 +161,9 @@ void vm_thread_set_paused(SCRIPT_THREAD* thread, int on);
 void vm_move_pc(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int delta);
 void vm_save_state(CSCRIPT_VM* vm, void* out);
 int vm_restore_state(CSCRIPT_VM* vm, const void* in);
+// 0 when a saved state (sizeof(SCRIPT_STATE) bytes) passes the checks vm_restore_state makes before
+// it loads any script; 1 otherwise. Changes nothing.
+int vm_validate_state(const void* in);
 // 1 when a script name read from data may be joined under the base folder (no absolute path, no "..").
 int vm_name_is_safe(const char* name);
 // First slot without a buffer; with need_ran_clear also with its ran flag clear; -1 when none.

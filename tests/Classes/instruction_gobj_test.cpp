@@ -12,6 +12,7 @@
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
 #include "platform/clock.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 
 namespace {
@@ -25,18 +26,7 @@ struct GobjOps : testing::Test {
 
     void SetUp() override
     {
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        int32_t none = -1;
-        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
-        cfg_get_system_rw()->logical_w = 160;
-        cfg_get_system_rw()->logical_h = 90;
-        layout_set_sizes(160, 90, 160, 90);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
-        gobj_reset_all();
-        gobj_init();
-        gobj_planes_reset();
+        ASSERT_TRUE(testsupport::gobj_world_start());
         clock_fake_install(5000, 0);
         g_skip = 0;
         *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
@@ -48,9 +38,8 @@ struct GobjOps : testing::Test {
     void TearDown() override
     {
         clock_fake_remove();
-        gx_shutdown();
         *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        testsupport::gobj_world_stop();
     }
     int call(VM_HANDLER h, std::initializer_list<int32_t> args, std::vector<int32_t>* out = nullptr)
     {

@@ -9,8 +9,10 @@
 #include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/block.h"
+#include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "tests/support/test_support.h"
@@ -282,11 +284,18 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
     rec->speed = TWEEN{};
     speed_reset();
     rec->message_log.count = 0;  // entries past the count are carried as they are
+    // The message state must pass its own check; a zero state is a window with no message.
+    std::memset(&reinterpret_cast<MSGWIN_RECORD*>(rec->message_window)->state, 0, sizeof(MESSAGE_STATE));
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
     savegame_flag_set(2047, 1);
     savegame_var_set(5, 1234);
+    auto machine = std::make_unique<SCRIPT_STATE>();
+    std::memset(machine.get(), 0, sizeof *machine);
+    machine->focus = 3;
+    std::strcpy(machine->names[3].name, "script.dat");
+    machine->threads[3].pc = 1234;
     std::vector<uint8_t> script(SCRIPT_STATE_BYTES);
-    for (size_t i = 0; i < script.size(); ++i) script[i] = uint8_t(i);
+    std::memcpy(script.data(), machine.get(), script.size());
     static std::vector<uint8_t>* state = &script;
     savegame_links()->save_script_state = [](uint8_t* s, size_t n) { std::memcpy(s, state->data(), n); };
     auto expected = std::make_unique<CSAVEDATA_GAME>();
@@ -354,6 +363,9 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
         {"record", [](CSAVEDATA_GAME* r) { r->records[2].used = 7; }},
         {"play time", [](CSAVEDATA_GAME* r) { r->play_time = -1; }},
         {"message log count", [](CSAVEDATA_GAME* r) { r->message_log.count = BACKLOG_MAX + 1; }},
+        {"script focus", [](CSAVEDATA_GAME* r) { reinterpret_cast<SCRIPT_STATE*>(r->script_state)->focus = 99; }},
+        {"message segments",
+         [](CSAVEDATA_GAME* r) { reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->state.segment_count = -1; }},
     };
     for (const auto& b : bad) {
         auto copy = std::make_unique<CSAVEDATA_GAME>();

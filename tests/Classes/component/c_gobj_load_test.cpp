@@ -17,22 +17,12 @@
 #include "engine/graphics/image.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string bmp32(int w, int h, uint32_t colour)
-{
-    std::vector<uint32_t> px(size_t(w) * h, colour);
-    std::vector<uint8_t> buf(54 + px.size() * 4);
-    CIMAGE_SAVE_PARAM p;
-    img_save_param_init(&p, nullptr, 32, nullptr);
-    p.mem_flag = 1;
-    p.mem_target = buf.data();
-    p.mem_capacity = uint32_t(buf.size());
-    img_save(px.data(), w, h, &p);
-    return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
-}
+using testsupport::bmp32;
 
 // An archive of stored entries: header, entries back to back, then the table.
 std::string archive(const std::vector<std::string>& entries)
@@ -58,12 +48,7 @@ protected:
     testsupport::TempDir dir;
     void SetUp() override
     {
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        int32_t none = -1;
-        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
-        cfg_get_system_rw()->logical_w = 160;
-        cfg_get_system_rw()->logical_h = 90;
-        layout_set_sizes(160, 90, 160, 90);
+        ASSERT_TRUE(testsupport::gobj_world_start());
         RANGE_A_CONFIG& r = cfg_data()->range_a;
         r.count = 1;
         r.records[0].low = 2;
@@ -80,18 +65,12 @@ protected:
                                             archive({bmp32(8, 8, RED), bmp32(20, 10, BLUE), bmp32(4, 4, GREEN)})));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/pic.bmp", bmp32(3, 5, GREEN)));
 
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
-        gobj_reset_all();
-        gobj_init();
         gobj_attach_loader(nullptr, nullptr);
     }
     void TearDown() override
     {
         gobj_attach_loader(nullptr, nullptr);
-        gx_shutdown();
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        testsupport::gobj_world_stop();
     }
     static uint32_t pixel(int slot, int x, int y)
     {
@@ -116,6 +95,14 @@ TEST_F(GobjLoadTest, LoadsOnTheMainThread)
     EXPECT_EQ(pixel(304, 0, 0), BLUE);
     EXPECT_EQ(pixel(304, 4, 2), GREEN);
     EXPECT_EQ(pixel(304, 8, 6), BLUE);
+
+    // An offset that reaches past the base is clipped to it.
+    const int16_t off[3] = {1, 18, -2};
+    std::memcpy(cfg_data()->range_a.records[0].data, off, 6);
+    EXPECT_EQ(gobj_load_picture(6, "graphic.dat", 2, 0, 0, 0), 0);
+    EXPECT_EQ(pixel(306, 19, 1), GREEN);
+    EXPECT_EQ(pixel(306, 17, 1), BLUE);
+    EXPECT_EQ(pixel(306, 19, 2), BLUE);
 
     // Image -1 decodes the named file itself.
     EXPECT_EQ(gobj_load_picture(5, "pic.bmp", -1, 0, 0, 0), 0);

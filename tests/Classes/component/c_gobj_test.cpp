@@ -1,9 +1,11 @@
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "platform/clock.h"
+#include "tests/Classes/component/gobj_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +19,18 @@ class GobjTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        int32_t none = -1;
-        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
-        cfg_get_system_rw()->logical_w = 160;
-        cfg_get_system_rw()->logical_h = 90;
-        layout_set_sizes(160, 90, 160, 90);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
+        ASSERT_TRUE(testsupport::gobj_world_start());
         clock_fake_install(1000, 0);
         s = gobj_state_of(savegame_get_record());
         gobj_reset_all();
         for (auto& e : std::span(s.effects, 4)) e.entry = -1;
         s.text_areas[0] = s.text_areas[5] = s.text_areas[10] = s.text_areas[15] = -1;
         *s.scroll_selection = -1;
-        gobj_init();
-        gobj_planes_reset();
     }
     void TearDown() override
     {
         clock_fake_remove();
-        gx_shutdown();
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        testsupport::gobj_world_stop();
     }
     // A picture object n of w x h filled with one colour.
     void picture(int n, int w, int h, uint32_t colour)
@@ -270,6 +261,31 @@ TEST_F(GobjTest, FitAndPlanes)
     gobj_planes_update(5.0f);
     gobj_plane_values(v);
     EXPECT_EQ(v[0], 150.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GobjTest, HiddenTextAreaPictureStillLetsTheLastLayersDraw)
+{
+    static int n_calls;
+    n_calls = 0;
+    gobj_links()->particle_draw = [](int, int, int, int) { ++n_calls; };
+    picture(1, 4, 4, 0xff0000);
+    for (int n = 0; n < GOBJ_DRAWN; ++n) gobj_object(n, 0)->priority = int16_t(n == 1 ? 70 : 10);
+    s.text_areas[5] = 1;                  // object 1 is the picture of text area 1 and drawn last
+    syssave_get_settings2()->options307[0] = 0;
+    s.emitter_type[0] = 2;
+    s.emitter_priority[0] = 50;           // belongs after the last position
+    gobj_draw_all(3, -1, 0, 0);
+    EXPECT_EQ(screen(1, 1) & 0xffffff, 0u);
+    EXPECT_EQ(n_calls, 1);
+
+    syssave_get_settings2()->options307[0] = 1;
+    gobj_draw_all(3, -1, 0, 0);
+    EXPECT_EQ(screen(1, 1) & 0xffffff, 0xff0000u);
+    *gobj_links() = GOBJ_LINKS{};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/base/archive.h"
 #include "engine/base/block.h"
 #include "engine/base/display.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +43,7 @@ protected:
     }
 };
 
-std::string bmp32(int w, int h, uint32_t colour)
-{
-    std::vector<uint32_t> px(size_t(w) * h, colour);
-    std::vector<uint8_t> buf(54 + px.size() * 4);
-    CIMAGE_SAVE_PARAM p;
-    img_save_param_init(&p, nullptr, 32, nullptr);
-    p.mem_flag = 1;
-    p.mem_target = buf.data();
-    p.mem_capacity = uint32_t(buf.size());
-    img_save(px.data(), w, h, &p);
-    return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
-}
+using testsupport::bmp32;
 
 }  // namespace
 

@@ -1,0 +1,16 @@
+#pragma once
+// Disk and file helpers of the updater: free space, symbolic-link test, read-only switch and a file
+// copy that replaces its target in one step. Paths are engine paths (see platform/fs.h).
+#include <cstdint>
+
+// Bytes the user may still write on the file system that holds the path (or, when the path does not
+// exist yet, its nearest existing folder). 0, 1 on failure.
+int fs_free_bytes(const char16_t* path, uint64_t* bytes);
+// 1 when the path itself is a symbolic link (not followed), else 0.
+int fs_is_link(const char16_t* path);
+// Removes every write permission (0), 1 on failure.
+int fs_make_read_only(const char16_t* path);
+// Copies a regular file: the bytes go to a temporary file beside the target, which is then renamed over
+// the target, so a failed copy leaves any old target as it was and a link at the target is replaced,
+// never followed. The copy gets the source's permission bits. 0, 1 on failure.
+int fs_copy_file(const char16_t* from, const char16_t* to);

@@ -1,0 +1,284 @@
+// The update program end to end over a temporary package, install folder, Documents folder and registry
+// store, with the scripted dialogs and a fake clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/base/platform_helpers.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include "tests/support/test_support.h"
+#include "update/update_app.h"
+
+using testsupport::TempDir;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+void make_dirs(const std::string& p) { ASSERT_EQ(system(("mkdir -p '" + p + "'").c_str()), 0); }
+
+bool exists(const std::string& p)
+{
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// Engine form of a Linux path.
+std::string eng(std::string p)
+{
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+bool has(const std::vector<std::string>& record, const std::string& line)
+{
+    return std::find(record.begin(), record.end(), line) != record.end();
+}
+
+std::vector<std::string> lines_of(const std::vector<std::string>& record, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& l : record) {
+        if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+    }
+    return out;
+}
+
+class UpdateApp : public ::testing::Test {
+protected:
+    TempDir t;
+    std::string pkg, install, docs, reg;
+    const std::string key_file = "/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Veldra.reg";
+
+    void SetUp() override
+    {
+        pkg = t.file("pkg");
+        install = t.file("install");
+        docs = t.file("docs");
+        reg = t.file("reg");
+        make_dirs(pkg + "/Program/data");
+        make_dirs(install + "/data");
+        make_dirs(docs + "/My Games/Veldra/savedata");
+        make_dirs(t.file("run"));
+        make_dirs(t.file("share"));
+        setenv("XDG_RUNTIME_DIR", t.file("run").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
+        setenv("XDG_DATA_HOME", t.file("share").c_str(), 1);
+        fs_set_module_dir(pkg.c_str());
+        regstore_set_root(reg.c_str());
+        clock_fake_install(0, 0);
+        write_file(pkg + "/Program/game.bin", "game v2");
+        write_file(pkg + "/Program/data/a.dat", "a v2");
+        write_file(pkg + "/Program/data/b.dat", "b v2");
+        write_file(install + "/game.bin", "game v1");
+        chmod((install + "/game.bin").c_str(), 0444);
+        write_file(docs + "/My Games/Veldra/savedata/system.sav", "save");
+    }
+
+    void TearDown() override
+    {
+        clock_fake_remove();
+        regstore_set_root(nullptr);
+        fs_set_module_dir(nullptr);
+    }
+
+    void install_record(const std::string& uninstall)
+    {
+        make_dirs(reg + "/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall");
+        write_file(reg + key_file, "DisplayName=Veldra\nUninstallString=" + uninstall + "\nDisplayVersion=1.0\n");
+    }
+
+    // The description with the given delete row, folders and files.
+    void write_ini(const std::string& del, const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                   const std::string& counts = "")
+    {
+        std::string ini = "// update description\n  Veldra Update  \nVeldra\tVeldra\tVeldra\t2.0\n\n";
+        ini += "Update Veldra?\tIt takes a minute.\n1536\n" + del + "\nCopying files\n";
+        ini += counts.empty() ? std::to_string(folders.size()) + "\n" + std::to_string(files.size()) + "\n" : counts;
+        for (const auto& f : folders) ini += f + "\n";
+        for (const auto& f : files) ini += f + "\n";
+        write_file(pkg + "/Program/update.ini", ini);
+    }
+
+    int run(const char* steps, std::vector<const char*> args = {})
+    {
+        dlg_script_set(steps);
+        std::vector<char*> argv{const_cast<char*>("update")};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        return upd_app_main(int(argv.size()), argv.data());
+    }
+
+    std::string version() { return read_file(reg + key_file); }
+};
+
+}  // namespace
+
+TEST_F(UpdateApp, CopiesThePackageAndRecordsTheVersion)
+{
+    install_record("\"" + install + "/uninstall.sh\"");  // quoted, as installers often write it
+    write_ini("1\tVeldra", {"data", "new\\empty"}, {"game.bin", "data\\a.dat", "data\\b.dat"});
+    // A link inside the folder to delete leads outside: only the link goes.
+    make_dirs(t.file("elsewhere"));
+    write_file(t.file("elsewhere/keep.txt"), "keep");
+    ASSERT_EQ(symlink(t.file("elsewhere").c_str(), (docs + "/My Games/Veldra/link").c_str()), 0);
+
+    EXPECT_EQ(run("answer:yes;click:1015"), 0);
+    auto record = dlg_script_record();
+    EXPECT_TRUE(has(record, "caption=Veldra Update"));
+    EXPECT_TRUE(has(record, "1010=Veldra： インストールされています。"));
+    EXPECT_TRUE(has(record, "1002=" + eng(install) + "\\"));
+    EXPECT_TRUE(has(record, "1013=1536 MB"));
+    EXPECT_TRUE(has(record, "1011=(1.5 GB)"));
+    EXPECT_TRUE(has(record, "1011=Copying files\n"));
+    auto counts = lines_of(record, "1012=");  // the first is the folder dialog's free space
+    EXPECT_EQ(std::vector<std::string>(counts.begin() + 1, counts.end()),
+              (std::vector<std::string>{"", "0% (0 / 3)", "33% (1 / 3)", "66% (2 / 3)", "100% (3 / 3)", "100% (3 / 3)"}));
+    EXPECT_TRUE(has(record, "box=『Veldra』 の\nアップデートが完了しました。\n"));
+    EXPECT_EQ(lines_of(record, "box=").front(), "Update Veldra?\nIt takes a minute.\n");
+
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v2");
+    EXPECT_EQ(read_file(install + "/data/a.dat"), "a v2");
+    EXPECT_EQ(read_file(install + "/data/b.dat"), "b v2");
+    struct stat st;
+    ASSERT_EQ(stat((install + "/game.bin").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+    EXPECT_TRUE(exists(install + "/new/empty"));
+    EXPECT_FALSE(exists(docs + "/My Games/Veldra"));
+    EXPECT_TRUE(exists(docs + "/My Games"));
+    EXPECT_EQ(read_file(t.file("elsewhere/keep.txt")), "keep");
+    EXPECT_NE(version().find("DisplayVersion=2.0"), std::string::npos);
+    EXPECT_EQ(version().find("DisplayVersion=1.0"), std::string::npos);
+}
+
+TEST_F(UpdateApp, WithoutInstallRecordOnlyCancelLeaves)
+{
+    write_ini("0", {}, {"game.bin"});
+    EXPECT_EQ(run("answer:yes;click:1015"), 0);
+    auto record = dlg_script_record();
+    EXPECT_TRUE(has(record, "1010=Veldra： インストールされていません。"));
+    EXPECT_TRUE(has(record, "disabled=1015"));
+    EXPECT_TRUE(has(record, "end=1"));
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+    EXPECT_FALSE(exists(reg + key_file));
+}
+
+TEST_F(UpdateApp, NoStopsAndMissingDescriptionChangesNothing)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("1\tVeldra", {}, {"game.bin"});
+    EXPECT_EQ(run("answer:no"), 0);
+    EXPECT_EQ(lines_of(dlg_script_record(), "end=").size(), 0u);
+
+    unlink((pkg + "/Program/update.ini").c_str());
+    EXPECT_EQ(run("answer:yes;click:1015"), 0);  // no key: not installed, start stays disabled
+    EXPECT_TRUE(has(dlg_script_record(), "disabled=1015"));
+    EXPECT_TRUE(exists(docs + "/My Games/Veldra/savedata/system.sav"));
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+    EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos);
+}
+
+TEST_F(UpdateApp, CancelTakesEffectBeforeTheNextFile)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("0", {}, {"data\\a.dat", "data\\b.dat", "game.bin"});
+    EXPECT_EQ(run("answer:yes;click:1015;wait:1012:33% (1 / 3);click:2"), 0);
+    auto record = dlg_script_record();
+    EXPECT_TRUE(has(record, "box=『Veldra』 の\nアップデートを中断しました。\n"));
+    EXPECT_FALSE(has(record, "1012=66% (2 / 3)"));
+    EXPECT_EQ(read_file(install + "/data/a.dat"), "a v2");
+    EXPECT_FALSE(exists(install + "/data/b.dat"));
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+    EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos);
+}
+
+TEST_F(UpdateApp, EditedAndBrowsedDestination)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("0", {}, {"game.bin"});
+    std::string other = t.file("other");
+    EXPECT_EQ(run(("answer:yes;set:1002:relative/path;click:1015;set:1002:" + other + ";click:1003;browse:" +
+                   t.file("chosen") + ";click:1015").c_str()),
+              0);
+    auto record = dlg_script_record();
+    EXPECT_TRUE(has(record, "browse=" + t.file("chosen")));
+    // The relative destination was not taken; the browsed folder was.
+    EXPECT_FALSE(exists(t.file("relative")));
+    EXPECT_FALSE(exists(other + "/game.bin"));
+    EXPECT_EQ(read_file(t.file("chosen/game.bin")), "game v2");
+    EXPECT_TRUE(has(record, "1010=" + eng(t.file("chosen")) + "\\"));
+}
+
+TEST_F(UpdateApp, FailedCopyKeepsTheInstalledFile)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("0", {}, {"data\\a.dat", "missing.bin", "game.bin"});
+    EXPECT_EQ(run("answer:yes;click:1015"), 0);
+    auto record = dlg_script_record();
+    EXPECT_TRUE(has(record, "box=missing.bin のコピーに失敗しました。"));
+    EXPECT_TRUE(has(record, "box=『Veldra』 の\nアップデートを中断しました。\n"));
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+    EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos);
+}
+
+TEST_F(UpdateApp, BadDescriptionsChangeNothing)
+{
+    install_record(install + "/uninstall.sh");
+    make_dirs(t.file("outside"));
+    write_file(t.file("victim.txt"), "victim");
+    // A folder in the install folder that links outside it.
+    ASSERT_EQ(symlink(t.file("outside").c_str(), (install + "/linked").c_str()), 0);
+    write_file(pkg + "/Program/evil.txt", "evil");
+    make_dirs(pkg + "/Program/linked");
+    write_file(pkg + "/Program/linked/x.txt", "x");
+    struct Case {
+        const char* what;
+        std::string del;
+        std::vector<std::string> files;
+        std::string counts;
+    } cases[] = {
+        {"parent in file", "0", {"..\\victim.txt"}, ""},
+        {"absolute file", "0", {"\\" + t.file("victim.txt").substr(1)}, ""},
+        {"drive file", "0", {"C:\\victim.txt"}, ""},
+        {"more files than rows", "0", {"game.bin"}, "0\n3\n"},
+        {"negative count", "0", {"game.bin"}, "-1\n1\n"},
+        {"empty delete name", "1\t", {"game.bin"}, ""},
+        {"parent delete name", "1\t..", {"game.bin"}, ""},
+        {"nested delete name", "1\tVeldra\\savedata", {"game.bin"}, ""},
+        {"through a link", "0", {"linked\\x.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        write_ini(c.del, {}, c.files, c.counts);
+        EXPECT_EQ(run("answer:yes;click:1015"), 0) << c.what;
+        EXPECT_TRUE(has(dlg_script_record(), "box=『Veldra』 の\nアップデートを中断しました。\n")) << c.what;
+        EXPECT_EQ(read_file(install + "/game.bin"), "game v1") << c.what;
+        EXPECT_EQ(read_file(t.file("victim.txt")), "victim") << c.what;
+        EXPECT_FALSE(exists(t.file("outside/x.txt"))) << c.what;
+        EXPECT_TRUE(exists(docs + "/My Games/Veldra/savedata/system.sav")) << c.what;
+        EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(UpdateApp, InformationBoxAndSecondInstance)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("0", {}, {"game.bin"});
+    EXPECT_EQ(run("answer:yes;click:1015", {"-x", "/i"}), 0);
+    EXPECT_EQ(dlg_script_record(),
+              (std::vector<std::string>{"box=model : ZEM_UPDATE\nsoftware version : V3.7.0.0"}));
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+
+    MUTEX_HOLDER other;
+    ASSERT_EQ(mutex_acquire_single(&other, u"update.exe"), 1);
+    EXPECT_EQ(run("answer:yes;click:1015"), 1);
+    EXPECT_TRUE(dlg_script_record().empty());
+    mutex_close(&other);
+    EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
+}

@@ -1,0 +1,412 @@
+// The updater program: start, the opening question, the destination dialog, the progress dialog with the
+// copy job, and the version record.
+#include "update/update_app.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/file.h"
+#include "engine/base/platform_helpers.h"
+#include "engine/base/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/disk.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "update/update_util.h"
+
+char16_t g_exe_folder[STR_MAX_PATH];
+static CCODE_PAGE g_table_codepage = {0};
+CTEXT_TABLE g_update_table = {&g_table_codepage, nullptr, '\t', 0};
+std::u16string g_caption;
+char16_t g_dest_folder[STR_MAX_PATH];
+PLAT_DIALOG* g_progress_dialog = nullptr;
+std::atomic<int> g_cancel_requested{0};
+CWORKER_THREAD* g_copy_thread = nullptr;
+
+static MUTEX_HOLDER g_instance;
+static int g_installed = 0;
+
+// Rows of the update description.
+enum : int {
+    ROW_CAPTION = 0,
+    ROW_GAME = 1,  // title, default folder name, Uninstall key, new version
+    ROW_QUESTION = 2,
+    ROW_REQUIRED_MB = 3,
+    ROW_DELETE = 4,  // flag, folder name under "My Games\"
+    ROW_ACTIVITY = 5,
+    ROW_FOLDER_COUNT = 6,
+    ROW_FILE_COUNT = 7,
+    ROW_LIST = 8,
+};
+
+static const DLG_ITEM k_folder_items[] = {
+    {0, DLG_TEXT, 10, 8, 196, 19, u"インストール先フォルダを設定して、開始ボタンを押してください。", DLG_LEFT},
+    {0, DLG_GROUP, 2, 36, 212, 94, u"インストール先フォルダ", DLG_LEFT},
+    {UPD_ID_EDIT, DLG_EDIT, 9, 53, 185, 14, u"", DLG_LEFT},
+    {UPD_ID_BROWSE, DLG_BUTTON, 193, 53, 14, 14, u"...", DLG_CENTER},
+    {UPD_ID_STATE, DLG_TEXT, 9, 80, 198, 9, u"最初の設定：", DLG_LEFT},
+    {0, DLG_TEXT, 9, 99, 79, 9, u"必要なディスク容量：", DLG_LEFT},
+    {UPD_ID_REQUIRED_MB, DLG_TEXT, 102, 99, 46, 12, u"", DLG_RIGHT},
+    {UPD_ID_1011, DLG_TEXT, 155, 99, 39, 12, u"", DLG_RIGHT},
+    {0, DLG_TEXT, 9, 114, 79, 9, u"現在のディスク空き容量：", DLG_LEFT},
+    {UPD_ID_FREE_MB, DLG_TEXT, 102, 114, 46, 12, u"", DLG_RIGHT},
+    {UPD_ID_1012, DLG_TEXT, 155, 114, 39, 12, u"", DLG_RIGHT},
+    {UPD_ID_START, DLG_DEFBUTTON, 54, 140, 50, 14, u"開始", DLG_CENTER},
+    {UPD_ID_CANCEL, DLG_BUTTON, 112, 140, 50, 14, u"キャンセル", DLG_CENTER},
+};
+static const DLG_TEMPLATE k_folder_dialog = {u"インストール", 218, 161, k_folder_items,
+                                             int(sizeof k_folder_items / sizeof k_folder_items[0])};
+
+static const DLG_ITEM k_progress_items[] = {
+    {0, DLG_GROUP, 2, 4, 195, 117, u"", DLG_LEFT},
+    {0, DLG_TEXT, 10, 22, 73, 9, u"インストール先フォルダ：", DLG_LEFT},
+    {UPD_ID_STATE, DLG_TEXT, 15, 36, 170, 9, u"", DLG_LEFT},
+    {0, DLG_TEXT, 10, 56, 73, 9, u"処理状況：", DLG_LEFT},
+    {UPD_ID_1011, DLG_TEXT, 15, 69, 170, 9, u"", DLG_LEFT},
+    {UPD_ID_PROGRESS_BAR, DLG_PROGRESS, 14, 84, 170, 14, u"", DLG_LEFT},
+    {UPD_ID_1012, DLG_TEXT, 15, 103, 170, 9, u"", DLG_CENTER},
+    {UPD_ID_CANCEL, DLG_BUTTON, 75, 133, 50, 14, u"キャンセル", DLG_CENTER},
+};
+static const DLG_TEMPLATE k_progress_dialog = {u"", 201, 159, k_progress_items,
+                                               int(sizeof k_progress_items / sizeof k_progress_items[0])};
+
+// Message table: English and Japanese text of each message.
+static const char16_t k_info_format[] = u"model : %s\nsoftware version : %s%s";
+static const char16_t* const k_messages[] = {k_info_format, k_info_format};
+
+const char16_t* upd_message_by_language(int message)
+{
+    int index = message * 2 + (ui_language_is_japanese() ? 1 : 0);
+    if (index < 0 || index >= int(sizeof k_messages / sizeof k_messages[0])) return u"";
+    return k_messages[index];
+}
+
+// A cell of the description as wide text (empty when missing).
+static std::u16string cell_w(int row, int col)
+{
+    const char* text = table_get_text(&g_update_table, row, col, 0);
+    if (!text || !text[0]) return std::u16string();
+    size_t n = std::strlen(text);
+    std::vector<char16_t> buf(n + 1);
+    if (str_ansi_to_wide(buf.data(), text, int(n + 1)) == 0) return std::u16string();
+    return std::u16string(buf.data());
+}
+
+// The cells of a row, each followed by a line break.
+static std::u16string row_lines(int row)
+{
+    std::u16string text;
+    int cells = table_field_count(&g_update_table, row);
+    for (int c = 0; c < cells; ++c) text += cell_w(row, c) + u"\n";
+    return text;
+}
+
+static std::u16string format(const char16_t* fmt, const char16_t* a)
+{
+    char16_t out[STR_FORMAT_WORK];
+    str_format_w(out, STR_FORMAT_WORK, fmt, a);
+    return out;
+}
+
+int upd_exe_folder() { return path_module_dir(nullptr, g_exe_folder, 1); }
+
+static int is_plain_name(const std::u16string& name)
+{
+    if (!fs_name_is_contained(name.c_str())) return 0;
+    return name.find(u'\\') == std::u16string::npos && name.find(u'/') == std::u16string::npos ? 1 : 0;
+}
+
+int upd_table_is_valid(const CTEXT_TABLE* table)
+{
+    int32_t folders = table_get_int(table, ROW_FOLDER_COUNT, 0, 0);
+    int32_t files = table_get_int(table, ROW_FILE_COUNT, 0, 0);
+    int rows = table_row_count(table);
+    if (folders < 0 || files < 0 || int64_t(ROW_LIST) + folders + files > rows) return 0;
+    for (int i = 0; i < folders + files; ++i) {
+        if (!fs_name_is_contained(cell_w(ROW_LIST + i, 0).c_str())) return 0;
+    }
+    if (table_get_int(table, ROW_DELETE, 0, 0) != 0 && !is_plain_name(cell_w(ROW_DELETE, 1))) return 0;
+    return 1;
+}
+
+// An absolute folder path that still leaves room for the names joined under it.
+static int destination_is_usable(const char16_t* dest)
+{
+    int n = str_len_w(dest);
+    if (n == 0 || n >= STR_MAX_PATH - 1) return 0;
+    bool drive = n >= 2 && dest[1] == u':';
+    return dest[0] == u'\\' || drive ? 1 : 0;
+}
+
+// Reads the destination from the edit: slashes become backslashes, a trailing backslash is added.
+static void read_destination(PLAT_DIALOG* dlg)
+{
+    char16_t text[STR_MAX_PATH];
+    dlg_get_text(dlg, UPD_ID_EDIT, text, STR_MAX_PATH - 1);
+    for (char16_t* c = text; *c; ++c) {
+        if (*c == u'/') *c = u'\\';
+    }
+    path_add_backslash_w(text);
+    str_copy_w(g_dest_folder, text);
+}
+
+static void update_start_button(PLAT_DIALOG* dlg)
+{
+    dlg_enable(dlg, UPD_ID_START, g_installed && destination_is_usable(g_dest_folder));
+}
+
+int32_t upd_query_free_space()
+{
+    int32_t mb = 0, rest = 0;
+    disk_free_space_mb(g_dest_folder, &mb, &rest, 1);
+    return mb;
+}
+
+void upd_show_free_space(PLAT_DIALOG* dlg)
+{
+    int32_t f = upd_query_free_space();
+    char16_t text[64];
+    str_format_w(text, 64, u"(%.1f GB)", double(f) / 1024.0);
+    dlg_set_text(dlg, UPD_ID_1012, text);
+    str_format_w(text, 64, u"%d MB", f);
+    dlg_set_text(dlg, UPD_ID_FREE_MB, text);
+}
+
+// The installed game's folder: the folder part of its "UninstallString", without surrounding quotes.
+static void installed_folder(const char16_t* key, char16_t* dest)
+{
+    dest[0] = 0;
+    char16_t value[REG_VALUE_BYTES / 2];
+    if (uninstall_read_uninstall_string(key, value) != 0) return;
+    std::u16string s = value;
+    if (!s.empty() && s[0] == u'"') {
+        size_t close = s.find(u'"', 1);
+        s = s.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
+    }
+    for (char16_t& c : s) {
+        if (c == u'/') c = u'\\';
+    }
+    char16_t dir[REG_VALUE_BYTES / 2];
+    if (path_dir_w(dir, s.c_str()) != 0 || str_len_w(dir) >= STR_MAX_PATH - 1) return;
+    str_copy_w(dest, dir);
+}
+
+void upd_folder_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
+{
+    if (msg == DLG_MSG_INIT) {
+        dlg_set_caption(dlg, g_caption.c_str());
+        std::u16string key = cell_w(ROW_GAME, 2);
+        g_installed = !key.empty() && uninstall_is_registered(key.c_str());
+        if (g_installed) {
+            dlg_set_text(dlg, UPD_ID_STATE, format(u"%s： インストールされています。", key.c_str()).c_str());
+            installed_folder(key.c_str(), g_dest_folder);
+        } else {
+            dlg_set_text(dlg, UPD_ID_STATE, format(u"%s： インストールされていません。", key.c_str()).c_str());
+            std::u16string dest;
+            char16_t base[STR_MAX_PATH] = {};
+            if (path_special_folder(nullptr, CSIDL_PROGRAM_FILES, base, 1) == 0) {
+                dest = std::u16string(base) + cell_w(ROW_GAME, 1) + u"\\";
+            }
+            g_dest_folder[0] = 0;
+            if (dest.size() < size_t(STR_MAX_PATH)) str_copy_w(g_dest_folder, dest.c_str());
+        }
+        dlg_set_text(dlg, UPD_ID_EDIT, g_dest_folder);
+        update_start_button(dlg);
+        int32_t d = table_get_int(&g_update_table, ROW_REQUIRED_MB, 0, 0);
+        char16_t text[64];
+        str_format_w(text, 64, u"(%.1f GB)", double(d) / 1024.0);
+        dlg_set_text(dlg, UPD_ID_1011, text);
+        str_format_w(text, 64, u"%d MB", d);
+        dlg_set_text(dlg, UPD_ID_REQUIRED_MB, text);
+        dlg_focus(dlg, UPD_ID_CANCEL);
+        upd_show_free_space(dlg);
+        return;
+    }
+    if (msg != DLG_MSG_COMMAND) return;
+    switch (id) {
+    case UPD_ID_EDIT:
+        read_destination(dlg);
+        update_start_button(dlg);
+        upd_show_free_space(dlg);
+        break;
+    case UPD_ID_BROWSE: {
+        char16_t start[STR_MAX_PATH], chosen[STR_MAX_PATH];
+        dlg_get_text(dlg, UPD_ID_EDIT, start, STR_MAX_PATH);
+        if (dir_browse(dlg, u"アップデート先フォルダを選択してください。", chosen, start) == 0) {
+            dlg_set_text(dlg, UPD_ID_EDIT, chosen);
+            read_destination(dlg);
+            update_start_button(dlg);
+            upd_show_free_space(dlg);
+        }
+        break;
+    }
+    case UPD_ID_START:
+        read_destination(dlg);
+        if (g_installed && destination_is_usable(g_dest_folder)) dlg_end(dlg, 0);
+        break;
+    case UPD_ID_CANCEL: dlg_end(dlg, 1); break;
+    default: break;
+    }
+}
+
+static void destroy_copy_thread()
+{
+    if (!g_copy_thread) return;
+    thread_destruct(g_copy_thread);
+    delete g_copy_thread;
+    g_copy_thread = nullptr;
+}
+
+void upd_progress_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
+{
+    if (msg == DLG_MSG_INIT) {
+        dlg_set_caption(dlg, g_caption.c_str());
+        dlg_set_text(dlg, UPD_ID_STATE, g_dest_folder);
+        dlg_set_text(dlg, UPD_ID_1011, u"");
+        dlg_set_text(dlg, UPD_ID_1012, u"");
+        g_progress_dialog = dlg;
+        g_cancel_requested = 0;
+        destroy_copy_thread();
+        g_copy_thread = new CWORKER_THREAD;
+        thread_construct(g_copy_thread);
+        if (thread_create(g_copy_thread, THREAD_PRIORITY_NORMAL) != 0 ||
+            thread_start_job(g_copy_thread, upd_copy_worker, nullptr) != 0) {
+            dlg_end(dlg, 0);
+        }
+        return;
+    }
+    if (msg == DLG_MSG_COMMAND && id == UPD_ID_CANCEL) g_cancel_requested = 1;
+}
+
+// True when a folder on the way from the destination to dest + rel is a symbolic link (the last part
+// of rel counts only with include_last), so that writing there could leave the destination.
+static bool passes_link(const std::u16string& dest, const std::u16string& rel, bool include_last)
+{
+    for (size_t i = 0; i <= rel.size(); ++i) {
+        bool end = i == rel.size();
+        if (!end && rel[i] != u'\\' && rel[i] != u'/') continue;
+        if (end && !include_last) break;
+        if (i == 0) continue;
+        if (fs_is_link((dest + rel.substr(0, i)).c_str())) return true;
+    }
+    return false;
+}
+
+static int fail_copy(PLAT_DIALOG* dlg, const std::u16string& path)
+{
+    dlg_message_box(dlg, format(u"%s のコピーに失敗しました。", path.c_str()).c_str(), g_caption.c_str(), MB_ICONWARNING);
+    dlg_end(dlg, 0);
+    return 1;
+}
+
+int upd_copy_worker(void*)
+{
+    PLAT_DIALOG* dlg = g_progress_dialog;
+    if (!upd_table_is_valid(&g_update_table)) {
+        dlg_end(dlg, 0);
+        return 1;
+    }
+    const std::u16string dest = g_dest_folder;
+    const int32_t n = table_get_int(&g_update_table, ROW_FILE_COUNT, 0, 0);
+    const int32_t folders = table_get_int(&g_update_table, ROW_FOLDER_COUNT, 0, 0);
+    dlg_progress_range(dlg, UPD_ID_PROGRESS_BAR, n * 10);
+
+    if (table_get_int(&g_update_table, ROW_DELETE, 0, 0) != 0) {
+        char16_t docs[STR_MAX_PATH];
+        if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1) == 0) {
+            std::u16string d = std::u16string(docs) + u"My Games\\" + cell_w(ROW_DELETE, 1) + u"\\";
+            if (d.size() < size_t(STR_MAX_PATH)) dir_remove_tree(d.c_str(), 1, 1);
+        }
+    }
+
+    for (int32_t i = 0; i < folders; ++i) {
+        std::u16string rel = cell_w(ROW_LIST + i, 0);
+        std::u16string path = dest + rel;
+        if (path.size() < size_t(STR_MAX_PATH) && !passes_link(dest, rel, true)) dir_create_tree(path.c_str(), 1);
+    }
+
+    char16_t progress[64];
+    str_format_w(progress, 64, u"%d%% (%d / %d)", 0, 0, n);
+    dlg_set_text(dlg, UPD_ID_1012, progress);
+
+    const std::u16string activity = row_lines(ROW_ACTIVITY);
+    const std::u16string source_folder = std::u16string(g_exe_folder) + u"Program\\";
+    for (int32_t i = 0; i < n; ++i) {
+        if (g_cancel_requested == 1) {
+            dlg_end(dlg, 0);
+            return 1;
+        }
+        std::u16string rel = cell_w(ROW_LIST + folders + i, 0);
+        dlg_set_text(dlg, UPD_ID_1011, activity.c_str());
+        dlg_progress_pos(dlg, UPD_ID_PROGRESS_BAR, i * 10 + 1);
+        std::u16string target = dest + rel, source = source_folder + rel;
+        if (target.size() >= size_t(STR_MAX_PATH) || source.size() >= size_t(STR_MAX_PATH) ||
+            passes_link(dest, rel, false)) {
+            return fail_copy(dlg, rel);
+        }
+        // The copy replaces the target only when it succeeds, so a failed try keeps the installed file.
+        int copied = file_copy(target.c_str(), source.c_str(), 1) == 0;
+        for (int tries = 0; !copied && tries < 10; ++tries) {
+            clock_sleep_ms(1000);
+            copied = file_copy(target.c_str(), source.c_str(), 1) == 0;
+        }
+        if (!copied) return fail_copy(dlg, rel);
+        file_set_readonly(target.c_str(), 0, 1);
+        for (int j = 0; j < 10; ++j) {
+            dlg_progress_pos(dlg, UPD_ID_PROGRESS_BAR, i * 10 + 1 + j);
+            clock_sleep_ms(100);
+        }
+        int percent = int(float(i + 1) / float(n) * 100.0f);
+        str_format_w(progress, 64, u"%d%% (%d / %d)", percent, i + 1, n);
+        dlg_set_text(dlg, UPD_ID_1012, progress);
+    }
+    dlg_set_text(dlg, UPD_ID_1012, progress);
+    uninstall_write_display_version(cell_w(ROW_GAME, 2).c_str(), cell_w(ROW_GAME, 3).c_str());
+    dlg_message_box(dlg, format(u"『%s』 の\nアップデートが完了しました。\n", cell_w(ROW_GAME, 0).c_str()).c_str(),
+                    g_caption.c_str(), MB_ICONINFORMATION);
+    dlg_end(dlg, 1);
+    return 0;
+}
+
+void upd_run_update()
+{
+    std::u16string question = row_lines(ROW_QUESTION);
+    if (dlg_message_box(nullptr, question.c_str(), g_caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+        IDYES) {
+        return;
+    }
+    if (dlg_run_modal(&k_folder_dialog, upd_folder_dialog_proc, nullptr) == 1) return;
+    if (dlg_run_modal(&k_progress_dialog, upd_progress_dialog_proc, nullptr) == 0) {
+        dlg_message_box(nullptr, format(u"『%s』 の\nアップデートを中断しました。\n", cell_w(ROW_GAME, 0).c_str()).c_str(),
+                        g_caption.c_str(), MB_ICONWARNING);
+    }
+    g_progress_dialog = nullptr;
+    destroy_copy_thread();
+}
+
+int upd_app_main(int argc, char** argv)
+{
+    if (!mutex_acquire_single(&g_instance, u"update.exe")) {
+        mutex_close(&g_instance);
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::strcmp(argv[i], "/i") == 0) {
+            char16_t text[STR_FORMAT_WORK];
+            str_format_w(text, STR_FORMAT_WORK, upd_message_by_language(0), u"ZEM_UPDATE", u"V3.7.0.0", u"");
+            dlg_message_box(nullptr, text, u"program information", MB_ICONINFORMATION);
+            mutex_close(&g_instance);
+            return 0;
+        }
+    }
+    g_exe_folder[0] = 0;
+    upd_exe_folder();
+    table_load_file(&g_update_table, (std::u16string(g_exe_folder) + u"Program\\update.ini").c_str(),
+                    TABLE_DROP_EMPTY | TABLE_DROP_COMMENT, TABLE_TRIM);
+    g_caption = cell_w(ROW_CAPTION, 0);
+    upd_run_update();
+    table_clear(&g_update_table);
+    mutex_close(&g_instance);
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The updater program: asks, finds the installed game, lets the user confirm the destination, copies the
+// files of the package under "Program\" beside the program on a worker thread under a progress dialog,
+// and records the new version.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/base/str.h"
+#include "engine/base/text_table.h"
+
+struct PLAT_DIALOG;
+struct CWORKER_THREAD;
+
+extern char16_t g_exe_folder[STR_MAX_PATH];
+extern CTEXT_TABLE g_update_table;
+extern std::u16string g_caption;
+extern char16_t g_dest_folder[STR_MAX_PATH];
+extern PLAT_DIALOG* g_progress_dialog;
+extern std::atomic<int> g_cancel_requested;
+extern CWORKER_THREAD* g_copy_thread;
+
+// Dialog and control ids.
+enum : int {
+    UPD_DLG_FOLDER = 106,
+    UPD_DLG_PROGRESS = 107,
+    UPD_ID_CANCEL = 2,
+    UPD_ID_EDIT = 1002,
+    UPD_ID_BROWSE = 1003,
+    UPD_ID_PROGRESS_BAR = 1009,
+    UPD_ID_STATE = 1010,  // folder dialog: installed-state line; progress dialog: destination
+    UPD_ID_1011 = 1011,   // folder dialog: required GB; progress dialog: activity text
+    UPD_ID_1012 = 1012,   // folder dialog: free GB; progress dialog: progress count
+    UPD_ID_REQUIRED_MB = 1013,
+    UPD_ID_FREE_MB = 1014,
+    UPD_ID_START = 1015,
+};
+
+// The program: argv as given to main (UTF-8). Exit code: 1 when another instance runs, else 0.
+int upd_app_main(int argc, char** argv);
+void upd_run_update();
+void upd_folder_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void* user);
+void upd_progress_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void* user);
+// The copy job (worker thread): 0 completed, 1 cancelled or failed.
+int upd_copy_worker(void* arg);
+// Free megabytes where the destination lies (0 when unknown).
+int32_t upd_query_free_space();
+void upd_show_free_space(PLAT_DIALOG* dlg);
+const char16_t* upd_message_by_language(int message);
+// The program folder into g_exe_folder: 0, 1 on failure.
+int upd_exe_folder();
+// 1 when the update description's counts and names are usable: counts not negative and within the rows
+// present, every listed path relative and free of "." and ".." parts, the folder to delete one plain name.
+int upd_table_is_valid(const CTEXT_TABLE* table);
