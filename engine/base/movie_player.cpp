@@ -335,3 +335,19 @@ int movie_get_frame(const CMOVIE_PLAYER* p, MOVIE_FRAME* out)
     out->serial = d->picture_serial;
     return 0;
 }
+
+int movie_draw(const CMOVIE_PLAYER* p, uint32_t* canvas, int width, int height, int pitch)
+{
+    MOVIE_FRAME f;
+    if (!canvas || width <= 0 || height <= 0 || pitch < width || movie_get_frame(p, &f) != 0) return 1;
+    if (f.w <= 0 || f.h <= 0) return 1;
+    int x0 = std::max(f.x, 0), x1 = int(std::min<int64_t>(int64_t(f.x) + f.w, width));
+    int y0 = std::max(f.y, 0), y1 = int(std::min<int64_t>(int64_t(f.y) + f.h, height));
+    for (int y = y0; y < y1; ++y) {
+        int sy = int(int64_t(y - f.y) * f.height / f.h);
+        const uint32_t* src = f.pixels + size_t(sy) * size_t(f.width);
+        uint32_t* dst = canvas + size_t(y) * size_t(pitch);
+        for (int x = x0; x < x1; ++x) dst[x] = src[int64_t(x - f.x) * f.width / f.w];
+    }
+    return 0;
+}

@@ -74,6 +74,10 @@ void movie_set_window_pos(CMOVIE_PLAYER* p, int left, int top, int width, int he
 void movie_close(CMOVIE_PLAYER* p);
 // 0 with the picture to show now, 1 when there is none (closed, stopped, hidden or no video).
 int movie_get_frame(const CMOVIE_PLAYER* p, MOVIE_FRAME* out);
+// Draws the current picture, scaled to its place, into a width x height BGRA canvas (pitch in pixels) that
+// stands for the owner's client area; the parts outside the picture are left as they are. 0, or 1 when
+// there is nothing to draw.
+int movie_draw(const CMOVIE_PLAYER* p, uint32_t* canvas, int width, int height, int pitch);
 
 // The mixer volume for a movie volume and master volume (0-100 each), in hundredths of a decibel.
 int32_t movie_volume_db(int volume, int master);

@@ -93,8 +93,19 @@ TEST(MoviePlayer, ShowsEachPictureWhenDueAndReportsTheEnd)
     EXPECT_EQ(f.w, 640);
     EXPECT_EQ(f.h, 480);
 
+    // Drawn scaled into its place on a canvas, clipped at the canvas edge.
+    movie_set_window_pos(&t.p, 6, 1, 4, 3);
+    std::vector<uint32_t> canvas(8 * 3, 7u);
+    ASSERT_EQ(movie_draw(&t.p, canvas.data(), 8, 3, 8), 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool inside = x >= 6 && y >= 1;
+            EXPECT_EQ(canvas[size_t(y) * 8 + x], inside ? 0xFF000000u | movie_fixture_color(4) : 7u) << x << "," << y;
+        }
+
     movie_close(&t.p);
     EXPECT_EQ(movie_is_opened(&t.p), 0);
+    EXPECT_EQ(movie_draw(&t.p, canvas.data(), 8, 3, 8), 1);
     EXPECT_EQ(movie_update(&t.p), 0);
     EXPECT_EQ(t.shown(), 0u);
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The game's movies: one movie player for the whole run, full-window movies placed over the design area,
+// played with the game's movie volume, and the message boxes for a movie that cannot be played.
+struct CMOVIE_PLAYER;
+
+void game_movie_clear();
+void game_movie_create();
+void game_movie_destroy();
+// Plays a movie file of the data folder (ANSI name). 0 playing, 1 failure (a message box was shown).
+int game_movie_play(const char* file, int unused1, int unused2, int unused3, int block);
+void game_movie_stop();
+void game_movie_pause();
+void game_movie_resume();
+int game_movie_is_playing();
+int game_movie_is_open();
+// Once per frame while a movie plays: 1 while it goes on, 0 when it has finished.
+int game_movie_state();
+// The movie volume from the settings (0-100; 0 when its switch is off).
+int game_movie_apply_volume();
+// The block flag given to the last game_movie_play.
+int game_movie_block_flag();
+// Shows the current picture in the game window (black around it). 0, 1 when there is nothing to show.
+int game_movie_present();
+CMOVIE_PLAYER* game_movie_player();
