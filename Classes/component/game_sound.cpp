@@ -163,6 +163,7 @@ bool resume_music_only(int mode)
 
 int sound_init()
 {
+    if (g_live) return 0;
     const SYSTEM_CONFIG* cfg = cfg_get_system();
     snd_manager_construct(&g_mgr, cfg ? cfg->sound_mode : SOUND_MODE_DSOUND);
     if (snd_manager_init(&g_mgr, display_global()->window, SOUND_CHANNELS, app_data_folder()) != 0) {

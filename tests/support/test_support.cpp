@@ -1,7 +1,9 @@
 #include "tests/support/test_support.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +52,21 @@ std::string read_file(const std::string& path)
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string raw_archive(const std::vector<std::string>& entries)
+{
+    std::string arc(32, '\0');
+    std::string table;
+    for (const std::string& e : entries) {
+        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
+        table.append(reinterpret_cast<char*>(rec), 16);
+        arc += e;
+    }
+    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
+    std::memcpy(&arc[8], &index, 4);
+    std::memcpy(&arc[12], &count, 4);
+    return arc + table;
 }
 
 }  // namespace testsupport

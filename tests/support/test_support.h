@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -30,5 +31,7 @@ std::string binary_dir();
 bool write_file(const std::string& path, const void* data, size_t size);
 bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+// A pack archive of raw entries: 32-byte header, the entries back to back, then the table.
+std::string raw_archive(const std::vector<std::string>& entries);
 
 }  // namespace testsupport

@@ -24,21 +24,6 @@ namespace {
 
 using testsupport::bmp32;
 
-// An archive of stored entries: header, entries back to back, then the table.
-std::string archive(const std::vector<std::string>& entries)
-{
-    std::string arc(32, '\0');
-    std::string table;
-    for (const std::string& e : entries) {
-        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
-        table.append(reinterpret_cast<char*>(rec), 16);
-        arc += e;
-    }
-    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
-    std::memcpy(&arc[8], &index, 4);
-    std::memcpy(&arc[12], &count, 4);
-    return arc + table;
-}
 
 constexpr uint32_t RED = 0xFFFF0000u, BLUE = 0xFF0000FFu, GREEN = 0xFF00FF00u;
 
@@ -62,7 +47,7 @@ protected:
         ASSERT_EQ(app_set_module_folder(module.c_str()), 0);
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/graphic.dat",
-                                            archive({bmp32(8, 8, RED), bmp32(20, 10, BLUE), bmp32(4, 4, GREEN)})));
+                                            testsupport::raw_archive({bmp32(8, 8, RED), bmp32(20, 10, BLUE), bmp32(4, 4, GREEN)})));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/pic.bmp", bmp32(3, 5, GREEN)));
 
         gobj_attach_loader(nullptr, nullptr);

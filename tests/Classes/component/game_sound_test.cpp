@@ -22,21 +22,6 @@ using namespace soundfix;
 
 namespace {
 
-// An archive of raw entries: 32-byte header, the entries, then the table.
-std::string archive(const std::vector<std::string>& entries)
-{
-    std::string arc(32, '\0');
-    std::string table;
-    for (const std::string& e : entries) {
-        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
-        table.append(reinterpret_cast<char*>(rec), 16);
-        arc += e;
-    }
-    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
-    std::memcpy(&arc[8], &index, 4);
-    std::memcpy(&arc[12], &count, 4);
-    return arc + table;
-}
 
 // A data folder with sound.dat (entries 0-3 short sounds, 4 a loop table) and music.dat (0 a sound, 1 a
 // loop table), the manager over the pump driver and the game's settings with every switch on.
@@ -54,9 +39,9 @@ struct GameSound : ::testing::Test {
         const std::string se_loops = "100\t200\tfirst\n// note\n\n0x10\t0x20\n7\t8\t" + std::string(70, 'x') +
                                      "\nlast\tdropped\n";
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat",
-                                            archive({blip, blip, blip, blip, se_loops})));
+                                            testsupport::raw_archive({blip, blip, blip, blip, se_loops})));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/music.dat",
-                                            archive({blip, "1\t2\n3\t4\n5\t6\n"})));
+                                            testsupport::raw_archive({blip, "1\t2\n3\t4\n5\t6\n"})));
         SYSTEM_CONFIG* c = cfg_get_system_rw();
         saved_cfg = *c;
         c->sound_mode = SOUND_MODE_DSOUND;
