@@ -12,6 +12,12 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "app/placeholder_mode.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
 #include "engine/base/display.h"
 #include "engine/base/file.h"
 #include "engine/base/frame_timer.h"
@@ -77,6 +83,62 @@ void present_release()
     g_view.window = nullptr;
     g_frame.clear();
     g_frame.shrink_to_fit();
+}
+
+// The graphics facade draws the screens; each frame its screen picture becomes the presented frame.
+bool g_gx_up = false;
+
+void copy_gx_frame()
+{
+    CG2D* g = g_gx_up ? gx_g2d() : nullptr;
+    if (!g || g_frame.empty()) return;
+    int32_t w = 0, h = 0;
+    if (g2d_get_image_size(g, GX_SLOT_SCREEN, &w, &h) || w != g_state.logical_w || h != g_state.logical_h) return;
+    const uint32_t* px = g2d_get_pixels(g, GX_SLOT_SCREEN);
+    if (!px) return;
+    for (size_t i = 0; i < g_frame.size(); ++i) g_frame[i] = px[i] | 0xFF000000u;
+}
+
+// ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
+// there, so that a run without a display can be looked at.
+void dump_frame(uint64_t frame)
+{
+    const char* path = std::getenv("ZEM_FRAME_DUMP");
+    if (!path || !*path || g_frame.empty()) return;
+    const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
+    const long long want = at && *at ? std::atoll(at) : 1;
+    if ((long long)frame != want) return;
+    const int w = g_state.logical_w, h = g_state.logical_h;
+    const uint32_t row = (uint32_t)w * 3u + 3u & ~3u, size = 54u + row * (uint32_t)h;
+    std::vector<uint8_t> bmp(size, 0);
+    auto put32 = [&](size_t at_, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at_ + i] = (uint8_t)(v >> (8 * i)); };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, (uint32_t)w);
+    put32(22, (uint32_t)h);
+    bmp[26] = 1, bmp[28] = 24;
+    put32(34, row * (uint32_t)h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = &g_frame[(size_t)(h - 1 - y) * (size_t)w];
+        uint8_t* dst = &bmp[54 + (size_t)y * row];
+        for (int x = 0; x < w; ++x) {
+            dst[x * 3] = (uint8_t)src[x], dst[x * 3 + 1] = (uint8_t)(src[x] >> 8), dst[x * 3 + 2] = (uint8_t)(src[x] >> 16);
+        }
+    }
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(bmp.data(), 1, bmp.size(), f);
+        std::fclose(f);
+    }
+}
+
+float screen_frame_delta() { return g_state.frame_timer ? frame_timer_delta(g_state.frame_timer) : 1.0f; }
+
+void screen_window_size_of_shell(int* w, int* h)
+{
+    *w = g_state.logical_w;
+    *h = g_state.logical_h;
 }
 
 void show_box(const char16_t* text, const char16_t* caption, uint32_t type) { msgbox_show(text, caption, type); }
@@ -251,6 +313,25 @@ int app_startup_post_window()
     s.modes = mode_manager_init(kModeSlots);
     placeholder_register_modes(s.modes);
 
+    // The screens: graphics facade, fonts, and the boot (mode 0) and game (mode 2) screens.
+    if (gx_init(s.window, 0, s.logical_w, s.logical_h, 32, 1.0f, 1.0f, nullptr, 0) == 0) {
+        g_gx_up = true;
+        gx_attach_mode_manager(s.modes);
+        gxfont_cache_create();
+        gxfont_use_g2d(gx_g2d());
+        gxfont_dc_init();
+        SCREEN_LINKS* sl = screen_links();
+        sl->modes = s.modes;
+        sl->worker0 = s.worker[0];
+        sl->frame_delta = screen_frame_delta;
+        sl->window_size = screen_window_size_of_shell;
+        sl->now_ms = clock_ms;
+        APP_GAME_LINKS* gl = app_game_links();
+        gl->frame_timer = s.frame_timer;
+        gl->main_loop_running = 1;
+        screens_register(s.modes);
+    }
+
     rnd_seed(clock_ms());
     return 0;
 }
@@ -265,8 +346,10 @@ int app_frame()
     frame_timer_tick(s.frame_timer);
     mode_manager_run(s.modes);
     int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
+    copy_gx_frame();
     present_frame();
-    std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed);
+    const uint64_t presented = std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1;
+    dump_frame(presented);
     if (quit) msg_send(s.window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -448,6 +531,14 @@ void app_shutdown()
     }
     game_input_term();
     present_release();
+    if (g_gx_up) {
+        app_game_term();
+        gxfont_use_g2d(nullptr);
+        gxfont_gdi_destroy_all();
+        gxfont_cache_destroy();
+        gx_shutdown();
+        g_gx_up = false;
+    }
     archive_close_all();
     workbuf_free(workbuf_b());
     workbuf_free(workbuf_a());

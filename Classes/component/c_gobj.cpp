@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
@@ -147,6 +148,7 @@ void gobj_init()
     GOBJ_STATE s = st();
     for (int n = 0; n < GOBJ_COUNT; ++n) bind_props(&s.objects[n]);
     for (int n = 0; n < GOBJ_BANK_COUNT; ++n) bind_props(&s.bank[n].object);
+    gobj_load_clear_pending();
     gobj_planes_bind();
 }
 

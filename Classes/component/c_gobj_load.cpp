@@ -114,6 +114,7 @@ int gobj_file_name_ok(const char* file)
 int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }
 int gobj_load_busy() { return g_load.state; }
 int gobj_load_pending() { return g_load.pending != -1; }
+void gobj_load_clear_pending() { g_load.pending = -1; }
 
 int gobj_load_image(int scroll_selection, int n, const char* file, int image, int extra1, int extra2, int option)
 {

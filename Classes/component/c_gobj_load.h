@@ -25,6 +25,7 @@ int gobj_load_job(void* arg);
 int gobj_poll_load();
 int gobj_load_busy();
 int gobj_load_pending();  // 1 while a background job has not been applied yet
+void gobj_load_clear_pending();
 int gobj_loader_thread_on();
 // Starts a picture load the way the picture-load instruction does. Result: 0 done, 1 failed, 2 loading and
 // the script runs on, 4 loading and the step ends, 3 a load is still pending (run the instruction again).

@@ -42,9 +42,12 @@ GAME_HANDLER(op_timer_wait)
     POP(4);
     int32_t t = a[0], target = a[1];
     if (!timer_ok(t)) return 1;
+    // Target -1 waits until the timer is expired; that mark is in ms whatever the unit, so an expired timer
+    // also ends a wait counted in frames.
+    int64_t current = target == -1 ? timer_elapsed(script_timers(), t) : elapsed_in_unit(t, a[2], a[3]);
     int64_t goal = target == -1 ? 0xFFFFFE : target;
     // Not there yet: run this instruction again next step (its four pushes and the exec).
-    if (elapsed_in_unit(t, a[2], a[3]) < goal) vm_move_pc(vm, thread, -27);
+    if (current < goal) vm_move_pc(vm, thread, -27);
     return 2;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
@@ -181,17 +182,24 @@ TEST_F(Frame, TimersAndTheirWaits)
     ASSERT_EQ(call(op_timer_get, {3, 0, 60}, &out), 0);
     EXPECT_EQ(out, std::vector<int32_t>{90});  // 1,500 ms in frames
 
-    // A script waiting on timer 4 with target -1 loops until the timer is expired.
-    m.load(2, "game 173, 4, 0, 1, 60\ngame 174, 4, -1, 1, 60\nmov r0, 7\nend: wait 100000\njmp end\n", 2);
-    for (int i = 0; i < 3; ++i) {
+    // A script waiting with target -1 loops until the timer is expired, counting in ms (slot 2, timer 4)
+    // or in frames (slot 3, timer 6).
+    for (int slot : {2, 3}) {
+        const int timer = slot == 2 ? 4 : 6;
+        const std::string src = "game 173, " + std::to_string(timer) + ", 0, 1, 60\ngame 174, " +
+                                std::to_string(timer) + ", -1, " + (slot == 2 ? "1" : "0") +
+                                ", 60\nmov r0, 7\nend: wait 100000\njmp end\n";
+        m.load(slot, src.c_str(), 2);
+        for (int i = 0; i < 3; ++i) {
+            m.step();
+            clock_sleep_ms(100000);
+        }
+        EXPECT_EQ(m.r(slot, 0), 0) << slot;
+        script_timer_expire(timer);
         m.step();
-        clock_sleep_ms(100000);
+        m.step();
+        EXPECT_EQ(m.r(slot, 0), 7) << slot;
     }
-    EXPECT_EQ(m.r(2, 0), 0);
-    script_timer_expire(4);
-    m.step();
-    m.step();
-    EXPECT_EQ(m.r(2, 0), 7);
     // Stopping with -1; a long session does not overflow the frame conversion.
     EXPECT_EQ(call(op_timer_set, {4, -1, 1, 60}), 0);
     ASSERT_EQ(call(op_timer_set, {5, 2000000000, 1, 60}), 0);

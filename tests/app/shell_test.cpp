@@ -35,6 +35,9 @@ struct ShellFixture : ::testing::Test {
         std::string cmd = "'" + tool + "' config '" + dir.path() + "/base/config.dat' '" +
                           testsupport::source_dir() + "/demo/config/config.txt'";
         ASSERT_EQ(system(cmd.c_str()), 0);
+        // The boot also opens the demo's other archives (built beside the game program).
+        for (const char* name : {"graphic.dat", "sound.dat", "ui.dat", "script.dat"})
+            ASSERT_EQ(system(("cp '" + testsupport::binary_dir() + "/app/base/" + name + "' '" + dir.path() + "/base/'").c_str()), 0);
     }
     // Runs app_main with the arguments and returns what it wrote to standard error.
     std::string run(std::initializer_list<const char16_t*> args, int* code)

@@ -139,6 +139,29 @@ TEST_F(GobjLoadTest, ReloadRebuildsTexturesAndKeepsTheRecord)
     EXPECT_FALSE(gx_texture_exists(306));
 }
 
+TEST_F(GobjLoadTest, ReloadBakesPartsAgain)
+{
+    // Object 1 (blue base) has object 2 (red) baked in at (2, 2); object 2 is gone when the save loads,
+    // so the part comes from scratch object 64, which is freed again.
+    ASSERT_EQ(gobj_load_picture(1, "graphic.dat", 1, 0, 0, 0), 0);
+    GRAPHIC_OBJECT* o = gobj_object(1, 0);
+    o->parts[0] = GOBJ_PART{0, 0, 0, 0, 2, 2, GOBJ_EFFECT_CLIP, 0, 0, 0, 0};
+    o->part_count = 1;
+    o->has_parts = 1;
+    gx_free_texture(301);
+    gobj_reload_all();
+    EXPECT_EQ(pixel(301, 0, 0), BLUE);
+    EXPECT_EQ(pixel(301, 3, 3), RED);
+    EXPECT_EQ(pixel(301, 10, 3), BLUE);
+    EXPECT_FALSE(gx_texture_exists(364));
+
+    // A part list count beyond the table from a crafted save is bounded.
+    o->part_count = 500;
+    gx_free_texture(301);
+    gobj_reload_all();
+    EXPECT_TRUE(gx_texture_exists(301));
+}
+
 TEST_F(GobjLoadTest, BackgroundLoadWaitsInTheBankUntilCommitted)
 {
     CWORKER_THREAD worker;
