@@ -10,6 +10,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "app/placeholder_mode.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -296,6 +297,8 @@ int app_startup_post_window()
     }
 
     present_create();
+    if (game_input_init(s.window)) return 1;
+    game_input_update_transform();
 
     s.frame_timer = new CFRAME_TIMER;
     frame_timer_init(s.frame_timer, 60.0f, 30.0f);
@@ -451,6 +454,7 @@ int app_set_screen_mode(int mode)
     int rw, rh;
     disp_get_resolution(d, &rw, &rh);
     present_resize((int)(rw * s.scale_x), (int)(rh * s.scale_y), s.offset_x, s.offset_y);
+    game_input_update_transform();
     s.mode_switching = 0;
     return 0;
 }
@@ -467,7 +471,11 @@ void app_update_cursor_scale()
     // The hit-area list takes the offset and scale from the shell state when it exists.
 }
 
-void app_apply_display() { disp_refit_borderless(display_global()); }
+void app_apply_display()
+{
+    disp_refit_borderless(display_global());
+    game_input_update_transform();
+}
 
 int app_window_pos_storable(const RECT& w, const RECT& v)
 {
@@ -521,6 +529,7 @@ void app_shutdown()
     } else if (s.main_loop_running) {
         app_store_window_pos();
     }
+    game_input_term();
     present_release();
     if (g_gx_up) {
         app_game_term();

@@ -6,6 +6,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
@@ -40,6 +41,7 @@ void Game_Init()
     msgwin_set_vm(vm);
     msgwin_set_auto(0);
     msgwin_set_skip(0);
+    game_input_state_reset();
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -99,7 +101,12 @@ void Game_Main()
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
     if (phase >= 0 && phase <= 2 && vm) {
-        if (g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
+        if (game_input_devices()) {
+            const int item = game_input_frame_update(-1);
+            if (app_input_allowed()) game_handle_input(item, 0);
+        } else if (g_auto_advance && !msgwin_auto_on()) {
+            msgwin_set_auto(1);
+        }
         msgwin_update(-1, delta);
         syssave_set_dirty(0);
         int word = 0;

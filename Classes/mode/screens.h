@@ -32,6 +32,19 @@ void game_set_auto_advance(int on);
 int game_on_script_end(int result);
 void game_draw(float delta, int item, int form);
 
+// Game screen input. Item is the chosen hit item of the frame (-1 none); load state 1 while an
+// instruction's picture, sound or effect load runs.
+int game_handle_input(int item, int load_state);
+void game_handle_text_click(int item);
+// Runs an action code (0 only for 21, the text advance, which falls through to the text click). Actions
+// asked while loading are kept and handed out by game_take_deferred_action.
+int game_do_action(int code, int consume, int* handled, int loading = 0);
+int game_take_deferred_action();
+int game_toggle_auto();
+int game_toggle_skip();
+int game_click_consumed();
+void game_input_state_reset();
+
 // Binds the message window into the game layer's start-up, shut-down and new-game reset.
 void screens_bind_game_layer();
 // Registers modes 0 and 2 with their callbacks (and binds the game layer).
