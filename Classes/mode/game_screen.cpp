@@ -1,6 +1,8 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
@@ -42,6 +44,8 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    layout_init_from_config();  // the pictures are placed in the logical screen of the configuration
+    gobj_init();
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -100,7 +104,10 @@ void Game_Main()
     const float delta = screen_delta();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
-    if (phase >= 0 && phase <= 2 && vm) {
+    gobj_poll_load();
+    // The script waits while a picture is still loading in the background.
+    const bool loading = gobj_load_busy() == 1;
+    if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
             const int item = game_input_frame_update(-1);
             if (app_input_allowed()) game_handle_input(item, 0);
@@ -117,6 +124,9 @@ void Game_Main()
             return;
         }
     }
+    gobj_planes_update(delta);
+    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    gobj_apply_fill_color(0);
     game_draw(delta, -1, 0);
 }
 
@@ -124,6 +134,10 @@ void game_draw(float delta, int item, int form)
 {
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
+    gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
     if (form == 0) gx_reset_viewport();
 }
