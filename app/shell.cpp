@@ -11,6 +11,8 @@
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "app/placeholder_mode.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -332,6 +334,12 @@ int app_startup_post_window()
         screens_register(s.modes);
     }
 
+    // Sound after the screens; the movie player exists first so the sound layer can hand it the device.
+    game_movie_create();
+    if (sound_init() == 1) return 1;
+    sound_apply_volumes();
+    sound_attach_mode_manager(s.modes);
+
     rnd_seed(clock_ms());
     return 0;
 }
@@ -345,6 +353,7 @@ int app_frame()
     if (app_check_device_lost()) return 1;
     frame_timer_tick(s.frame_timer);
     mode_manager_run(s.modes);
+    sound_update_all(screen_frame_delta());
     int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
     copy_gx_frame();
     present_frame();
@@ -524,6 +533,10 @@ void app_shutdown()
         delete s.frame_timer;
         s.frame_timer = nullptr;
     }
+    if (g_gx_up) app_game_term();
+    // The sound layer takes its device back from the movie player, so it goes first.
+    sound_term();
+    game_movie_destroy();
     if (display_global()->mode != DISPLAY_WINDOWED && s.window) {
         app_switch_window_mode(DISPLAY_WINDOWED);
     } else if (s.main_loop_running) {
@@ -532,7 +545,6 @@ void app_shutdown()
     game_input_term();
     present_release();
     if (g_gx_up) {
-        app_game_term();
         gxfont_use_g2d(nullptr);
         gxfont_gdi_destroy_all();
         gxfont_cache_destroy();

@@ -7,6 +7,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/archive.h"
@@ -64,6 +65,7 @@ int boot_start(int first_boot)
     }
     archive_close_all();
     if (archive_open_all(language) != 0) return 1;
+    sysse_preload();
     load_ui(31, 0);
     load_ui(32, 1);
     int w, h;
@@ -92,6 +94,7 @@ int boot_load_job(void*)
     }
     if (sys->wait_indicator[4] != -1) load_ui(6, sys->wait_indicator[4]);
     if (gxfont_load_system() != 0) return 1;
+    if (sound_music_loop_load() == 1 || sound_se_loop_load() == 1) return 1;
     if (script_load_all() != 0) return 1;
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -48,16 +49,8 @@ struct GameScreenInput : testing::Test {
         workbuf_alloc(workbuf_a(), 2048);
         syssave_reset();
         savegame_reset();
-        modes = mode_manager_init(32);
-        thread_construct(&worker);
-        ASSERT_EQ(thread_create(&worker, 0), 0);
-        *screen_links() = SCREEN_LINKS{};
-        screen_links()->modes = modes;
-        screen_links()->worker0 = &worker;
-        screen_links()->now_ms = [] { return g_now; };
-        screens_register(modes);
-        app_game_links()->main_loop_running = 1;
-        msgwin_config_defaults(msgwin_config());
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
         clock_fake_install(kStart, 0);
     }
     void TearDown() override
@@ -65,11 +58,7 @@ struct GameScreenInput : testing::Test {
         game_input_term();
         platform::input_script_stop();
         clock_fake_remove();
-        thread_destruct(&worker);
-        mode_manager_term(modes);
-        mode_manager_delete(modes);
-        app_game_term();
-        archive_close_all();
+        screens_test_stop(modes, &worker);
     }
     // Starts the game screen on a script of two long pages with the scripted input.
     void start(const char* input)

@@ -20,6 +20,7 @@
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 #include "platform/fs.h"
+#include "tests/Classes/screens_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -54,26 +55,11 @@ struct Screens : testing::Test {
         syssave_reset();
         savegame_reset();
         archive_close_all();
-        modes = mode_manager_init(32);
-        thread_construct(&worker);
-        ASSERT_EQ(thread_create(&worker, 0), 0);
-        *screen_links() = SCREEN_LINKS{};
-        screen_links()->modes = modes;
-        screen_links()->worker0 = &worker;
-        screen_links()->now_ms = [] { return g_now; };
+        screens_test_start(&modes, &worker, [] { return g_now; });
         *boot_links() = BOOT_LINKS{};
-        screens_register(modes);
-        app_game_links()->main_loop_running = 1;
-        msgwin_config_defaults(msgwin_config());
+        screens_test_register(modes);
     }
-    void TearDown() override
-    {
-        thread_destruct(&worker);
-        mode_manager_term(modes);
-        mode_manager_delete(modes);
-        app_game_term();
-        archive_close_all();
-    }
+    void TearDown() override { screens_test_stop(modes, &worker); }
     // Runs frames until the boot ends (quit or switch), at most n.
     void run(int n)
     {

@@ -1,0 +1,39 @@
+#pragma once
+// Shared set-up of the screens for tests: a mode manager of 32 slots, worker 0 and the screen links, with the
+// screens registered and the game layer's main loop marked running.
+#include <gtest/gtest.h>
+
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/worker_thread.h"
+
+inline void screens_test_start(CMODE_MANAGER** modes, CWORKER_THREAD* worker, uint32_t (*now_ms)())
+{
+    *modes = mode_manager_init(32);
+    thread_construct(worker);
+    ASSERT_EQ(thread_create(worker, 0), 0);
+    *screen_links() = SCREEN_LINKS{};
+    screen_links()->modes = *modes;
+    screen_links()->worker0 = worker;
+    screen_links()->now_ms = now_ms;
+}
+
+inline void screens_test_register(CMODE_MANAGER* modes)
+{
+    screens_register(modes);
+    app_game_links()->main_loop_running = 1;
+    msgwin_config_defaults(msgwin_config());
+}
+
+inline void screens_test_stop(CMODE_MANAGER* modes, CWORKER_THREAD* worker)
+{
+    thread_destruct(worker);
+    mode_manager_term(modes);
+    mode_manager_delete(modes);
+    app_game_term();
+    archive_close_all();
+}
