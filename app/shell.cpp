@@ -14,9 +14,9 @@
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
 #include "app/placeholder_mode.h"
-#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -111,7 +111,7 @@ void dump_frame(uint64_t frame)
     const long long want = at && *at ? std::atoll(at) : 1;
     if ((long long)frame != want) return;
     const int w = g_state.logical_w, h = g_state.logical_h;
-    const uint32_t row = (uint32_t)w * 3u + 3u & ~3u, size = 54u + row * (uint32_t)h;
+    const uint32_t row = ((uint32_t)w * 3u + 3u) & ~3u, size = 54u + row * (uint32_t)h;
     std::vector<uint8_t> bmp(size, 0);
     auto put32 = [&](size_t at_, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at_ + i] = (uint8_t)(v >> (8 * i)); };
     bmp[0] = 'B', bmp[1] = 'M';
@@ -319,6 +319,7 @@ int app_startup_post_window()
     if (gx_init(s.window, 0, s.logical_w, s.logical_h, 32, 1.0f, 1.0f, nullptr, 0) == 0) {
         g_gx_up = true;
         gx_attach_mode_manager(s.modes);
+        gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
         gxfont_cache_create();
         gxfont_use_g2d(gx_g2d());
         gxfont_dc_init();
@@ -522,6 +523,7 @@ void app_shutdown()
         mode_manager_delete(s.modes);
         s.modes = nullptr;
     }
+    gobj_attach_loader(nullptr, nullptr);
     for (CWORKER_THREAD*& w : s.worker) {
         if (!w) continue;
         thread_destruct(w);

@@ -44,8 +44,6 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
-    layout_init_from_config();  // the pictures are placed in the logical screen of the configuration
-    gobj_init();
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
