@@ -153,6 +153,7 @@ void init_components()
 {
     if (g_prev_init) g_prev_init();
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
+    msgwin_config_load();
     msgwin_startup(app_script_vm());
 }
 
