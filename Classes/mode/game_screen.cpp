@@ -1,5 +1,7 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstring>
+
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
@@ -42,6 +44,10 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    const GAME_CONFIG* gc = cfg_get_game();
+    int32_t help_xy[2] = {0, 0};
+    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
+    help_reset(help_xy[0], help_xy[1]);
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -108,6 +114,7 @@ void Game_Main()
             msgwin_set_auto(1);
         }
         msgwin_update(-1, delta);
+        help_update(delta);
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -125,6 +132,8 @@ void game_draw(float delta, int item, int form)
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
     msgwin_draw(0, 0, 0, item, 0);
+    const int phase = screen_mode_phase();
+    if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
 
@@ -154,6 +163,7 @@ void init_components()
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
     msgwin_config_load();
     msgwin_startup(app_script_vm());
+    help_init();
 }
 
 void term_components()
