@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
@@ -106,7 +109,10 @@ void Game_Main()
     const float delta = screen_delta();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
-    if (phase >= 0 && phase <= 2 && vm) {
+    gobj_poll_load();
+    // The script waits while a picture is still loading in the background.
+    const bool loading = gobj_load_busy() == 1;
+    if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
             const int item = game_input_frame_update(-1);
             if (app_input_allowed()) game_handle_input(item, 0);
@@ -124,6 +130,9 @@ void Game_Main()
             return;
         }
     }
+    gobj_planes_update(delta);
+    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    gobj_apply_fill_color(0);
     game_draw(delta, -1, 0);
 }
 
@@ -131,6 +140,10 @@ void game_draw(float delta, int item, int form)
 {
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
+    gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
     const int phase = screen_mode_phase();
     if (phase == 0 || phase == 1) help_draw();
@@ -197,6 +210,7 @@ void screens_bind_game_layer()
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
+    a->apply_settings = options_apply_settings;
     SAVEGAME_LINKS* s = savegame_links();
     if (s->reset_components != reset_components) {
         g_prev_reset = s->reset_components;
