@@ -1,12 +1,17 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstring>
+
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
@@ -42,6 +47,10 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    const GAME_CONFIG* gc = cfg_get_game();
+    int32_t help_xy[2] = {0, 0};
+    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
+    help_reset(help_xy[0], help_xy[1]);
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -100,7 +109,10 @@ void Game_Main()
     const float delta = screen_delta();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
-    if (phase >= 0 && phase <= 2 && vm) {
+    gobj_poll_load();
+    // The script waits while a picture is still loading in the background.
+    const bool loading = gobj_load_busy() == 1;
+    if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
             const int item = game_input_frame_update(-1);
             if (app_input_allowed()) game_handle_input(item, 0);
@@ -108,6 +120,7 @@ void Game_Main()
             msgwin_set_auto(1);
         }
         msgwin_update(-1, delta);
+        help_update(delta);
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -117,6 +130,9 @@ void Game_Main()
             return;
         }
     }
+    gobj_planes_update(delta);
+    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    gobj_apply_fill_color(0);
     game_draw(delta, -1, 0);
 }
 
@@ -124,7 +140,13 @@ void game_draw(float delta, int item, int form)
 {
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
+    gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
+    const int phase = screen_mode_phase();
+    if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
 
@@ -152,7 +174,9 @@ void init_components()
 {
     if (g_prev_init) g_prev_init();
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
+    msgwin_config_load();
     msgwin_startup(app_script_vm());
+    help_init();
 }
 
 void term_components()
@@ -186,6 +210,7 @@ void screens_bind_game_layer()
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
+    a->apply_settings = options_apply_settings;
     SAVEGAME_LINKS* s = savegame_links();
     if (s->reset_components != reset_components) {
         g_prev_reset = s->reset_components;

@@ -80,6 +80,7 @@ int skip_key()
 // writers go through a temporary file, so a failed write leaves the previous save in place.
 int quick_save(int kind)
 {
+    msgwin_save_summary();
     if (savegame_write(nullptr, 0, nullptr, kind == 1 ? SAVEGAME_SLOT_SUSPEND : SAVEGAME_SLOT_QUICK, nullptr) != 0)
         return 0;
     if (syssave_write() != 0) return 0;
