@@ -332,6 +332,11 @@ int app_startup_post_window()
         gl->frame_timer = s.frame_timer;
         gl->main_loop_running = 1;
         screens_register(s.modes);
+        GAME_INPUT_HOOKS hooks{};
+        hooks.modes = s.modes;
+        hooks.switch_window_mode = app_switch_window_mode;
+        game_input_bind(&hooks);
+        game_input_set_hooks(&hooks);
     }
 
     // Sound after the screens; the movie player exists first so the sound layer can hand it the device.

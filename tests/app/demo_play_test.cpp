@@ -36,6 +36,7 @@ struct DemoPlay : ::testing::Test {
     testsupport::TempDir dir;
     uint32_t now = kStart;
     std::vector<std::string> pages;
+    std::vector<uint32_t> page_times;  // when each page first showed, since the input started
     // Auto and skip as seen after each frame of the script (time since the input started).
     std::vector<std::pair<uint32_t, int>> auto_changes, skip_changes;
 
@@ -107,7 +108,10 @@ struct DemoPlay : ::testing::Test {
             const MESSAGE_STATE& s = msgwin_record()->state;
             if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
                 const std::string head = std::string(s.segments[0].text).substr(0, 9);
-                if (pages.empty() || pages.back() != head) pages.push_back(head);
+                if (pages.empty() || pages.back() != head) {
+                    pages.push_back(head);
+                    page_times.push_back(now - t0);
+                }
             }
             if (msgwin_auto_on() != last_auto) auto_changes.push_back({now - t0, last_auto = msgwin_auto_on()});
             if (msgwin_skip_on() != last_skip) skip_changes.push_back({now - t0, last_skip = msgwin_skip_on()});
@@ -168,6 +172,55 @@ TEST_F(DemoPlay, EnterKeyAndPadDecideReachTheLastPageToo)
         play(r.input, 500);
         EXPECT_EQ(pages, kDemoPages);
         expect_scenario_ended();
+    }
+}
+
+// Auto and skip changes by time since the input started: each expected change must happen within 100 ms
+// after its input (the skip off that ends a skipped run comes from the game screen's restart, not input).
+TEST_F(DemoPlay, AutoAndSkipByKeysAndPad)
+{
+    using Changes = std::vector<std::pair<uint32_t, int>>;
+    struct Row {
+        const char* name;
+        std::string input;
+        Changes autos, skips;
+    } rows[] = {
+        // Space runs auto while held; Enter finishes the pages left after the release.
+        {"space", "500 key SPACE down\n3500 key SPACE up\n" + presses("key RETURN", 10, 400), {{500, 1}, {3500, 0}}, {}},
+        // Either Ctrl runs skip while held: the scenario runs to its end.
+        {"ctrl", "500 key RCONTROL down\n6000 key RCONTROL up\n", {}, {{500, 1}}},
+        // Auto on and off with the pad's left shoulder, then skip with the right one, through the menu.
+        {"pad",
+         "0 pad 0 connect\n500 pad 0 lshoulder down\n+50 pad 0 lshoulder up\n"
+         "1500 pad 0 lshoulder down\n+50 pad 0 lshoulder up\n2000 pad 0 rshoulder down\n+50 pad 0 rshoulder up\n",
+         {{500, 1}, {1500, 0}},
+         {{2000, 1}}},
+    };
+    auto near = [](const Changes& got, const Changes& want) {
+        if (got.size() < want.size()) return false;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i].second != want[i].second || got[i].first < want[i].first || got[i].first > want[i].first + 100)
+                return false;
+        return true;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        pages.clear();
+        page_times.clear();
+        auto_changes.clear();
+        skip_changes.clear();
+        SetUp();
+        boot();
+        play(r.input, 6000);
+        EXPECT_TRUE(near(auto_changes, r.autos)) << (auto_changes.empty() ? 0 : auto_changes[0].first);
+        EXPECT_TRUE(near(skip_changes, r.skips)) << (skip_changes.empty() ? 0 : skip_changes[0].first);
+        EXPECT_EQ(pages, kDemoPages);
+        expect_scenario_ended();
+        // While Space was held, auto mode turned pages without any click.
+        if (std::string(r.name) == "space") {
+            EXPECT_LT(page_times.at(1), 3500u);
+        }
     }
 }
 
