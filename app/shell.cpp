@@ -13,22 +13,28 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
-#include "app/placeholder_mode.h"
-#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/text_input.h"
+#include "Classes/script/instruction_frame.h"
+#include "Classes/script/script_timer.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/display.h"
 #include "engine/base/file.h"
 #include "engine/base/frame_timer.h"
+#include "engine/base/hit_area.h"
+#include "engine/base/sound_manager.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/platform_helpers.h"
 #include "engine/base/random.h"
 #include "engine/base/str.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/window_icon.h"
+#include "platform/fs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/memory.h"
@@ -43,75 +49,24 @@ MUTEX_HOLDER g_instance;
 constexpr int kWorkBufferBKb = 2046;
 constexpr int kModeSlots = 32;
 
-// Software presentation until the graphics facade exists: the screens draw into a frame of the logical
-// size, which each frame is stretched into the GDI view and shown.
-CGDI_VIEW g_view;
-std::vector<uint32_t> g_frame;
-
-void present_create()
-{
-    APP_STATE& s = g_state;
-    g_frame.assign((size_t)s.logical_w * (size_t)s.logical_h, 0xFF000000u);
-    gdiview_construct(&g_view, s.window);
-    int cw = 0, ch = 0;
-    window_get_client_size(s.window, &cw, &ch);
-    if (cw <= 0 || ch <= 0) {
-        cw = (int)(s.logical_w * s.scale_x);
-        ch = (int)(s.logical_h * s.scale_y);
-    }
-    gdiview_create(&g_view, cw, ch, 32, 0, 0);
-}
-
-void present_frame()
-{
-    if (g_frame.empty()) return;
-    gdiview_draw_dib(&g_view, g_frame.data(), g_state.logical_w, g_state.logical_h);
-    gdiview_paint(&g_view);
-}
-
-// The window-sized back buffer is made again whenever the picture's size in the window changes.
-void present_resize(int width, int height, int margin_x, int margin_y)
-{
-    if (!g_view.window) return;
-    if (width == g_view.width - 2 * g_view.margin_x && height == g_view.height - 2 * g_view.margin_y &&
-        margin_x == g_view.margin_x && margin_y == g_view.margin_y)
-        return;
-    gdiview_recreate(&g_view, 1, width + 2 * margin_x, height + 2 * margin_y, margin_x, margin_y);
-}
-
-void present_release()
-{
-    gdiview_release(&g_view);
-    g_view.window = nullptr;
-    g_frame.clear();
-    g_frame.shrink_to_fit();
-}
-
-// The graphics facade draws the screens; each frame its screen picture becomes the presented frame.
+WINDOW_ICON g_icon;
 bool g_gx_up = false;
-
-void copy_gx_frame()
-{
-    CG2D* g = g_gx_up ? gx_g2d() : nullptr;
-    if (!g || g_frame.empty()) return;
-    int32_t w = 0, h = 0;
-    if (g2d_get_image_size(g, GX_SLOT_SCREEN, &w, &h) || w != g_state.logical_w || h != g_state.logical_h) return;
-    const uint32_t* px = g2d_get_pixels(g, GX_SLOT_SCREEN);
-    if (!px) return;
-    for (size_t i = 0; i < g_frame.size(); ++i) g_frame[i] = px[i] | 0xFF000000u;
-}
 
 // ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
 // there, so that a run without a display can be looked at.
 void dump_frame(uint64_t frame)
 {
     const char* path = std::getenv("ZEM_FRAME_DUMP");
-    if (!path || !*path || g_frame.empty()) return;
+    if (!path || !*path) return;
     const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
     const long long want = at && *at ? std::atoll(at) : 1;
     if ((long long)frame != want) return;
-    const int w = g_state.logical_w, h = g_state.logical_h;
-    const uint32_t row = (uint32_t)w * 3u + 3u & ~3u, size = 54u + row * (uint32_t)h;
+    CG2D* g = g_gx_up ? gx_g2d() : nullptr;
+    int32_t w = 0, h = 0;
+    if (!g || g2d_get_image_size(g, GX_SLOT_SCREEN, &w, &h) || w <= 0 || h <= 0) return;
+    const uint32_t* frame_px = g2d_get_pixels(g, GX_SLOT_SCREEN);
+    if (!frame_px) return;
+    const uint32_t row = ((uint32_t)w * 3u + 3u) & ~3u, size = 54u + row * (uint32_t)h;
     std::vector<uint8_t> bmp(size, 0);
     auto put32 = [&](size_t at_, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at_ + i] = (uint8_t)(v >> (8 * i)); };
     bmp[0] = 'B', bmp[1] = 'M';
@@ -123,7 +78,7 @@ void dump_frame(uint64_t frame)
     bmp[26] = 1, bmp[28] = 24;
     put32(34, row * (uint32_t)h);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = &g_frame[(size_t)(h - 1 - y) * (size_t)w];
+        const uint32_t* src = &frame_px[(size_t)(h - 1 - y) * (size_t)w];
         uint8_t* dst = &bmp[54 + (size_t)y * row];
         for (int x = 0; x < w; ++x) {
             dst[x * 3] = (uint8_t)src[x], dst[x * 3 + 1] = (uint8_t)(src[x] >> 8), dst[x * 3 + 2] = (uint8_t)(src[x] >> 16);
@@ -143,6 +98,14 @@ void screen_window_size_of_shell(int* w, int* h)
     *h = g_state.logical_h;
 }
 
+// The boot renames the window after a language change (caption text of the system code page).
+void boot_set_caption(const char* text)
+{
+    char16_t wide[256];
+    str_ansi_to_wide(wide, text ? text : "", 256);
+    app_set_caption(wide);
+}
+
 void show_box(const char16_t* text, const char16_t* caption, uint32_t type) { msgbox_show(text, caption, type); }
 
 void print_frame_stats(uint64_t frames, uint32_t start_ms)
@@ -156,7 +119,6 @@ void print_frame_stats(uint64_t frames, uint32_t start_ms)
 }  // namespace
 
 APP_STATE* app_state() { return &g_state; }
-uint32_t* app_frame_pixels() { return g_frame.empty() ? nullptr : g_frame.data(); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Life of the program
@@ -231,6 +193,11 @@ int app_startup_pre_window()
     s.worker[0] = s.worker[1] = nullptr;
     s.modes = nullptr;
     archive_table_clear();
+    game_input_clear();
+    gx_reset_pointers();
+    game_movie_clear();
+    textinput_clear();
+    app_clear_screen_word();
 
     app_clear_global_block();
     char16_t module[STR_MAX_PATH];
@@ -267,9 +234,11 @@ int app_check_dx_runtime()
 
 void app_load_window_pos()
 {
-    // The system save keeps the last position; until it is read, the platform chooses.
-    g_state.saved_x = INT32_MIN;
-    g_state.saved_y = INT32_MIN;
+    // No file, or a file without a position: the platform chooses (the stored "none" is INT32_MIN too).
+    int32_t x = SYSSAVE_NO_POSITION, y = SYSSAVE_NO_POSITION;
+    syssave_read_window_pos(&x, &y);
+    g_state.saved_x = x;
+    g_state.saved_y = y;
 }
 
 int app_create_window(int show)
@@ -288,19 +257,46 @@ int app_create_window(int show)
     return 0;
 }
 
+int app_load_window_icon()
+{
+    const SYSTEM_CONFIG* sc = cfg_get_system();
+    if (!sc->icon_switch) return 0;
+    // The name comes from the configuration: only a file inside the data folder is taken.
+    char16_t name[STR_MAX_PATH], path[STR_MAX_PATH * 2];
+    char file[sizeof sc->icon_file + 1];
+    std::memcpy(file, sc->icon_file, sizeof sc->icon_file);
+    file[sizeof sc->icon_file] = 0;
+    str_ansi_to_wide(name, file, STR_MAX_PATH);
+    if (!name[0] || !fs_name_is_contained(name)) return 1;
+    str_format_w(path, STR_MAX_PATH * 2, u"%s%s", app_data_folder(), name);
+    return window_icon_load(&g_icon, nullptr, g_state.window, path, 1);
+}
+
 int app_startup_post_window()
 {
     APP_STATE& s = g_state;
     const SYSTEM_CONFIG* sc = cfg_get_system();
+
+    app_load_window_icon();  // a missing icon is no reason to stop
 
     if (!workbuf_alloc(workbuf_a(), sc->workbuf_a_mb * 1024) || !workbuf_alloc(workbuf_b(), kWorkBufferBKb)) {
         app_set_exit_message(14);
         return 1;
     }
 
-    present_create();
     if (game_input_init(s.window)) return 1;
-    game_input_update_transform();
+    app_update_cursor_scale();
+
+    gxfont_dc_init();
+    gxfont_cache_create();
+    if (gx_init(s.window, 0x00CA0000u, s.logical_w, s.logical_h, 32, s.scale_x, s.scale_y, nullptr, 0)) return 1;
+    g_gx_up = true;
+    gxfont_use_g2d(gx_g2d());
+
+    // The movie player exists before the sound layer starts so that the sound layer can hand it the device.
+    game_movie_create();
+    if (sound_init() == 1) return 1;
+    sound_apply_volumes();
 
     s.frame_timer = new CFRAME_TIMER;
     frame_timer_init(s.frame_timer, 60.0f, 30.0f);
@@ -313,39 +309,31 @@ int app_startup_post_window()
     }
 
     s.modes = mode_manager_init(kModeSlots);
-    placeholder_register_modes(s.modes);
-
-    // The screens: graphics facade, fonts, and the boot (mode 0) and game (mode 2) screens.
-    if (gx_init(s.window, 0, s.logical_w, s.logical_h, 32, 1.0f, 1.0f, nullptr, 0) == 0) {
-        g_gx_up = true;
-        gx_attach_mode_manager(s.modes);
-        gxfont_cache_create();
-        gxfont_use_g2d(gx_g2d());
-        gxfont_dc_init();
-        SCREEN_LINKS* sl = screen_links();
-        sl->modes = s.modes;
-        sl->worker0 = s.worker[0];
-        sl->frame_delta = screen_frame_delta;
-        sl->window_size = screen_window_size_of_shell;
-        sl->now_ms = clock_ms;
-        APP_GAME_LINKS* gl = app_game_links();
-        gl->frame_timer = s.frame_timer;
-        gl->main_loop_running = 1;
-        screens_register(s.modes);
-        GAME_INPUT_HOOKS hooks{};
-        hooks.modes = s.modes;
-        hooks.switch_window_mode = app_switch_window_mode;
-        game_input_bind(&hooks);
-        game_input_set_hooks(&hooks);
-    }
-
-    // Sound after the screens; the movie player exists first so the sound layer can hand it the device.
-    game_movie_create();
-    if (sound_init() == 1) return 1;
-    sound_apply_volumes();
+    gx_attach_mode_manager(s.modes);
     sound_attach_mode_manager(s.modes);
+    SCREEN_LINKS* sl = screen_links();
+    sl->modes = s.modes;
+    sl->worker0 = s.worker[0];
+    sl->frame_delta = screen_frame_delta;
+    sl->window_size = screen_window_size_of_shell;
+    sl->now_ms = clock_ms;
+    APP_GAME_LINKS* gl = app_game_links();
+    gl->frame_timer = s.frame_timer;
+    gl->main_loop_running = 1;
+    BOOT_LINKS* bl = boot_links();
+    bl->apply_pending_window_mode = app_apply_pending_window_mode;
+    bl->set_caption = boot_set_caption;
+    screens_register(s.modes);
+    // The window key of the game input switches display modes through the shell.
+    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
+    hooks.modes = s.modes;  // never a manager of an earlier start
+    hooks.switch_window_mode = app_switch_window_mode;
+    game_input_bind(&hooks);
+    game_input_set_hooks(&hooks);
 
     rnd_seed(clock_ms());
+    wait_icon_init();
+    textinput_create();
     return 0;
 }
 
@@ -358,12 +346,17 @@ int app_frame()
     if (app_check_device_lost()) return 1;
     frame_timer_tick(s.frame_timer);
     mode_manager_run(s.modes);
-    sound_update_all(screen_frame_delta());
-    int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
-    copy_gx_frame();
-    present_frame();
+    const int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
+    // While a movie plays the window shows its pictures and nothing else of the frame happens.
+    if (game_movie_is_playing()) {
+        game_movie_present();
+        return 0;
+    }
+    gx_present(s.window, s.logical_w, s.logical_h);
     const uint64_t presented = std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1;
     dump_frame(presented);
+    screenshot_process();
+    sound_update_all(screen_frame_delta());
     if (quit) msg_send(s.window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -386,6 +379,8 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         int active = wparam == WA_ACTIVE || wparam == WA_CLICKACTIVE;
         s.window_active = active;
         if (!s.main_loop_running) return 0;
+        const APP_SETTINGS* settings = syssave_get_settings1();
+        if (settings && settings->run_in_background) return 0;  // the game goes on behind other windows
         if (active && s.frames_running != 1) {
             app_on_activate();
             s.frames_running = 1;
@@ -396,7 +391,10 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         return 0;
     }
     case WM_PAINT:
-        if (g_view.pixels) gdiview_paint(&g_view);
+        if (game_movie_is_playing())
+            game_movie_present();
+        else
+            gx_paint();
         return 0;
     case WM_CLOSE:
         if (s.main_loop_running) {
@@ -408,6 +406,9 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         return def_window_proc(window, message, wparam, lparam);
     case WM_ERASEBKGND:
         return 0;
+    case WM_SETCURSOR:
+        if (cursor_on_setcursor(cursor_global())) return 1;
+        return def_window_proc(window, message, wparam, lparam);
     case WM_CHAR:
         app_on_char((uint32_t)wparam);
         return 0;
@@ -424,6 +425,13 @@ void app_on_activate()
     APP_STATE& s = g_state;
     if (s.mode_switching) return;
     s.activation_time = clock_ms();
+    if (game_input_devices()) {
+        hit_reset_hover(hit_list_global());
+        game_input_frame_reset();
+    }
+    if (CSOUND_MANAGER* m = sound_get_manager()) snd_resume_all(m);
+    game_movie_resume();
+    script_timer_pause(1);
     if (s.frame_timer) frame_timer_reset(s.frame_timer, 0.0f);
 }
 
@@ -431,17 +439,28 @@ void app_on_deactivate()
 {
     if (g_state.mode_switching) return;
     app_suspend_save_check();
+    script_timer_pause(0);
+    game_movie_pause();
+    if (CSOUND_MANAGER* m = sound_get_manager()) snd_pause_all(m);
 }
 
 int app_on_close_request() { return 1; }
 
-void app_on_char(uint32_t) {}
+void app_on_char(uint32_t ch) { textinput_on_char(ch); }
 
 int app_suspend_save_check()
 {
-    if (!cfg_get_system()->auto_save) return 0;
-    // The automatic save needs the game screen and its save job; nothing to save before they exist.
-    return 0;
+    const SYSTEM_CONFIG* sc = cfg_get_system();
+    if (!sc || !sc->auto_save || !g_state.modes) return 0;
+    const GAME_INSTRUCTION_LINKS* links = game_instruction_links();
+    if (links->scene_replay_running && links->scene_replay_running(0)) return 0;
+    const int current = mode_manager_current(g_state.modes), previous = mode_manager_previous(g_state.modes);
+    const bool in_game = current == MODE_GAME || current == 10 || (current != MODE_TITLE && previous == MODE_GAME);
+    if (!in_game) return 0;
+    // Without a system menu to ask, the game is not in a state the player could save from.
+    if (game_get_start_kind() != 5 || !links->sysmenu_is_enabled || !links->sysmenu_is_enabled()) return 0;
+    save_request(1, 1, 1);
+    return 1;
 }
 
 int app_is_idle_after_resume()
@@ -458,17 +477,18 @@ int app_set_screen_mode(int mode)
 {
     APP_STATE& s = g_state;
     s.mode_switching = 1;
-    if (mode < 0 || mode > 2 || disp_set_mode(display_global(), mode, 0, 0, 0, 1, 1)) {
+    CDISPLAY* d = display_global();
+    if (mode < 0 || mode > 2 || !d->window || disp_set_mode(d, mode, 0, 0, 0, 1, 1)) {
         s.mode_switching = 0;
         return 1;
     }
-    CDISPLAY* d = display_global();
     disp_get_offset(d, &s.offset_x, &s.offset_y);
     disp_get_scale(d, &s.scale_x, &s.scale_y);
     int rw, rh;
     disp_get_resolution(d, &rw, &rh);
-    present_resize((int)(rw * s.scale_x), (int)(rh * s.scale_y), s.offset_x, s.offset_y);
-    game_input_update_transform();
+    // The back buffer covers the client area: the picture with the letterbox margins around it.
+    gx_resize_display(1, (int)(rw * s.scale_x) + 2 * s.offset_x, (int)(rh * s.scale_y) + 2 * s.offset_y, s.offset_x,
+                      s.offset_y);
     s.mode_switching = 0;
     return 0;
 }
@@ -480,9 +500,20 @@ int app_switch_window_mode(int mode)
     return r;
 }
 
-void app_update_cursor_scale()
+void app_update_cursor_scale() { game_input_update_transform(); }
+
+int app_apply_pending_window_mode()
 {
-    // The hit-area list takes the offset and scale from the shell state when it exists.
+    APP_SETTINGS* a = syssave_get_settings1();
+    const int mode = a->screen_mode;
+    if (mode == 0) return 0;
+    a->screen_mode = 0;
+    if (app_switch_window_mode(mode) == 0) {
+        a->screen_mode = (uint8_t)mode;
+        return 0;
+    }
+    const int answer = msgbox_show(app_message_text(8), app_box_caption(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    return answer == IDYES ? 0 : -1;
 }
 
 void app_apply_display()
@@ -505,6 +536,18 @@ void app_store_window_pos()
     if (!app_window_pos_storable(r, v)) return;
     g_state.saved_x = r.left;
     g_state.saved_y = r.top;
+    syssave_write_window_pos(r.left, r.top);
+}
+
+void app_save_window_pos()
+{
+    APP_SETTINGS* a = syssave_get_settings1();
+    if (a->screen_mode != 0 || display_global()->mode != DISPLAY_WINDOWED) {
+        if (g_state.window) app_switch_window_mode(DISPLAY_WINDOWED);
+        a->screen_mode = 0;
+    } else if (g_state.main_loop_running) {
+        app_store_window_pos();
+    }
 }
 
 int app_set_caption(const char16_t* caption)
@@ -537,26 +580,25 @@ void app_shutdown()
         frame_timer_term(s.frame_timer);
         delete s.frame_timer;
         s.frame_timer = nullptr;
+        app_game_links()->frame_timer = nullptr;
     }
+    textinput_destroy();
     if (g_gx_up) app_game_term();
     // The sound layer takes its device back from the movie player, so it goes first.
     sound_term();
     game_movie_destroy();
-    if (display_global()->mode != DISPLAY_WINDOWED && s.window) {
-        app_switch_window_mode(DISPLAY_WINDOWED);
-    } else if (s.main_loop_running) {
-        app_store_window_pos();
-    }
+    gxfont_use_g2d(nullptr);
+    gxfont_gdi_destroy_all();
+    gxfont_cache_destroy();
+    app_save_window_pos();
+    gx_shutdown();
+    g_gx_up = false;
     game_input_term();
-    present_release();
-    if (g_gx_up) {
-        gxfont_use_g2d(nullptr);
-        gxfont_gdi_destroy_all();
-        gxfont_cache_destroy();
-        gx_shutdown();
-        g_gx_up = false;
-    }
     archive_close_all();
     workbuf_free(workbuf_b());
     workbuf_free(workbuf_a());
+    cursor_drop_custom(cursor_global());
+    window_icon_release(&g_icon);
+    // A "system.sav" made by this start is not kept when the boot never handed over to the game.
+    if (syssave_created_now() && !boot_is_finished()) syssave_delete();
 }

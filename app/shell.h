@@ -54,7 +54,13 @@ void app_update_cursor_scale();
 int app_check_device_lost();
 int app_check_dx_runtime();
 void app_load_window_pos();
+// At shut-down: back to windowed from full screen, else the window position into "system.sav".
+void app_save_window_pos();
 void app_store_window_pos();
+// The small window icon named by the configuration (a file of the data folder): 0, 1 when none was set.
+int app_load_window_icon();
+// The display mode the player saved, applied by the boot: 0 done, -1 the player declined to go on windowed.
+int app_apply_pending_window_mode();
 // 1 when a window at (left, top, right, bottom) may be remembered: its centre lies on the virtual screen
 // horizontally and vertically and its top-left corner is not beyond the virtual screen's far edges.
 int app_window_pos_storable(const platform::RECT& window, const platform::RECT& virtual_screen);
@@ -63,6 +69,3 @@ void app_apply_display();
 int app_is_idle_after_resume();
 int app_suspend_save_check();
 int app_free_memory_mb();
-
-// The software frame of the logical size that the screens draw into until the graphics facade exists.
-uint32_t* app_frame_pixels();

@@ -70,6 +70,7 @@ void pump()
             case SDL_WINDOWEVENT_FOCUS_GAINED: msg_post(w, WM_ACTIVATE, WA_ACTIVE, 0); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: msg_post(w, WM_ACTIVATE, WA_INACTIVE, 0); break;
             case SDL_WINDOWEVENT_EXPOSED: window_invalidate(w); break;
+            case SDL_WINDOWEVENT_ENTER: msg_post(w, WM_SETCURSOR, 0, 0); break;  // the pointer came in
             case SDL_WINDOWEVENT_MOVED: msg_post(w, WM_MOVE, 0, pack_xy(e.window.data1, e.window.data2)); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 msg_post(w, WM_SIZE, 0, pack_xy(e.window.data1, e.window.data2));

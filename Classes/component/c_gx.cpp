@@ -193,6 +193,10 @@ void gx_present(void* window, int32_t width, int32_t height)
     gdiview_size(g_gx.view, &vw, &vh);
     int32_t sw = 0, sh = 0;
     if (vw <= 0 || vh <= 0 || g2d_get_image_size(g, GX_SLOT_SCREEN, &sw, &sh)) return;
+    // The picture goes inside the letterbox margins of the back buffer.
+    vw -= 2 * g_gx.view->margin_x;
+    vh -= 2 * g_gx.view->margin_y;
+    if (vw <= 0 || vh <= 0) return;
     int32_t src = GX_SLOT_SCREEN;
     if (vw != width || vh != height) {
         // The window-sized copy follows the back buffer, which a display-mode change may have resized.

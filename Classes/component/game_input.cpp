@@ -130,6 +130,7 @@ int follow_chain(const CHIT_AREA_LIST* list, int start, int target, int dir)
 }  // namespace
 
 void game_input_set_hooks(const GAME_INPUT_HOOKS* hooks) { g().hooks = hooks ? *hooks : GAME_INPUT_HOOKS{}; }
+const GAME_INPUT_HOOKS* game_input_get_hooks() { return &g().hooks; }
 
 // ---- geometry ----
 

@@ -33,6 +33,7 @@ struct GAME_INPUT_HOOKS {
     int (*layout_variant)(int mode);                        // music room and scene list variant (0-1)
 };
 void game_input_set_hooks(const GAME_INPUT_HOOKS* hooks);
+const GAME_INPUT_HOOKS* game_input_get_hooks();
 
 // ---- geometry ----
 

@@ -521,5 +521,6 @@ int sound_restore_after_load()
     const APP_SETTINGS* app = syssave_get_settings1();
     if (app && app->setting3 != 0) msgwin_voice_stop_all();
     sound_resume_game_channels(0);
+    msgwin_duck_all();
     return music;
 }

@@ -8,6 +8,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -156,6 +157,7 @@ void init_components()
 {
     if (g_prev_init) g_prev_init();
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
+    msgwin_config_load();
     msgwin_startup(app_script_vm());
 }
 
@@ -191,6 +193,7 @@ void screens_bind_game_layer()
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
+    a->apply_settings = options_apply_settings;
     SAVEGAME_LINKS* s = savegame_links();
     if (s->reset_components != reset_components) {
         g_prev_reset = s->reset_components;

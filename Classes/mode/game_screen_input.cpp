@@ -316,6 +316,7 @@ int game_open_save()
     if (replay_refuses(97, 6)) return 0;
     if (!sysmenu_saving_possible() || !screen_exists(3)) return 0;
     screenshot_request(1);
+    msgwin_save_summary();
     sysse_play1();
     return switch_to(3);
 }
@@ -380,6 +381,7 @@ int game_confirm_quick_save(int kind)
 int game_quick_save(int kind)
 {
     screenshot_request(1);
+    msgwin_save_summary();
     if (savegame_write(nullptr, 0, nullptr, kind == 1 ? SAVEGAME_SLOT_SUSPEND : SAVEGAME_SLOT_QUICK, nullptr) != 0)
         return 0;
     if (syssave_write() != 0) return 0;

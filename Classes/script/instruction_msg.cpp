@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -120,7 +121,9 @@ GAME_HANDLER(op_msg_show)
         BACKLOG_LOG* log = msgwin_backlog();
         if (cfg->log_enabled && backlog_enabled(log)) {
             if (is_new) {
-                entry = backlog_add_text(log, 0, (int16_t)script, index, nullptr, nullptr, msgwin_vars());
+                const MSG_KEY* voice = msgwin_voice_of_text();
+                entry = backlog_add_text(log, 0, (int16_t)script, index, reinterpret_cast<const uint8_t*>(voice),
+                                         nullptr, msgwin_vars());
                 r->state.logged = 1;
                 if (entry && was_wrapped) entry->flags |= 6;
                 const int snap = cfg->log_jump;
@@ -169,6 +172,7 @@ GAME_HANDLER(op_msg_show)
         if (more) entry->flags |= 0x10;
     }
     if (!g_hooks.accepts_input || g_hooks.accepts_input()) msgwin_choices_prepare();
+    gobj_sync_stop();
     r->owner_thread = thread->index;
     vm_thread_set_paused(thread, no_wait ? 0 : 1);
     if (g_reveal_at_once) {

@@ -7,18 +7,27 @@
 #include <vector>
 
 #include "Classes/component/c_gx.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
 #include "engine/base/block.h"
+#include "engine/base/sound_manager.h"
 #include "engine/script/script_vm.h"
 
 namespace {
 
 MSGWIN_LINKS g_links;
-MSGWIN_CONFIG g_cfg;
-bool g_cfg_set = false;
+MSGWIN_CONFIG default_config()
+{
+    MSGWIN_CONFIG c;
+    msgwin_config_defaults(&c);
+    return c;
+}
+MSGWIN_CONFIG g_cfg = default_config();
 CMESSAGE_TEXT g_engine;
 CMESSAGE_TEXT* g_engine_ptr = nullptr;
 CSCRIPT_VM* g_vm = nullptr;
@@ -31,6 +40,7 @@ uint32_t g_timeout_ms = 0;
 double g_timeout_start = 0;
 double g_now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
 int g_text_w = 0, g_text_h = 0, g_ruby_w = 0, g_ruby_h = 0;
+MSG_RECT g_ruby[MSG_MAX_SEGMENTS];  // ruby boxes of the current message, relative to the window
 
 MSGWIN_RECORD* rec() { return reinterpret_cast<MSGWIN_RECORD*>(savegame_get_record()->message_window); }
 MESSAGE_STATE* st() { return &rec()->state; }
@@ -61,10 +71,32 @@ void set_r15(int value)
     if (t >= 0) vm_set_register(g_vm, t, 15, value);
 }
 
+// The hotspot record of the same index gives a choice its state, picked sound and rectangle override.
+struct CHOICE_RECORD {
+    int32_t state;
+    int16_t x, y, w, h;
+    int16_t sound;
+};
+CHOICE_RECORD choice_record(int i)
+{
+    CHOICE_RECORD c{};
+    if (i < 0 || i >= 64) return c;
+    const uint8_t* p = savegame_get_record()->hotspots + i * 60;
+    std::memcpy(&c.state, p, 4);
+    std::memcpy(&c.x, p + 4, 8);
+    std::memcpy(&c.sound, p + 22, 2);
+    return c;
+}
+
+void enable_entry(int entry, int on)
+{
+    if (g_links.hit_enable) g_links.hit_enable(entry, on);
+    else hit_set_enabled(hit_list_global(), entry, on);
+}
+
 void disable_choice_entries()
 {
-    if (!g_links.hit_enable) return;
-    for (int i = 0; i < st()->choice_count && i < MSG_MAX_SEGMENTS; ++i) g_links.hit_enable(i, 0);
+    for (int i = 0; i < st()->choice_count && i < 64; ++i) enable_entry(i, 0);
 }
 
 // Draws one text into a slot with a style's font and the given colour entries.
@@ -115,11 +147,7 @@ void text_areas_reset()
 }  // namespace
 
 MSGWIN_LINKS* msgwin_links() { return &g_links; }
-MSGWIN_CONFIG* msgwin_config()
-{
-    if (!g_cfg_set) msgwin_config_defaults(&g_cfg);
-    return &g_cfg;
-}
+MSGWIN_CONFIG* msgwin_config() { return &g_cfg; }
 
 void msgwin_config_defaults(MSGWIN_CONFIG* c)
 {
@@ -133,7 +161,16 @@ void msgwin_config_defaults(MSGWIN_CONFIG* c)
     c->auto_percent = 50;
     c->icon_frames = 1;
     c->icon_frame_time = 4.0f;
-    if (c == &g_cfg) g_cfg_set = true;
+    for (int32_t& d : c->duck_channels) d = -1;
+    c->summary_bytes = -1;
+}
+
+void msgwin_config_load()
+{
+    MSGWIN_CONFIG* c = msgwin_config();
+    const GAME_CONFIG* g = cfg_get_game();
+    if (!g) return;
+    std::memcpy(&c->voice_base, g->bytes + 27672, 4);
 }
 
 CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }
@@ -232,17 +269,17 @@ void msgwin_update(int hovered, float delta)
     }
     if ((s->flags & MSGF_CHOICES) && (s->flags & MSGF_WAITING)) {
         s->flags |= MSGF_CHOICES_OFFERED;
-        if (!(s->flags & MSGF_CHOICES_CLOSED) && g_links.hit_enable) {
-            const int16_t* states = reinterpret_cast<const int16_t*>(savegame_get_record()->hotspots);
+        if (!(s->flags & MSGF_CHOICES_CLOSED)) {
             for (int i = 0; i < s->choice_count && i < 64; ++i)
-                if (states[i * 30] == 0) g_links.hit_enable(i, 1);
+                if (choice_record(i).state == 0) enable_entry(i, 1);
         }
     }
     if (s->flags & MSGF_VOICE_PENDING) {
         msgwin_voice_start();
         s->flags &= ~MSGF_VOICE_PENDING;
     }
-    const int hold = g_links.voice_playing ? g_links.voice_playing() : 0;
+    int hold = msgwin_voice_playing(-1);
+    if (hold && msgwin_auto_on() && g_cfg.auto_ignores_voice) hold = 0;
     uint32_t events[2] = {0, 0};
     int32_t advanced = 0;
     const int result = msg_update(m, delta, hold, events, &advanced);
@@ -250,7 +287,9 @@ void msgwin_update(int hovered, float delta)
     for (int e = 0; e < 32; ++e) {
         if (!(events[0] & (1u << e))) continue;
         const MSG_TEXT_EVENT& ev = s->events[e];
-        if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, -1);
+        if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, owner_thread());
+        else if (ev.kind == 2) sound_play_se(ev.a, ev.b);
+        else if (ev.kind == 3) sound_play_voice(ev.a, ev.b);
     }
     if (result == 0 || result == 2) {
         const int t = owner_thread();
@@ -258,8 +297,45 @@ void msgwin_update(int hovered, float delta)
         msgwin_clear();
         if (result == 0) rec()->owner_thread = -1;
     }
-    if (msg_is_waiting(m)) msg_icon_update(&g_icon, delta);
+    if (msg_is_waiting(m)) {
+        const int kind = msg_icon_get(&g_icon, (s->flags & MSGF_CHOICES) ? 1 : 0);
+        if (kind != 0) msg_icon_update(&g_icon, delta);
+        if (!msgwin_voice_playing(-1)) gobj_sync_start();
+        msgwin_duck_release();
+    }
 }
+
+namespace {
+
+// The message window's offset: its alignment code applied to the configured origin.
+void window_offset(int* x, int* y)
+{
+    *x = g_cfg.window_x;
+    *y = g_cfg.window_y;
+    ALIGN_CODE code;
+    std::memcpy(&code, &savegame_get_record()->message_align, sizeof code);
+    layout_apply_alignment(x, y, &code);
+}
+
+// Where an anchor's picture goes: the anchor position given to opcode 69.
+void anchor_position(const MSG_ANCHOR& a, int* x, int* y)
+{
+    *x = a.neg_offset_x > -32000 ? a.text_x + a.neg_offset_x : a.text_x;
+    *y = a.text_y + a.neg_offset_y;
+}
+
+bool anchor_centres(const MSG_ANCHOR& a) { return a.neg_offset_x <= -32000; }
+
+// The choice number hovered, including every piece of a hovered joined choice.
+bool choice_hovered(int no, int hovered_no)
+{
+    if (hovered_no < 0 || no < 0) return false;
+    if (no == hovered_no) return true;
+    if (!(st()->flags & MSGF_JOINED_CHOICE)) return false;
+    return msgwin_choice_number(no) == msgwin_choice_number(hovered_no);
+}
+
+}  // namespace
 
 void msgwin_draw(int target, int ox, int oy, int hovered, int)
 {
@@ -268,27 +344,53 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
     const MESSAGE_STATE* s = st();
     if (!(s->flags & MSGF_PAGE_SET) || !(s->flags & MSGF_UPDATED)) return;
     if ((s->flags & MSGF_CONTINUES) && savegame_var_get(2021) != 0) return;
-    const int wx = ox + g_cfg.window_x, wy = oy + g_cfg.window_y;
+    int ax, ay;
+    window_offset(&ax, &ay);
+    const int wx = ox + ax, wy = oy + ay;
     const int hc = msgwin_choice_entry_number(hovered);
-    const int16_t* states = reinterpret_cast<const int16_t*>(savegame_get_record()->hotspots);
     int choice_no = 0;
     int last_x = wx, last_y = wy;
     for (int i = 0; i <= s->current && i < s->segment_count; ++i) {
         const MESSAGE_SEGMENT* g = &s->segments[i];
         int slot = MSGWIN_SLOT_TEXT + i;
         int fixed_alpha = 1;  // 1: characters' own fade
+        bool hidden = false;
+        bool hovered_choice = false;
         if (g->display_mode) {
             const int no = choice_no++;
-            const int state = no < 64 ? states[no * 30] : 0;
-            if (state != 0 && state != 2) continue;
-            if (state == 2) fixed_alpha = -128;
-            else if (no == hc) {
+            const int state = choice_record(no).state;
+            hovered_choice = state == 0 && choice_hovered(no, hc);
+            if (state != 0 && state != 2) hidden = true;
+            else if (state == 2) fixed_alpha = -128;
+            else if (hovered_choice) {
                 const int word = (g->display_mode == 1 || g->display_mode == 11) ? s->option_choice : s->option_text;
                 fixed_alpha = (word & 2) && g_links.blink_value ? g_links.blink_value() : 0;
             } else if (g_cfg.two_state_choices) {
                 slot = MSGWIN_SLOT_CHOICE_PLAIN + i;
             }
         }
+        // Anchored segments sit on their object's picture; with a large offset the text is centred on it.
+        int tx = 0;
+        if (g->anchor >= 0 && g->anchor < MSG_ANCHORS) {
+            const MSG_ANCHOR& a = s->anchors[g->anchor];
+            const int object = hovered_choice && a.hover_object >= 0 ? a.hover_object : a.object;
+            MSG_RECT r0;
+            int32_t alpha0 = 0;
+            msg_get_char_rect(m, i, 0, &r0, &alpha0, 0);
+            int px, py;
+            anchor_position(a, &px, &py);
+            const int pic = 300 + object;
+            if (object >= 0 && object < 64 && gx_texture_exists(pic) && alpha0 > -255) {
+                int32_t tw = 0, th = 0;
+                gx_texture_size(pic, &tw, &th);
+                const int32_t w = a.pic_w > 0 && a.pic_w < tw ? a.pic_w : tw;
+                const int32_t h = a.pic_h > 0 && a.pic_h < th ? a.pic_h : th;
+                gx_draw_sprite(target, pic, wx + px, wy + py, 0, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha0, 0,
+                               0, 0, 0.0f, G2D_P_NONE);
+            }
+            if (anchor_centres(a)) tx = (a.pic_w - g->box.w) / 2;
+        }
+        if (hidden) continue;
         const int32_t upto = i < s->current ? g->char_count - 1 : s->current_char;
         for (int32_t k = 0; k <= upto && k < g->char_count && k < MSG_MAX_CHARS; ++k) {
             MSG_RECT r;
@@ -296,7 +398,7 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             msg_get_char_rect(m, i, k, &r, &alpha, 0);
             if (fixed_alpha != 1) alpha = fixed_alpha;
             if (alpha <= -255 || r.w <= 0 || r.h <= 0) continue;
-            int32_t sx = r.x - g->box.x, dx = r.x, w = r.w;
+            int32_t sx = r.x - g->box.x, dx = r.x + tx, w = r.w;
             if (k == 0) {
                 // The first character takes 8 pixels more on its left, as far as the texture reaches.
                 const int32_t extra = sx >= 8 ? 8 : sx;
@@ -310,29 +412,40 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             if (w <= 0 || h <= 0 || sx < 0) continue;
             gx_draw_sprite(target, slot, wx + dx, wy + r.y, sx, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0,
                            0, 0.0f, G2D_P_NONE);
-            last_x = wx + r.x + r.w;
+            last_x = wx + dx + w;
             last_y = wy + r.y;
         }
-        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
-            gx_draw_sprite(target, MSGWIN_SLOT_RUBY + i, wx + g->box.x + s->ruby_offset_x,
-                           wy + g->box.y - g_ruby_h + s->ruby_offset_y, 0, 0, g_ruby_w, g_ruby_h,
+        const MSG_RECT& rb = g_ruby[i];
+        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && rb.w > 0 && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
+            const int32_t w = rb.w < g_ruby_w ? rb.w : g_ruby_w, h = rb.h < g_ruby_h ? rb.h : g_ruby_h;
+            gx_draw_sprite(target, MSGWIN_SLOT_RUBY + i, wx + rb.x + tx, wy + rb.y, 0, 0, w, h,
                            G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
         }
     }
-    // Wait icon (not in skip mode).
-    if (!msgwin_skip_on() && msg_is_waiting(m) && gx_texture_exists(MSGWIN_SLOT_PAGE_ICON)) {
-        int32_t tw = 0, th = 0;
-        gx_texture_size(MSGWIN_SLOT_PAGE_ICON, &tw, &th);
-        int32_t cx = 0, cy = 0, cw = 0, ch = 0;
-        msg_icon_cell(&g_icon, 0, th, &cx, &cy, &cw, &ch);
-        if (cw <= 0 || ch <= 0) {
-            cw = tw;
-            ch = th;
+    // Wait icon (not in skip mode): the continue icon while more segments follow, else the page icon.
+    const int wait_kind = (s->flags & MSGF_CHOICES) ? 1 : 0;
+    if (!msgwin_skip_on() && msg_is_waiting(m) && msg_icon_get(&g_icon, wait_kind) != 0) {
+        const bool more = g_cfg.continue_icon && msg_has_more_segments(m);
+        const int slot = more ? MSGWIN_SLOT_CONTINUE_ICON : MSGWIN_SLOT_PAGE_ICON;
+        if (gx_texture_exists(slot)) {
+            int32_t tw = 0, th = 0;
+            gx_texture_size(slot, &tw, &th);
+            int32_t cx = 0, cy = 0, cw = 0, ch = 0;
+            msg_icon_cell(&g_icon, more ? 1 : 0, th, &cx, &cy, &cw, &ch);
+            if (cw <= 0 || ch <= 0) {
+                cx = cy = 0;
+                cw = tw;
+                ch = th;
+            }
+            int32_t x = last_x, y = last_y;
+            msg_table_position(s->icon.words, wait_kind, last_x, last_y, &x, &y);
+            if (more) {
+                x += g_cfg.continue_icon_x;
+                y += g_cfg.continue_icon_y;
+            }
+            gx_draw_sprite(target, slot, x, y, cx, cy, cw, ch, G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f,
+                           G2D_P_NONE);
         }
-        int32_t x = last_x, y = last_y;
-        msg_table_position(s->icon.words, 0, last_x, last_y, &x, &y);
-        gx_draw_sprite(target, MSGWIN_SLOT_PAGE_ICON, x, y, cx, cy, cw, ch, G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0,
-                       0.0f, G2D_P_NONE);
     }
     // Name plate: drawn at its placement when it is not bound to a graphic object.
     const MSGWIN_NAME_PLATE& n = rec()->name;
@@ -344,12 +457,54 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
 
 // ---- text ----
 
+void msgwin_measure_ruby()
+{
+    const MESSAGE_STATE* s = st();
+    for (int i = 0; i < MSG_MAX_SEGMENTS; ++i) {
+        g_ruby[i] = MSG_RECT{};
+        if (i >= s->segment_count) continue;
+        const MESSAGE_SEGMENT* g = &s->segments[i];
+        if (g->ruby < 0 || g->ruby >= MSG_RUBY_TEXTS) continue;
+        const char* text = msgwin_ruby_text(i);
+        if (!text || !text[0]) continue;
+        int32_t w = 0, h = 0;
+        if (style_draw_text(MSGWIN_STYLE_RUBY, MSGWIN_SLOT_RUBY + i, text, &w, &h, 0, 1) != 0) continue;
+        MSG_RECT& r = g_ruby[i];
+        r.w = w + 4;
+        r.h = h + 4;
+        r.x = g->box.x + (g->box.w - r.w) / 2 + s->ruby_offset_x;
+        r.y = g->box.y - r.h + s->ruby_offset_y;
+    }
+}
+
+int msgwin_ruby_box(int i, int32_t* x, int32_t* y, int32_t* w, int32_t* h)
+{
+    if (i < 0 || i >= MSG_MAX_SEGMENTS || g_ruby[i].w <= 0) return 1;
+    *x = g_ruby[i].x;
+    *y = g_ruby[i].y;
+    *w = g_ruby[i].w;
+    *h = g_ruby[i].h;
+    return 0;
+}
+
+const char* msgwin_ruby_text(int i)
+{
+    const MESSAGE_STATE* s = st();
+    if (i < 0 || i >= s->segment_count || i >= MSG_MAX_SEGMENTS) return nullptr;
+    const int r = s->segments[i].ruby;
+    if (r < 0 || r >= MSG_RUBY_TEXTS) return nullptr;
+    static char text[32];
+    std::memcpy(text, s->ruby[r], 31);
+    text[31] = 0;
+    return text;
+}
+
 void msgwin_draw_text()
 {
     CMESSAGE_TEXT* m = g_engine_ptr;
     if (!m) return;
     const MESSAGE_STATE* s = st();
-    int read_before = g_engine_ptr->text_read;
+    msgwin_measure_ruby();
     for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS; ++i) {
         const MESSAGE_SEGMENT* g = &s->segments[i];
         if (g->length <= 0) continue;
@@ -360,13 +515,11 @@ void msgwin_draw_text()
             int tc = g->text_color, sc = g->shadow_color;
             if (tc < 0 || tc > 9) tc = 0;
             if (sc < 0 || sc > 9) sc = 1;
-            (void)read_before;
             draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, tc, sc);
         }
-        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && s->ruby[g->ruby][0]) {
+        if (g_ruby[i].w > 0) {
             char ruby[32];
-            std::memcpy(ruby, s->ruby[g->ruby], 31);
-            ruby[31] = 0;
+            std::memcpy(ruby, msgwin_ruby_text(i), 32);
             draw_styled(MSGWIN_STYLE_RUBY, MSGWIN_SLOT_RUBY + i, ruby, 0, 1);
         }
     }
@@ -377,7 +530,10 @@ void msgwin_clear()
     MSGWIN_RECORD* r = rec();
     const bool continues = (r->state.flags & MSGF_CONTINUES) != 0;
     for (MSG_KEY& k : r->voice_keys) msg_key_init(&k, 255, 0xFFFF, 255);
-    if (!continues) msgwin_voice_stop_all();
+    if (!continues) {
+        msgwin_voice_stop_all();
+        msgwin_duck_release();
+    }
     g_timeout_ms = 0;
     if ((r->state.flags & MSGF_HOLD_MARK) || r->state.segment_count == 0) {
         if (r->name.shown) msgwin_hide_name();
@@ -426,6 +582,80 @@ int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
     return msg_join_lines(out, out_size, text, breaks, nb, "@-@L") > 0 ? 1 : 0;
 }
 
+namespace {
+MSGWIN_SUMMARY g_summary;
+
+// Appends text to a line of at most limit bytes, whole characters only; false once the line is full.
+bool append_chars(const CMESSAGE_TEXT* m, char* line, int32_t* used, int32_t limit, const char* text, int32_t length)
+{
+    for (int32_t p = 0; p < length && text[p];) {
+        const int n = msg_char_bytes(m, text + p);
+        if (*used + n > limit || p + n > length) return false;
+        std::memcpy(line + *used, text + p, (size_t)n);
+        *used += n;
+        line[*used] = 0;
+        p += n;
+    }
+    return true;
+}
+}  // namespace
+
+MSGWIN_SUMMARY* msgwin_summary() { return &g_summary; }
+
+void msgwin_copy_text(MSGWIN_SUMMARY* out, const char* text)
+{
+    if (!out) return;
+    std::memset(out, 0, sizeof *out);
+    constexpr int32_t kLineMax = (int32_t)sizeof out->lines[0] - 1;
+    const CMESSAGE_TEXT* m = g_engine_ptr;
+    if (text) {
+        int truncated = 0;
+        str_copy_dbcs_safe(out->lines[0], text, kLineMax, &truncated);
+        return;
+    }
+    if (!m) return;
+    const MESSAGE_STATE* s = st();
+    if (g_cfg.summary_shown_text) {
+        // The shown characters of every segment, one after the other, into the game record.
+        char* dst = reinterpret_cast<char*>(savegame_get_record()->chapter_text);
+        constexpr int32_t kShownMax = (int32_t)sizeof savegame_get_record()->chapter_text - 1;
+        std::memset(dst, 0, kShownMax + 1);
+        int32_t used = 0;
+        for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS; ++i) {
+            char part[MSG_SEGMENT_TEXT] = {};
+            int32_t bytes = 0;
+            msg_get_shown_prefix(m, i, part, (int32_t)sizeof part, &bytes);
+            if (!append_chars(m, dst, &used, kShownMax, part, bytes)) break;
+        }
+        return;
+    }
+    // Lines are capped at the record's 79 bytes whatever the configuration asks for.
+    int32_t limit = g_cfg.summary_bytes > 0 ? g_cfg.summary_bytes : 48;
+    if (limit > kLineMax) limit = kLineMax;
+    int line = 0, used = 0;
+    int32_t text_line = -1;
+    bool full = false;
+    for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS && line < 2; ++i) {
+        const MESSAGE_SEGMENT* g = &s->segments[i];
+        if (g->length <= 0) continue;
+        if (text_line != -1 && g->line != text_line) {
+            if (++line >= 2) break;
+            used = 0;
+            full = false;
+        }
+        text_line = g->line;
+        if (full) continue;
+        if (!append_chars(m, out->lines[line], &used, limit, g->text, g->length)) full = true;
+    }
+}
+
+void msgwin_save_summary()
+{
+    if (!g_cfg.save_summary || !g_engine_ptr) return;
+    if (msg_count_mode1_segments(g_engine_ptr) > 0) return;
+    msgwin_copy_text(&g_summary, nullptr);
+}
+
 void msgwin_layout_reset(MESSAGE_STATE* s)
 {
     s->option_text = s->option_choice = s->prev_option_text = s->prev_option_choice = 0;
@@ -447,6 +677,9 @@ int msgwin_choices_prepare()
     CMESSAGE_TEXT* m = g_engine_ptr;
     if (!m) return 0;
     const MESSAGE_STATE* s = st();
+    int ax, ay;
+    window_offset(&ax, &ay);
+    CHIT_AREA_LIST* list = hit_list_global();
     int n = 0;
     for (int i = 0; i < s->segment_count && n < 64; ++i) {
         const MESSAGE_SEGMENT* g = &s->segments[i];
@@ -455,28 +688,84 @@ int msgwin_choices_prepare()
         if ((g->seg_flags & 2) && i + 1 < s->segment_count) h = s->segments[i + 1].box.y - y;
         if (g->anchor >= 0 && g->anchor < MSG_ANCHORS) {
             const MSG_ANCHOR& a = s->anchors[g->anchor];
-            x = a.text_x;
-            y = a.text_y;
+            int px, py;
+            anchor_position(a, &px, &py);
+            x = px;
+            y = py;
             w = a.pic_w;
             h = a.pic_h;
         }
-        if (g_links.hit_set_rect) g_links.hit_set_rect(n, x + g_cfg.window_x, y + g_cfg.window_y, w, h);
-        if (g_links.hit_enable) g_links.hit_enable(n, 0);
+        const CHOICE_RECORD c = choice_record(n);
+        if (c.w > 0) {
+            x = c.x;
+            y = c.y;
+            w = c.w;
+            h = c.h;
+        }
+        x += ax;
+        y += ay;
+        if (g_links.hit_set_rect) {
+            g_links.hit_set_rect(n, x, y, w, h);
+        } else if (hit_entry(list, n)) {
+            const HIT_RECT r{x, y, w, h};
+            hit_set_rect(list, n, &r);
+            layout_place_item(n, nullptr);
+        }
+        enable_entry(n, 0);
         ++n;
     }
     return n > 0;
+}
+
+namespace {
+int g_hover_sound_choice = -1;
+
+// The n-th choice segment, null when there is none.
+const MESSAGE_SEGMENT* choice_segment(int n) { return g_engine_ptr ? msg_find_mode_segment(g_engine_ptr, n) : nullptr; }
+}  // namespace
+
+void msgwin_choice_hover(int entry)
+{
+    const int no = msgwin_choice_entry_number(entry);
+    if (no == g_hover_sound_choice) return;
+    g_hover_sound_choice = no;
+    if (no < 0) return;
+    int32_t slot0 = -1;
+    std::memcpy(&slot0, savegame_get_record()->ui_sound_slots, 4);
+    sound_play_by_type(slot0, 6, nullptr);
 }
 
 void msgwin_choice_select(int entry)
 {
     const int no = msgwin_choice_entry_number(entry);
     if (no < 0) return;
-    set_r15(no);
+    const MESSAGE_SEGMENT* g = choice_segment(no);
+    const CHOICE_RECORD c = choice_record(no);
+    if (g && !(st()->flags & MSGF_NO_PICK_SOUND) && (uint16_t)c.sound != 0xFFFF) {
+        if (g->display_mode == 1 || g->display_mode == 11) {
+            if (c.sound >= 0) sound_play_by_type(c.sound, 6, nullptr);
+        } else {
+            sysse_play1();
+        }
+    }
+    set_r15(msgwin_choice_number(no));
     disable_choice_entries();
     if (g_cfg.choice_stops_auto) {
         msgwin_set_auto(0);
         msgwin_set_skip(0);
     }
+}
+
+int msgwin_choice_number(int n)
+{
+    if (!(st()->flags & MSGF_JOINED_CHOICE) || !g_engine_ptr) return n;
+    return msg_mode_segment_index(g_engine_ptr, n);
+}
+
+int msgwin_choice_is_joined(int n)
+{
+    const MESSAGE_SEGMENT* g = choice_segment(n);
+    return g && (g->seg_flags & 2) ? 1 : 0;
 }
 
 int msgwin_choice_entry_number(int entry)
@@ -544,10 +833,150 @@ void msgwin_slow_char_set(int slot, const char* text, int32_t factor)
 
 // ---- voices ----
 
-const MSG_KEY* msgwin_voice_of_text() { return nullptr; }
-int msgwin_voice_playing(int) { return 0; }
-void msgwin_voice_start() {}
-void msgwin_voice_stop_all() {}
+// The three voice channels follow the configured base; a base that would reach past the last channel
+// means the game has none.
+int msgwin_voice_channel(int i)
+{
+    const int base = g_cfg.voice_base;
+    if (i < 0 || i > 2 || base < 0 || base + 2 + SOUND_GAME_FIRST >= SOUND_CHANNELS) return -1;
+    return base + i + SOUND_GAME_FIRST;
+}
+
+namespace {
+
+const SOUND_CHANNEL* channel_record(int ch)
+{
+    CSOUND_MANAGER* m = sound_get_manager();
+    return m && ch >= 0 && ch < m->channel_count && m->channels ? m->channels[ch] : nullptr;
+}
+
+// Sounding now: started, not paused, and the device still plays it (a one-shot that ended stays "playing").
+bool channel_sounds(int ch)
+{
+    CSOUND_MANAGER* m = sound_get_manager();
+    return m && m->device && sound_get_state(ch) == SOUND_STATE_PLAYING && snd_device_is_playing(m->device, ch);
+}
+
+bool same_name(const char* a, const char* b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+// The category of a voice channel that sounds now, -1 when it is silent.
+int voice_category(int i)
+{
+    const int ch = msgwin_voice_channel(i);
+    if (ch < 0 || !channel_sounds(ch)) return -1;
+    return snd_channel_get_category(sound_get_manager(), ch);
+}
+
+int duck_channel(int i)
+{
+    const int32_t c = g_cfg.duck_channels[i];
+    return c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS ? -1 : c + SOUND_GAME_FIRST;
+}
+
+int player_volume(int category)
+{
+    const USER_SETTINGS* u = syssave_get_settings2();
+    if (!u) return 100;
+    if (category < 0 || category >= 36) category = 2;
+    return u->volume[category];
+}
+
+}  // namespace
+
+const MSG_KEY* msgwin_voice_of_text()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int ch = msgwin_voice_channel(i);
+        const SOUND_CHANNEL* c = channel_record(ch);
+        if (c && c->state != SOUND_STATE_FREE && same_name(c->name, "voice.dat")) return rec()->voice_keys;
+    }
+    return nullptr;
+}
+
+int msgwin_voice_playing(int category)
+{
+    for (int i = 0; i < 3; ++i) {
+        const int cat = voice_category(i);
+        if (cat >= 0 && (category == -1 || cat == category)) return 1;
+    }
+    return 0;
+}
+
+void msgwin_voice_start()
+{
+    const MSG_KEY* keys = rec()->voice_keys;
+    for (int i = 0; i < 3; ++i) {
+        const int ch = msgwin_voice_channel(i);
+        if (ch < 0 || keys[i].a != 7 || keys[i].b == 0xFFFF) continue;
+        if (sound_get_state(ch) == SOUND_STATE_FREE) continue;  // nothing was loaded (missing or damaged file)
+        sound_set_volume(ch, player_volume(snd_channel_get_category(sound_get_manager(), ch)));
+        sound_start(ch, 0, -1, -1, SOUND_REASON_NONE);
+    }
+}
+
+void msgwin_voices_pause()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int ch = msgwin_voice_channel(i);
+        if (ch >= 0) sound_pause_playing(ch, 0);
+    }
+}
+
+void msgwin_voices_resume()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int ch = msgwin_voice_channel(i);
+        const SOUND_CHANNEL* c = channel_record(ch);
+        if (c && c->state == SOUND_STATE_PAUSED && c->pause_reason == 0) sound_resume_for_mode(ch, 0);
+    }
+}
+
+void msgwin_voice_stop_all()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int ch = msgwin_voice_channel(i);
+        if (ch >= 0) sound_stop_channel(ch);
+    }
+}
+
+void msgwin_duck_for_voice(int category)
+{
+    if (msgwin_voice_channel(0) < 0) return;
+    for (int i = 0; i < 4; ++i) {
+        const int ch = duck_channel(i);
+        if (ch < 0 || sound_get_state(ch) != SOUND_STATE_PLAYING) continue;
+        if (snd_channel_get_category(sound_get_manager(), ch) == category) sound_pause_playing(ch, 2);
+    }
+}
+
+void msgwin_duck_all()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int cat = voice_category(i);
+        if (cat >= 0) msgwin_duck_for_voice(cat);
+    }
+}
+
+void msgwin_duck_release()
+{
+    CSOUND_MANAGER* m = sound_get_manager();
+    if (!m || msgwin_voice_channel(0) < 0) return;
+    for (int i = 0; i < 4; ++i) {
+        const int ch = duck_channel(i);
+        const SOUND_CHANNEL* c = channel_record(ch);
+        if (!c || c->state != SOUND_STATE_PAUSED || c->pause_reason != 2) continue;
+        if (msgwin_voice_playing(c->category)) continue;
+        snd_channel_reapply_volume(m, ch);
+        snd_channel_pause(m, ch, 2);
+    }
+}
+
 void msgwin_voice_pending(int on)
 {
     if (on) st()->flags |= MSGF_VOICE_PENDING;

@@ -79,6 +79,13 @@ struct MSGWIN_CONFIG {
     int32_t choice_stops_auto;  // picking a choice turns auto and skip off
     int32_t icon_cell_w, icon_cell_h, icon_frames;
     float icon_frame_time;
+    int32_t auto_ignores_voice; // the player's setting: auto mode does not wait for the voice
+    int32_t duck_channels[4];   // script channels (engine channel - 10) paused while a voice of their category plays
+    int32_t summary_bytes;      // bytes per summary line (-1 default: 48)
+    int32_t summary_shown_text; // the summary is the shown characters of every segment
+    int32_t save_summary;       // saves take the current text as their summary
+    int32_t continue_icon;      // a continue icon (slot 30) is drawn while more segments follow
+    int32_t continue_icon_x, continue_icon_y;
 };
 
 // Services the window reaches; each entry is optional.
@@ -89,12 +96,13 @@ struct MSGWIN_LINKS {
     int (*blink_value)();
     int (*accepts_input)();
     void (*window_size)(int* w, int* h);
-    int (*voice_playing)();
 };
 
 MSGWIN_LINKS* msgwin_links();
 MSGWIN_CONFIG* msgwin_config();
 void msgwin_config_defaults(MSGWIN_CONFIG* c);
+// Takes the values the game configuration holds (the voice channel base) into the window's settings.
+void msgwin_config_load();
 
 // Life cycle.
 int msgwin_startup(CSCRIPT_VM* vm);
@@ -119,10 +127,23 @@ void msgwin_engine_reset();
 // Wraps the text for the width (opcode 223); 1 when out holds a wrapped copy.
 int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size);
 void msgwin_layout_reset(MESSAGE_STATE* s);
+// A save's summary of the shown text: two lines.
+struct MSGWIN_SUMMARY {
+    char lines[2][80];
+};
+MSGWIN_SUMMARY* msgwin_summary();
+// With a text: that text; else the current message's lines (or, when configured, its shown characters into
+// the game record's summary text).
+void msgwin_copy_text(MSGWIN_SUMMARY* out, const char* text);
+void msgwin_save_summary();
 
 // Choices.
 int msgwin_choices_prepare();
+void msgwin_choice_hover(int entry);
 void msgwin_choice_select(int entry);
+// The number a choice piece reports (pieces joined with "@-" share the number of their choice).
+int msgwin_choice_number(int n);
+int msgwin_choice_is_joined(int n);
 int msgwin_choice_entry_number(int entry);
 int msgwin_choice_count();
 
@@ -137,11 +158,23 @@ void msgwin_option_bits(int word, int bit0, int bit1);
 void msgwin_slow_char_set(int slot, const char* text, int32_t factor);
 
 // Voices (no voice channels are configured while the base is -1: every operation is a no-op).
+// Engine channel of voice channel i (0-2), -1 when the game has none.
+int msgwin_voice_channel(int i);
 const MSG_KEY* msgwin_voice_of_text();
 int msgwin_voice_playing(int category);
 void msgwin_voice_start();
+void msgwin_voices_pause();
+void msgwin_voices_resume();
 void msgwin_voice_stop_all();
 void msgwin_voice_pending(int on);
+void msgwin_duck_for_voice(int category);
+void msgwin_duck_all();
+void msgwin_duck_release();
+
+// Ruby boxes of the current message (relative to the window): measured from the ruby texts of opcode 79.
+void msgwin_measure_ruby();
+int msgwin_ruby_box(int i, int32_t* x, int32_t* y, int32_t* w, int32_t* h);  // 0, or 1 when segment i has none
+const char* msgwin_ruby_text(int i);  // null when segment i has no ruby
 
 // Name plate.
 int msgwin_draw_name();

@@ -6,15 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/block.h"
+#include "engine/base/sound_manager.h"
 #include "engine/base/work_buffer.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "tests/engine/base/sound_fixtures.h"
 #include "tests/engine/script/vm_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -274,6 +283,147 @@ TEST_F(MsgWin, LogJumpRestoresTheSnapshotAndNothingWithoutOne)
     std::memset(record.get(), 0, sizeof *record);
     EXPECT_EQ(msgwin_log_jump(&other, record.get()), 0);
     EXPECT_EQ(record->values[5], 0);
+}
+
+// The window over the sound layer: voice channels 10-12 (base 0), a data folder whose "voice.dat" has a
+// sound in entry 0 and damaged bytes in entry 1, and "sound.dat" with one sound.
+struct MsgWinVoice : MsgWin {
+    testsupport::TempDir dir;
+    int32_t saved_sound_mode = 0;
+
+    void SetUp() override
+    {
+        MsgWin::SetUp();
+        saved_sound_mode = cfg_get_system()->sound_mode;
+        cfg_get_system_rw()->sound_mode = SOUND_MODE_DSOUND;
+        clock_fake_install(1000, 0);
+        platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
+        ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
+        ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
+        const std::string blip = soundfix::wave(1, 44100, std::vector<int16_t>(44100, 3000));
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/voice.dat",
+                                            testsupport::raw_archive({blip, "RIFF\x10\0\0\0WAVEjunk"})));
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat", testsupport::raw_archive({blip})));
+        APP_SETTINGS* app = syssave_get_settings1();
+        app->all_sound = 1;
+        app->master_volume = 100;
+        USER_SETTINGS* u = syssave_get_settings2();
+        for (int k = 0; k < 36; ++k) u->sound_switch[k] = 1, u->volume[k] = 100;
+        ASSERT_EQ(sound_init(), 0);
+        msgwin_config()->voice_base = 0;
+    }
+    void TearDown() override
+    {
+        sound_term();
+        archive_close_all();
+        cfg_get_system_rw()->sound_mode = saved_sound_mode;
+        msgwin_config_defaults(msgwin_config());
+        platform::audio_set_driver(platform::AUDIO_DRIVER_SDL);
+        clock_fake_remove();
+        MsgWin::TearDown();
+    }
+    // A page that plays voice (channel, entry) through text event 0 once it is shown, in auto mode.
+    void voice_page(int channel, int entry)
+    {
+        vm_kill_all(m.vm.get());
+        msgwin_engine_reset();
+        msgwin_config()->auto_base = 10;
+        msgwin_config()->auto_percent = 0;
+        load(0, "game 68, 0, 3, 0, " + std::to_string(channel) + ", " + std::to_string(entry) +
+                    "\n.byte 63\n.slot \"Hello.@A00@I@P\"\nmov r1, 7\nend: wait 100000\njmp end\n");
+        msgwin_set_auto(1);
+        m.step();
+    }
+};
+
+TEST_F(MsgWinVoice, AutoModeWaitsForTheVoiceWhichEndsWithTheMessage)
+{
+    voice_page(0, 0);
+    frame();
+    ASSERT_EQ(sound_get_state(10), SOUND_STATE_PLAYING);
+    EXPECT_EQ(msgwin_voice_playing(-1), 1);
+    EXPECT_NE(msgwin_voice_of_text(), nullptr);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_TRUE(paused(0));  // held while the voice plays
+
+    // The player pauses the voices (window hidden), then resumes them.
+    msgwin_voices_pause();
+    EXPECT_EQ(sound_get_state(10), SOUND_STATE_PAUSED);
+    EXPECT_EQ(msgwin_voice_playing(-1), 0);
+    msgwin_voices_resume();
+    EXPECT_EQ(sound_get_state(10), SOUND_STATE_PLAYING);
+
+    sound_stop(10);  // the voice has ended
+    for (int i = 0; i < 15; ++i) frame();
+    EXPECT_EQ(m.r(0, 1), 7);
+    EXPECT_EQ(sound_get_state(10), SOUND_STATE_FREE);  // stopped and unloaded with the message
+    EXPECT_EQ(msgwin_voice_of_text(), nullptr);
+}
+
+TEST_F(MsgWinVoice, MissingOrDamagedVoiceFilePlaysNothingAndTheTextGoesOn)
+{
+    struct Case { const char* what; int entry; bool remove; } cases[] = {
+        {"damaged entry", 1, false}, {"entry outside the archive", 9, false}, {"no voice archive", 0, true}};
+    for (const Case& c : cases) {
+        if (c.remove) std::remove((dir.path() + "/base/voice.dat").c_str());
+        voice_page(0, c.entry);
+        for (int i = 0; i < 15; ++i) frame();
+        EXPECT_EQ(sound_get_state(10), SOUND_STATE_FREE) << c.what;
+        EXPECT_EQ(msgwin_voice_of_text(), nullptr) << c.what;
+        EXPECT_EQ(m.r(0, 1), 7) << c.what;
+    }
+}
+
+TEST_F(MsgWinVoice, PendingVoiceStartsFromItsKeyAndFailedLoadsAreSkipped)
+{
+    MSGWIN_RECORD* r = msgwin_record();
+    ASSERT_EQ(sound_play_entry(11, "voice.dat", 0, 0, 100, 2, 0), 0);  // loaded, not started
+    ASSERT_NE(sound_play_entry(12, "voice.dat", 1, 0, 100, 2, 0), 0);  // damaged: nothing loaded
+    msg_key_init(&r->voice_keys[1], 7, 0, 3);
+    msg_key_init(&r->voice_keys[2], 7, 1, 3);
+    syssave_get_settings2()->volume[2] = 40;
+    load(0, ".byte 63\n.slot \"Hi.@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    msgwin_voice_pending(1);
+    msgwin_update(-1, 1.0f);
+    EXPECT_EQ(sound_get_state(11), SOUND_STATE_PLAYING);
+    EXPECT_EQ(sound_get_volume(11), 40);
+    EXPECT_EQ(sound_get_state(12), SOUND_STATE_FREE);
+    EXPECT_FALSE(r->state.flags & MSGF_VOICE_PENDING);
+}
+
+TEST_F(MsgWinVoice, DuckedChannelsPauseWhileAVoiceOfTheirCategoryPlays)
+{
+    msgwin_config()->duck_channels[0] = 5;  // engine channel 15
+    msgwin_config()->duck_channels[1] = 6;  // engine channel 16, another category
+    ASSERT_EQ(sound_play_entry(15, "sound.dat", 0, 0, 100, 2, 0), 0);
+    ASSERT_EQ(sound_play_entry(16, "sound.dat", 0, 0, 100, 0, 0), 0);
+    ASSERT_EQ(sound_play_entry(10, "voice.dat", 0, 0, 100, 2, 0), 0);
+    for (int ch : {15, 16, 10}) sound_start(ch, 1, -1, -1, SOUND_REASON_NONE);
+
+    msgwin_duck_all();
+    EXPECT_EQ(sound_get_state(15), SOUND_STATE_PAUSED);
+    EXPECT_EQ(sound_get_manager()->channels[15]->pause_reason, 2);
+    EXPECT_EQ(sound_get_state(16), SOUND_STATE_PLAYING);
+    msgwin_duck_release();  // the voice still plays
+    EXPECT_EQ(sound_get_state(15), SOUND_STATE_PAUSED);
+
+    msgwin_voice_stop_all();
+    msgwin_duck_release();
+    EXPECT_EQ(sound_get_state(15), SOUND_STATE_PLAYING);
+
+    // Without voice channels every voice operation does nothing.
+    msgwin_config()->voice_base = -1;
+    sound_start(10, 1, -1, -1, SOUND_REASON_NONE);
+    ASSERT_EQ(sound_play_entry(10, "voice.dat", 0, 0, 100, 2, 0), 0);
+    sound_start(10, 1, -1, -1, SOUND_REASON_NONE);
+    msgwin_duck_all();
+    msgwin_voice_stop_all();
+    EXPECT_EQ(sound_get_state(15), SOUND_STATE_PLAYING);
+    EXPECT_EQ(sound_get_state(10), SOUND_STATE_PLAYING);
+    EXPECT_EQ(msgwin_voice_playing(-1), 0);
+    msgwin_config()->voice_base = 14;  // would reach past the last channel
+    EXPECT_EQ(msgwin_voice_channel(0), -1);
 }
 
 }  // namespace

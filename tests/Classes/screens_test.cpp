@@ -139,4 +139,45 @@ TEST_F(Screens, GameScreenStepsTheScenarioPageByPage)
     EXPECT_EQ(game_get_start_kind(), 5);
 }
 
+// The player's text speed (percent) reaches the message engine with a new game: frames from the page's
+// first shown character until the page is whole at its stop mark.
+TEST_F(Screens, PlayerTextSpeedTimesTheReveal)
+{
+    app_game_init();
+    CSCRIPT_VM* vm = app_script_vm();
+    ASSERT_NE(vm, nullptr);
+    game_set_auto_advance(0);
+    const struct {
+        int32_t percent;
+        int min_frames, max_frames;
+    } cases[] = {{100, 0, 1}, {50, 7, 17}, {0, 42, 60}};
+    for (const auto& c : cases) {
+        syssave_get_settings1()->text_speed = c.percent;
+        syssave_get_settings1()->text_setting2 = 1;
+        app_new_game();
+        EXPECT_EQ(msgwin_config()->skip_read_only, 1);
+        game_set_start_kind(0);
+        mode_change_now(modes, MODE_GAME);
+        auto image = assemble(".byte 63\n.slot \"Abcdefgh@I@P\"\nret\n");
+        vm_kill_all(vm);
+        SCRIPT_THREAD* t = &vm->threads[0];
+        vm_thread_reset(vm, t);
+        ASSERT_EQ(vm_image_from_bytes(t, image.data(), image.size()), 0);
+        vm_set_focus_thread(vm, 0);
+        t->st.priority = 2;
+        CMESSAGE_TEXT* m = msgwin_engine();
+        int shown_at = -1, whole_at = -1;
+        for (int f = 0; f < 200 && whole_at < 0; ++f) {
+            mode_manager_run(modes);
+            if (shown_at < 0 && msg_test_flags(m, MSGF_PAGE_SET)) shown_at = f;
+            if (shown_at >= 0 && msg_revealed_chars(m, 0) == 8) whole_at = f;
+        }
+        ASSERT_GE(shown_at, 0) << c.percent;
+        ASSERT_GE(whole_at, 0) << c.percent;
+        EXPECT_GE(whole_at - shown_at, c.min_frames) << c.percent;
+        EXPECT_LE(whole_at - shown_at, c.max_frames) << c.percent;
+    }
+    game_set_auto_advance(1);
+}
+
 }  // namespace

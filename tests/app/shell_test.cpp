@@ -36,7 +36,7 @@ struct ShellFixture : ::testing::Test {
                           testsupport::source_dir() + "/demo/config/config.txt'";
         ASSERT_EQ(system(cmd.c_str()), 0);
         // The boot also opens the demo's other archives (built beside the game program).
-        for (const char* name : {"graphic.dat", "sound.dat", "ui.dat", "script.dat"})
+        for (const char* name : {"graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat"})
             ASSERT_EQ(system(("cp '" + testsupport::binary_dir() + "/app/base/" + name + "' '" + dir.path() + "/base/'").c_str()), 0);
     }
     // Runs app_main with the arguments and returns what it wrote to standard error.

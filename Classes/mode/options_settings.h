@@ -1,0 +1,6 @@
+#pragma once
+// The player's settings handed to the running game: text speed, the skip-read-only choice and the auto
+// speed to the message engine, and the sound volumes.
+
+// Applies the settings of the system save to the message engine and the sound.
+void options_apply_settings();
