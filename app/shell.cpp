@@ -15,6 +15,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/text_input.h"
@@ -310,6 +311,7 @@ int app_startup_post_window()
 
     s.modes = mode_manager_init(kModeSlots);
     gx_attach_mode_manager(s.modes);
+    gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
     sound_attach_mode_manager(s.modes);
     SCREEN_LINKS* sl = screen_links();
     sl->modes = s.modes;
@@ -570,6 +572,7 @@ void app_shutdown()
         mode_manager_delete(s.modes);
         s.modes = nullptr;
     }
+    gobj_attach_loader(nullptr, nullptr);
     for (CWORKER_THREAD*& w : s.worker) {
         if (!w) continue;
         thread_destruct(w);

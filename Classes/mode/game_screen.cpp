@@ -1,6 +1,10 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstring>
+
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
@@ -45,6 +49,10 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    const GAME_CONFIG* gc = cfg_get_game();
+    int32_t help_xy[2] = {0, 0};
+    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
+    help_reset(help_xy[0], help_xy[1]);
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -106,13 +114,17 @@ void Game_Main()
     const float delta = screen_delta();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
-    if (phase >= 0 && phase <= 2 && vm) {
+    gobj_poll_load();
+    // The script waits while a picture is still loading in the background.
+    const bool loading = gobj_load_busy() == 1;
+    if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
             game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
         msgwin_update(-1, delta);
+        help_update(delta);
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -122,6 +134,9 @@ void Game_Main()
             return;
         }
     }
+    gobj_planes_update(delta);
+    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    gobj_apply_fill_color(0);
     game_draw(delta, -1, 0);
 }
 
@@ -129,7 +144,13 @@ void game_draw(float delta, int item, int form)
 {
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
+    gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
+    const int phase = screen_mode_phase();
+    if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
 
@@ -159,6 +180,7 @@ void init_components()
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
     msgwin_config_load();
     msgwin_startup(app_script_vm());
+    help_init();
 }
 
 void term_components()

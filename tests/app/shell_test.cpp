@@ -133,3 +133,34 @@ TEST(Shell, WindowPositionIsStoredOnlyWhenItLiesOnTheVirtualScreen)
     for (auto& c : cases)
         EXPECT_EQ(app_window_pos_storable(c.window, c.virt), c.want) << c.window.left << "," << c.window.top;
 }
+
+TEST_F(ShellFixture, DemoFrameShowsTheBackgroundPictureFromTheGraphicArchive)
+{
+    install_demo_config();
+    const std::string dump = dir.path() + "/frame.bmp";
+    setenv("ZEM_FRAME_DUMP", dump.c_str(), 1);
+    setenv("ZEM_FRAME_DUMP_AT", "240", 1);  // well after the boot's hold
+    std::thread stopper([] {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::atomic_ref<uint64_t>(app_state()->frame_count).load() < 245 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::raise(SIGTERM);
+    });
+    int code = -1;
+    std::string err = run({u"game"}, &code);
+    stopper.join();
+    unsetenv("ZEM_FRAME_DUMP");
+    unsetenv("ZEM_FRAME_DUMP_AT");
+    EXPECT_EQ(code, 0);
+    std::string bmp = testsupport::read_file(dump);
+    ASSERT_GT(bmp.size(), 54u) << err;
+    auto u32 = [&](size_t at) { return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+                                       uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24; };
+    const int w = int(u32(18)), h = int(u32(22));
+    ASSERT_EQ(bmp.size(), 54u + size_t((w * 3 + 3) & ~3) * h);
+    // Bottom-up rows of BGR; the demo background runs from deep blue at the top to orange at the bottom.
+    auto pixel = [&](int x, int y, int c) { return uint8_t(bmp[54 + size_t(h - 1 - y) * ((w * 3 + 3) & ~3) + x * 3 + c]); };
+    EXPECT_GT(pixel(w / 2, 4, 0), pixel(w / 2, 4, 2) + 40);          // top: blue above red
+    EXPECT_GT(pixel(w / 2, h - 4, 2), pixel(w / 2, h - 4, 0) + 40);  // bottom: red above blue
+}
