@@ -11,9 +11,11 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/mode_manager.h"
@@ -60,6 +62,9 @@ void Game_Init()
     if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
+    floatbtn_init(0);
+    floatbtn_enable(1);
+    sysmenu_init();
     screen_set_phase(0);
 }
 
@@ -114,8 +119,7 @@ void Game_Main()
     const bool loading = gobj_load_busy() == 1;
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            const int item = game_input_frame_update(-1);
-            if (app_input_allowed()) game_handle_input(item, 0);
+            game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
@@ -190,6 +194,7 @@ void reset_components()
 {
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
+    sysmenu_reset_buttons();
 }
 
 void loaded_text()
