@@ -4,6 +4,7 @@
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_effect.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
@@ -115,8 +116,9 @@ void Game_Main()
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
-    // The script waits while a picture is still loading in the background.
-    const bool loading = gobj_load_busy() == 1;
+    effect_poll_load();
+    // The script waits while a picture or an effect set is still loading in the background.
+    const bool loading = gobj_load_busy() == 1 || effect_load_pending();
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
             game_input_step(0);
