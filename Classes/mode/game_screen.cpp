@@ -117,9 +117,10 @@ void Game_Main()
     gobj_poll_load();
     // The script waits while a picture is still loading in the background.
     const bool loading = gobj_load_busy() == 1;
+    int item = -1;
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            game_input_step(0);
+            item = game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
@@ -137,7 +138,7 @@ void Game_Main()
     gobj_planes_update(delta);
     gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
     gobj_apply_fill_color(0);
-    game_draw(delta, -1, 0);
+    game_draw(delta, item, 0);
 }
 
 void game_draw(float delta, int item, int form)
@@ -150,6 +151,10 @@ void game_draw(float delta, int item, int form)
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
     const int phase = screen_mode_phase();
+    if (phase >= 0 && phase <= 2) {
+        floatbtn_draw();
+        sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
+    }
     if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
