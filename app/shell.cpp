@@ -328,8 +328,9 @@ int app_startup_post_window()
     screens_register(s.modes);
     // The window key of the game input switches display modes through the shell.
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.modes = hooks.modes ? hooks.modes : s.modes;
+    hooks.modes = s.modes;  // never a manager of an earlier start
     hooks.switch_window_mode = app_switch_window_mode;
+    game_input_bind(&hooks);
     game_input_set_hooks(&hooks);
 
     rnd_seed(clock_ms());
