@@ -98,7 +98,7 @@ int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, 
         return 1;
     }
     if (view_w != width || view_h != height) g2d_create_image(g_gx.g2d, GX_SLOT_WINDOW_COPY, view_w, view_h, 1);
-    imgcache_setup_from_config(memory_available_mb());
+    imgcache_setup_from_config(platform::memory_available_mb());
     return 0;
 }
 
