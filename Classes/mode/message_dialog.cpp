@@ -256,7 +256,7 @@ void render_lines()
     std::memcpy(rgb, g_dlg.layout ? g_dlg.layout + L_RGB : (const uint8_t*)"\xff\xff\xff", 3);
     std::memcpy(edge, g_dlg.layout ? g_dlg.layout + L_EDGE : (const uint8_t*)"\0\0\0", 3);
     for (int k = 0; k < n; ++k) {
-        const int slot = DLG_SLOT_LINE_FIRST + k;
+        const int slot = SLOT_DIALOG_FIRST + k;
         gx_create_texture(slot, ww, 2 * line_h, 0);
         gx_set_color(slot, rgb[0], rgb[1], rgb[2], 0);
         screen_draw_text(slot, 0, 0, font, g_dlg.lines[k], rd(L_FLAGS), rgb, edge);
@@ -293,7 +293,7 @@ void draw_body(int alpha, int hovered)
     const int lx = x + rd(L_TEXT_X + 4 * idx);
     for (int k = 0; k < n; ++k) {
         int32_t tw = 0, th = 0;
-        const int slot = DLG_SLOT_LINE_FIRST + k;
+        const int slot = SLOT_DIALOG_FIRST + k;
         if (gx_texture_size(slot, &tw, &th) == 0) {
             if (g_dlg.req.scale > 0 && g_dlg.req.scale != 100)
                 gx_set_scale(slot, 100.0f / g_dlg.req.scale, 100.0f / g_dlg.req.scale, 1.0f);
@@ -313,7 +313,7 @@ void draw_body(int alpha, int hovered)
         };
         int a = alpha - 255;
         if ((type == 4 || type == 5) && b == 3) {
-            a = pointer_fade_alpha(game_input_device_mode() == DEVICE_MODE_PAD ? 0 : 100, alpha);
+            a = pointer_fade_alpha(pointer_fade_global(), alpha);
             if (a <= -255) continue;
         }
         if ((type == 4 || type == 5) && b == lang) {
@@ -359,6 +359,7 @@ void dlg_prepare(const DLG_REQUEST* request, const uint8_t* layout)
     hit_set_entries(&g_dlg.list, g_dlg.buttons, 4);
     hit_set_all_enabled(&g_dlg.list, 0);
     game_input_frame_reset();
+    pointer_fade_reset(pointer_fade_global());
     tween_start(&g_dlg.hover, 0, 0, 0, 0, 0);
     tween_start(&g_dlg.fade, 0, 100, 12, TWEEN_SINE_OUT, 0);
     render_lines();
@@ -462,7 +463,7 @@ void dlg_close()
 
 void dlg_end()
 {
-    for (int i = 0; i < DLG_TEXTS; ++i) gx_free_texture(DLG_SLOT_LINE_FIRST + i);
+    for (int i = 0; i < DLG_TEXTS; ++i) gx_free_texture(SLOT_DIALOG_FIRST + i);
     g_dlg.phase = 0;
     g_dlg.req.id = 0;
     g_dlg.line_count = 0;

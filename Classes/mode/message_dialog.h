@@ -6,7 +6,6 @@
 
 constexpr int DLG_TEXTS = 20;
 constexpr int DLG_LINE_BYTES = 64;
-constexpr int DLG_SLOT_LINE_FIRST = 550;  // 550-569 the line textures
 constexpr int DLG_SLOT_WINDOW = 55;
 constexpr int DLG_SLOT_BUTTONS = 56;
 
