@@ -181,6 +181,7 @@ void (*g_prev_init)() = nullptr;
 void (*g_prev_term)() = nullptr;
 void (*g_prev_reset)() = nullptr;
 void (*g_prev_engine_reset)() = nullptr;
+void (*g_prev_loaded_text)() = nullptr;
 
 void init_components()
 {
@@ -204,6 +205,12 @@ void reset_components()
     sysmenu_reset_buttons();
 }
 
+void loaded_text()
+{
+    if (g_prev_loaded_text) g_prev_loaded_text();
+    msgwin_after_load();
+}
+
 void engine_reset()
 {
     if (g_prev_engine_reset) g_prev_engine_reset();
@@ -219,7 +226,9 @@ void screens_bind_game_layer()
         g_prev_init = a->init_components;
         g_prev_term = a->term_components;
         g_prev_engine_reset = a->message_engine_reset;
+        g_prev_loaded_text = a->loaded_text;
         a->init_components = init_components;
+        a->loaded_text = loaded_text;
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
