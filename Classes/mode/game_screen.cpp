@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
@@ -137,6 +138,8 @@ void Game_Main()
     }
     gobj_planes_update(delta);
     gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    fx_tint_advance(delta);
+    fx_fade_advance(delta);
     gobj_apply_fill_color(0);
     game_draw(delta, item, 0);
 }
@@ -149,7 +152,12 @@ void game_draw(float delta, int item, int form)
     layout_get_centring_offset(&x, &y);
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
+    fx_tint_draw(GX_SLOT_SCREEN);
+    fx_filter_draw(GX_SLOT_SCREEN, 1);
+    gx_reset_viewport();
     msgwin_draw(0, 0, 0, item, 0);
+    fx_fade_draw(GX_SLOT_SCREEN);
+    gx_reset_viewport();
     const int phase = screen_mode_phase();
     if (phase >= 0 && phase <= 2) {
         floatbtn_draw();
@@ -178,6 +186,7 @@ void (*g_prev_init)() = nullptr;
 void (*g_prev_term)() = nullptr;
 void (*g_prev_reset)() = nullptr;
 void (*g_prev_engine_reset)() = nullptr;
+void (*g_prev_loaded_text)() = nullptr;
 
 void init_components()
 {
@@ -201,6 +210,12 @@ void reset_components()
     sysmenu_reset_buttons();
 }
 
+void loaded_text()
+{
+    if (g_prev_loaded_text) g_prev_loaded_text();
+    msgwin_after_load();
+}
+
 void engine_reset()
 {
     if (g_prev_engine_reset) g_prev_engine_reset();
@@ -216,7 +231,9 @@ void screens_bind_game_layer()
         g_prev_init = a->init_components;
         g_prev_term = a->term_components;
         g_prev_engine_reset = a->message_engine_reset;
+        g_prev_loaded_text = a->loaded_text;
         a->init_components = init_components;
+        a->loaded_text = loaded_text;
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
