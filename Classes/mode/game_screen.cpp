@@ -119,12 +119,10 @@ void Game_Main()
     // The script waits while a picture is still loading in the background.
     const bool loading = gobj_load_busy() == 1;
     int item = -1;
+    // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
+    if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
     if (phase >= 0 && phase <= 2 && vm && !loading) {
-        if (game_input_devices()) {
-            item = game_input_step(0);
-        } else if (g_auto_advance && !msgwin_auto_on()) {
-            msgwin_set_auto(1);
-        }
+        if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
         msgwin_update(-1, delta);
         help_update(delta);
         syssave_set_dirty(0);
