@@ -39,6 +39,8 @@ void game_draw(float delta, int item, int form);
 // game_handle_input, and the latches. Returns the chosen item.
 int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
+// The hovered menu button's hint in the help caption (the bar's own text, or nothing).
+void game_show_button_hint(int item);
 void game_handle_text_click(int item);
 // Runs an action code (0 only for 21, the text advance, which falls through to the text click). Actions
 // that switch screens, asked while loading (loading 1, or -1: this frame's load state), are kept and
@@ -88,3 +90,5 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks);
 void screens_bind_game_layer();
 // Registers modes 0 and 2 with their callbacks (and binds the game layer).
 void screens_register(CMODE_MANAGER* modes);
+// Registers the screens the game reaches: save and load (mode 3) and the message log (mode 10).
+void screens_register_menus(CMODE_MANAGER* modes);
