@@ -12,6 +12,8 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -320,6 +322,7 @@ int game_open_save()
     screenshot_request(1);
     msgwin_save_summary();
     sysse_play1();
+    saveload_set_mode(SAVELOAD_FORM_SAVE);
     return switch_to(3);
 }
 
@@ -329,6 +332,7 @@ int game_open_load()
     if (!screen_exists(3)) return 0;
     if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
     sysse_play1();
+    saveload_set_mode(SAVELOAD_FORM_LOAD);
     return switch_to(3);
 }
 
@@ -343,9 +347,10 @@ int game_open_options(int from_menu, int page)
 
 int game_open_log()
 {
-    // The log screen is called over the game; until it exists nothing is paused, so nothing stays paused.
+    // The log is called over the game; with nothing to show it does not open.
     if (screen_mode_phase() == 2 || !screen_exists(10)) return 0;
-    return 0;
+    MsgLog_Open();
+    return mode_manager_current(modes()) == MODE_MSGLOG;
 }
 
 int game_go_title()
