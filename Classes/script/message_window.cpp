@@ -40,8 +40,8 @@ uint32_t g_timeout_ms = 0;
 double g_timeout_start = 0;
 double g_now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
 int g_text_w = 0, g_text_h = 0, g_ruby_w = 0, g_ruby_h = 0;
-MSG_RECT g_ruby[MSG_MAX_SEGMENTS];
-int g_drawn_w = 0, g_drawn_h = 0;  // window size at the last draw  // ruby boxes of the current message, relative to the window
+MSG_RECT g_ruby[MSG_MAX_SEGMENTS];  // ruby boxes of the current message, relative to the window
+int g_drawn_w = 0, g_drawn_h = 0;   // window size at the last draw
 
 MSGWIN_RECORD* rec() { return reinterpret_cast<MSGWIN_RECORD*>(savegame_get_record()->message_window); }
 MESSAGE_STATE* st() { return &rec()->state; }
