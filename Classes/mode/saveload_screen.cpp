@@ -556,6 +556,20 @@ void handle_input(int item)
     if (game_input_idle_state() == 2) leave(15, mode_exists(g.previous) ? g.previous : MODE_GAME);
 }
 
+// The help line names what the hovered item does.
+void update_help(int item)
+{
+    if (!S(13264) || item == g.hovered) return;
+    int row = -1;
+    if (item >= SAVELOAD_ITEM_TAB && item < SAVELOAD_ITEM_TAB + 20) row = 105;
+    else if (item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + SAVELOAD_MAX_PER_PAGE)
+        row = g.form == SAVELOAD_FORM_SAVE ? 106 : 107;
+    else if (item == SAVELOAD_ITEM_BACK) row = g.previous == MODE_TITLE ? 103 : 104;
+    else if (item >= 0) row = g.form == SAVELOAD_FORM_SAVE ? 108 : 109;
+    if (row < 0) help_hide();
+    else help_show_lines(item, row, 0);
+}
+
 void dialog_answered(int id, int answer)
 {
     if (answer != 0) return;
@@ -813,7 +827,12 @@ void SaveLoad_Main()
         int mx = 0, my = 0;
         pointer_get_pos(&mx, &my, 1);
         const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        if (phase == PHASE_INPUT && !g.sliding) {
+        const int ready = screen_idle_after_resume();
+        if (ready) game_input_fullscreen_toggle();
+        if (!ready) {
+            // The first moments after the player comes back to the window take no input.
+        } else if (phase == PHASE_INPUT && !g.sliding) {
+            update_help(item);
             if (S(48) == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
                 g.selected = item - SAVELOAD_ITEM_SLOT;
             handle_input(item);
