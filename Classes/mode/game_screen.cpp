@@ -5,6 +5,7 @@
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_effect.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
@@ -120,8 +121,9 @@ void Game_Main()
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
-    // The script waits while a picture is still loading in the background.
-    const bool loading = gobj_load_busy() == 1;
+    effect_poll_load();
+    // The script waits while a picture or an effect set is still loading in the background.
+    const bool loading = gobj_load_busy() == 1 || effect_load_pending();
     int item = -1;
     // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
