@@ -151,6 +151,20 @@ int sysse_play(int n)
     return 1;
 }
 
+// A stored fade comes from a save file: its levels are kept inside the volume range (0-100) before they
+// become ints, so a damaged record cannot overflow.
+int fade_level(float v)
+{
+    if (!(v >= 0.0f)) return 0;  // also NaN
+    return v > 100.0f ? 100 : int(v);
+}
+
+float fade_level_delta(float v)
+{
+    if (!(v == v)) return 0.0f;
+    return v < -100.0f ? -100.0f : (v > 100.0f ? 100.0f : float(int(v)));
+}
+
 bool resume_music_only(int mode)
 {
     switch (mode) {
@@ -513,8 +527,9 @@ int sound_restore_after_load()
         sound_start(i, stored.loop_flag, stored.loop_start, stored.loop_end, stored.pause_reason);
         if (stored.flags & SOUND_CH_AUTO_RELEASE) snd_channel_set_stop_after_fade(&g_mgr, i, 1);
         if (stored.flags & SOUND_CH_FADING) {
-            const int from = int(stored.fade.start);
-            snd_channel_start_fade(&g_mgr, i, from, from + int(stored.fade.delta), stored.fade.duration);
+            const int from = fade_level(stored.fade.start);
+            const int to = fade_level(float(from) + fade_level_delta(stored.fade.delta));
+            snd_channel_start_fade(&g_mgr, i, from, to, stored.fade.duration);
         }
         if (clamp_category(stored.category) == 0 && sound_get_state(i) != SOUND_STATE_FREE) music = stored.id;
     }

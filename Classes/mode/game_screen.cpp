@@ -13,6 +13,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
@@ -228,6 +229,16 @@ void engine_reset()
     msgwin_engine_reset();
 }
 
+// The music and the script's channels stop before a save replaces the running game; the loaded game's
+// channels start again from its records.
+void stop_sound_before_load()
+{
+    sound_stop_channel(0);
+    sound_stop_group(2);
+}
+
+void restore_sound_after_load() { sound_restore_after_load(); }
+
 }  // namespace
 
 void screens_bind_game_layer()
@@ -244,6 +255,8 @@ void screens_bind_game_layer()
         a->message_engine_reset = engine_reset;
     }
     a->apply_settings = options_apply_settings;
+    a->before_load = stop_sound_before_load;
+    a->loaded_scene = restore_sound_after_load;
     SAVEGAME_LINKS* s = savegame_links();
     if (s->reset_components != reset_components) {
         g_prev_reset = s->reset_components;
