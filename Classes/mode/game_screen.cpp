@@ -14,6 +14,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/banner.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
@@ -141,6 +142,7 @@ void Game_Main()
             return;
         }
     }
+    if (phase >= 0 && phase <= 2) banner_update(delta);
     gobj_planes_update(delta);
     gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
     fx_tint_advance(delta);
@@ -165,6 +167,7 @@ void game_draw(float delta, int item, int form)
     gx_reset_viewport();
     const int phase = screen_mode_phase();
     if (phase >= 0 && phase <= 2) {
+        banner_draw(GX_SLOT_SCREEN);
         floatbtn_draw();
         sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
     }
@@ -215,6 +218,7 @@ void reset_components()
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
     sysmenu_reset_buttons();
+    banner_init();
 }
 
 void loaded_text()
@@ -237,7 +241,11 @@ void stop_sound_before_load()
     sound_stop_group(2);
 }
 
-void restore_sound_after_load() { sound_restore_after_load(); }
+void restore_sound_after_load()
+{
+    const int music = sound_restore_after_load();
+    if (music >= 0) banner_request(music);
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/banner.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/sound_manager.h"
 #include "platform/clock.h"
@@ -100,6 +101,8 @@ TEST_F(LoadSound, LoadedSaveReplaysItsChannelsAndStopsTheOthers)
     EXPECT_FALSE(device_playing(11));
     EXPECT_EQ(sound_get_state(11), SOUND_STATE_FREE);
     EXPECT_EQ(sound_get_state(0), SOUND_STATE_FREE);
+    EXPECT_EQ(banner_state()->request, 0);  // the restored music's title banner is asked for
+    banner_init();
 }
 
 TEST_F(LoadSound, DamagedChannelRecordsRestoreNothingBad)
