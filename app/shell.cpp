@@ -328,8 +328,9 @@ int app_startup_post_window()
     screens_register(s.modes);
     // The window key of the game input switches display modes through the shell.
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.modes = hooks.modes ? hooks.modes : s.modes;
+    hooks.modes = s.modes;  // never a manager of an earlier start
     hooks.switch_window_mode = app_switch_window_mode;
+    game_input_bind(&hooks);
     game_input_set_hooks(&hooks);
 
     rnd_seed(clock_ms());
@@ -348,8 +349,10 @@ int app_frame()
     frame_timer_tick(s.frame_timer);
     mode_manager_run(s.modes);
     const int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
-    // While a movie plays the window shows its pictures and nothing else of the frame happens.
+    // While a movie plays it keeps going and the window shows its pictures; nothing else of the frame
+    // happens. Its end stays reported until the screen that started it stops it.
     if (game_movie_is_playing()) {
+        game_movie_state();
         game_movie_present();
         return 0;
     }

@@ -1,5 +1,7 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstring>
+
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_load.h"
@@ -9,9 +11,11 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/mode_manager.h"
@@ -45,6 +49,10 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    const GAME_CONFIG* gc = cfg_get_game();
+    int32_t help_xy[2] = {0, 0};
+    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
+    help_reset(help_xy[0], help_xy[1]);
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -54,6 +62,9 @@ void Game_Init()
     if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
+    floatbtn_init(0);
+    floatbtn_enable(1);
+    sysmenu_init();
     screen_set_phase(0);
 }
 
@@ -108,12 +119,12 @@ void Game_Main()
     const bool loading = gobj_load_busy() == 1;
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            const int item = game_input_frame_update(-1);
-            if (app_input_allowed()) game_handle_input(item, 0);
+            game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
         msgwin_update(-1, delta);
+        help_update(delta);
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -138,6 +149,8 @@ void game_draw(float delta, int item, int form)
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     msgwin_draw(0, 0, 0, item, 0);
+    const int phase = screen_mode_phase();
+    if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
 
@@ -160,6 +173,7 @@ void (*g_prev_init)() = nullptr;
 void (*g_prev_term)() = nullptr;
 void (*g_prev_reset)() = nullptr;
 void (*g_prev_engine_reset)() = nullptr;
+void (*g_prev_loaded_text)() = nullptr;
 
 void init_components()
 {
@@ -167,6 +181,7 @@ void init_components()
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
     msgwin_config_load();
     msgwin_startup(app_script_vm());
+    help_init();
 }
 
 void term_components()
@@ -179,6 +194,13 @@ void reset_components()
 {
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
+    sysmenu_reset_buttons();
+}
+
+void loaded_text()
+{
+    if (g_prev_loaded_text) g_prev_loaded_text();
+    msgwin_after_load();
 }
 
 void engine_reset()
@@ -196,7 +218,9 @@ void screens_bind_game_layer()
         g_prev_init = a->init_components;
         g_prev_term = a->term_components;
         g_prev_engine_reset = a->message_engine_reset;
+        g_prev_loaded_text = a->loaded_text;
         a->init_components = init_components;
+        a->loaded_text = loaded_text;
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }

@@ -32,18 +32,57 @@ void game_set_auto_advance(int on);
 int game_on_script_end(int result);
 void game_draw(float delta, int item, int form);
 
-// Game screen input. Item is the chosen hit item of the frame (-1 none); load state 1 while an
-// instruction's picture, sound or effect load runs.
+// Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
+// system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
+// load runs.
+// One frame of input: hover (handle, menu, game items), the devices, the deferred action or
+// game_handle_input, and the latches. Returns the chosen item.
+int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
 void game_handle_text_click(int item);
 // Runs an action code (0 only for 21, the text advance, which falls through to the text click). Actions
-// asked while loading are kept and handed out by game_take_deferred_action.
-int game_do_action(int code, int consume, int* handled, int loading = 0);
+// that switch screens, asked while loading (loading 1, or -1: this frame's load state), are kept and
+// handed out by game_take_deferred_action.
+int game_do_action(int code, int consume, int* handled, int loading = -1);
 int game_take_deferred_action();
 int game_toggle_auto();
 int game_toggle_skip();
 int game_click_consumed();
+int game_swipe_happened();
 void game_input_state_reset();
+
+// Action bodies: each returns 1 when it acted.
+int game_open_save();
+int game_open_load();
+int game_open_options(int from_menu, int page);
+int game_open_log();
+int game_go_title();
+int game_hide_window_request(int picture_form);
+int game_open_status();
+int game_open_scene_list();
+int game_open_manual();
+int game_screenshot();
+int game_replay_voice();
+int game_quick_save(int kind);
+int game_quick_load();
+int game_quit();
+// Confirmations: 1 go on now, 2 a dialog was opened (phase 7), 0 not possible.
+int game_confirm_title();
+int game_confirm_quick_save(int kind);
+int game_confirm_quick_load();
+int game_confirm_quit();
+
+// Services of other game-screen parts that the input reaches; unbound entries do nothing.
+struct GAME_SCREEN_LINKS {
+    void (*end_movie)();
+    int (*activate_cancel_hotspot)();  // 1 when a cancel hotspot took the press
+};
+GAME_SCREEN_LINKS* game_links();
+
+struct GAME_INPUT_HOOKS;
+// Fills the screen side of the input layer's hooks and binds the system menu to the script's menu
+// instructions.
+void game_input_bind(GAME_INPUT_HOOKS* hooks);
 
 // Binds the message window into the game layer's start-up, shut-down and new-game reset.
 void screens_bind_game_layer();

@@ -188,6 +188,10 @@ int msgwin_draw_name();
 void msgwin_hide_name();
 void msgwin_name_reset();
 
+// After a load: fonts rebuilt, the restored message and name plate drawn again (a damaged message state is
+// dropped), snapshots cleared.
+void msgwin_after_load();
+
 // Message log and snapshots.
 void msgwin_log_option(int on);
 void msgwin_snapshots_clear();
