@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
@@ -117,9 +118,10 @@ void Game_Main()
     gobj_poll_load();
     // The script waits while a picture is still loading in the background.
     const bool loading = gobj_load_busy() == 1;
+    int item = -1;
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            game_input_step(0);
+            item = game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
@@ -136,8 +138,10 @@ void Game_Main()
     }
     gobj_planes_update(delta);
     gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    fx_tint_advance(delta);
+    fx_fade_advance(delta);
     gobj_apply_fill_color(0);
-    game_draw(delta, -1, 0);
+    game_draw(delta, item, 0);
 }
 
 void game_draw(float delta, int item, int form)
@@ -148,8 +152,17 @@ void game_draw(float delta, int item, int form)
     layout_get_centring_offset(&x, &y);
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
+    fx_tint_draw(GX_SLOT_SCREEN);
+    fx_filter_draw(GX_SLOT_SCREEN, 1);
+    gx_reset_viewport();
     msgwin_draw(0, 0, 0, item, 0);
+    fx_fade_draw(GX_SLOT_SCREEN);
+    gx_reset_viewport();
     const int phase = screen_mode_phase();
+    if (phase >= 0 && phase <= 2) {
+        floatbtn_draw();
+        sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
+    }
     if (phase == 0 || phase == 1) help_draw();
     if (form == 0) gx_reset_viewport();
 }
