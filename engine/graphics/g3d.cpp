@@ -81,8 +81,17 @@ int CG3D_IF::init(uint32_t window_style, int32_t width, int32_t height, int32_t 
     windowed_ = windowed;
     rect_set(&clip_, 0, 0, width, height);
     if (prim_create_arena(&list_, 32 * 1024)) return 1;
-    g3d_view_reset(&view_, width, height);
+    camera_.set_viewport_reset(width, height);
+    for (CG3D_CAMERA& cam : extra_cameras_) cam.init(width, height);
     return 0;
+}
+
+int CG3D_IF::init_device(uint32_t window_style, int32_t width, int32_t height, int32_t windowed, int32_t min_texture,
+                         int32_t shader_requirement, int32_t japanese, char16_t* detail, size_t detail_cap)
+{
+    (void)min_texture, (void)shader_requirement, (void)japanese;
+    if (detail && detail_cap) detail[0] = 0;
+    return init(window_style, width, height, windowed);
 }
 
 void CG3D_IF::change_display_mode(int32_t width, int32_t height, int32_t windowed)
@@ -520,7 +529,7 @@ void CG3D_IF::update_camera_viewport()
 {
     int32_t w = width_, h = height_;
     if (g3d_is_slot_id(current_target_) && target_size(current_target_, &w, &h)) w = width_, h = height_;
-    g3d_view_reset(&view_, w, h);
+    camera_.set_viewport_reset(w, h);
     camera_transformed_ = 0;
 }
 
@@ -528,26 +537,23 @@ void CG3D_IF::update_camera_size()
 {
     int32_t w = width_, h = height_;
     if (g3d_is_slot_id(current_target_) && target_size(current_target_, &w, &h)) w = width_, h = height_;
-    g3d_view_resize(&view_, w, h);
+    camera_.set_viewport(w, h);
 }
 
 void CG3D_IF::set_camera_position(float x, float y, float z)
 {
-    view_.position[0] = x, view_.position[1] = y, view_.position[2] = z;
-    g3d_view_rebuild(&view_);
+    camera_.set_position(x, y, z);
 }
 
 void CG3D_IF::set_camera_rotation(float x, float y, float z)
 {
-    view_.rotation[0] = x, view_.rotation[1] = y, view_.rotation[2] = z;
-    g3d_view_rebuild(&view_);
+    camera_.set_rotation(x, y, z);
     if (x != 0 || y != 0 || z != 0) camera_transformed_ = 1;
 }
 
 void CG3D_IF::set_camera_scale(float x, float y, float z)
 {
-    view_.scale[0] = x, view_.scale[1] = y, view_.scale[2] = z;
-    g3d_view_rebuild(&view_);
+    camera_.set_scale(x, y, z);
     if (x != 1 || y != 1 || z != 1) camera_transformed_ = 1;
 }
 

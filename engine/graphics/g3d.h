@@ -11,10 +11,8 @@
 
 #include "engine/graphics/g2d.h"
 #include "engine/graphics/g3d_texture.h"
-#include "engine/graphics/g3d_view.h"
+#include "engine/graphics/camera.h"
 #include "engine/graphics/image.h"
-
-struct CG3D_CAMERA;
 
 // Reserved slot ids inside the interface.
 constexpr int32_t G3D_SLOT_NOISE = -9;    // 256 x 256 grey noise texture
@@ -193,6 +191,13 @@ public:
 
     // Device life.
     virtual int init(uint32_t window_style, int32_t width, int32_t height, int32_t windowed);
+    // Start-up of a device: 0, 1 when it cannot start, 2 when it lacks a required capability; the
+    // reason goes into `detail`. The base has no device and only initialises itself.
+    virtual int init_device(uint32_t window_style, int32_t width, int32_t height, int32_t windowed,
+                            int32_t min_texture, int32_t shader_requirement, int32_t japanese, char16_t* detail,
+                            size_t detail_cap);
+    // False when no device context exists (start-up could not make one).
+    virtual bool has_device() const { return false; }
     virtual void change_display_mode(int32_t width, int32_t height, int32_t windowed);
     virtual int reset_device() { return 0; }
     virtual int present() { return 0; }
@@ -248,7 +253,8 @@ public:
     int lock_texture(int32_t id, int32_t* pitch, uint8_t** bits, const G3D_RECT* rect, int32_t write);
     int unlock_texture(int32_t id);
 
-    virtual CG3D_CAMERA* get_camera(int32_t n) { (void)n; return nullptr; }
+    // Extra camera n (0-3), null for other numbers.
+    CG3D_CAMERA* get_camera(int32_t n) { return n >= 0 && n < 4 ? &extra_cameras_[n] : nullptr; }
     int upload_from_g2d(int32_t id, CG2D* g);
     int download_to_g2d(int32_t id, CG2D* g);
     virtual int capture_to_g2d(CG2D* g, int32_t id) { (void)g, (void)id; return 1; }
@@ -260,7 +266,7 @@ public:
     void set_camera_position(float x, float y, float z);
     void set_camera_rotation(float x, float y, float z);
     void set_camera_scale(float x, float y, float z);
-    const float* get_view_projection() const { return view_.view_projection; }
+    const G3D_MATRIX* get_view_projection() const { return camera_.get_view_projection(); }
     int camera_transformed() const { return camera_transformed_; }
 
     // Executes a list node by node and rewinds it; null means the interface's own list.
@@ -334,7 +340,8 @@ protected:
     int32_t current_target_ = -1;
     int32_t current_blend_ = -1;
     CLIP_RECT clip_ = {};
-    G3D_VIEW view_;
+    CG3D_CAMERA camera_;
+    CG3D_CAMERA extra_cameras_[4];
     int camera_transformed_ = 0;
     CG3D_PRIMITIVE list_;
     std::map<int32_t, TEXTURE_SLOT> slots_;

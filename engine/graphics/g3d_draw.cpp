@@ -249,7 +249,8 @@ void CG3D_IF::fx_grayscale(DRAW_REQUEST* r)
 void CG3D_IF::fx_rotate(DRAW_REQUEST* r)
 {
     r->transform = 1;
-    r->rotation[2] = float(r->p7) * 0.01f * kDegToRad;
+    // Turned the way the compositor turns (counter-clockwise on the screen for a positive angle).
+    r->rotation[2] = -float(r->p7) * 0.01f * kDegToRad;
     r->pivot[0] = float(r->p8 - r->dx), r->pivot[1] = float(r->p9 - r->dy);
     append_sprite_draw(r, 0);
 }

@@ -171,13 +171,12 @@ TEST_F(G3dTest, SpriteAndCameraFlags)
     EXPECT_EQ(d->camera_transformed(), 0);
 
     // With default settings the main camera maps the target's corners onto the viewport's corners.
-    float p[3];
-    g3d_transform_coord(d->get_view_projection(), 0, 0, 0, p);
-    EXPECT_NEAR(p[0], -1, 1e-5);
-    EXPECT_NEAR(p[1], 1, 1e-5);
-    g3d_transform_coord(d->get_view_projection(), 64, 32, 0, p);
-    EXPECT_NEAR(p[0], 1, 1e-5);
-    EXPECT_NEAR(p[1], -1, 1e-5);
+    G3D_VECTOR3 p = g3d_transform_point(d->get_view_projection(), {0, 0, 0});
+    EXPECT_NEAR(p.x, -1, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+    p = g3d_transform_point(d->get_view_projection(), {64, 32, 0});
+    EXPECT_NEAR(p.x, 1, 1e-5);
+    EXPECT_NEAR(p.y, -1, 1e-5);
 }
 
 TEST_F(G3dTest, BuildersChooseTechniqueColourAndBlend)
