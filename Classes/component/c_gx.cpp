@@ -1,6 +1,7 @@
 #include "Classes/component/c_gx.h"
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_gx_effect.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
@@ -150,7 +151,7 @@ void gx_reset_pointers()
 int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, int32_t bits, float dpi_x,
             float dpi_y, void* particle_states, int32_t emitter_count)
 {
-    (void)particle_states, (void)emitter_count;
+    if (gx_particles_create(static_cast<PARTICLE_STATE*>(particle_states), emitter_count)) return 1;
     if (kind() != GX_RENDERER_SOFTWARE) {
         const int r = init_device(window, window_style, width, height);
         if (r != 3) return r;
@@ -199,6 +200,7 @@ void gx_shutdown()
         delete g_gx.g2d;
         g_gx.g2d = nullptr;
     }
+    gx_particles_free();
 }
 
 void gx_renderer_name(char16_t* out)

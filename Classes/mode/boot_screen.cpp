@@ -10,6 +10,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
@@ -87,6 +88,7 @@ int boot_start(int first_boot)
 int boot_load_job(void*)
 {
     const SYSTEM_CONFIG* sys = cfg_get_system();
+    if (sysmenu_uses_bar()) sysmenu_load_skin(archive_get(ARCHIVE_KIND_UI), sysmenu_bar_entry(0));
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;
         if (entry == 25 && sys->boot_ui_entry != -1) e = sys->boot_ui_entry;
