@@ -655,6 +655,16 @@ void gx_camera_setup(float elapsed)
     cam->update(elapsed);
 }
 
+void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y)
+{
+    CG3D_IF* d = dev();
+    if (!d) return;
+    d->update_camera_viewport();
+    d->set_camera_position(float(centre_x), float(centre_y), 0);
+    d->set_camera_rotation(0, 0, float(rotation) * 0.017453292f);
+    d->set_camera_scale(float(zoom_x) / 100.0f, float(zoom_y) / 100.0f, 1.0f);
+}
+
 void gx_use_for_text()
 {
     if (CG3D_IF* d = dev()) {

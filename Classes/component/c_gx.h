@@ -119,6 +119,8 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
 // ---- drawing device ----
 // Extra camera 0 placed and advanced for the frame (drawing device only).
 void gx_camera_setup(float elapsed);
+// The main camera from a screen plane: zoom in percent, rotation in degrees, centre (drawing device only).
+void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y);
 // Points the text layer at the running renderer's pictures.
 void gx_use_for_text();
 // The frame (slot 0) for reading: pixels, size and row pitch in pixels; null when there is none.

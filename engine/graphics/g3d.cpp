@@ -266,15 +266,7 @@ int CG3D_IF::test_pixel_alpha(int32_t id, int32_t x, int32_t y, int32_t op, int3
     if (s->texture->lock(&pitch, &bits, nullptr, 0)) return 0;
     const int32_t a = bits[size_t(y) * pitch + size_t(x) * 4 + 3];
     s->texture->unlock();
-    switch (op) {
-    case 0: return a < value;
-    case 1: return a == value;
-    case 2: return a <= value;
-    case 3: return a > value;
-    case 4: return a != value;
-    case 5: return a >= value;
-    default: return 0;
-    }
+    return g2d_alpha_compare(a, op, value);
 }
 
 int CG3D_IF::save_texture_image(int32_t id, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param)
@@ -336,7 +328,7 @@ void CG3D_IF::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t 
     s->texture->set_gpu_newer(false);
 }
 
-void CG3D_IF::set_texture_rgb(int32_t id, uint8_t r, uint8_t g, uint8_t b)
+void CG3D_IF::rewrite_pixels(int32_t id, uint32_t keep, uint32_t set)
 {
     TEXTURE_SLOT* s = find_slot(id);
     if (!s || !s->texture) return;
@@ -344,27 +336,21 @@ void CG3D_IF::set_texture_rgb(int32_t id, uint8_t r, uint8_t g, uint8_t b)
     uint8_t* bits = nullptr;
     s->texture->get_image_size(&w, &h);
     if (s->texture->lock(&pitch, &bits, nullptr, 1)) return;
-    const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     for (int32_t y = 0; y < h; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * pitch);
-        for (int32_t x = 0; x < w; ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
+        for (int32_t x = 0; x < w; ++x) row[x] = (row[x] & keep) | set;
     }
     s->texture->unlock();
 }
 
+void CG3D_IF::set_texture_rgb(int32_t id, uint8_t r, uint8_t g, uint8_t b)
+{
+    rewrite_pixels(id, 0xFF000000u, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+}
+
 void CG3D_IF::set_texture_alpha(int32_t id, uint8_t a)
 {
-    TEXTURE_SLOT* s = find_slot(id);
-    if (!s || !s->texture) return;
-    int32_t pitch = 0, w = 0, h = 0;
-    uint8_t* bits = nullptr;
-    s->texture->get_image_size(&w, &h);
-    if (s->texture->lock(&pitch, &bits, nullptr, 1)) return;
-    for (int32_t y = 0; y < h; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * pitch);
-        for (int32_t x = 0; x < w; ++x) row[x] = (row[x] & 0x00FFFFFFu) | uint32_t(a) << 24;
-    }
-    s->texture->unlock();
+    rewrite_pixels(id, 0x00FFFFFFu, uint32_t(a) << 24);
 }
 
 int64_t CG3D_IF::get_texture_memory()
@@ -409,6 +395,10 @@ void CG3D_IF::draw_grid(int32_t target, int32_t x, int32_t y, int32_t width, int
     if (cw <= 0 || ch <= 0 || area_w <= 0 || area_h <= 0) return;
     const int64_t cols = width / cell + (subdivisions >= 2 ? 1 : 0);
     const int64_t rows = height / cell + (subdivisions >= 2 ? 1 : 0);
+    // A guide grid of more lines than any screen has pixels is refused.
+    constexpr int64_t kMaxLines = 8192;
+    if (cols > kMaxLines || rows > kMaxLines || (subdivisions >= 2 && int64_t(subdivisions) * (cols + rows) > kMaxLines))
+        return;
     // Line lengths by reveal: horizontal lines grow first, vertical lines after the half.
     const int64_t h_len = reveal <= 50 ? area_w * reveal / 50 : area_w;
     const int64_t v_len = reveal <= 50 ? 0 : area_h * (reveal - 50) / 50;

@@ -330,6 +330,8 @@ protected:
     void fx_wave(DRAW_REQUEST* r);
     void fx_wave_alpha(DRAW_REQUEST* r);
 
+    // Every pixel of the picture becomes (pixel & keep) | set.
+    void rewrite_pixels(int32_t id, uint32_t keep, uint32_t set);
     // Copies the target into slot -99 so that a self-draw reads an unchanged picture; 1 on failure.
     int prepare_self_copy(int32_t target, int32_t w, int32_t h);
 

@@ -269,8 +269,6 @@ int CG3D_IF_GL::ensure_back_buffer()
     back_buffer_ = platform::gl_texture_create(gl_, cw, ch, 1);
     bb_w_ = back_buffer_ ? cw : 0, bb_h_ = back_buffer_ ? ch : 0;
     if (!back_buffer_) return 1;
-    const uint32_t bound = current_target_ < 0 ? 0 : 1;
-    (void)bound;
     platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_);
     platform::gl_clear(gl_, 0xFF000000u);
     if (current_target_ == G3D_TARGET_SCREEN) current_target_ = G3D_TARGET_FREED;

@@ -3,6 +3,7 @@
 #include "engine/base/random.h"
 #include "engine/graphics/g3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -387,15 +388,18 @@ void CG3D_IF::fx_wave_alpha(DRAW_REQUEST* r)
     set_draw_colour(r, 0, 0, 0, float(std::abs(r->p10)) / 255);
     r->blend = BLEND_NORMAL;
     const int32_t dx = r->dx, dy = r->dy, sx = r->sx, sy = r->sy, w = r->w, h = r->h;
+    // Only rows and columns that lie in the source picture are drawn.
+    int32_t pw = 0, ph = 0;
+    if (get_image_size(r->source, &pw, &ph)) return;
     if (r->p7 == 0) {
-        for (int32_t i = 0; i < h; ++i) {
+        for (int32_t i = std::max(0, -sy); i < h && int64_t(sy) + i < ph; ++i) {
             r->sy = sy + i, r->h = 1;
             r->dx = dx + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
             r->dy = dy + i;
             append_sprite_draw(r, 0);
         }
     } else if (r->p7 == 1) {
-        for (int32_t i = 0; i < w; ++i) {
+        for (int32_t i = std::max(0, -sx); i < w && int64_t(sx) + i < pw; ++i) {
             r->sx = sx + i, r->w = 1;
             r->dx = dx + i;
             r->dy = dy + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
@@ -466,7 +470,10 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
     // A wave appends one quad per row or column: its list is sized to hold them all.
     size_t body_cap = 1024;
     if (kind == G2D_KIND_WAVE || kind == G2D_KIND_WAVE_ALPHA) {
-        const int64_t count = std::max<int64_t>(0, std::max(w, h));
+        // One quad per row or column of the source picture at most.
+        int32_t pw = 0, ph = 0;
+        get_image_size(source, &pw, &ph);
+        const int64_t count = std::max<int64_t>(0, std::min<int64_t>(std::max(w, h), std::max(pw, ph)));
         body_cap += size_t(count) * (rounded(sizeof(PRIM_BLEND_NODE)) + rounded(sizeof(PRIM_SPRITE_NODE)));
     }
     CG3D_PRIMITIVE prologue, body;

@@ -148,6 +148,17 @@ GLuint compile(GL_FUNCS& f, GLenum kind, const char* const* parts, int count, ch
     return s;
 }
 
+void bind_texture(GL_FUNCS& f, GLenum unit, GLuint tex, GLint filter, GLint wrap)
+{
+    f.glActiveTexture(unit);
+    f.glBindTexture(GL_TEXTURE_2D, tex);
+    if (!tex) return;
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
 }  // namespace
 
 GL_DEVICE* gl_device_create(char* detail, size_t cap)
@@ -424,24 +435,8 @@ void gl_draw(GL_DEVICE* d, const GL_DRAW* draw)
     f.glUseProgram(p.id);
     if (p.mvp >= 0 && draw->mvp) f.glUniformMatrix4fv(p.mvp, 1, GL_FALSE, draw->mvp);
     if (p.params >= 0 && draw->params) f.glUniform4fv(p.params, 1, draw->params);
-    f.glActiveTexture(GL_TEXTURE1);
-    f.glBindTexture(GL_TEXTURE_2D, draw->tex1);
-    if (draw->tex1) {
-        const GLint wrap = draw->repeat1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    f.glActiveTexture(GL_TEXTURE0);
-    f.glBindTexture(GL_TEXTURE_2D, draw->tex0);
-    if (draw->tex0) {
-        const GLint filter = draw->linear0 ? GL_LINEAR : GL_NEAREST;
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    bind_texture(f, GL_TEXTURE1, draw->tex1, GL_NEAREST, draw->repeat1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    bind_texture(f, GL_TEXTURE0, draw->tex0, draw->linear0 ? GL_LINEAR : GL_NEAREST, GL_CLAMP_TO_EDGE);
     if (p.tex0 >= 0) f.glUniform1i(p.tex0, 0);
     if (p.tex1 >= 0) f.glUniform1i(p.tex1, 1);
     f.glBindVertexArray(d->vao);

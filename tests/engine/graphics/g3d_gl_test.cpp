@@ -11,6 +11,7 @@
 
 #include "engine/graphics/g3d.h"
 #include "engine/graphics/g3d_device.h"
+#include "tests/engine/graphics/g3d_fixture.h"
 
 namespace {
 
@@ -46,37 +47,15 @@ struct G3dGl : ::testing::Test {
     void make(int32_t id, int32_t w, int32_t h, int32_t rt, const std::vector<uint32_t>& px)
     {
         ASSERT_EQ(d->create_texture(id, w, h, rt), 0);
-        int32_t pitch = 0;
-        uint8_t* bits = nullptr;
-        ASSERT_EQ(d->lock_texture(id, &pitch, &bits, nullptr, 1), 0);
-        for (int32_t y = 0; y < h; ++y) std::memcpy(bits + y * pitch, &px[size_t(y) * w], size_t(w) * 4);
-        d->unlock_texture(id);
+        ASSERT_EQ(g3d_write_slot(d.get(), id, px), 0);
         g2d_create_image(&ref, id, w, h, 0);
         std::memcpy(g2d_get_pixels(&ref, id), px.data(), px.size() * 4);
     }
     std::vector<uint32_t> pattern(int32_t w, int32_t h, uint32_t seed, bool opaque)
     {
-        std::vector<uint32_t> px(size_t(w) * h);
-        for (uint32_t& p : px) {
-            seed = seed * 1103515245u + 12345u;
-            p = (seed >> 8) | (opaque ? 0xFF000000u : (seed << 24));
-        }
-        return px;
+        return g3d_pattern(w, h, seed, opaque);
     }
-    std::vector<uint32_t> read(int32_t id)
-    {
-        int32_t pitch = 0, w = 0, h = 0;
-        uint8_t* bits = nullptr;
-        d->get_image_size(id, &w, &h);
-        std::vector<uint32_t> out;
-        if (d->lock_texture(id, &pitch, &bits, nullptr, 0)) return out;
-        for (int32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * pitch);
-            out.insert(out.end(), row, row + w);
-        }
-        d->unlock_texture(id);
-        return out;
-    }
+    std::vector<uint32_t> read(int32_t id) { return g3d_read_slot(d.get(), id); }
     // Largest difference of one channel between the device's slot and the reference image.
     int max_diff(int32_t id, uint32_t channel_mask = 0xFFFFFFFFu)
     {
@@ -235,3 +214,18 @@ TEST_F(G3dGl, RotationTurnsLikeTheCompositor)
 }
 
 }  // namespace
+
+TEST(G3dGlStart, TooSmallTextureLimitIsReported)
+{
+    std::unique_ptr<CG3D_IF> d(g3d_create(1, nullptr));
+    ASSERT_TRUE(d);
+    char16_t detail[1024] = {};
+    const int r = d->init_device(0, 64, 32, 1, 1 << 20, 1, 0, detail, 1024);
+    if (!d->has_device()) GTEST_SKIP() << "no OpenGL context";
+    EXPECT_EQ(r, 2);
+    std::string text;
+    for (const char16_t* p = detail; *p; ++p) text += char(*p < 128 ? *p : '?');
+    EXPECT_NE(text.find("Max texture size: 1048576x1048576 or higher"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Current: version 3.0)"), std::string::npos) << text;
+    EXPECT_EQ(g3d_create(2, nullptr), nullptr);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/g3d.h"
+#include "tests/engine/graphics/g3d_fixture.h"
 
 namespace {
 
@@ -76,31 +77,11 @@ struct G3dTest : ::testing::Test {
     }
     void pattern(int32_t id, uint32_t seed)
     {
-        int32_t pitch = 0, w = 0, h = 0;
-        uint8_t* bits = nullptr;
+        int32_t w = 0, h = 0;
         d->get_image_size(id, &w, &h);
-        ASSERT_EQ(d->lock_texture(id, &pitch, &bits, nullptr, 1), 0);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                reinterpret_cast<uint32_t*>(bits + y * pitch)[x] = seed;
-            }
-        d->unlock_texture(id);
+        ASSERT_EQ(g3d_write_slot(d.get(), id, g3d_pattern(w, h, seed, false)), 0);
     }
-    std::vector<uint32_t> pixels(int32_t id)
-    {
-        int32_t pitch = 0, w = 0, h = 0;
-        uint8_t* bits = nullptr;
-        d->get_image_size(id, &w, &h);
-        std::vector<uint32_t> out;
-        if (d->lock_texture(id, &pitch, &bits, nullptr, 0)) return out;
-        for (int32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * pitch);
-            out.insert(out.end(), row, row + w);
-        }
-        d->unlock_texture(id);
-        return out;
-    }
+    std::vector<uint32_t> pixels(int32_t id) { return g3d_read_slot(d.get(), id); }
 };
 
 TEST_F(G3dTest, SlotMapKeepsIdsAndTargetsConsistent)
@@ -282,6 +263,12 @@ TEST_F(G3dTest, WaveKeepsEveryRow)
     ASSERT_EQ(d->sprites.size(), 3000u);
     EXPECT_EQ(d->sprites[2999].sy, 2999);
     EXPECT_EQ(d->sprites[2999].h, 1);
+
+    // Rows outside the picture are not drawn, however many the caller asks for.
+    d->clear();
+    d->draw_image(0, 30, 0, 0, 0, -5, 4, 1000000000, 46, 0, 0, 0, 0, G2D_P_NONE);
+    ASSERT_EQ(d->sprites.size(), 3000u);
+    EXPECT_EQ(d->sprites[0].sy, 0);
 }
 
 TEST_F(G3dTest, SelfDrawReadsACopyOfTheTarget)
