@@ -28,6 +28,7 @@
 #include "engine/base/str.h"
 #include "engine/base/tween.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/view_fit.h"
 
 namespace {
 
@@ -113,19 +114,11 @@ int background_entry(int form)
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    if (ww == dw && wh == dh) return entry;
-    // Another window size: an exact variant first, then the nearest aspect ratio.
+    // Another window size: a variant of that size or one dividing it, else the nearest aspect ratio.
     const int base = form == SAVELOAD_FORM_SAVE ? 13284 : 13380;
-    int best = -1;
-    int64_t best_diff = INT64_MAX;
-    for (int i = 0; i < 8; ++i) {
-        const int w = S(base + 12 * i), h = S(base + 12 * i + 4), e = S(base + 12 * i + 8);
-        if (w <= 0 || h <= 0 || e < 0) continue;
-        if (w == ww && h == wh) return e;
-        const int64_t diff = std::llabs((int64_t)ww * h - (int64_t)wh * w) * 1000 / ((int64_t)h * wh);
-        if (diff < best_diff) best_diff = diff, best = e;
-    }
-    return best >= 0 && best_diff <= 4 ? best : entry;
+    RES_ENTRY variants[8];
+    for (int i = 0; i < 8; ++i) variants[i] = {S(base + 12 * i), S(base + 12 * i + 4), S(base + 12 * i + 8)};
+    return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
 }
 
 void scan()
