@@ -12,7 +12,15 @@
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Classes/component/c_savedata_config.h"
+#include "Classes/component/game_movie.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/tween.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 
 void screens_bind_game_layer();
@@ -21,7 +29,49 @@ namespace {
 
 int g_start_kind = 0;
 int g_auto_advance = 1;
-int g_loaded = 0;  // a save was just loaded: its state is applied instead of loading a script entry
+int g_loaded = 0;      // a save was just loaded: its state is applied instead of loading a script entry
+int g_next_mode = -1;  // the switch at the end of the fade-out
+int g_label = -1;      // script label of a pending label jump
+int g_load_kind = 0;   // re-initialisation at the end of the fade-out: 1 quick load, 2 log jump
+int g_jump_entry = -1; // log entry of a pending log jump
+int g_skip_fade = 0;
+int g_window_state = 0;
+int g_cancel_action = 0;
+TWEEN_SEQUENCE g_fade[3];
+
+// Screen fade levels for the black layer: 0 shows only the layer's colour, 256 leaves the scene alone.
+constexpr int FADE_FRAMES = 30;
+constexpr TWEEN_KEY FADE_PRESETS[2] = {{0, 256, FADE_FRAMES, 0}, {256, 0, FADE_FRAMES, 0}};
+constexpr TWEEN_KEY PLAYER1_KEY = {0, 256, FADE_FRAMES, 0};
+constexpr TWEEN_KEY BLINK_KEYS[2] = {{0, -255, 30, 0}, {-255, 0, 30, 0}};
+
+// The black layer drawn over the scene during the fades (texture slot 4, the window's size).
+constexpr int SLOT_FADE_LAYER = 4;
+uint8_t g_layer_colour[4] = {0, 0, 0, 255};
+
+void fade_layer_set_colour(const uint8_t rgba[4])
+{
+    std::memcpy(g_layer_colour, rgba, 4);
+    int w, h;
+    screen_window_size(&w, &h);
+    if (gx_create_texture(SLOT_FADE_LAYER, w, h, 0) == 0) gx_fill_rgb(SLOT_FADE_LAYER, rgba[0], rgba[1], rgba[2]);
+}
+
+void fade_layer_draw(int level)
+{
+    if (level >= 256 || !gx_texture_exists(SLOT_FADE_LAYER)) return;
+    int32_t w = 0, h = 0;
+    gx_texture_size(SLOT_FADE_LAYER, &w, &h);
+    const int l = level < 0 ? 0 : level;
+    gx_draw_sprite(0, SLOT_FADE_LAYER, 0, 0, 0, 0, w, h, G2D_KIND_BLEND_LEVEL, l, l, l, 0, 0.0f, G2D_P_NONE);
+}
+
+// The layer colour of the system configuration (bytes 1960-1963).
+void layer_colour_from_config()
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(cfg_get_system()) + 1960;
+    fade_layer_set_colour(b);
+}
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
@@ -30,16 +80,198 @@ void request(int mode)
     if (modes()) mode_request(modes(), mode, 0);
 }
 
+void init_tail()
+{
+    layer_colour_from_config();
+    g_next_mode = -1;
+    script_timer_pause(3);
+    screen_set_phase(0);
+}
+
+// Back from the label-jump script (or a menu screen): the window's log comes back and the scene fades in.
+void resume_screen()
+{
+    g_next_mode = -1;
+    script_timer_pause(3);
+    if (g_label >= 0) msgwin_log_option(1);
+    game_start_tween(0, 0);
+    screen_set_phase(5);
+}
+
+void fade_in_done()
+{
+    g_skip_fade = 0;
+    if (g_label >= 0) g_label = -1;
+    else script_timer_pause(3);
+    screen_set_phase(0);
+}
+
+// The label is called as a child script of the focus thread, with the window cleared and the log off.
+void start_label_call()
+{
+    CSCRIPT_VM* vm = app_script_vm();
+    const int label = g_label;
+    if (!vm) {
+        g_label = -1;
+        resume_screen();
+        return;
+    }
+    const int focus = vm_get_focus_thread(vm);
+    if (focus >= 0) vm_set_paused(vm, focus, 0);
+    msgwin_clear();
+    msgwin_engine_reset();
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    msgwin_log_option(0);
+    char name[64];
+    std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
+    if (vm_call_script(vm, name, label, 1) == 2) {
+        screen_set_phase(2);
+        return;
+    }
+    // The label could not start: the game goes on where it was.
+    g_label = -1;
+    msgwin_log_option(1);
+    resume_screen();
+}
+
+// Quick load and log jump at the end of the fade-out. The save image is read and checked before the
+// running game is left; when it cannot be used the game stays as it was and fades back in.
+void reinitialise(int kind)
+{
+    g_load_kind = 0;
+    CSAVEDATA_GAME* image = new (std::nothrow) CSAVEDATA_GAME;
+    int ok = 0;
+    if (image) {
+        if (kind == 1) {
+            ok = savegame_read_validate(SAVEGAME_SLOT_QUICK, image, 0, nullptr) == 0;
+        } else {
+            BACKLOG_LOG* log = msgwin_backlog();
+            const BACKLOG_ENTRY* e =
+                g_jump_entry >= 0 && g_jump_entry < backlog_entry_count(log) ? backlog_entry(log, g_jump_entry) : nullptr;
+            ok = e && msgwin_log_jump(e, image) == 1 &&
+                 savegame_read_validate(SAVEGAME_SLOT_MEMORY, image, 1, nullptr) == 0;
+        }
+    }
+    g_jump_entry = -1;
+    if (ok) {
+        Game_Exit();
+        ok = savegame_load(kind == 1 ? SAVEGAME_SLOT_QUICK : SAVEGAME_SLOT_MEMORY, image, 0) == 0;
+        if (ok) {
+            g_loaded = 1;
+            g_start_kind = 5;
+        }
+        delete image;
+        // The game was left: after a failed load (the image was checked, so only memory can fail) the
+        // screen starts afresh like a continue.
+        Game_Init();
+        return;
+    }
+    delete image;
+    resume_screen();
+}
+
 }  // namespace
 
 int game_get_start_kind() { return g_start_kind; }
 void game_set_start_kind(int kind) { g_start_kind = kind; }
 void game_set_auto_advance(int on) { g_auto_advance = on; }
+void game_set_skip_fade(int on) { g_skip_fade = on; }
+int game_get_next_mode() { return g_next_mode; }
+int game_get_load_kind() { return g_load_kind; }
+int game_get_label() { return g_label; }
+
+int game_get_tween_value(int player)
+{
+    if (player < 0 || player > 2) return 0;
+    return tween_holder_value(&g_fade[player].holder);
+}
+
+void game_start_tween(int kind, int preset)
+{
+    if (kind == 0) tween_seq_start(&g_fade[0], &FADE_PRESETS[preset == 1 ? 1 : 0], 1, TWEEN_SEQ_HOLD);
+    else if (kind == 1) tween_seq_start(&g_fade[1], &PLAYER1_KEY, 1, TWEEN_SEQ_HOLD);
+    else if (kind == 2) tween_seq_start(&g_fade[2], BLINK_KEYS, 2, TWEEN_SEQ_LOOP);
+}
+
+void game_fade_out_to_switch()
+{
+    layer_colour_from_config();
+    if (g_label < 0) script_timer_pause(2);
+    game_start_tween(0, 1);
+    screen_set_phase(6);
+}
+
+void game_fade_out_to(int mode)
+{
+    g_next_mode = mode;
+    game_fade_out_to_switch();
+}
+
+int game_jump_to_script_label(int label)
+{
+    if (label < 0) return 1;
+    g_label = label;
+    game_fade_out_to_switch();
+    return 0;
+}
+
+int game_quick_load()
+{
+    const int p = screen_mode_phase();
+    if (p < 0 || p > 2 || g_load_kind) return 1;
+    if (!savegame_quick_exists()) return 1;
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    g_load_kind = 1;
+    game_fade_out_to_switch();
+    return 0;
+}
+
+int game_log_jump(int entry)
+{
+    const int p = screen_mode_phase();
+    if (p < 0 || p > 3 || g_load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 1;
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    g_load_kind = 2;
+    g_jump_entry = entry;
+    game_fade_out_to_switch();
+    return 0;
+}
+
+void game_set_window_state(int store_only, int state)
+{
+    if (screen_mode_phase() == 2) return;
+    if (store_only) {
+        g_cancel_action = state;
+        return;
+    }
+    g_window_state = state;
+    savegame_get_record()->window_state = state;
+    screen_set_phase(state == 0 ? 0 : 1);
+}
+
+void game_begin_movie()
+{
+    script_timer_pause(2);
+    screen_set_phase(4);
+}
+
+void game_end_movie()
+{
+    game_movie_stop();
+    game_set_window_state(0, g_window_state);
+    script_timer_pause(3);
+}
 
 void Game_Init()
 {
     CSCRIPT_VM* vm = app_script_vm();
     msgwin_set_vm(vm);
+    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
+    g_load_kind = 0;
+    g_jump_entry = -1;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
@@ -52,7 +284,7 @@ void Game_Init()
     if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
-    screen_set_phase(0);
+    init_tail();
 }
 
 int game_on_script_end(int result)
@@ -117,15 +349,41 @@ void Game_Main()
             game_on_script_end(r == 1 ? 1 : 0);
             return;
         }
+        // The label's script returned: the scene fades back in.
+        if (phase == 2 && word == 1) resume_screen();
+        tween_seq_advance(&g_fade[1], delta);
+        if (msgwin_auto_on() || msgwin_skip_on()) tween_seq_advance(&g_fade[2], delta);
+    } else if (phase == 4) {
+        if (!game_movie_state()) game_end_movie();
+    } else if (phase == 5) {
+        tween_seq_advance(&g_fade[0], delta);
+        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) >= 256) fade_in_done();
+    } else if (phase == 6) {
+        tween_seq_advance(&g_fade[0], delta);
+        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) <= 0) {
+            if (g_label >= 0) {
+                start_label_call();
+                if (screen_mode_phase() == 2) {
+                    Game_Main();
+                    return;
+                }
+            } else if (g_load_kind) {
+                reinitialise(g_load_kind);
+            } else {
+                request(g_next_mode);
+            }
+        }
     }
     game_draw(delta, -1, 0);
 }
 
 void game_draw(float delta, int item, int form)
 {
+    const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
-    msgwin_draw(0, 0, 0, item, 0);
+    if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
+    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fade_layer_draw(game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
 

@@ -31,6 +31,26 @@ void game_set_start_kind(int kind);
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
 void game_draw(float delta, int item, int form);
+void game_set_skip_fade(int on);
+int game_get_next_mode();
+// Fade players: 0 the screen fade (level 0 black .. 256 clear), 1 a player advanced with the layers, 2 the
+// auto and skip indicators' blink. Kind 0 starts player 0 with preset 0 (fade in) or 1 (fade out).
+int game_get_tween_value(int player);
+void game_start_tween(int kind, int preset);
+// Fades out; at its end the screen switches to the next mode, calls the pending label or re-initialises.
+void game_fade_out_to_switch();
+void game_fade_out_to(int mode);
+// Calls a script label inside a fade out and in again; 0 started, 1 refused.
+int game_jump_to_script_label(int label);
+int game_get_label();
+// Quick load and the jump back to a message log entry: a fade out, then the game is replaced by the quick
+// save or the entry's snapshot. A save that cannot be used leaves the game as it was. 0 started, 1 refused.
+int game_quick_load();
+int game_log_jump(int entry);
+int game_get_load_kind();
+void game_set_window_state(int store_only, int state);
+void game_begin_movie();
+void game_end_movie();
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none); load state 1 while an
 // instruction's picture, sound or effect load runs.
