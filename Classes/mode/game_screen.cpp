@@ -248,7 +248,6 @@ void game_set_window_state(int store_only, int state)
         return;
     }
     g_window_state = state;
-    savegame_get_record()->window_state = state;
     screen_set_phase(state == 0 ? 0 : 1);
 }
 

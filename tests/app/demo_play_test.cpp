@@ -12,12 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_text.h"
+#include "engine/script/script_vm.h"
 #include "platform/fs.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
@@ -153,6 +157,27 @@ struct DemoGame : ::testing::Test {
         while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
     }
 
+    std::string save_dir() const { return dir.path() + "/My Games/ZEM ADV demo/savedata/"; }
+
+    // Frames until the shown page's text is the one given (clicking waiting pages on the way when asked).
+    static bool run_to_page(const std::string& text, bool click, int frames = 3000)
+    {
+        for (int i = 0; i < frames && current() == MODE_GAME; ++i) {
+            CMESSAGE_TEXT* m = msgwin_engine();
+            const MESSAGE_STATE& s = msgwin_record()->state;
+            if ((s.flags & MSGF_PAGE_SET) && page_text(s) == text && msg_is_waiting(m)) return true;
+            if (click && m && msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) msg_on_click(m, 0, 0);
+            frame();
+        }
+        return false;
+    }
+    static std::string shown() { return page_text(msgwin_record()->state); }
+    // Frames while the screen is in one of its fade phases.
+    static void run_fades()
+    {
+        for (int i = 0; i < 200 && (screen_mode_phase() == 5 || screen_mode_phase() == 6); ++i) frame();
+    }
+
     // Plays the scenario to its end, clicking each page once it waits; the game hands over to the title.
     static std::vector<Seen> play()
     {
@@ -223,6 +248,121 @@ TEST_F(DemoGame, BootsPlaysEveryPageAndMarksThemRead)
     stop();
     ASSERT_EQ(second.size(), want.size());
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
+}
+
+// A boot step that fails ends the program through quit code 1; the shut-down then finds nothing running and
+// removes the system save that this start created.
+TEST_F(DemoGame, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
+{
+    const struct {
+        const char* what;
+        std::string script_archive;  // empty: no script archive at all
+    } cases[] = {{"missing script archive", ""}, {"script archive without scripts", testsupport::raw_archive({})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir.path() + "/base/script.dat").c_str());
+        if (!c.script_archive.empty())
+            ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", c.script_archive));
+        ASSERT_TRUE(start());
+        int code = 0;
+        for (int i = 0; i < 200000 && !code && current() == MODE_BOOT; ++i) {
+            g_now += 16;
+            mode_manager_run(app_state()->modes);
+            code = mode_manager_quit_code(app_state()->modes);
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(boot_is_finished(), 0);
+        stop();
+        EXPECT_EQ(app_state()->modes, nullptr);
+        EXPECT_EQ(app_state()->worker[0], nullptr);
+        EXPECT_EQ(app_script_vm(), nullptr);
+        for (int kind = 0; kind < ARCHIVE_SLOTS; ++kind) EXPECT_EQ(archive_get(kind), nullptr) << kind;
+        EXPECT_TRUE(testsupport::read_file(save_dir() + "system.sav").empty());
+    }
+}
+
+// A damaged system save is kept aside and replaced by a new one; the game then starts.
+TEST_F(DemoGame, DamagedSystemSaveIsKeptAsideAndTheGameStarts)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + save_dir() + "'").c_str()), 0);
+    // A cut-off file (the stored window position it starts with stays 0, 0).
+    const std::string damaged(1000, '\0');
+    ASSERT_TRUE(testsupport::write_file(save_dir() + "system.sav", damaged));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(testsupport::read_file(save_dir() + "system.sav.broken"), damaged);
+    EXPECT_EQ(syssave_read_validate(), 0);
+    EXPECT_TRUE(run_to_page(scenario_pages().at(0).text, false));
+    stop();
+}
+
+// Quick load and the jump back to a log entry replace the running game only with a state that can be used;
+// a damaged quick save or an entry without a snapshot leaves the game where it was, once.
+TEST_F(DemoGame, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
+{
+    // The pages that wait for a click.
+    std::vector<std::string> sp;
+    for (const Page& p : scenario_pages())
+        if (p.stop) sp.push_back(p.text);
+    ASSERT_GE(sp.size(), 3u);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    ASSERT_TRUE(run_to_page(sp[1], true));
+    CSCRIPT_VM* vm = app_script_vm();
+    const int logged = backlog_entry_count(msgwin_backlog());
+    auto owner_paused = [&] {
+        const int t = msgwin_record()->owner_thread;
+        return t >= 0 && (vm->threads[t].st.flags & VM_FLAG_PAUSED) != 0;
+    };
+
+    // No quick save: refused at once.
+    EXPECT_EQ(game_quick_load(), 1);
+    EXPECT_EQ(screen_mode_phase(), 0);
+
+    // A damaged quick save: the fade runs, the load fails, the game fades back in and goes on.
+    ASSERT_TRUE(testsupport::write_file(save_dir() + "game_000.sav", std::string(4096, 'q')));
+    ASSERT_EQ(game_quick_load(), 0);
+    EXPECT_EQ(screen_mode_phase(), 6);
+    run_fades();
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(game_get_load_kind(), 0);
+    EXPECT_EQ(shown(), sp[1]);
+    EXPECT_EQ(backlog_entry_count(msgwin_backlog()), logged);
+    EXPECT_TRUE(owner_paused());
+
+    // A log entry without a snapshot (the speaker's name): the same.
+    int name_entry = -1;
+    for (int i = 0; i < logged; ++i)
+        if (backlog_entry(msgwin_backlog(), i)->kind == 1) name_entry = i;
+    ASSERT_GE(name_entry, 0);
+    ASSERT_EQ(game_log_jump(name_entry), 0);
+    run_fades();
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(game_get_load_kind(), 0);
+    EXPECT_EQ(shown(), sp[1]);
+    EXPECT_TRUE(owner_paused());
+    EXPECT_EQ(game_log_jump(logged), 1);  // no such entry
+
+    // The jump back to the first text entry shows the first page again, and the game goes on from there.
+    int first_text = -1;
+    for (int i = 0; i < logged && first_text < 0; ++i)
+        if (backlog_entry(msgwin_backlog(), i)->kind == 0) first_text = i;
+    ASSERT_GE(first_text, 0);
+    ASSERT_EQ(game_log_jump(first_text), 0);
+    run_fades();
+    EXPECT_EQ(game_get_start_kind(), 5);
+    EXPECT_TRUE(run_to_page(sp[0], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[1], true));
+
+    // A good quick save made here, loaded from a later page, brings this page back.
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);
+    ASSERT_TRUE(run_to_page(sp[2], true));
+    ASSERT_EQ(game_quick_load(), 0);
+    run_fades();
+    EXPECT_TRUE(run_to_page(sp[1], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[2], true));
+    stop();
 }
 
 }  // namespace
