@@ -15,6 +15,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/text_input.h"
@@ -310,6 +311,7 @@ int app_startup_post_window()
 
     s.modes = mode_manager_init(kModeSlots);
     gx_attach_mode_manager(s.modes);
+    gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
     sound_attach_mode_manager(s.modes);
     SCREEN_LINKS* sl = screen_links();
     sl->modes = s.modes;
@@ -326,8 +328,9 @@ int app_startup_post_window()
     screens_register(s.modes);
     // The window key of the game input switches display modes through the shell.
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.modes = hooks.modes ? hooks.modes : s.modes;
+    hooks.modes = s.modes;  // never a manager of an earlier start
     hooks.switch_window_mode = app_switch_window_mode;
+    game_input_bind(&hooks);
     game_input_set_hooks(&hooks);
 
     rnd_seed(clock_ms());
@@ -346,8 +349,10 @@ int app_frame()
     frame_timer_tick(s.frame_timer);
     mode_manager_run(s.modes);
     const int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
-    // While a movie plays the window shows its pictures and nothing else of the frame happens.
+    // While a movie plays it keeps going and the window shows its pictures; nothing else of the frame
+    // happens. Its end stays reported until the screen that started it stops it.
     if (game_movie_is_playing()) {
+        game_movie_state();
         game_movie_present();
         return 0;
     }
@@ -569,6 +574,7 @@ void app_shutdown()
         mode_manager_delete(s.modes);
         s.modes = nullptr;
     }
+    gobj_attach_loader(nullptr, nullptr);
     for (CWORKER_THREAD*& w : s.worker) {
         if (!w) continue;
         thread_destruct(w);

@@ -8,6 +8,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_game_speed.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/config.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
@@ -102,6 +103,8 @@ void app_game_init()
         vm_construct(g_vm, data.c_str());
         register_game_instructions(g_vm);
     }
+    gobj_attach_vm(g_vm);
+    gobj_init();
     if (g_links.init_components) g_links.init_components();
     SAVEGAME_LINKS* s = savegame_links();
     s->save_script_state = save_script_state;
@@ -116,6 +119,8 @@ void app_game_term()
 {
     if (g_links.term_components) g_links.term_components();
     script_timer_shutdown();
+    gobj_release();
+    gobj_attach_vm(nullptr);
     if (g_vm) {
         vm_destruct(g_vm);
         delete g_vm;

@@ -4,6 +4,7 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/game_input.h"
 #include "engine/base/archive.h"
 #include "engine/base/platform_helpers.h"
 #include "engine/base/random.h"
@@ -41,6 +42,7 @@ void apply_logical_size(CONFIG_DATA* c)
         put_int(&m, CFG_MUSIC_PLACED + 8, w);
         put_int(&m, CFG_MUSIC_PLACED + 12, h);
     }
+    layout_init_from_config();  // the view fit of the design size into the logical screen
 }
 
 bool side_ok(int32_t v) { return v > 0 && v <= kMaxScreenSide; }

@@ -439,6 +439,8 @@ int game_input_mouse_left_release()
     return input_is_repeat(dev(), kMouse, 6);
 }
 
+int game_input_mouse_left_released() { return dev() && input_is_released(dev(), kMouse, 6); }
+
 int pointer_button_down() { return any_pressed(ACTION_DECIDE); }
 
 int game_input_page_key(int with_repeat)

@@ -1,23 +1,28 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
-#include <cstdio>
-#include <cstring>
-#include <new>
-
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/tween.h"
 #include "engine/graphics/g2d.h"
@@ -69,8 +74,7 @@ void fade_layer_draw(int level)
 // The layer colour of the system configuration (bytes 1960-1963).
 void layer_colour_from_config()
 {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(cfg_get_system()) + 1960;
-    fade_layer_set_colour(b);
+    fade_layer_set_colour(cfg_get_system()->fade_rgba);
 }
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -210,34 +214,35 @@ void game_fade_out_to(int mode)
 
 int game_jump_to_script_label(int label)
 {
-    if (label < 0) return 1;
+    if (label < 0) return 0;
     g_label = label;
     game_fade_out_to_switch();
-    return 0;
+    return 1;
 }
 
 int game_quick_load()
 {
     const int p = screen_mode_phase();
-    if (p < 0 || p > 2 || g_load_kind) return 1;
-    if (!savegame_quick_exists()) return 1;
+    if (p < 0 || p > 2 || g_load_kind || !savegame_quick_exists()) return 0;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
+    sysse_play_saveload();
     g_load_kind = 1;
+    g_next_mode = MODE_GAME;
     game_fade_out_to_switch();
-    return 0;
+    return 1;
 }
 
 int game_log_jump(int entry)
 {
     const int p = screen_mode_phase();
-    if (p < 0 || p > 3 || g_load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 1;
+    if (p < 0 || p > 3 || g_load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 0;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     g_load_kind = 2;
     g_jump_entry = entry;
     game_fade_out_to_switch();
-    return 0;
+    return 1;
 }
 
 void game_set_window_state(int store_only, int state)
@@ -274,6 +279,10 @@ void Game_Init()
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     game_input_state_reset();
+    const GAME_CONFIG* gc = cfg_get_game();
+    int32_t help_xy[2] = {0, 0};
+    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
+    help_reset(help_xy[0], help_xy[1]);
     if (g_loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
@@ -283,6 +292,9 @@ void Game_Init()
     if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
+    floatbtn_init(0);
+    floatbtn_enable(1);
+    sysmenu_init();
     init_tail();
 }
 
@@ -332,14 +344,17 @@ void Game_Main()
     const float delta = screen_delta();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
-    if (phase >= 0 && phase <= 2 && vm) {
+    gobj_poll_load();
+    // The script waits while a picture is still loading in the background.
+    const bool loading = gobj_load_busy() == 1;
+    if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            const int item = game_input_frame_update(-1);
-            if (app_input_allowed()) game_handle_input(item, 0);
+            game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
         msgwin_update(-1, delta);
+        help_update(delta);
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -373,6 +388,9 @@ void Game_Main()
             }
         }
     }
+    gobj_planes_update(delta);
+    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    gobj_apply_fill_color(0);
     game_draw(delta, -1, 0);
 }
 
@@ -381,7 +399,12 @@ void game_draw(float delta, int item, int form)
     const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
+    gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
+    if (phase == 0 || phase == 1) help_draw();
     if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fade_layer_draw(game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
@@ -405,6 +428,7 @@ void (*g_prev_init)() = nullptr;
 void (*g_prev_term)() = nullptr;
 void (*g_prev_reset)() = nullptr;
 void (*g_prev_engine_reset)() = nullptr;
+void (*g_prev_loaded_text)() = nullptr;
 
 void init_components()
 {
@@ -412,6 +436,7 @@ void init_components()
     style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
     msgwin_config_load();
     msgwin_startup(app_script_vm());
+    help_init();
 }
 
 void term_components()
@@ -424,6 +449,13 @@ void reset_components()
 {
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
+    sysmenu_reset_buttons();
+}
+
+void loaded_text()
+{
+    if (g_prev_loaded_text) g_prev_loaded_text();
+    msgwin_after_load();
 }
 
 void engine_reset()
@@ -441,7 +473,9 @@ void screens_bind_game_layer()
         g_prev_init = a->init_components;
         g_prev_term = a->term_components;
         g_prev_engine_reset = a->message_engine_reset;
+        g_prev_loaded_text = a->loaded_text;
         a->init_components = init_components;
+        a->loaded_text = loaded_text;
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }

@@ -1,28 +1,47 @@
-// Game screen input: auto and skip keys, the text click that reveals or advances the page, the page keys
-// and wheel bound to action codes, and the game actions those codes start.
+// Game screen input: what is under the pointer (the floating handle, the system menu, the game's items),
+// auto and skip by keys and by the handle, the text click that reveals or advances the page, choices,
+// the page keys and wheel bound to action codes, the right-button layout, swipes, the system menu's items
+// and buttons, and the game actions those codes start.
+#include <cmath>
+#include <cstring>
+
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/floatbtn.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
+#include "Classes/script/instruction_frame.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
+#include "engine/script/message_stores.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
+#include "platform/clock.h"
 
 namespace {
 
 constexpr int KEY_SPACE = 12, KEY_LCTRL = 16, KEY_RCTRL = 17;
 constexpr int ACTION_ADVANCE = 21;
+constexpr int ITEM_MENU_FIRST = 65, ITEM_MENU_LAST = 95;
 
 struct GAME_SCREEN_INPUT {
     int click_consumed;
     int held_latch;
+    int swipe;
     int deferred;  // action stored while an instruction's load runs, -1 none
+    int loading;   // this frame's load state
+    // Swipe tracking of the left button: press time and where it began (window pixels).
+    int press_active;
+    uint32_t press_time;
+    int press_x, press_y;
 };
-GAME_SCREEN_INPUT g_in = {0, 0, -1};
+GAME_SCREEN_INPUT g_in = {0, 0, 0, -1, 0, 0, 0, 0, 0};
 
 const USER_SETTINGS* settings() { return syssave_get_settings2(); }
 
@@ -32,25 +51,55 @@ uint8_t action_byte(int offset)
     return u ? u->action_codes[offset - 316] : 0;
 }
 
+int32_t table_int(const void* table, size_t offset)
+{
+    int32_t v = 0;
+    if (cfg_get_system()) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
+    return v;
+}
+int32_t game_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_game()->bytes, offset) : 0; }
+int32_t saveload_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_saveload()->bytes, offset) : 0; }
+int32_t system_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_system(), offset) : 0; }
+
 int right_mode() { return cfg_get_system() ? cfg_get_right_click_mode() : 0; }
 
-int in_play_phase()
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+
+// A screen that exists (registered) can be switched to; actions whose screens are not there yet are
+// accepted and do nothing.
+int screen_exists(int mode)
 {
-    const int p = screen_mode_phase();
-    return p == 0 || p == 2;
+    CMODE_MANAGER* m = modes();
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
 }
 
-// Space runs auto while it is held: a press turns it on, the release turns it off.
-int auto_key()
+int switch_to(int mode)
 {
+    if (!screen_exists(mode)) return 0;
+    mode_request(modes(), mode, 0);
+    return 1;
+}
+
+void play_entry(int32_t entry)
+{
+    if (entry != -1) sysse_play4(entry);
+}
+
+int replay_running() { return game_instruction_links()->scene_replay_running ? game_instruction_links()->scene_replay_running(0) : 0; }
+
+// Auto rule: Space, or the handle's drag bits while the handle exists.
+int auto_rule(int bits)
+{
+    if (!floatbtn_enabled()) bits = 0;
+    const int start = bits & FLOATBTN_AUTO_START, hold = bits & FLOATBTN_AUTO_HOLD, stop = bits & FLOATBTN_AUTO_STOP;
     if (msgwin_auto_on()) {
-        if (game_input_key_released(KEY_SPACE)) {
+        if (stop || game_input_key_released(KEY_SPACE)) {
             msgwin_set_auto(0);
             return 1;
         }
-        return game_input_key_held(KEY_SPACE);
+        return hold || game_input_key_held(KEY_SPACE) ? 1 : 0;
     }
-    if (game_input_key_pressed(KEY_SPACE)) {
+    if (sysmenu_is_enabled() && (start || game_input_key_pressed(KEY_SPACE))) {
         msgwin_set_auto(1);
         msgwin_set_skip(0);
         return 1;
@@ -58,17 +107,21 @@ int auto_key()
     return 0;
 }
 
-// Either Ctrl runs skip while it is held.
-int skip_key()
+// Skip rule: either Ctrl, or the handle's drag bits.
+int skip_rule(int bits)
 {
+    if (!floatbtn_enabled()) bits = 0;
+    const bool ctrl_released = game_input_key_released(KEY_LCTRL) || game_input_key_released(KEY_RCTRL);
+    const bool ctrl_held = game_input_key_held(KEY_LCTRL) || game_input_key_held(KEY_RCTRL);
+    const bool ctrl_pressed = game_input_key_pressed(KEY_LCTRL) || game_input_key_pressed(KEY_RCTRL);
     if (msgwin_skip_on()) {
-        if (game_input_key_released(KEY_LCTRL) || game_input_key_released(KEY_RCTRL)) {
+        if (ctrl_released || ((bits & FLOATBTN_SKIP_STOP) && !(bits & (FLOATBTN_SKIP_START | FLOATBTN_SKIP_HOLD)))) {
             msgwin_set_skip(0);
             return 1;
         }
-        return game_input_key_held(KEY_LCTRL) || game_input_key_held(KEY_RCTRL);
+        return ctrl_held || ((bits & FLOATBTN_SKIP_HOLD) && !(bits & FLOATBTN_SKIP_START)) ? 1 : 0;
     }
-    if (game_input_key_pressed(KEY_LCTRL) || game_input_key_pressed(KEY_RCTRL)) {
+    if (sysmenu_is_enabled() && (ctrl_pressed || (bits & FLOATBTN_SKIP_START))) {
         msgwin_set_skip(1);
         msgwin_set_auto(0);
         return 1;
@@ -76,37 +129,163 @@ int skip_key()
     return 0;
 }
 
-// Quick save (kind 0) or save-and-quit (kind 1): the game record to its slot, then the system save. The
-// writers go through a temporary file, so a failed write leaves the previous save in place.
-int quick_save(int kind)
-{
-    msgwin_save_summary();
-    if (savegame_write(nullptr, 0, nullptr, kind == 1 ? SAVEGAME_SLOT_SUSPEND : SAVEGAME_SLOT_QUICK, nullptr) != 0)
-        return 0;
-    if (syssave_write() != 0) return 0;
-    if (kind == 1 && screen_links()->modes) mode_manager_quit(screen_links()->modes, 0);
-    return 1;
-}
-
 // Saving is allowed at any time by the configuration, or on a finished paged message.
 int save_allowed()
 {
+    if (saveload_int(76)) return 1;
     CMESSAGE_TEXT* m = msgwin_engine();
     return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
 }
 
-// The confirmation dialogs are not available yet: with the player's confirmation bit set the operation
-// is refused rather than run unconfirmed.
-int confirmed(int bit)
+// The notice (a one-button dialog) or confirmation dialog; 2 when it opened, 0 when no dialog exists.
+int open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id)
+{
+    APP_GAME_LINKS* l = app_game_links();
+    if (!l->open_dialog) return 0;
+    l->open_dialog(t0, t1, t2, t3, type, sound, id, 0);
+    screen_set_phase(7);
+    return 2;
+}
+
+const char* text(int row, int column) { return cfg_get_system() ? cfg_text(row, column) : ""; }
+
+int open_rows(int r0, int r1, int r2, int type, int sound, int id)
+{
+    return open_dialog(text(r0, 0), text(r1, 0), text(r2, 0), "", type, sound, id);
+}
+
+int open_row_columns(int row, int type, int sound, int id)
+{
+    return open_dialog(text(row, 0), text(row, 1), text(row, 2), text(row, 3), type, sound, id);
+}
+
+int scene_variant() { return 0; }
+
+int confirm_bit(int bit)
 {
     const USER_SETTINGS* u = settings();
-    return !(u && (u->confirm_bits >> bit & 1));
+    return u && (u->confirm_bits >> bit & 1);
+}
+
+// Refusal notice while a scene replay runs with saving and loading refused.
+int replay_refuses(int row, int id)
+{
+    if (!replay_running() || !saveload_int(80)) return 0;
+    open_row_columns(row + 2 * scene_variant(), 1, -1, id);
+    return 1;
+}
+
+void disable_choice_items(CMESSAGE_TEXT* m)
+{
+    const int n = msg_get_page_value(m);
+    for (int i = 0; i < n && i < 64; ++i) hit_set_enabled(hit_list_global(), i, 0);
+}
+
+int focus_thread_set_r15(int v)
+{
+    CSCRIPT_VM* vm = app_script_vm();
+    if (!vm) return 0;
+    const int f = vm_get_focus_thread(vm);
+    if (f < 0 || f >= VM_THREAD_COUNT) return 0;
+    vm->threads[f].st.regs[15] = v;
+    return 1;
+}
+
+void run_mode4_action(int code, int* done)
+{
+    if (*done || code <= 0) return;
+    if (game_do_action(code, 1, nullptr) == 1) {
+        g_in.held_latch = 1;
+        *done = 1;
+    }
+}
+
+// Swipe: a held left button that travelled far enough acts as the text advance.
+void swipe_step(int x, int y)
+{
+    if (g_in.held_latch) {
+        if (game_input_mouse_left_up()) g_in.held_latch = 0;
+        return;
+    }
+    if (!game_input_mouse_left_test()) {
+        g_in.press_active = 0;
+        return;
+    }
+    if (!g_in.press_active) {
+        g_in.press_active = 1;
+        g_in.press_time = clock_ms();
+        g_in.press_x = x, g_in.press_y = y;
+        return;
+    }
+    int ww = 0, wh = 0;
+    layout_get_window_size(&ww, &wh);
+    const double limit = (double)system_int(2252) * ww / 100.0;
+    const double dx = x - g_in.press_x, dy = y - g_in.press_y;
+    if (clock_ms() - g_in.press_time > 250 && std::sqrt(dx * dx + dy * dy) > limit) {
+        game_do_action(ACTION_ADVANCE, 0, nullptr);
+        g_in.swipe = 1;
+        g_in.held_latch = 1;
+        pointer_set_pos(g_in.press_x, g_in.press_y, 1);
+    }
+}
+
+// Step 10's system-menu items; the configurable buttons by their action codes.
+void menu_item(int menu, int by_key)
+{
+    const int press = game_input_decide_pressed(1);
+    const int press_or_key = press || by_key;
+    const int closed = sysmenu_get_state() == SYSMENU_CLOSED;
+    if (menu == 0) {
+        if (press) sysmenu_click(0, hit_list_global(), 0);
+        return;
+    }
+    if (menu == 1) {
+        if (press && closed) game_open_options(1, 0);
+        return;
+    }
+    if (menu == 2) {
+        if (closed && game_int(28308) != 2) SysMenu_Open(1);
+        return;
+    }
+    if (menu == SYSMENU_ITEM_OPTIONS2) {
+        if (closed && game_int(28288) != 2) game_open_options(1, 0);
+        return;
+    }
+    if (!sysmenu_is_button_item(menu)) return;
+    const SYSMENU_BUTTON* b = sysmenu_button(menu - SYSMENU_FIRST_BUTTON);
+    switch (b->code) {
+    case 1: if (press_or_key) game_open_save(); break;
+    case 2: if (press_or_key) game_open_load(); break;
+    case 3: if (press_or_key) game_open_options(0, b->param[0]); break;
+    case 4: case 5: case 7: case 10: case 11:
+        if (press_or_key) game_do_action(b->code, 0, nullptr);
+        break;
+    case 6: if (press_or_key) game_open_log(); break;
+    case 8: if (press_or_key) game_hide_window_request(b->param[0] == 1); break;
+    case 13: if (press) app_show_sign_in_warning(); break;
+    case 14: if (press) game_open_manual(); break;
+    case 15: if (press_or_key) sysmenu_begin_close(game_int(27656)); break;
+    case 16: if (press) sysse_play1(); break;  // the label jump needs the label call of the game screen
+    case 18: if (press) sysse_play1(); break;
+    case 19: if (press_or_key) game_replay_voice(); break;
+    case 20: if (press) game_open_scene_list(); break;
+    case 23: case 24: case 25:
+        if (press) game_do_action(b->code, 0, nullptr);
+        break;
+    case 28: if (press) game_open_status(); break;
+    default: break;
+    }
 }
 
 }  // namespace
 
-void game_input_state_reset() { g_in = {0, 0, -1}; }
+void game_input_state_reset()
+{
+    g_in = GAME_SCREEN_INPUT{};
+    g_in.deferred = -1;
+}
 int game_click_consumed() { return g_in.click_consumed; }
+int game_swipe_happened() { return g_in.swipe; }
 int game_take_deferred_action()
 {
     const int a = g_in.deferred;
@@ -117,6 +296,7 @@ int game_take_deferred_action()
 int game_toggle_auto()
 {
     if (screen_mode_phase() != 0) return 0;
+    sysse_play3();
     msgwin_toggle_auto();
     return 1;
 }
@@ -124,14 +304,146 @@ int game_toggle_auto()
 int game_toggle_skip()
 {
     if (screen_mode_phase() != 0) return 0;
+    sysse_play3();
     msgwin_toggle_skip();
     return 1;
 }
+
+// ---- action bodies ----
+
+int game_open_save()
+{
+    if (replay_refuses(97, 6)) return 0;
+    if (!sysmenu_saving_possible() || !screen_exists(3)) return 0;
+    screenshot_request(1);
+    msgwin_save_summary();
+    sysse_play1();
+    return switch_to(3);
+}
+
+int game_open_load()
+{
+    if (replay_refuses(97, 6)) return 0;
+    if (!screen_exists(3)) return 0;
+    if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
+    sysse_play1();
+    return switch_to(3);
+}
+
+int game_open_options(int from_menu, int page)
+{
+    (void)page;
+    if (!screen_exists(4)) return 0;
+    if (from_menu) play_entry(game_int(27668));
+    else sysse_play1();
+    return switch_to(4);
+}
+
+int game_open_log()
+{
+    // The log screen is called over the game; until it exists nothing is paused, so nothing stays paused.
+    if (screen_mode_phase() == 2 || !screen_exists(10)) return 0;
+    return 0;
+}
+
+int game_go_title()
+{
+    if (!screen_exists(MODE_TITLE)) return 0;
+    if (!replay_running()) syssave_write();
+    return switch_to(MODE_TITLE);
+}
+
+int game_confirm_title()
+{
+    if (screen_mode_phase() != 0 || !screen_exists(MODE_TITLE)) return 0;
+    if (!confirm_bit(6)) return 1;
+    if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_int(2176), 1);
+    return open_rows(83, 84, 85, 0, system_int(2176), 1);
+}
+
+int game_hide_window_request(int picture_form)
+{
+    (void)picture_form;
+    // Hiding the window is the game screen's phase 3; until it exists the request does nothing.
+    return 0;
+}
+
+int game_confirm_quick_save(int kind)
+{
+    if (replay_refuses(kind == 1 ? 98 : 97, kind == 1 ? 7 : 6)) return 0;
+    if (!save_allowed()) return 0;
+    if (!confirm_bit(kind == 1 ? 5 : 3)) return 1;
+    return kind == 1 ? open_rows(88, 89, 90, 0, -2, 4) : open_rows(91, 92, 93, 0, -2, 2);
+}
+
+// Quick save (kind 0) or save-and-quit (kind 1): the game record to its slot, then the system save. The
+// writers go through a temporary file, so a failed write leaves the previous save in place.
+int game_quick_save(int kind)
+{
+    screenshot_request(1);
+    msgwin_save_summary();
+    if (savegame_write(nullptr, 0, nullptr, kind == 1 ? SAVEGAME_SLOT_SUSPEND : SAVEGAME_SLOT_QUICK, nullptr) != 0)
+        return 0;
+    if (syssave_write() != 0) return 0;
+    sysse_play_saveload();
+    if (!(sysmenu_uses_bar() && sysmenu_get_state() != SYSMENU_OPEN)) sysmenu_refresh_save();
+    if (kind == 1 && modes()) mode_manager_quit(modes(), 0);
+    return 1;
+}
+
+int game_confirm_quick_load()
+{
+    if (replay_refuses(97, 6)) return 0;
+    if (!savegame_quick_exists()) return 0;
+    if (!confirm_bit(4)) return 1;
+    return open_rows(94, 95, 96, 0, -2, 3);
+}
+
+int game_confirm_quit()
+{
+    if (!confirm_bit(7)) return 1;
+    return open_row_columns(5, 0, -2, 5);
+}
+
+int game_quit()
+{
+    if (modes()) mode_manager_quit(modes(), 0);
+    return 1;
+}
+
+int game_open_status() { return screen_exists(18) ? (sysse_play1(), switch_to(18)) : 0; }
+int game_open_scene_list() { return screen_exists(7) ? (sysse_play1(), switch_to(7)) : 0; }
+
+int game_open_manual()
+{
+    if (!screen_exists(15)) return 0;
+    savegame_var_set(2040, 999);
+    sysse_play1();
+    return switch_to(15);
+}
+
+int game_screenshot()
+{
+    sysse_play3();
+    screenshot_request(2);
+    return 1;
+}
+
+int game_replay_voice()
+{
+    if (!msgwin_voice_of_text()) return 0;
+    msgwin_voice_start();
+    return 1;
+}
+
+// ---- actions ----
 
 int game_do_action(int code, int consume, int* handled, int loading)
 {
     g_in.click_consumed = 0;
     if (handled) *handled = 0;
+    if (!sysmenu_is_enabled()) return code == ACTION_ADVANCE ? 0 : 1;
+    if (loading == -1) loading = g_in.loading;
     switch (code) {
     case 1: case 2: case 3: case 6: case 7: case 10: case 11: case 23: case 24: case 28: case 100:
         if (loading) {
@@ -142,38 +454,62 @@ int game_do_action(int code, int consume, int* handled, int loading)
     default:
         break;
     }
+    auto set_handled = [&] {
+        if (handled) *handled = 1;
+    };
     switch (code) {
+    case 1: game_open_save(); break;
+    case 2: game_open_load(); break;
+    case 3: game_open_options(0, 0); break;
     case 4:
-        if (game_toggle_auto()) g_in.click_consumed = consume;
-        break;
     case 5:
-        if (game_toggle_skip()) g_in.click_consumed = consume;
-        break;
-    case 6: case 7: case 11:
-        // The log, the title confirmation and quick load open screens of their own; accepted as handled.
-        if (handled) *handled = 1;
-        break;
-    case 10: case 23:
-        if (handled) *handled = 1;
-        if (save_allowed() && confirmed(code == 10 ? 3 : 5) && quick_save(code == 10 ? 0 : 1))
+        if (code == 4 ? game_toggle_auto() : game_toggle_skip()) {
             g_in.click_consumed = consume;
+            if (game_int(28324) && (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
+                sysmenu_begin_close(game_int(27656));
+        }
         break;
-    case 24:
-        if (handled) *handled = 1;
-        if (confirmed(7) && screen_links()->modes) mode_manager_quit(screen_links()->modes, 0);
+    case 6:
+        game_open_log();
+        set_handled();
+        break;
+    case 7:
+        if (game_confirm_title() == 1) game_go_title();
+        set_handled();
+        break;
+    case 8: game_hide_window_request(0); break;
+    case 10:
+    case 23:
+        if (game_confirm_quick_save(code == 23) == 1 && game_quick_save(code == 23)) g_in.click_consumed = consume;
+        set_handled();
+        break;
+    case 11:
+        if (game_confirm_quick_load() == 1 && game_quick_load()) g_in.click_consumed = consume;
+        set_handled();
         break;
     case 19:
-        msgwin_voice_start();
+        if (game_replay_voice()) g_in.click_consumed = consume;
         break;
-    case ACTION_ADVANCE:
-        return 0;
-    case 26: case 27: {
+    case ACTION_ADVANCE: return 0;
+    case 22: game_hide_window_request(1); break;
+    case 24:
+        if (game_confirm_quit() == 1) game_quit();
+        set_handled();
+        break;
+    case 25:
+        game_screenshot();
+        g_in.click_consumed = consume;
+        break;
+    case 26:
+    case 27: {
         CSCRIPT_VM* vm = app_script_vm();
-        if (!vm) break;
         const int32_t routine = savegame_var_get(code == 26 ? 2017 : 2018);
-        if (routine >= 0) vm_post_spawn(vm, code == 26 ? 998 : 997, 0, routine, 2, -1);
+        // The routine number comes from the game record (a save file): a bad one is refused by the machine.
+        if (vm && routine != -1 && routine >= 0) vm_post_spawn(vm, code == 26 ? 998 : 997, 0, routine, 2, -1);
         break;
     }
+    case 28: game_open_status(); break;
+    case 100: game_open_options(1, 0); break;
     default:
         // Codes whose screens are not there yet are accepted and do nothing.
         break;
@@ -190,33 +526,56 @@ void game_handle_text_click(int item)
         g_in.click_consumed = 0;
         return;
     }
-    if (!game_input_decide_pressed(1) && !page_click) return;
+    int fast = 0;
+    if (!game_input_decide_pressed(1) && !page_click && !floatbtn_is_dragging() && !g_in.swipe) {
+        if (!game_input_decide_held()) return;
+        if (system_int(2248)) return;
+        fast = 1;
+    }
     CMESSAGE_TEXT* m = msgwin_engine();
     if (!m) return;
     if (item >= 0 && item < 64) {
-        if (item < msg_get_page_value(m) && msg_on_click(m, 0, 1)) msgwin_choice_select(item);
+        if (item < msg_get_page_value(m)) {
+            if (msg_on_click(m, fast, 1)) msgwin_choice_select(item);
+        }
         return;
     }
     if (!msg_is_paged(m)) return;
     const USER_SETTINGS* u = settings();
     if (msgwin_auto_on() && !(u && u->options4[1])) return;
-    msg_on_click(m, 0, 0);
+    const bool finished = msg_test_flags(m, MSGF_WAITING) && !msg_test_flags(m, MSGF_CHOICES) &&
+                          !msg_test_flags(m, MSGF_HOLD_MARK);
+    if (finished && !fast) play_entry(game_int(27648));
+    if (msg_on_click(m, fast, 0)) {
+        if (msg_test_flags(m, MSGF_MODE2_CHOICE)) play_entry(game_int(27648));
+        focus_thread_set_r15(-1);
+        disable_choice_items(m);
+    }
     msgwin_set_auto(0);
     msgwin_set_skip(0);
 }
 
 int game_handle_input(int item, int load_state)
 {
-    if (in_play_phase()) {
-        if (auto_key()) {
-            skip_key();
+    g_in.loading = load_state;
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    // 1. The floating handle takes the input first.
+    if (floatbtn_input(item, x, y) && !floatbtn_hover()) return 0;
+    const int phase = screen_mode_phase();
+    // 3. Auto and skip.
+    if (phase == 0 || phase == 2) {
+        const int bits = floatbtn_drag_actions();
+        if (auto_rule(bits)) {
+            skip_rule(bits);
             return 0;
         }
-        if (skip_key()) {
-            auto_key();
+        if (skip_rule(bits)) {
+            auto_rule(bits);
             return 0;
         }
     }
+    // 4. While an instruction's load runs a decide press only stops auto and skip.
     if (load_state == 1) {
         if (game_input_decide_pressed(1)) {
             msgwin_set_auto(0);
@@ -224,12 +583,150 @@ int game_handle_input(int item, int load_state)
         }
         return 0;
     }
-    if (!in_play_phase()) return 0;
-    if (game_input_cancel_pressed(1)) return 0;
-    if (right_mode() != 4) {
+    // 5. Keyboard and pad navigation.
+    if (item == -1) {
+        if (sysmenu_blocks_input()) sysmenu_navigate(-1, hit_list_global());
+        else game_input_navigate(hit_get_current(hit_list_global()));
+    } else if (item >= 0 && item <= 64) {
+        game_input_navigate(item);
+    } else if (item >= ITEM_MENU_FIRST && item <= ITEM_MENU_LAST) {
+        sysmenu_navigate(item - ITEM_MENU_FIRST, hit_list_global());
+    }
+    // 6. Phases other than play.
+    if (phase == 4) {
+        if (item == 0 && app_input_allowed() && game_input_decide_pressed(1))
+            if (game_links()->end_movie) game_links()->end_movie();
+        return 0;
+    }
+    if (phase != 0 && phase != 2) return 0;
+    // 7. Cancel: the first cancel hotspot, else the cancel action stored with the window state.
+    if (game_input_cancel_pressed(1)) {
+        if (game_links()->activate_cancel_hotspot && game_links()->activate_cancel_hotspot()) return 0;
+        int32_t action = 0;
+        std::memcpy(&action, savegame_get_record()->zero8708, 4);  // stored with the window state
+        if (action == 1) game_hide_window_request(0);
+        else if (action == 2) sysmenu_toggle();
+        return 0;
+    }
+    // 8. The right-button layout 4, swipes, and the page keys of the other layouts.
+    if (right_mode() == 4) {
+        const int closed = sysmenu_get_state() == SYSMENU_CLOSED;
+        if (item == ITEM_MENU_FIRST + SYSMENU_ITEM_OPTIONS2 && game_int(28288) == 2) {
+            if (closed && game_input_page_dir() == 1) {
+                game_do_action(100, 0, nullptr);
+                return 0;
+            }
+            item = -1;
+        } else if (item == ITEM_MENU_FIRST + 2 && game_int(28308) == 2 && sysmenu_style() == 2) {
+            if (closed && game_input_page_dir() == 1) {
+                SysMenu_Open(0);
+                return 0;
+            }
+            item = -1;
+        }
+        if (!floatbtn_pointer_over()) {
+            int done = 0;
+            if (game_input_shift_down()) {
+                const int dir = game_input_page_dir();
+                if (dir == -1) run_mode4_action(action_byte(323), &done);
+                else if (dir == 1) run_mode4_action(action_byte(322), &done);
+                if (game_input_decide_pressed(1)) run_mode4_action(action_byte(319), &done);
+            } else {
+                const int l1 = game_input_page_latch1();
+                const int l2 = game_input_page_latch2();
+                if (l1 == -1) run_mode4_action(action_byte(321), &done);
+                else if (l1 == 1) run_mode4_action(action_byte(320), &done);
+                else if (l2 == -1) run_mode4_action(action_byte(323), &done);
+                else if (l2 == 1) run_mode4_action(action_byte(322), &done);
+                if (game_input_analog_trigger()) run_mode4_action(action_byte(319), &done);
+            }
+            if (done) return 0;
+        }
+        if (system_int(2248)) swipe_step(x, y);
+    } else {
         const int dir = game_input_page_key(1);
         if (dir && game_do_action(action_byte(dir < 0 ? 316 : 317), 0, nullptr, load_state) == 1) return 0;
     }
-    game_handle_text_click(item);
+    // 9. The right mouse button opens the bar.
+    if (right_mode() == 4 && sysmenu_right_open()) {
+        SysMenu_Open(0);
+        drag_slot_reset(1);
+        return 1;
+    }
+    // 10. Keys and pad actions mapped to menu buttons, then the menu's items.
+    int by_key = 0;
+    item = sysmenu_input(ITEM_MENU_FIRST, item, &by_key);
+    if (item >= ITEM_MENU_FIRST && item <= ITEM_MENU_LAST) {
+        menu_item(item - ITEM_MENU_FIRST, by_key);
+        return 0;
+    }
+    // 11. Anything else is a text click, unless the bar is moving or open.
+    if (!sysmenu_uses_bar()) {
+        game_handle_text_click(item);
+        return 0;
+    }
+    switch (sysmenu_get_state()) {
+    case SYSMENU_CLOSED: game_handle_text_click(item); break;
+    case SYSMENU_OPEN: sysmenu_cancel_close(); break;
+    default: break;
+    }
     return 0;
+}
+
+int game_input_step(int load_state)
+{
+    g_in.loading = load_state;
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int phase = screen_mode_phase();
+    int item = -1;
+    g_in.swipe = 0;
+    if (phase == 0 || phase == 2) {
+        int opened = 0;
+        if (!sysmenu_bar_active(0) && floatbtn_update(x, y, screen_delta()) == 0) {
+            item = FLOATBTN_ITEM;
+        } else {
+            const int m = sysmenu_update(x, y, screen_delta(), &opened);
+            if (m >= 0) item = ITEM_MENU_FIRST + m;
+        }
+    }
+    if (item == -1) item = hit_update_hover(hit_list_global(), x, y);
+    item = game_input_frame_update(item);
+    if (app_input_allowed() && phase >= 0 && phase <= 4) {
+        const int deferred = load_state ? -1 : game_take_deferred_action();
+        if (deferred != -1) game_do_action(deferred, 0, nullptr);
+        else game_handle_input(item, load_state);
+    }
+    game_input_pad_update(item);
+    return item;
+}
+
+GAME_SCREEN_LINKS* game_links()
+{
+    static GAME_SCREEN_LINKS links{};
+    return &links;
+}
+
+// ---- bindings ----
+
+namespace {
+
+int menu_opener_click(int it, CHIT_AREA_LIST* list, int by_key) { return sysmenu_click(it, list, by_key); }
+
+void bind_click(int it, CHIT_AREA_LIST* list, int by_key) { menu_opener_click(it, list, by_key); }
+
+int log_entries() { return backlog_entry_count(msgwin_backlog()); }
+
+}  // namespace
+
+void game_input_bind(GAME_INPUT_HOOKS* hooks)
+{
+    hooks->sysmenu_is_enabled = sysmenu_is_enabled;
+    hooks->sysmenu_click = bind_click;
+    GAME_INSTRUCTION_LINKS* il = game_instruction_links();
+    il->sysmenu_is_enabled = sysmenu_is_enabled;
+    il->system_menu = sysmenu_op_menu;
+    il->system_menu_button = sysmenu_op_button;
+    il->skip_mode_on = msgwin_skip_on;
+    sysmenu_links()->log_entries = log_entries;
 }

@@ -18,6 +18,8 @@ void Boot_Exit();
 int boot_start(int first_boot);
 int boot_load_system_save();
 int boot_load_job(void* arg);
+// The six resident system sounds, on the main thread after the load job. 0 done, 1 failed.
+int boot_load_resident_sounds();
 int boot_try_resume();
 int boot_is_finished();
 int boot_failed();
@@ -40,11 +42,11 @@ void game_start_tween(int kind, int preset);
 // Fades out; at its end the screen switches to the next mode, calls the pending label or re-initialises.
 void game_fade_out_to_switch();
 void game_fade_out_to(int mode);
-// Calls a script label inside a fade out and in again; 0 started, 1 refused.
+// Calls a script label inside a fade out and in again; 1 started, 0 refused.
 int game_jump_to_script_label(int label);
 int game_get_label();
 // Quick load and the jump back to a message log entry: a fade out, then the game is replaced by the quick
-// save or the entry's snapshot. A save that cannot be used leaves the game as it was. 0 started, 1 refused.
+// save or the entry's snapshot. A save that cannot be used leaves the game as it was. 1 started, 0 refused.
 int game_quick_load();
 int game_log_jump(int entry);
 int game_get_load_kind();
@@ -52,18 +54,56 @@ void game_set_window_state(int store_only, int state);
 void game_begin_movie();
 void game_end_movie();
 
-// Game screen input. Item is the chosen hit item of the frame (-1 none); load state 1 while an
-// instruction's picture, sound or effect load runs.
+// Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
+// system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
+// load runs.
+// One frame of input: hover (handle, menu, game items), the devices, the deferred action or
+// game_handle_input, and the latches. Returns the chosen item.
+int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
 void game_handle_text_click(int item);
 // Runs an action code (0 only for 21, the text advance, which falls through to the text click). Actions
-// asked while loading are kept and handed out by game_take_deferred_action.
-int game_do_action(int code, int consume, int* handled, int loading = 0);
+// that switch screens, asked while loading (loading 1, or -1: this frame's load state), are kept and
+// handed out by game_take_deferred_action.
+int game_do_action(int code, int consume, int* handled, int loading = -1);
 int game_take_deferred_action();
 int game_toggle_auto();
 int game_toggle_skip();
 int game_click_consumed();
+int game_swipe_happened();
 void game_input_state_reset();
+
+// Action bodies: each returns 1 when it acted.
+int game_open_save();
+int game_open_load();
+int game_open_options(int from_menu, int page);
+int game_open_log();
+int game_go_title();
+int game_hide_window_request(int picture_form);
+int game_open_status();
+int game_open_scene_list();
+int game_open_manual();
+int game_screenshot();
+int game_replay_voice();
+int game_quick_save(int kind);
+int game_quit();
+// Confirmations: 1 go on now, 2 a dialog was opened (phase 7), 0 not possible.
+int game_confirm_title();
+int game_confirm_quick_save(int kind);
+int game_confirm_quick_load();
+int game_confirm_quit();
+
+// Services of other game-screen parts that the input reaches; unbound entries do nothing.
+struct GAME_SCREEN_LINKS {
+    void (*end_movie)();
+    int (*activate_cancel_hotspot)();  // 1 when a cancel hotspot took the press
+};
+GAME_SCREEN_LINKS* game_links();
+
+struct GAME_INPUT_HOOKS;
+// Fills the screen side of the input layer's hooks and binds the system menu to the script's menu
+// instructions.
+void game_input_bind(GAME_INPUT_HOOKS* hooks);
 
 // Binds the message window into the game layer's start-up, shut-down and new-game reset.
 void screens_bind_game_layer();

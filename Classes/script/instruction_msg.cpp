@@ -58,6 +58,37 @@ int set_text(CMESSAGE_TEXT* m, const char* text)
     return r;
 }
 
+// The graphic objects' side, unless a test put its own in the hooks.
+void object_size(int object, int32_t* w, int32_t* h)
+{
+    *w = *h = 0;
+    if (g_hooks.object_size) g_hooks.object_size(object, w, h);
+    else gobj_image_size(object, w, h, 0);
+}
+
+int object_picture(int object, int32_t* picture, int32_t* w, int32_t* h)
+{
+    if (g_hooks.object_picture) return g_hooks.object_picture(object, picture, w, h);
+    *picture = gobj_image_of(object, 0);
+    if (*picture < 0) return 1;
+    return gobj_image_size(object, w, h, 0);
+}
+
+// Binds the name plate's texture to its object, at the plate's placement.
+void bind_name_plate(const MSGWIN_NAME_PLATE& n)
+{
+    if (g_hooks.bind_name_plate) {
+        g_hooks.bind_name_plate(n.object);
+        return;
+    }
+    GRAPHIC_OBJECT* o = gobj_object(n.object, 0);
+    if (!o) return;
+    o->attached = MSGWIN_SLOT_NAME;
+    o->attached_x = (int16_t)n.plate_x;
+    o->attached_y = (int16_t)n.plate_y;
+    o->attached_scale = (int16_t)n.scale;
+}
+
 void store_snapshot(CSCRIPT_VM* g_vm_of_thread, SCRIPT_THREAD* thread, int script, int32_t string)
 {
     CWORK_BUFFER* buf = workbuf_a();
@@ -246,9 +277,13 @@ GAME_HANDLER(op_msg_area_bind)
     an.hover_object = a[2];
     an.text_x = (int16_t)(a[5] < 32000 ? a[3] + a[5] : a[3]);
     an.text_y = (int16_t)(a[4] + a[6]);
-    an.neg_offset_x = (int16_t)-a[5];
+    // An offset of 32000 or more centres the text on the picture; it is kept as -32000.
+    an.neg_offset_x = (int16_t)(a[5] >= 32000 ? -32000 : -a[5]);
     an.neg_offset_y = (int16_t)-a[6];
-    if (g_hooks.object_size) g_hooks.object_size(a[1], &an.pic_w, &an.pic_h);
+    object_size(a[1], &an.pic_w, &an.pic_h);
+    // The anchor's objects are drawn by the message window, not with the other objects.
+    gobj_set_show(a[1], 0, 0);
+    gobj_set_show(a[2], 0, 0);
     return 0;
 }
 
@@ -318,9 +353,9 @@ GAME_HANDLER(op_msg_log_ctrl)
     case 0: backlog_set_enabled(log, a[1]); break;
     case 1: backlog_clear(log); break;
     case 2:
-        if (a[1] == 2 && archive_script_index(vm, thread) >= 0 && backlog_enabled(log) && g_hooks.object_picture) {
+        if (a[1] == 2 && archive_script_index(vm, thread) >= 0 && backlog_enabled(log)) {
             int32_t pic = 0, w = 0, h = 0;
-            if (g_hooks.object_picture(a[2], &pic, &w, &h) == 0)
+            if (object_picture(a[2], &pic, &w, &h) == 0)
                 backlog_add_picture(log, pic, (int16_t)a[2], (int16_t)w, (int16_t)h);
         }
         break;
@@ -358,7 +393,7 @@ GAME_HANDLER(op_msg_name)
             n.tex_w = n.tex_h = 0;
         }
         int32_t pw = n.tex_w, ph = n.tex_h;
-        if (n.object >= 0 && g_hooks.object_size) g_hooks.object_size(n.object, &pw, &ph);
+        if (n.object >= 0) object_size(n.object, &pw, &ph);
         if (n.mode == 3 && n.width_limit > 0 && n.width_limit < n.tex_w) {
             n.scale = n.width_limit * 100 / n.tex_w;
             n.plate_x = (pw - n.width_limit) / 2 + n.x;
@@ -372,7 +407,7 @@ GAME_HANDLER(op_msg_name)
             n.plate_x = n.x;
             n.plate_y = n.y;
         }
-        if (n.object >= 0 && g_hooks.bind_name_plate) g_hooks.bind_name_plate(n.object);
+        if (n.object >= 0) bind_name_plate(n);
     }
     const int script = archive_script_index(vm, thread);
     if (!(r->state.flags & MSGF_PAGE_SET) && script >= 0 && backlog_enabled(msgwin_backlog()) &&

@@ -320,7 +320,7 @@ void window_offset(int* x, int* y)
 // Where an anchor's picture goes: the anchor position given to opcode 69.
 void anchor_position(const MSG_ANCHOR& a, int* x, int* y)
 {
-    *x = a.neg_offset_x > -32000 ? a.text_x + a.neg_offset_x : a.text_x;
+    *x = a.neg_offset_x > -32000 ? a.text_x + a.neg_offset_x : a.text_x;  // centring anchors keep x
     *y = a.text_y + a.neg_offset_y;
 }
 
@@ -1003,6 +1003,8 @@ void msgwin_hide_name()
 {
     MSGWIN_NAME_PLATE& n = rec()->name;
     if (!n.shown) return;
+    if (GRAPHIC_OBJECT* o = gobj_object(n.object, 0))
+        if (o->attached == MSGWIN_SLOT_NAME) o->attached = -1;
     n.shown = 0;
     n.name[0] = 0;
     gx_free_texture(MSGWIN_SLOT_NAME);
@@ -1015,6 +1017,33 @@ void msgwin_name_reset()
     n.object = -1;
     n.after_script = n.hide_script = -1;
     n.scale = 100;
+}
+
+// ---- after a load ----
+
+void msgwin_after_load()
+{
+    style_rebuild_fonts();
+    MSGWIN_RECORD* r = rec();
+    // The record came from a file: a state the engine cannot use is dropped, not drawn.
+    if (msg_validate_state(&r->state) != 0) {
+        std::memset(&r->state, 0, sizeof r->state);
+        if (g_engine_ptr) msg_reset(g_engine_ptr);
+    }
+    MSGWIN_NAME_PLATE& n = r->name;
+    n.name[sizeof n.name - 1] = 0;
+    if (n.object < -1 || n.object >= 64) n.object = -1;
+    if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) r->owner_thread = -1;
+    if (r->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
+    if (n.shown && n.name[0] && msgwin_draw_name() == 0) {
+        if (GRAPHIC_OBJECT* o = gobj_object(n.object, 0)) {
+            o->attached = MSGWIN_SLOT_NAME;
+            o->attached_x = (int16_t)n.plate_x;
+            o->attached_y = (int16_t)n.plate_y;
+            o->attached_scale = (int16_t)n.scale;
+        }
+    }
+    msgwin_snapshots_clear();
 }
 
 // ---- message log and snapshots ----

@@ -4,6 +4,7 @@
 // draws them with their per-character fade, offers in-text choices as hit entries, runs the per-frame
 // update that reveals text and resumes the script at the end of a message, keeps auto and skip mode, the
 // name plate and the log-jump snapshots.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/script/message_stores.h"
@@ -44,11 +45,11 @@ struct MSGWIN_NAME_PLATE {
     int32_t plate_x, plate_y, scale;    // placement of the last shown name
 };
 
-// The window's block of the game save record: 8 bytes, MESSAGE_STATE, then the window's own settings.
-struct MSGWIN_RECORD {
+// The window's block of the game save record: 8 bytes, MESSAGE_STATE, the window's own settings, and the four
+// text areas in the block's last 80 bytes, where the graphic objects read their pictures.
+struct MSGWIN_RECORD_HEAD {
     int32_t reserved[2];
     MESSAGE_STATE state;
-    TEXT_AREA areas[4];
     MSGWIN_NAME_PLATE name;
     int32_t wrap_on, wrap_width;
     int32_t text_scale;
@@ -61,7 +62,13 @@ struct MSGWIN_RECORD {
     int32_t indent_count;
     MESSAGE_INDENT_CHAR indents[2];
 };
-static_assert(sizeof(MSGWIN_RECORD) <= 83184);
+constexpr size_t MSGWIN_RECORD_SIZE = 83184;
+constexpr size_t MSGWIN_AREAS_OFFSET = MSGWIN_RECORD_SIZE - 4 * sizeof(TEXT_AREA);
+struct MSGWIN_RECORD : MSGWIN_RECORD_HEAD {
+    uint8_t unused[MSGWIN_AREAS_OFFSET - sizeof(MSGWIN_RECORD_HEAD)];
+    TEXT_AREA areas[4];
+};
+static_assert(sizeof(MSGWIN_RECORD) == MSGWIN_RECORD_SIZE);
 
 // Settings of the window from the game configuration (defaults when the table leaves them -1).
 struct MSGWIN_CONFIG {
@@ -180,6 +187,10 @@ const char* msgwin_ruby_text(int i);  // null when segment i has no ruby
 int msgwin_draw_name();
 void msgwin_hide_name();
 void msgwin_name_reset();
+
+// After a load: fonts rebuilt, the restored message and name plate drawn again (a damaged message state is
+// dropped), snapshots cleared.
+void msgwin_after_load();
 
 // Message log and snapshots.
 void msgwin_log_option(int on);

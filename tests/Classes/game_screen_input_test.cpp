@@ -15,6 +15,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
@@ -71,6 +72,7 @@ struct GameScreenInput : testing::Test {
         ASSERT_NE(vm, nullptr);
         game_set_start_kind(0);
         mode_change_now(modes, MODE_GAME);
+        sysmenu_set_enabled(1);  // the script's menu instruction: auto, skip and the actions can be used
         auto image = assemble(
             ".byte 63\n.slot \"One two three.@P\"\n"
             ".byte 63\n.slot \"Two three.@P\"\n"

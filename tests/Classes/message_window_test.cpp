@@ -285,6 +285,119 @@ TEST_F(MsgWin, LogJumpRestoresTheSnapshotAndNothingWithoutOne)
     EXPECT_EQ(record->values[5], 0);
 }
 
+TEST_F(MsgWin, RubyBoxesSitCentredAboveTheirSegment)
+{
+    load(0, "game 79, 0, \"ab\"\n"
+            ".byte 63\n.slot \"Kanji@R00@Wrest.@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    EXPECT_STREQ(msgwin_ruby_text(0), "ab");
+    EXPECT_EQ(msgwin_ruby_text(1), nullptr);
+    const MSG_BOX box = msgwin_record()->state.segments[0].box;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(msgwin_ruby_box(0, &x, &y, &w, &h), 0);
+    EXPECT_GT(w, 4);
+    EXPECT_EQ(x, box.x + (box.w - w) / 2);
+    EXPECT_EQ(y + h, box.y);
+    EXPECT_EQ(msgwin_ruby_box(1, &x, &y, &w, &h), 1);
+    EXPECT_EQ(msgwin_ruby_box(32, &x, &y, &w, &h), 1);
+
+    // The ruby shift moves every box.
+    call(op_msg_ruby_shift, {3, -2});
+    msgwin_draw_text();
+    int32_t x2 = 0, y2 = 0;
+    ASSERT_EQ(msgwin_ruby_box(0, &x2, &y2, &w, &h), 0);
+    EXPECT_EQ(x2, x + 3);
+    EXPECT_EQ(y2, y - 2);
+}
+
+TEST_F(MsgWin, AnchoredAndOverriddenChoiceRectangles)
+{
+    static std::vector<std::vector<int>> rects;
+    rects.clear();
+    msgwin_links()->hit_set_rect = [](int e, int x, int y, int w, int h) { rects.push_back({e, x, y, w, h}); };
+    msg_show_hooks()->object_size = [](int, int32_t* w, int32_t* h) { *w = 30, *h = 10; };
+    // Anchor 0 at (100, 50) with a centring offset; the second choice has a rectangle of its own.
+    load(0, "game 69, 0, 5, 6, 100, 50, 40000, 4\n"
+            ".byte 63\n.slot \"Pick@B00@S@WOther@S@I@P\"\nend: wait 100000\njmp end\n");
+    const int16_t own[4] = {1, 2, 3, 4};
+    std::memcpy(savegame_get_record()->hotspots + 60 + 4, own, sizeof own);
+    m.step();
+    const MSG_ANCHOR& a = msgwin_record()->state.anchors[0];
+    EXPECT_EQ(a.text_x, 100);
+    EXPECT_EQ(a.text_y, 54);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], (std::vector<int>{0, 100, 50, 30, 10}));
+    EXPECT_EQ(rects[1], (std::vector<int>{1, 1, 2, 3, 4}));
+}
+
+TEST_F(MsgWin, JoinedChoicePiecesShareTheirNumber)
+{
+    load(0, ".byte 63\n.slot \"Go@-@Lnorth@S@WStay@S@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    ASSERT_EQ(msgwin_record()->state.choice_count, 3);
+    const int numbers[] = {0, 0, 1}, joined[] = {1, 0, 0};
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(msgwin_choice_number(n), numbers[n]) << n;
+        EXPECT_EQ(msgwin_choice_is_joined(n), joined[n]) << n;
+    }
+    msgwin_choice_select(2);
+    EXPECT_EQ(m.r(0, 15), 1);
+    msgwin_choice_select(70);  // not a choice entry: nothing
+    EXPECT_EQ(m.r(0, 15), 1);
+}
+
+TEST_F(MsgWin, SummaryLinesAndShownText)
+{
+    load(0, ".byte 63\n.slot \"Hello there@Lab\x82\xa0" "cd@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    struct Case { int32_t bytes; const char* line0; const char* line1; } cases[] = {
+        {-1, "Hello there", "ab\x82\xa0" "cd"},
+        {3, "Hel", "ab"},  // a double-byte character is never cut
+        {4, "Hell", "ab\x82\xa0"},
+    };
+    MSGWIN_SUMMARY sum;
+    for (const Case& c : cases) {
+        msgwin_config()->summary_bytes = c.bytes;
+        msgwin_copy_text(&sum, nullptr);
+        EXPECT_STREQ(sum.lines[0], c.line0) << c.bytes;
+        EXPECT_STREQ(sum.lines[1], c.line1) << c.bytes;
+    }
+    const std::string long_text(120, 'x');
+    msgwin_copy_text(&sum, long_text.c_str());
+    EXPECT_EQ(std::strlen(sum.lines[0]), 79u);
+
+    // Saves take the summary only when configured; the shown characters go into the game record.
+    msgwin_config()->summary_bytes = -1;
+    msgwin_save_summary();
+    EXPECT_STREQ(msgwin_summary()->lines[0], "");
+    msgwin_config()->save_summary = 1;
+    msgwin_save_summary();
+    EXPECT_STREQ(msgwin_summary()->lines[0], "Hello there");
+    msgwin_config()->summary_shown_text = 1;
+    msg_reveal_page(msgwin_engine());
+    msgwin_save_summary();
+    EXPECT_STREQ(reinterpret_cast<const char*>(savegame_get_record()->chapter_text), "Hello thereab\x82\xa0" "cd");
+}
+
+TEST_F(MsgWin, AfterLoadRedrawsAValidMessageAndDropsADamagedOne)
+{
+    load(0, "game 75, \"Mika\"\n.byte 63\n.slot \"Saved.@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    msgwin_after_load();
+    EXPECT_EQ(segment(0), "Saved.");
+    EXPECT_TRUE(msgwin_record()->state.flags & MSGF_PAGE_SET);
+    EXPECT_EQ(msgwin_record()->name.shown, 1);
+
+    msgwin_record()->state.segment_count = 99;
+    msgwin_record()->name.object = 1000;
+    msgwin_after_load();
+    EXPECT_EQ(msgwin_record()->state.segment_count, 0);
+    EXPECT_FALSE(msgwin_record()->state.flags & MSGF_PAGE_SET);
+    EXPECT_EQ(msgwin_record()->name.object, -1);
+    msgwin_update(-1, 1.0f);
+    msgwin_draw(0, 0, 0, -1, 0);
+}
+
 // The window over the sound layer: voice channels 10-12 (base 0), a data folder whose "voice.dat" has a
 // sound in entry 0 and damaged bytes in entry 1, and "sound.dat" with one sound.
 struct MsgWinVoice : MsgWin {
@@ -303,7 +416,8 @@ struct MsgWinVoice : MsgWin {
         const std::string blip = soundfix::wave(1, 44100, std::vector<int16_t>(44100, 3000));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/voice.dat",
                                             testsupport::raw_archive({blip, "RIFF\x10\0\0\0WAVEjunk"})));
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat", testsupport::raw_archive({blip})));
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat",
+                                            testsupport::raw_archive(std::vector<std::string>(8, blip))));
         APP_SETTINGS* app = syssave_get_settings1();
         app->all_sound = 1;
         app->master_volume = 100;
@@ -424,6 +538,34 @@ TEST_F(MsgWinVoice, DuckedChannelsPauseWhileAVoiceOfTheirCategoryPlays)
     EXPECT_EQ(msgwin_voice_playing(-1), 0);
     msgwin_config()->voice_base = 14;  // would reach past the last channel
     EXPECT_EQ(msgwin_voice_channel(0), -1);
+}
+
+TEST_F(MsgWinVoice, PickedChoicePlaysItsSoundUnlessTheTextSaysNot)
+{
+    const int16_t sound = 7;  // "sound.dat" entry 7 on channel 6
+    std::memcpy(savegame_get_record()->hotspots + 60 + 22, &sound, 2);
+    struct Case { const char* text; int plays; } cases[] = {{"A@S@WB@S@I@P", 1}, {"A@S@WB@S@M@I@P", 0}};
+    for (const Case& c : cases) {
+        sound_stop_channel(6);
+        vm_kill_all(m.vm.get());
+        msgwin_engine_reset();
+        load(0, std::string(".byte 63\n.slot \"") + c.text + "\"\nend: wait 100000\njmp end\n");
+        m.step();
+        msgwin_choice_select(1);
+        EXPECT_EQ(m.r(0, 15), 1) << c.text;
+        EXPECT_EQ(sound_is_playing_entry(6, 7), c.plays) << c.text;
+    }
+    // A sound of -1 (0xFFFF) is no sound.
+    const int16_t none = -1;
+    std::memcpy(savegame_get_record()->hotspots + 22, &none, 2);
+    sound_stop_channel(6);
+    vm_kill_all(m.vm.get());
+    msgwin_engine_reset();
+    load(0, ".byte 63\n.slot \"A@S@WB@S@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    msgwin_choice_select(0);
+    EXPECT_EQ(m.r(0, 15), 0);
+    EXPECT_EQ(sound_get_state(6), SOUND_STATE_FREE);
 }
 
 }  // namespace

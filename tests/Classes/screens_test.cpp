@@ -214,7 +214,7 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
     ASSERT_TRUE(run_to("Before.", 300));
     const int logged = backlog_entry_count(msgwin_backlog());
 
-    ASSERT_EQ(game_jump_to_script_label(2), 0);
+    ASSERT_EQ(game_jump_to_script_label(2), 1);
     EXPECT_EQ(screen_mode_phase(), 6);
     ASSERT_TRUE(run_to("Label.", 300));
     EXPECT_EQ(screen_mode_phase(), 2);

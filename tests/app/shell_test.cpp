@@ -5,14 +5,31 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/component/text_input.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/display.h"
+#include "engine/base/hit_area.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/movie_player.h"
+#include "engine/base/sound_manager.h"
 #include "engine/base/platform_helpers.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/support/icon_fixture.h"
+#include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -59,12 +76,28 @@ struct ShellFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ShellFixture, MissingConfigurationEndsWithMessage14AndCode0)
+TEST_F(ShellFixture, MissingOrDamagedConfigurationEndsWithMessage14AndCode0)
 {
-    int code = -1;
-    std::string err = run({u"game"}, &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(count(err, english(14)), 1) << err;
+    install_demo_config();
+    const std::string archive = dir.path() + "/base/config.dat", good = testsupport::read_file(archive);
+    ASSERT_GT(good.size(), 64u);
+    struct {
+        const char* what;
+        std::string bytes;  // empty: no file
+    } cases[] = {
+        {"missing", ""},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"garbage", std::string(good.size(), '\x5A')},
+    };
+    for (auto& c : cases) {
+        std::remove(archive.c_str());
+        if (!c.bytes.empty()) testsupport::write_file(archive, c.bytes);
+        int code = -1;
+        std::string err = run({u"game"}, &code);
+        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(count(err, english(14)), 1) << c.what << "\n" << err;
+        EXPECT_EQ(app_state()->window, nullptr) << c.what;
+    }
 }
 
 TEST_F(ShellFixture, InformationBoxForEveryIArgumentThenStartUpGoesOn)
@@ -132,4 +165,245 @@ TEST(Shell, WindowPositionIsStoredOnlyWhenItLiesOnTheVirtualScreen)
     };
     for (auto& c : cases)
         EXPECT_EQ(app_window_pos_storable(c.window, c.virt), c.want) << c.window.left << "," << c.window.top;
+}
+
+namespace {
+
+// The shell started step by step as app_main does, without its message loop, so that a test can send the
+// window procedure its messages and run frames itself.
+struct ShellStarted : ShellFixture {
+    void start()
+    {
+        *app_state() = APP_STATE{};
+        ASSERT_EQ(app_startup_pre_window(), 0);
+        ASSERT_EQ(app_create_window(0), 0);
+        ASSERT_EQ(app_startup_post_window(), 0);
+        mode_change_now(app_state()->modes, 0);
+        app_state()->main_loop_running = 1;
+    }
+    void TearDown() override
+    {
+        close();
+        ShellFixture::TearDown();
+    }
+    static platform::WINDOW* window() { return app_state()->window; }
+    static void send(uint32_t message, uintptr_t wparam) { platform::msg_send(window(), message, wparam, 0); }
+    // Closes the window and takes the messages that follows (the quit message among them).
+    static void close()
+    {
+        if (window()) send(platform::WM_CLOSE, 0);
+        platform::MSG m;
+        while (platform::msg_peek(&m)) {
+            if (!platform::msg_get(&m)) break;
+            platform::msg_dispatch(&m);
+        }
+    }
+    static bool system_save_exists()
+    {
+        std::string native;
+        const std::u16string path = std::u16string(app_save_folder()) + u"system.sav";
+        if (!fs_native_path(path.c_str(), &native)) return false;
+        std::FILE* f = std::fopen(native.c_str(), "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellStarted, DeactivationPausesSoundAndMovieAndActivationResumesThem)
+{
+    install_demo_config();
+    testsupport::MovieFixture clip;
+    clip.audio_rate = 0;
+    clip.frames = 50;
+    ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
+    start();
+    ASSERT_NE(sound_get_manager(), nullptr);
+    ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
+    const CMOVIE_DSHOW* movie = game_movie_player()->dshow;
+
+    send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
+    EXPECT_EQ(app_state()->frames_running, 0);
+    EXPECT_EQ(sound_get_manager()->pause_state, 1);
+    EXPECT_EQ(movie->state & MOVIE_PAUSED, MOVIE_PAUSED);
+
+    send(platform::WM_ACTIVATE, platform::WA_CLICKACTIVE);
+    EXPECT_EQ(app_state()->frames_running, 1);
+    EXPECT_EQ(sound_get_manager()->pause_state, 0);
+    EXPECT_EQ(movie->state & MOVIE_PLAYING, MOVIE_PLAYING);
+    EXPECT_EQ(app_is_idle_after_resume(), 0);  // input waits 500 ms after a return
+
+    // While a display-mode switch runs, deactivation pauses nothing.
+    app_state()->mode_switching = 1;
+    send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
+    EXPECT_EQ(sound_get_manager()->pause_state, 0);
+    EXPECT_EQ(movie->state & MOVIE_PLAYING, MOVIE_PLAYING);
+    app_state()->mode_switching = 0;
+    send(platform::WM_ACTIVATE, platform::WA_ACTIVE);
+
+    // With the run-in-background setting neither the frames nor the sound stop.
+    syssave_get_settings1()->run_in_background = 1;
+    send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
+    EXPECT_EQ(app_state()->frames_running, 1);
+    EXPECT_EQ(sound_get_manager()->pause_state, 0);
+    syssave_get_settings1()->run_in_background = 0;
+}
+
+TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
+{
+    install_demo_config();
+    testsupport::MovieFixture clip;
+    clip.audio_rate = 0;
+    ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
+    start();
+    layout_init_from_config();  // the movie covers the design area
+    ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
+    mode_manager_quit(app_state()->modes, 1);
+    const uint64_t frames = app_state()->frame_count, shown = platform::present_count(window());
+    for (int i = 0; i < 3; ++i) app_frame();
+    EXPECT_EQ(app_state()->frame_count, frames);            // no frame presented
+    EXPECT_EQ(platform::present_count(window()), shown + 3);  // the movie's pictures instead
+    ASSERT_NE(window(), nullptr);                            // the quit waits for the movie
+
+    game_movie_stop();
+    app_frame();
+    EXPECT_EQ(app_state()->frame_count, frames + 1);
+    EXPECT_EQ(window(), nullptr);  // the quit code closed the program
+    EXPECT_EQ(app_state()->modes, nullptr);
+}
+
+TEST_F(ShellStarted, SavedDisplayModeIsAppliedOrTheGameGoesOnWindowedWhenAsked)
+{
+    install_demo_config();
+    start();
+    struct {
+        int saved;
+        const char* answer;
+        int result, byte_after, display_after;
+    } cases[] = {
+        {0, "stderr", 0, 0, DISPLAY_WINDOWED},
+        {DISPLAY_BORDERLESS, "stderr", 0, DISPLAY_BORDERLESS, DISPLAY_BORDERLESS},
+        {7, "stderr:yes", 0, 0, DISPLAY_WINDOWED},  // no such mode: the player is asked (message 8)
+        {7, "stderr", -1, 0, DISPLAY_WINDOWED},     // No is the default answer
+    };
+    for (auto& c : cases) {
+        setenv("ZEM_MSGBOX", c.answer, 1);
+        ASSERT_EQ(app_switch_window_mode(DISPLAY_WINDOWED), 0);
+        syssave_get_settings1()->screen_mode = (uint8_t)c.saved;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app_apply_pending_window_mode(), c.result) << c.saved << " " << c.answer;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count(err, english(8)), c.saved == 7 ? 1 : 0) << err;
+        EXPECT_EQ(syssave_get_settings1()->screen_mode, c.byte_after) << c.saved;
+        EXPECT_EQ(display_global()->mode, c.display_after) << c.saved;
+    }
+    setenv("ZEM_MSGBOX", "stderr", 1);
+    // Shut-down goes back to a window and clears the saved mode.
+    syssave_get_settings1()->screen_mode = DISPLAY_BORDERLESS;
+    close();
+    EXPECT_EQ(display_global()->mode, DISPLAY_WINDOWED);
+    EXPECT_EQ(syssave_get_settings1()->screen_mode, 0);
+}
+
+TEST_F(ShellStarted, SystemSaveOfAnUnfinishedBootIsDeletedAndAFinishedOneKeepsTheWindowPosition)
+{
+    install_demo_config();
+    start();
+    ASSERT_EQ(syssave_created_now(), 1);
+    ASSERT_TRUE(system_save_exists());
+    close();  // before the boot handed over to the game
+    EXPECT_FALSE(system_save_exists());
+
+    start();
+    for (int i = 0; i < 2000 && !boot_is_finished(); ++i) {
+        app_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(boot_is_finished(), 1);
+    platform::RECT r;
+    platform::window_get_rect(window(), &r);
+    close();
+    ASSERT_TRUE(system_save_exists());
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(syssave_read_window_pos(&x, &y), 0);
+    EXPECT_EQ(x, r.left);
+    EXPECT_EQ(y, r.top);
+    // The next start places its window there.
+    start();
+    EXPECT_EQ(app_state()->saved_x, r.left);
+    EXPECT_EQ(app_state()->saved_y, r.top);
+}
+
+TEST_F(ShellStarted, CharactersGoToTheTextFieldUntilShutDown)
+{
+    install_demo_config();
+    start();
+    CTEXT_INPUT* field = textinput_global();
+    ASSERT_NE(field, nullptr);
+    textinput_toggle(field, 0);
+    for (char16_t c : std::u16string(u"ab!c")) send(platform::WM_CHAR, c);
+    EXPECT_EQ(std::string(field->text, (size_t)field->length), "abc");
+
+    // Without a custom cursor the platform keeps its own.
+    EXPECT_EQ(platform::msg_send(window(), platform::WM_SETCURSOR, 0, 0), 0);
+    close();
+    EXPECT_EQ(textinput_global(), nullptr);
+}
+
+TEST_F(ShellStarted, WindowIconComesOnlyFromTheDataFolder)
+{
+    install_demo_config();
+    testsupport::write_file(dir.path() + "/base/game.ico", testsupport::small_icon(1));
+    testsupport::write_file(dir.path() + "/outside.ico", testsupport::small_icon(1));
+    start();
+    SYSTEM_CONFIG* sc = cfg_get_system_rw();
+    struct {
+        int on;
+        const char* file;
+        int want;
+    } cases[] = {
+        {0, "missing.ico", 0},  // switched off: nothing to load
+        {1, "game.ico", 0},
+        {1, "missing.ico", 1},
+        {1, "..\\outside.ico", 1},
+        {1, "", 1},
+    };
+    for (auto& c : cases) {
+        sc->icon_switch = c.on;
+        std::snprintf(sc->icon_file, sizeof sc->icon_file, "%s", c.file);
+        EXPECT_EQ(app_load_window_icon(), c.want) << c.file;
+    }
+    sc->icon_switch = 0;
+}
+
+TEST_F(ShellFixture, DemoFrameShowsTheBackgroundPictureFromTheGraphicArchive)
+{
+    install_demo_config();
+    const std::string dump = dir.path() + "/frame.bmp";
+    setenv("ZEM_FRAME_DUMP", dump.c_str(), 1);
+    setenv("ZEM_FRAME_DUMP_AT", "240", 1);  // well after the boot's hold
+    std::thread stopper([] {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::atomic_ref<uint64_t>(app_state()->frame_count).load() < 245 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::raise(SIGTERM);
+    });
+    int code = -1;
+    std::string err = run({u"game"}, &code);
+    stopper.join();
+    unsetenv("ZEM_FRAME_DUMP");
+    unsetenv("ZEM_FRAME_DUMP_AT");
+    EXPECT_EQ(code, 0);
+    std::string bmp = testsupport::read_file(dump);
+    ASSERT_GT(bmp.size(), 54u) << err;
+    auto u32 = [&](size_t at) { return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+                                       uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24; };
+    const int w = int(u32(18)), h = int(u32(22));
+    ASSERT_EQ(bmp.size(), 54u + size_t((w * 3 + 3) & ~3) * h);
+    // Bottom-up rows of BGR; the demo background runs from deep blue at the top to orange at the bottom.
+    auto pixel = [&](int x, int y, int c) { return uint8_t(bmp[54 + size_t(h - 1 - y) * ((w * 3 + 3) & ~3) + x * 3 + c]); };
+    EXPECT_GT(pixel(w / 2, 4, 0), pixel(w / 2, 4, 2) + 40);          // top: blue above red
+    EXPECT_GT(pixel(w / 2, h - 4, 2), pixel(w / 2, h - 4, 0) + 40);  // bottom: red above blue
 }

@@ -7,33 +7,10 @@
 #include "engine/base/str.h"
 #include "platform/fs.h"
 #include "platform/window.h"
+#include "tests/support/icon_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-void put32(std::string& f, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) f[at + i] = char(v >> (8 * i));
-}
-
-// A one-picture file of the given directory type (1 icon, 2 cursor): 2 x 2 pixels of 32 bits.
-std::string small_icon(int type)
-{
-    std::string f(6 + 16 + 40, '\0');
-    f[2] = char(type);
-    f[4] = 1;
-    f[6] = 2, f[7] = 2;
-    put32(f, 22, 40);
-    put32(f, 26, 2);
-    put32(f, 30, 4);  // the picture and its mask
-    f[34] = 1;
-    f[36] = 32;
-    for (uint32_t px : {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}) {
-        f += std::string(4, '\0');
-        put32(f, f.size() - 4, px);
-    }
-    return f;
-}
 
 std::u16string engine_path(const std::string& native)
 {
@@ -50,9 +27,9 @@ TEST(WindowIcon, LoadsIconFilesOnlyAndReleases)
     platform::WINDOW* win = platform::window_create(u"icon test", 0, 0, 64, 64, platform::def_window_proc);
     ASSERT_NE(win, nullptr);
     testsupport::TempDir dir;
-    testsupport::write_file(dir.file("game.ico"), small_icon(1));
-    testsupport::write_file(dir.file("arrow.cur"), small_icon(2));
-    testsupport::write_file(dir.file("bad.ico"), small_icon(1).substr(0, 30));
+    testsupport::write_file(dir.file("game.ico"), testsupport::small_icon(1));
+    testsupport::write_file(dir.file("arrow.cur"), testsupport::small_icon(2));
+    testsupport::write_file(dir.file("bad.ico"), testsupport::small_icon(1).substr(0, 30));
 
     WINDOW_ICON icon;
     std::u16string ico = engine_path(dir.file("game.ico"));

@@ -1,0 +1,599 @@
+#include "Classes/mode/sysmenu.h"
+
+#include <cstring>
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/display.h"
+#include "engine/base/hit_area.h"
+#include "engine/base/mode_manager.h"
+#include "engine/script/message_text.h"
+
+namespace {
+
+// Game configuration (table 6) fields.
+constexpr size_t kItems = 164, kAlign = 5000, kAlignBar = 5108, kOpenSound = 27652, kUsesOptions2 = 28288,
+                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kPlaced = 28700;
+
+struct SYSMENU {
+    HIT_AREA items[SYSMENU_ITEMS];
+    CHIT_AREA_LIST list;
+    int32_t backup[SYSMENU_BUTTONS];
+    char hint[SYSMENU_BUTTONS][64];
+    int state;
+    int by_key;
+    int initialised;
+    int placed;
+    float slide;  // units of the running open or close slide
+    int hovered;
+    SYSMENU_LINKS links;
+};
+SYSMENU g_m;
+
+SYSMENU_SAVED* saved()
+{
+    static_assert(sizeof(CSAVEDATA_GAME::system_menu) == sizeof(SYSMENU_SAVED));
+    return reinterpret_cast<SYSMENU_SAVED*>(savegame_get_record()->system_menu);
+}
+SYSMENU_BUTTON* buttons() { return saved()->buttons; }
+
+int32_t game_int(size_t offset)
+{
+    int32_t v = 0;
+    if (cfg_get_system()) std::memcpy(&v, cfg_get_game()->bytes + offset, 4);
+    return v;
+}
+
+int link(int (*f)()) { return f ? f() : 0; }
+
+HIT_AREA* item(int i) { return i >= 0 && i < SYSMENU_ITEMS ? &g_m.items[i] : nullptr; }
+
+void set_item(int i, int enabled, int visible)
+{
+    if (HIT_AREA* e = item(i)) {
+        e->enabled = enabled;
+        e->visible = visible;
+    }
+}
+
+bool rect_empty(int i)
+{
+    const HIT_AREA* e = item(i);
+    return !e || e->w <= 0 || e->h <= 0;
+}
+
+// The button's look follows its state: 0 and 3 hidden, 1 shown and enabled, 2 shown and disabled.
+void apply_state(int j)
+{
+    const int s = buttons()[j].state;
+    set_item(SYSMENU_FIRST_BUTTON + j, s == 1, s == 1 || s == 2);
+}
+
+void place_item(int i, const uint8_t* code)
+{
+    HIT_AREA* e = item(i);
+    HIT_RECT r{e->x, e->y, e->w, e->h};
+    e->rect_b = r;
+    int cx, cy;
+    layout_get_centring_offset(&cx, &cy);
+    r.x += cx;
+    r.y += cy;
+    ALIGN_CODE a;
+    std::memcpy(&a, code, 4);
+    layout_apply_alignment(&r.x, &r.y, &a);
+    e->x = r.x, e->y = r.y;
+    e->rect_a = r;
+}
+
+void place_items()
+{
+    const uint8_t* g = cfg_get_game()->bytes;
+    std::memcpy(g_m.items, g + kItems, sizeof g_m.items);
+    int32_t bw = 0, bh = 0;
+    if (sysmenu_uses_bar() && gx_texture_size(33, &bw, &bh) == 0 && bw > 0 && bh > 0) {
+        HIT_AREA* bar = item(SYSMENU_ITEM_BAR);
+        bar->x += (bar->w - bw) / 2;
+        bar->y += (bar->h - bh) / 2;
+        bar->w = bw, bar->h = bh;
+    }
+    for (int i = 0; i < SYSMENU_ITEMS; ++i) {
+        if (i == 2 || i == SYSMENU_ITEM_OPTIONS2) continue;  // no alignment code of their own
+        place_item(i, i == SYSMENU_ITEM_BAR ? g + kAlignBar : g + kAlign + 4 * i);
+    }
+    int32_t one = 1;
+    std::memcpy(cfg_get_game()->bytes + kPlaced, &one, 4);
+    g_m.placed = 1;
+}
+
+// Items 0 and 1 live on the message window and exist only while the options layout's object is shown.
+void update_window_items()
+{
+    set_item(0, 0, 0);
+    set_item(1, 0, 0);
+    if (!link(g_m.links.handle_object_shown)) return;
+    const int closed = g_m.state == SYSMENU_CLOSED;
+    if (!rect_empty(0)) set_item(0, game_int(kItem0WhileClosed) ? closed : 1, 1);
+    if (game_int(kUsesOptions2) && !rect_empty(1)) set_item(1, closed, 1);
+}
+
+void opened()
+{
+    game_input_frame_reset();
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j)
+        if (buttons()[j].state == 1 && !buttons()[j].override_mark) set_item(SYSMENU_FIRST_BUTTON + j, 1, 1);
+    set_item(SYSMENU_ITEM_BAR, 1, 1);
+    g_m.state = SYSMENU_OPEN;
+}
+
+void refresh_one(int code, bool condition)
+{
+    const int j = sysmenu_find_button(code);
+    if (j < 0) return;
+    SYSMENU_BUTTON& b = buttons()[j];
+    if (b.state == 3) return;
+    if (condition) {
+        b.override_mark = 0;
+        if (b.state != 2) apply_state(j);
+    } else {
+        b.override_mark = 1;
+        set_item(SYSMENU_FIRST_BUTTON + j, 0, 1);
+    }
+}
+
+// A button state that lasts (remember) or only shows until the next refresh.
+void show_state(int j, int state, int remember)
+{
+    if (remember) buttons()[j].state = state;
+    const int keep = buttons()[j].state;
+    buttons()[j].state = state;
+    apply_state(j);
+    buttons()[j].state = keep;
+}
+
+void disable_codes(const int* codes, int n, int remember)
+{
+    for (int i = 0; i < n; ++i) {
+        const int j = sysmenu_find_button(codes[i]);
+        if (j < 0) continue;
+        show_state(j, 2, remember);
+        if (!remember) buttons()[j].override_mark = 1;
+    }
+}
+
+void hide_code(int code)
+{
+    const int j = sysmenu_find_button(code);
+    if (j >= 0) show_state(j, 0, 1);
+}
+
+int first_shown_button()
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j)
+        if (buttons()[j].state == 1) return j;
+    return -1;
+}
+
+void focus_first_or_centre(CHIT_AREA_LIST* list)
+{
+    const int first = list ? hit_navigate_next(list, 0, -1, 0) : -1;
+    if (first >= 0) return;
+    int w = 0, h = 0;
+    layout_get_window_size(&w, &h);
+    hit_warp_to_point(&g_m.list, w / 2, h / 2);
+}
+
+int current_is_game_outside_hidden()
+{
+    CMODE_MANAGER* m = screen_links()->modes;
+    if (link(g_m.links.is_map)) return 1;
+    return m && mode_manager_current(m) == 2 && mode_get_phase(m) != 3;
+}
+
+}  // namespace
+
+SYSMENU_LINKS* sysmenu_links() { return &g_m.links; }
+
+void sysmenu_reset_buttons()
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
+        SYSMENU_BUTTON& b = buttons()[j];
+        b = SYSMENU_BUTTON{};
+        b.index = j;
+        if (j < 7) {
+            b.code = j + 1;
+            b.state = 1;
+        }
+    }
+    saved()->enabled = 0;
+}
+
+void sysmenu_init()
+{
+    g_m.list = CHIT_AREA_LIST{};
+    hit_init(&g_m.list, display_global() ? display_global()->window : nullptr, nullptr, nullptr);
+    game_input_update_transform();
+    if (cfg_get_system()) {
+        if (!g_m.placed || game_int(kPlaced) == 0) place_items();
+    }
+    hit_set_entries(&g_m.list, g_m.items, SYSMENU_ITEMS);
+    for (HIT_AREA& e : g_m.items) e.enabled = e.visible = 0;
+    g_m.slide = 0;
+    g_m.hovered = -1;
+    update_window_items();
+    set_item(SYSMENU_ITEM_OPTIONS2, game_int(kUsesOptions2) != 0, 1);
+    const int style = sysmenu_style();
+    if (style <= 2) {
+        set_item(2, game_int(kUsesOpener) != 0, 1);
+        set_item(SYSMENU_ITEM_BAR, 0, 1);
+        for (int j = 0; j < SYSMENU_BUTTONS; ++j) show_state(j, 0, 0);
+        g_m.state = SYSMENU_CLOSED;
+    } else if (style == 3) {
+        set_item(2, 0, 0);
+        set_item(SYSMENU_ITEM_BAR, 0, 1);
+        sysmenu_refresh_buttons();
+        g_m.state = SYSMENU_OPEN;
+    } else {
+        g_m.state = SYSMENU_CLOSED;
+    }
+    g_m.by_key = 0;
+    g_m.initialised = 1;
+}
+
+void SysMenu_Open(int by_key)
+{
+    game_input_update_transform();
+    const int32_t sound = game_int(kOpenSound);
+    if (sound != -1) sysse_play4(sound);
+    set_item(2, 0, 1);
+    sysmenu_refresh_buttons();
+    g_m.slide = 0;
+    g_m.state = SYSMENU_OPENING;
+    g_m.by_key = by_key;
+}
+
+void sysmenu_begin_close(int sound)
+{
+    if (sound != -1) sysse_play4(sound);
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, item(SYSMENU_FIRST_BUTTON + j)->visible);
+    set_item(SYSMENU_ITEM_BAR, 0, 1);
+    g_m.by_key = 0;
+    g_m.slide = 0;
+    g_m.state = SYSMENU_CLOSING;
+}
+
+void sysmenu_close()
+{
+    if (sysmenu_style() == 3) return;
+    set_item(2, saved()->enabled && game_int(kUsesOpener) != 0, 1);
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, 0);
+    set_item(SYSMENU_ITEM_BAR, 0, 1);
+    g_m.slide = 0;
+    g_m.by_key = 0;
+    g_m.state = SYSMENU_CLOSED;
+}
+
+int sysmenu_click(int it, CHIT_AREA_LIST* list, int pad)
+{
+    if (!saved()->enabled || !current_is_game_outside_hidden()) return 0;
+    const int style = sysmenu_style();
+    if (style <= 2) {
+        if (g_m.state == SYSMENU_CLOSED) {
+            sysmenu_refresh_buttons();
+            const int j = first_shown_button();
+            if (j < 0) return 0;
+            if (pad) hit_warp_to_entry(&g_m.list, SYSMENU_FIRST_BUTTON + j);
+            SysMenu_Open(1);
+            return 1;
+        }
+        if (pad) focus_first_or_centre(list);
+        sysmenu_begin_close(game_int(27656));
+        return 1;
+    }
+    if (style == 3) {
+        if (item(it) && item(it)->group == 1) {
+            focus_first_or_centre(list);
+        } else {
+            sysmenu_refresh_buttons();
+            const int j = first_shown_button();
+            if (j >= 0) hit_warp_to_entry(&g_m.list, SYSMENU_FIRST_BUTTON + j);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int sysmenu_update(int x, int y, float delta, int* opened_out)
+{
+    if (opened_out) *opened_out = 0;
+    if (savegame_get_record()->window_state != 0) return -1;
+    update_window_items();
+    if (!saved()->enabled) return -1;
+    if (sysmenu_uses_bar()) {
+        if (g_m.state == SYSMENU_OPENING || g_m.state == SYSMENU_CLOSING) {
+            g_m.slide += delta;
+            if (g_m.slide >= SYSMENU_SLIDE_UNITS) {
+                if (g_m.state == SYSMENU_OPENING) {
+                    opened();
+                    if (opened_out) *opened_out = 1;
+                } else {
+                    sysmenu_close();
+                }
+            }
+        }
+    }
+    const int hovered = hit_update_hover(&g_m.list, x, y);
+    if (g_m.state != SYSMENU_OPENING && hovered != g_m.hovered && hovered != -1 && hovered != 2 &&
+        hovered != SYSMENU_ITEM_BAR && hovered != SYSMENU_ITEM_OPTIONS2)
+        sysse_play4();
+    g_m.hovered = hovered;
+    return hovered;
+}
+
+int sysmenu_input(int base, int it, int* by_key)
+{
+    if (!saved()->enabled) return it;
+    int j = -1;
+    auto remembered = [](int code, bool also_three) {
+        const int b = sysmenu_find_button(code);
+        if (b < 0) return -1;
+        const int s = buttons()[b].state;
+        return s == 1 || (also_three && s == 3) ? b : -1;
+    };
+    if (!sysmenu_blocks_input()) {
+        static const int kPadCodes[6] = {0, 19, 6, 4, 5, 8};
+        const int a = game_input_pad_action();
+        if (a >= 1 && a <= 5) j = remembered(kPadCodes[a], true);
+    }
+    if (j < 0 && g_m.state == SYSMENU_OPEN && sysmenu_uses_bar() && game_input_cancel_pressed(1))
+        j = sysmenu_find_button(15);
+    if (j < 0 && !game_input_shift_down()) {
+        // F3-F9 are logical keys 21-27.
+        static const int kKeyCodes[7] = {1, 2, 3, 0, 10, 11, 8};
+        for (int k = 0; k < 7 && j < 0; ++k) {
+            if (!game_input_key_pressed(21 + k) || !kKeyCodes[k]) continue;
+            j = kKeyCodes[k] == 8 ? sysmenu_find_button(8) : remembered(kKeyCodes[k], false);
+        }
+    }
+    if (j < 0) return it;
+    if (by_key) *by_key = 1;
+    return base + SYSMENU_FIRST_BUTTON + j;
+}
+
+int sysmenu_navigate(int it, CHIT_AREA_LIST* list)
+{
+    (void)list;
+    if (!saved()->enabled) return 0;
+    if (game_input_menu_pressed()) return sysmenu_click(it, list, 1);
+    hit_set_selection(&g_m.list, -1);
+    if (!game_input_nav_enabled()) {
+        const int d = game_input_direction(0);
+        if (!d || !item(it)) return 0;
+        const int group = item(it)->group;
+        const int next = d < 0 ? hit_navigate_prev(&g_m.list, group, it, 1) : hit_navigate_next_from(&g_m.list, group, it, 1);
+        return next >= 0;
+    }
+    const int d = game_input_direction(1);
+    if (d != 2 && d != 4 && d != 6 && d != 8) return 0;
+    if (!sysmenu_is_button_item(it)) {
+        const int first = hit_navigate_next(&g_m.list, 1, -1, 0);
+        return first >= 0;
+    }
+    const int dir = d == 8 ? HIT_NEIGHBOUR_UP : d == 2 ? HIT_NEIGHBOUR_DOWN : d == 4 ? HIT_NEIGHBOUR_LEFT : HIT_NEIGHBOUR_RIGHT;
+    int target = item(it)->neighbour[dir];
+    // A disabled target is followed further in the same direction; the walk is bounded so that a loop of
+    // disabled buttons that does not pass the start ends too.
+    for (int steps = 0; steps <= SYSMENU_ITEMS; ++steps) {
+        if (target == -1 || target == it) return 0;
+        if (target == NAV_LEAVE_A || target == NAV_LEAVE_B) {
+            hit_set_selection(&g_m.list, target);
+            return 1;
+        }
+        if (target == NAV_LAST) target = g_m.hovered;
+        const HIT_AREA* e = item(target);
+        if (!e) return 0;
+        if (e->enabled) {
+            hit_warp_to_entry(&g_m.list, target);
+            return 1;
+        }
+        target = e->neighbour[dir];
+    }
+    return 0;
+}
+
+int sysmenu_toggle()
+{
+    if (!saved()->enabled || !sysmenu_uses_bar()) return 0;
+    if (g_m.state == SYSMENU_CLOSED) {
+        SysMenu_Open(0);
+        return 1;
+    }
+    if (g_m.state == SYSMENU_OPEN) {
+        sysmenu_begin_close(game_int(27656));
+        return 1;
+    }
+    return 0;
+}
+
+void sysmenu_cancel_close()
+{
+    if (g_m.state != SYSMENU_OPEN) return;
+    if (game_input_cancel_pressed(1) || game_input_key_pressed(10)) sysmenu_begin_close(game_int(27656));
+}
+
+int sysmenu_right_open()
+{
+    const USER_SETTINGS* u = syssave_get_settings2();
+    return saved()->enabled && u && u->action_codes[318 - 316] == 9 && game_input_mouse_right_test() && sysmenu_uses_bar() &&
+           g_m.state == SYSMENU_CLOSED;
+}
+
+int sysmenu_get_state() { return g_m.state; }
+int sysmenu_is_enabled() { return saved()->enabled; }
+
+void sysmenu_set_enabled(int on) { saved()->enabled = on ? 1 : 0; }
+
+int sysmenu_style() { return game_int(kStyle); }
+int sysmenu_uses_bar()
+{
+    const int s = sysmenu_style();
+    return s >= 0 && s <= 2;
+}
+int sysmenu_blocks_input() { return sysmenu_uses_bar() && g_m.state != SYSMENU_CLOSED; }
+int sysmenu_bar_active(int step_test)
+{
+    if (!sysmenu_uses_bar()) return 0;
+    return step_test ? g_m.state == SYSMENU_OPENING || g_m.state == SYSMENU_CLOSING : g_m.state != SYSMENU_CLOSED;
+}
+int sysmenu_bar_open() { return sysmenu_uses_bar() && g_m.state == SYSMENU_OPEN; }
+int sysmenu_opened_by_key() { return g_m.by_key; }
+CHIT_AREA_LIST* sysmenu_list() { return &g_m.list; }
+
+float sysmenu_slide_progress()
+{
+    const float p = g_m.slide / SYSMENU_SLIDE_UNITS;
+    const float f = p < 0 ? 0 : p > 1 ? 1 : p;
+    switch (g_m.state) {
+    case SYSMENU_OPENING: return f;
+    case SYSMENU_OPEN: return 1;
+    case SYSMENU_CLOSING: return 1 - f;
+    default: return 0;
+    }
+}
+
+int sysmenu_saving_possible()
+{
+    if (cfg_get_system()) {
+        int32_t any_time = 0;
+        std::memcpy(&any_time, cfg_get_saveload()->bytes + 76, 4);
+        if (any_time) return 1;
+    }
+    CMESSAGE_TEXT* m = msgwin_engine();
+    if (m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING)) return 1;
+    return link(g_m.links.hotspot_enabled);
+}
+
+void sysmenu_set_button(int j, int code, int param0, int param1)
+{
+    if (j < 0 || j >= SYSMENU_BUTTONS) return;
+    SYSMENU_BUTTON& b = buttons()[j];
+    b.code = code;
+    b.param[0] = param0;
+    b.param[1] = param1;
+}
+
+void sysmenu_set_button_state(int j, int state, int remember)
+{
+    if (j < 0 || j >= SYSMENU_BUTTONS) return;
+    show_state(j, state, remember);
+}
+
+int sysmenu_find_button(int code)
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j)
+        if (buttons()[j].code == code) return j;
+    return -1;
+}
+
+int sysmenu_is_button_item(int it) { return it >= SYSMENU_FIRST_BUTTON && it < SYSMENU_FIRST_BUTTON + SYSMENU_BUTTONS; }
+
+const SYSMENU_BUTTON* sysmenu_button(int j) { return j >= 0 && j < SYSMENU_BUTTONS ? &buttons()[j] : nullptr; }
+
+void sysmenu_set_hint(int j, const char* text)
+{
+    if (j < 0 || j >= SYSMENU_BUTTONS) return;
+    std::strncpy(g_m.hint[j], text ? text : "", sizeof g_m.hint[j] - 1);
+    g_m.hint[j][sizeof g_m.hint[j] - 1] = 0;
+}
+
+const char* sysmenu_hint(int j) { return j >= 0 && j < SYSMENU_BUTTONS ? g_m.hint[j] : ""; }
+
+void sysmenu_refresh_log() { refresh_one(6, link(g_m.links.log_entries) > 0); }
+
+void sysmenu_refresh_save()
+{
+    if (cfg_get_system() && cfg_saveload_enabled()) refresh_one(11, savegame_quick_exists() != 0);
+}
+
+void sysmenu_refresh_voice() { refresh_one(19, msgwin_voice_of_text() != nullptr); }
+
+void sysmenu_refresh_buttons()
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
+        buttons()[j].override_mark = 0;
+        apply_state(j);
+    }
+    sysmenu_refresh_log();
+    sysmenu_refresh_save();
+    sysmenu_refresh_voice();
+    if (!cfg_get_system()) return;
+    int32_t replay_saves = 0, screen_on = 0;
+    std::memcpy(&replay_saves, cfg_get_saveload()->bytes + 80, 4);
+    std::memcpy(&screen_on, cfg_get_saveload()->bytes, 4);
+    if (!sysmenu_saving_possible() || (link(g_m.links.replay_running) && replay_saves == 0)) {
+        if (screen_on) {
+            static const int kSave[2] = {1, 2};
+            disable_codes(kSave, 2, 0);
+        }
+        if (cfg_saveload_enabled()) {
+            static const int kQuick[2] = {10, 11};
+            disable_codes(kQuick, 2, 0);
+        }
+    }
+    if (link(g_m.links.is_map)) {
+        static const int kMap[4] = {4, 5, 6, 7};
+        disable_codes(kMap, 4, 1);
+    }
+    if (!screen_on) {
+        hide_code(1);
+        hide_code(2);
+    }
+    if (!cfg_saveload_enabled()) {
+        hide_code(10);
+        hide_code(11);
+    }
+    int32_t options_on = 0;
+    std::memcpy(&options_on, cfg_get_options()->bytes, 4);
+    if (!options_on) hide_code(3);
+}
+
+void sysmenu_backup_states()
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) g_m.backup[j] = buttons()[j].state;
+}
+
+void sysmenu_restore_states()
+{
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
+        show_state(j, g_m.backup[j], 1);
+        g_m.backup[j] = 0;
+    }
+}
+
+void sysmenu_op_menu(int a)
+{
+    if (a == 3) {
+        SysMenu_Open(0);
+        return;
+    }
+    sysmenu_set_enabled(a);
+    sysmenu_close();
+}
+
+void sysmenu_op_button(int j, int code, int p, int q, int state)
+{
+    sysmenu_set_button(j, code, p, q);
+    sysmenu_set_button_state(j, state, 1);
+    if (sysmenu_uses_bar()) {
+        if (g_m.state == SYSMENU_CLOSED) sysmenu_set_button_state(j, 0, 0);
+        return;
+    }
+    if (code == 6) sysmenu_refresh_log();
+    else if (code == 11) sysmenu_refresh_save();
+    else if (code == 19) sysmenu_refresh_voice();
+}
