@@ -7,9 +7,13 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -88,6 +92,23 @@ void apply_loaded()
     if (g_links.apply_settings) g_links.apply_settings();
 }
 
+// The screen-effect state starts cleared; slot 998 captures whole frames; the effect layers that the
+// configuration switches on are made now, the transition layers always.
+void screen_effects_init()
+{
+    fx_filter_init();
+    fx_fade_init();
+    fx_tint_init();
+    int w = 0, h = 0;
+    layout_get_window_size(&w, &h);
+    gx_create_texture(GX_SLOT_RENDER_TARGET, w, h, 1);
+    const SYSTEM_CONFIG* sys = cfg_get_system();
+    if (sys && sys->effect_layer[0]) fx_filter_create();
+    if (sys && sys->effect_layer[1]) fx_fade_create();
+    if (sys && sys->effect_layer[2]) fx_tint_create();
+    fx_layers_create();
+}
+
 }  // namespace
 
 APP_GAME_LINKS* app_game_links() { return &g_links; }
@@ -106,12 +127,15 @@ void app_game_init()
     gobj_attach_vm(g_vm);
     gobj_init();
     if (g_links.init_components) g_links.init_components();
+    screen_effects_init();
     SAVEGAME_LINKS* s = savegame_links();
     s->save_script_state = save_script_state;
     s->before_load = before_load;
     s->apply_loaded = apply_loaded;
     script_timer_startup(savegame_get_record()->timers, 16);
     speed_init(g_links.frame_timer);
+    fx_fade_reset();
+    fx_tint_reset();
     speed_reset();
 }
 
@@ -138,6 +162,9 @@ void app_reset_to_title()
 {
     if (!g_links.main_loop_running) return;
     speed_reset();
+    fx_fade_reset();
+    fx_tint_reset();
+    imgcache_flush_if_enabled();
     if (g_links.reset_components_for_title) g_links.reset_components_for_title();
     if (g_vm) vm_kill_all(g_vm);
     app_new_game();

@@ -10,6 +10,7 @@
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_image_cache.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/config.h"
 #include "engine/base/archive.h"
@@ -50,7 +51,9 @@ int load_entry(CARCHIVE* a, int image, int slot)
 {
     if (image < 0 || image >= arc_entry_count(a)) return 1;
     if (arc_load_range(a, image, image + 1, 0) != 0) return 1;
-    int r = gx_load_archive_image(slot, image, a, 0, GX_LOAD_TEXTURE);
+    // Pictures and base pictures go through the image cache; the picture laid over a base does not.
+    int r = slot == SCRATCH_IMAGE ? gx_load_archive_image(slot, image, a, 0, GX_LOAD_TEXTURE)
+                                  : imgcache_load_archive_image(slot, image, a);
     arc_free_range(a);
     return r;
 }

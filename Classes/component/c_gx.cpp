@@ -1,11 +1,13 @@
 #include "Classes/component/c_gx.h"
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
+#include "platform/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +98,13 @@ int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, 
         return 1;
     }
     if (view_w != width || view_h != height) g2d_create_image(g_gx.g2d, GX_SLOT_WINDOW_COPY, view_w, view_h, 1);
+    imgcache_setup_from_config(platform::memory_available_mb());
     return 0;
 }
 
 void gx_shutdown()
 {
+    imgcache_clear(gx_image_cache());
     if (g_gx.view) {
         gdiview_release(g_gx.view);
         delete g_gx.view;

@@ -61,6 +61,8 @@ bool fix_system(SYSTEM_CONFIG* s)
     if (!side_ok(s->design_w) || !side_ok(s->design_h) || !side_ok(s->logical_w) || !side_ok(s->logical_h))
         return false;
     if (s->renderer_kind != 0 && s->renderer_kind != 1) return false;
+    // No drawing device is built: kind 1 runs the software renderer.
+    if (s->renderer_kind == 1) s->renderer_kind = 0;
     if (s->workbuf_a_mb < kMinWorkBufferMb) s->workbuf_a_mb = kMinWorkBufferMb;
     if (s->workbuf_a_mb > kMaxWorkBufferMb) s->workbuf_a_mb = kMaxWorkBufferMb;
     std::memcpy(s->caption_copy, s->caption, sizeof s->caption);

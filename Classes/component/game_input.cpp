@@ -9,6 +9,7 @@
 #include "Classes/component/config.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
+#include "engine/graphics/view_fit.h"
 #include "platform/clock.h"
 
 const uint8_t GAME_KEY_SCAN_CODES[GAME_KEY_COUNT] = {
@@ -139,6 +140,8 @@ void layout_init_from_config()
     const SYSTEM_CONFIG* s = cfg_get_system();
     if (!s) return;
     layout_set_sizes(s->logical_w, s->logical_h, s->design_w, s->design_h);
+    // How the design-sized screens fit the logical window; bad sizes leave the identity fit.
+    fit_aspect(&g_view_fit, s->logical_w, s->logical_h, s->design_w, s->design_h);
 }
 
 void layout_set_sizes(int logical_w, int logical_h, int design_w, int design_h)

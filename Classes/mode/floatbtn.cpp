@@ -100,9 +100,9 @@ int floatbtn_enabled() { return cfg_get_system() && table_int(cfg_get_options()-
 
 void floatbtn_place()
 {
-    int32_t w = 0, h = 0;
-    gx_texture_size(kSlot, &w, &h);
     HIT_AREA& e = g_h.item;
+    int32_t w = 0, h = 0;
+    if (gx_texture_size(kSlot, &w, &h) != 0 || w <= 0 || h <= 0) w = e.w, h = e.h;  // no picture: the configured size
     e.x = setting16(302), e.y = setting16(304), e.w = w, e.h = h;
     e.rect_b = HIT_RECT{e.x, e.y, e.w, e.h};
     int cx, cy;

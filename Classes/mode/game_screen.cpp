@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
@@ -50,31 +51,11 @@ constexpr TWEEN_KEY FADE_PRESETS[2] = {{0, 256, FADE_FRAMES, 0}, {256, 0, FADE_F
 constexpr TWEEN_KEY PLAYER1_KEY = {0, 256, FADE_FRAMES, 0};
 constexpr TWEEN_KEY BLINK_KEYS[2] = {{0, -255, 30, 0}, {-255, 0, 30, 0}};
 
-// The black layer drawn over the scene during the fades (texture slot 4, the window's size).
-constexpr int SLOT_FADE_LAYER = 4;
-uint8_t g_layer_colour[4] = {0, 0, 0, 255};
-
-void fade_layer_set_colour(const uint8_t rgba[4])
-{
-    std::memcpy(g_layer_colour, rgba, 4);
-    int w, h;
-    screen_window_size(&w, &h);
-    if (gx_create_texture(SLOT_FADE_LAYER, w, h, 0) == 0) gx_fill_rgb(SLOT_FADE_LAYER, rgba[0], rgba[1], rgba[2]);
-}
-
-void fade_layer_draw(int level)
-{
-    if (level >= 256 || !gx_texture_exists(SLOT_FADE_LAYER)) return;
-    int32_t w = 0, h = 0;
-    gx_texture_size(SLOT_FADE_LAYER, &w, &h);
-    const int l = level < 0 ? 0 : level;
-    gx_draw_sprite(0, SLOT_FADE_LAYER, 0, 0, 0, 0, w, h, G2D_KIND_BLEND_LEVEL, l, l, l, 0, 0.0f, G2D_P_NONE);
-}
-
 // The layer colour of the system configuration (bytes 1960-1963).
 void layer_colour_from_config()
 {
-    fade_layer_set_colour(cfg_get_system()->fade_rgba);
+    const uint8_t* c = cfg_get_system()->fade_rgba;
+    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
 }
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -347,9 +328,10 @@ void Game_Main()
     gobj_poll_load();
     // The script waits while a picture is still loading in the background.
     const bool loading = gobj_load_busy() == 1;
+    int item = -1;
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (game_input_devices()) {
-            game_input_step(0);
+            item = game_input_step(0);
         } else if (g_auto_advance && !msgwin_auto_on()) {
             msgwin_set_auto(1);
         }
@@ -390,8 +372,10 @@ void Game_Main()
     }
     gobj_planes_update(delta);
     gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
+    fx_tint_advance(delta);
+    fx_fade_advance(delta);
     gobj_apply_fill_color(0);
-    game_draw(delta, -1, 0);
+    game_draw(delta, item, 0);
 }
 
 void game_draw(float delta, int item, int form)
@@ -403,9 +387,21 @@ void game_draw(float delta, int item, int form)
     layout_get_centring_offset(&x, &y);
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
+    fx_tint_draw(GX_SLOT_SCREEN);
+    fx_filter_draw(GX_SLOT_SCREEN, 1);
+    gx_reset_viewport();
     if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
+    fx_fade_draw(GX_SLOT_SCREEN);
+    gx_reset_viewport();
+    if (phase >= 0 && phase <= 2) {
+        floatbtn_draw();
+        sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
+    } else if (phase == 5 || phase == 6) {
+        floatbtn_draw();
+        sysmenu_draw(0, -1);
+    }
     if (phase == 0 || phase == 1) help_draw();
-    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fade_layer_draw(game_get_tween_value(0));
+    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
 

@@ -673,6 +673,27 @@ int game_handle_input(int item, int load_state)
     return 0;
 }
 
+void game_show_button_hint(int item)
+{
+    const int phase = screen_mode_phase();
+    if ((phase != 0 && phase != 2) || !game_int(27636)) return;
+    const int menu = item - ITEM_MENU_FIRST;
+    if (sysmenu_is_button_item(menu)) {
+        const int code = sysmenu_button(menu - SYSMENU_FIRST_BUTTON)->code;
+        const bool plain = code == 9 || code == 12 || code == 21 || code == 22 || (code >= 24 && code <= 27);
+        if (code >= 1 && code <= 28 && !plain && !(code == 7 && replay_running())) {
+            help_show(item, sysmenu_hint(menu - SYSMENU_FIRST_BUTTON), 0);
+            return;
+        }
+    }
+    if (sysmenu_bar_open() && text(66, 0)[0]) {
+        help_show(999, text(66, 0), 0);
+        return;
+    }
+    if (menu == 2 && sysmenu_uses_bar()) return;
+    help_hide();
+}
+
 int game_input_step(int load_state)
 {
     g_in.loading = load_state;
@@ -695,7 +716,7 @@ int game_input_step(int load_state)
     if (app_input_allowed() && phase >= 0 && phase <= 4) {
         const int deferred = load_state ? -1 : game_take_deferred_action();
         if (deferred != -1) game_do_action(deferred, 0, nullptr);
-        else game_handle_input(item, load_state);
+        else if (game_handle_input(item, load_state) == 0) game_show_button_hint(item);
     }
     game_input_pad_update(item);
     return item;
@@ -715,6 +736,8 @@ int menu_opener_click(int it, CHIT_AREA_LIST* list, int by_key) { return sysmenu
 
 void bind_click(int it, CHIT_AREA_LIST* list, int by_key) { menu_opener_click(it, list, by_key); }
 
+void fade_retarget() { pointer_fade_retarget(pointer_fade_global()); }
+
 int log_entries() { return backlog_entry_count(msgwin_backlog()); }
 
 }  // namespace
@@ -723,6 +746,7 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks)
 {
     hooks->sysmenu_is_enabled = sysmenu_is_enabled;
     hooks->sysmenu_click = bind_click;
+    hooks->pointer_fade_retarget = fade_retarget;
     GAME_INSTRUCTION_LINKS* il = game_instruction_links();
     il->sysmenu_is_enabled = sysmenu_is_enabled;
     il->system_menu = sysmenu_op_menu;

@@ -61,6 +61,8 @@ void game_end_movie();
 // game_handle_input, and the latches. Returns the chosen item.
 int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
+// The hovered menu button's hint in the help caption (the bar's own text, or nothing).
+void game_show_button_hint(int item);
 void game_handle_text_click(int item);
 // Runs an action code (0 only for 21, the text advance, which falls through to the text click). Actions
 // that switch screens, asked while loading (loading 1, or -1: this frame's load state), are kept and

@@ -13,6 +13,7 @@
 #include "engine/base/display.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/message_text.h"
 
 namespace {
@@ -188,6 +189,16 @@ void focus_first_or_centre(CHIT_AREA_LIST* list)
     hit_warp_to_point(&g_m.list, w / 2, h / 2);
 }
 
+constexpr int32_t kDrawKind = G2D_KIND_BLEND | G2D_CLIP_FLAG;
+
+void draw_look(int target, int slot, const HIT_AREA* e, int look, int dx, int dy, int alpha)
+{
+    const HIT_SOURCE_RECT& src = e->looks[look];
+    if (src.w <= 0 || src.h <= 0) return;
+    gx_draw_sprite(target, slot, e->rect_a.x + dx, e->rect_a.y + dy, src.x, src.y, src.w, src.h, kDrawKind, alpha, 0, 0,
+                   0, 0.0f, G2D_P_NONE);
+}
+
 int current_is_game_outside_hidden()
 {
     CMODE_MANAGER* m = screen_links()->modes;
@@ -225,6 +236,7 @@ void sysmenu_init()
     for (HIT_AREA& e : g_m.items) e.enabled = e.visible = 0;
     g_m.slide = 0;
     g_m.hovered = -1;
+    pointer_fade_reset(pointer_fade_global());
     update_window_items();
     set_item(SYSMENU_ITEM_OPTIONS2, game_int(kUsesOptions2) != 0, 1);
     const int style = sysmenu_style();
@@ -311,6 +323,7 @@ int sysmenu_click(int it, CHIT_AREA_LIST* list, int pad)
 int sysmenu_update(int x, int y, float delta, int* opened_out)
 {
     if (opened_out) *opened_out = 0;
+    pointer_fade_update(pointer_fade_global(), delta);
     if (savegame_get_record()->window_state != 0) return -1;
     update_window_items();
     if (!saved()->enabled) return -1;
@@ -333,6 +346,57 @@ int sysmenu_update(int x, int y, float delta, int* opened_out)
         sysse_play4();
     g_m.hovered = hovered;
     return hovered;
+}
+
+void sysmenu_draw(int target, int hovered)
+{
+    if (savegame_get_record()->window_state != 0) return;
+    for (int i = 0; i < 2; ++i)
+        if (g_m.items[i].visible) draw_look(target, 37, &g_m.items[i], hovered == i ? 1 : 0, 0, 0, 0);
+    if (!saved()->enabled) return;
+    layout_set_viewport(0);
+    const int style = sysmenu_style();
+    int dx = 0, dy = 0;
+    if (style <= 2) {
+        if (g_m.state == SYSMENU_CLOSED) return;
+        // The slide runs from the closed position (the bar's height or width outside) to the open one.
+        const HIT_AREA* bar = item(SYSMENU_ITEM_BAR);
+        const float away = 1.0f - sysmenu_slide_progress();
+        if (style == 0) dy = (int)(-bar->h * away);
+        else if (style == 1) dy = (int)(bar->h * away);
+        else dx = (int)(bar->w * away);
+        int32_t bw = 0, bh = 0;
+        if (gx_texture_size(33, &bw, &bh) == 0 && bw > 0 && bh > 0) {
+            gx_gap_scale(33, bar->w, bar->h, bw, bh);
+            gx_draw_sprite(target, 33, bar->x + dx, bar->y + dy, 0, 0, bw, bh, kDrawKind, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+        }
+    } else if (style > 3) {
+        return;
+    }
+    for (int i = 3; i <= 10; ++i) draw_look(target, 38, &g_m.items[i], 0, dx, dy, 0);
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
+        const SYSMENU_BUTTON& b = buttons()[j];
+        const HIT_AREA* e = item(SYSMENU_FIRST_BUTTON + j);
+        if (!e->visible || b.code < 1 || b.code > 28) continue;
+        if (b.code == 9 || b.code == 12 || b.code == 21 || b.code == 22 || b.code == 26 || b.code == 27) continue;
+        int look = hovered == SYSMENU_FIRST_BUTTON + j ? 1 : 0;
+        const bool on = (b.code == 4 && msgwin_auto_on()) || (b.code == 5 && msgwin_skip_on());
+        if (on) look += 2;
+        int alpha = 0;
+        if (!e->enabled) {
+            if (game_int(28316) == 0) {
+                if (b.code == 4 || b.code == 5) alpha = -192;
+                else look = 2;
+            } else {
+                alpha = -192;
+            }
+        }
+        if (b.code == 15) {
+            alpha = pointer_fade_alpha(pointer_fade_global(), alpha);
+            if (alpha <= -255) continue;
+        }
+        draw_look(target, 37, e, look, dx, dy, alpha);
+    }
 }
 
 int sysmenu_input(int base, int it, int* by_key)

@@ -48,6 +48,8 @@ int sysmenu_click(int item, CHIT_AREA_LIST* list, int pad);
 void sysmenu_begin_close(int sound);
 void sysmenu_close();
 int sysmenu_update(int x, int y, float delta, int* opened);
+// Items 0 and 1, then the bar, its decorations and the buttons; hovered is a menu item or -1.
+void sysmenu_draw(int target, int hovered);
 int sysmenu_input(int base, int item, int* by_key);
 int sysmenu_navigate(int item, CHIT_AREA_LIST* list);
 int sysmenu_toggle();

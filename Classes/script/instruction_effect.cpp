@@ -1,6 +1,7 @@
-// Effect-set instructions and the no-op instructions that only consume their operands.
+// Effect-set and screen-effect instructions, and the no-op instructions that only consume their operands.
 #include <cstring>
 
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
@@ -42,6 +43,44 @@ GAME_HANDLER(op_effect_pos)
     std::memcpy(rec + 8, &a[2], 4);
     std::memcpy(rec + 12, &a[3], 4);
     return 0;
+}
+
+namespace {
+
+// Transitions finish at once while skip mode runs.
+int32_t skippable(int32_t duration)
+{
+    GAME_INSTRUCTION_LINKS* l = game_instruction_links();
+    return l->skip_mode_on && l->skip_mode_on() ? 0 : duration;
+}
+
+}  // namespace
+
+GAME_HANDLER(op_screen_overlay)
+{
+    POP(2);
+    fx_filter_set(a[0], a[1]);
+    return 0;
+}
+
+GAME_HANDLER(op_screen_fade)
+{
+    POP(4);
+    fx_fade_start(a[0], a[1], skippable(a[2]), a[3]);
+    return 0;
+}
+
+GAME_HANDLER(op_screen_fade_color)
+{
+    POP(3);
+    fx_fade_set_colour(a[0], a[1], a[2]);
+    return 0;
+}
+
+GAME_HANDLER(op_screen_tone)
+{
+    POP(5);
+    return fx_tint_start(a[0], a[1], a[2], skippable(a[3]), a[4]) == 0 ? 0 : 1;
 }
 
 GAME_HANDLER(op_nop_pop1) { POP(1); return 0; }

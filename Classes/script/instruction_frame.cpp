@@ -82,6 +82,10 @@ const Entry k_handlers[] = {
     {196, op_plane_freeze},
     {200, op_plane_get},
     {142, op_screen_tone_kind},
+    {137, op_screen_overlay},
+    {138, op_screen_fade},
+    {139, op_screen_fade_color},
+    {143, op_screen_tone},
     // message instructions
     {63, op_msg_show},
     {64, op_msg_style_font},

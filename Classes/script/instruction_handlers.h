@@ -133,3 +133,7 @@ GAME_HANDLER(op_plane_center);
 GAME_HANDLER(op_plane_freeze);
 GAME_HANDLER(op_plane_get);
 GAME_HANDLER(op_screen_tone_kind);
+GAME_HANDLER(op_screen_overlay);
+GAME_HANDLER(op_screen_fade);
+GAME_HANDLER(op_screen_fade_color);
+GAME_HANDLER(op_screen_tone);

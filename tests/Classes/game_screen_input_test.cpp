@@ -56,16 +56,22 @@ struct GameScreenInput : testing::Test {
     }
     void TearDown() override
     {
+        game_input_set_hooks(nullptr);
         game_input_term();
         platform::input_script_stop();
         clock_fake_remove();
         screens_test_stop(modes, &worker);
     }
-    // Starts the game screen on a script of two long pages with the scripted input.
-    void start(const char* input)
+    // Starts the game screen on a script of two long pages (or `pages`, and `more` short ones after them)
+    // with the scripted input.
+    void start(const char* input, int more = 0, const char* pages = nullptr)
     {
         ASSERT_EQ(platform::input_script_set_text(input), 0);
         ASSERT_EQ(game_input_init(nullptr), 0);
+        GAME_INPUT_HOOKS hooks{};
+        hooks.modes = modes;
+        game_input_bind(&hooks);
+        game_input_set_hooks(&hooks);
         app_game_init();
         savegame_reset();
         CSCRIPT_VM* vm = app_script_vm();
@@ -73,10 +79,9 @@ struct GameScreenInput : testing::Test {
         game_set_start_kind(0);
         mode_change_now(modes, MODE_GAME);
         sysmenu_set_enabled(1);  // the script's menu instruction: auto, skip and the actions can be used
-        auto image = assemble(
-            ".byte 63\n.slot \"One two three.@P\"\n"
-            ".byte 63\n.slot \"Two three.@P\"\n"
-            "ret\n");
+        std::string text = pages ? pages : ".byte 63\n.slot \"One two three.@P\"\n.byte 63\n.slot \"Two three.@P\"\n";
+        for (int i = 0; i < more; ++i) text += ".byte 63\n.slot \"More.@P\"\n";
+        auto image = assemble((text + "ret\n").c_str());
         SCRIPT_THREAD* th = &vm->threads[0];
         vm_thread_reset(vm, th);
         ASSERT_EQ(vm_image_from_bytes(th, image.data(), image.size()), 0);
@@ -195,6 +200,16 @@ TEST_F(GameScreenInput, QuickSaveNeedsAFinishedPageAndHonoursTheConfirmationBit)
     syssave_get_settings2()->confirm_bits = 1 << 3;
     game_do_action(10, 0, &handled);
     EXPECT_EQ(savegame_quick_exists(), 0);  // no confirmation dialog: nothing saved unconfirmed
+    static int dialog_id = -1;
+    app_game_links()->open_dialog = [](const char*, const char*, const char*, const char*, int, int, int id, int) {
+        dialog_id = id;
+    };
+    game_do_action(10, 0, &handled);
+    app_game_links()->open_dialog = nullptr;
+    EXPECT_EQ(dialog_id, 2);  // the quick-save question; the answer is the game screen's
+    EXPECT_EQ(screen_mode_phase(), 7);
+    EXPECT_EQ(savegame_quick_exists(), 0);
+    screen_set_phase(0);
     syssave_get_settings2()->confirm_bits = 0;
     game_do_action(10, 0, &handled);
     EXPECT_EQ(savegame_quick_exists(), 1);
@@ -213,6 +228,172 @@ TEST_F(GameScreenInput, ActionsAskedDuringALoadAreDeferredNotLost)
     EXPECT_EQ(game_take_deferred_action(), -1);
     EXPECT_TRUE(msgwin_auto_on());
     EXPECT_EQ(game_do_action(21, 0, nullptr), 0);
+}
+
+// The menu's shortcut keys and pad actions pick buttons by their codes and remembered states.
+TEST_F(GameScreenInput, ShortcutKeysAndPadActionsPickMenuButtons)
+{
+    struct Row {
+        const char* input;
+        int button;  // -1: the item stays as it was
+        int pad;
+    };
+    const Row rows[] = {
+        {"200 key F3 down\n", 0, 0},                         // save
+        {"200 key F5 down\n", 2, 0},                         // options
+        {"200 key F6 down\n", -1, 0},                        // never mapped
+        {"200 key F7 down\n", 7, 0},                         // quick save, shown and enabled
+        {"200 key F8 down\n", -1, 0},                        // quick load shown disabled: not by key
+        {"200 key F9 down\n", 9, 0},                         // hide the window, whatever its state
+        {"100 key LSHIFT down\n200 key F3 down\n", -1, 0},  // Shift leaves the keys alone
+        {"0 pad 0 connect\n200 pad 0 lshoulder down\n", 3, 1},  // pad action 3: auto
+        {"0 pad 0 connect\n200 pad 0 y down\n", 5, 1},          // pad action 2: the log
+        {"0 pad 0 connect\n200 pad 0 x down\n", -1, 1},         // pad action 1: voice, no such button
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        TearDown();
+        SetUp();
+        t = 0;
+        cfg_data()->system.pad_switch = r.pad;
+        start(r.input);
+        sysmenu_set_button(7, 10, 0, 0);
+        sysmenu_set_button_state(7, 1, 1);
+        sysmenu_set_button(8, 11, 0, 0);
+        sysmenu_set_button_state(8, 2, 1);
+        sysmenu_set_button(9, 8, 0, 0);
+        sysmenu_set_button_state(9, 2, 1);
+        run_to(208);  // the frame of the press
+        int by_key = 0;
+        EXPECT_EQ(sysmenu_input(65, -1, &by_key), r.button < 0 ? -1 : 65 + 11 + r.button);
+        EXPECT_EQ(by_key, r.button >= 0 ? 1 : 0);
+        sysmenu_set_enabled(0);
+        EXPECT_EQ(sysmenu_input(65, -1, &by_key), -1);  // a disabled menu maps nothing
+    }
+}
+
+TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
+{
+    cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
+    start("");
+    run_to(100);
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) sysmenu_set_button_state(j, 0, 1);
+    EXPECT_EQ(sysmenu_click(-1, hit_list_global(), 0), 0);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSED);
+    sysmenu_set_button_state(4, 1, 1);
+    EXPECT_EQ(sysmenu_click(-1, hit_list_global(), 0), 1);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_OPENING);
+    int opened = 0;
+    sysmenu_update(0, 0, 6.0f, &opened);
+    EXPECT_EQ(opened, 0);
+    sysmenu_update(0, 0, 6.0f, &opened);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
+    EXPECT_TRUE(hit_is_enabled(sysmenu_list(), 11 + 4));
+    EXPECT_FALSE(hit_is_enabled(sysmenu_list(), 11));
+    EXPECT_EQ(sysmenu_blocks_input(), 1);
+    sysmenu_begin_close(-1);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSING);
+    EXPECT_FALSE(hit_is_enabled(sysmenu_list(), 11 + 4));
+    sysmenu_update(0, 0, 12.0f, &opened);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSED);
+    // The script's instruction disables the menu: a click does nothing then.
+    sysmenu_op_menu(0);
+    EXPECT_EQ(sysmenu_click(-1, hit_list_global(), 0), 0);
+}
+
+TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
+{
+    cfg_put_int(cfg_get_game()->bytes, 27588, 1);  // navigation by neighbours
+    cfg_put_int(cfg_get_game()->bytes, 28304, 3);  // always open
+    auto right_of = [](int item, int right) {
+        HIT_AREA* e = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 164 + 156 * item);
+        e->neighbour[0] = e->neighbour[1] = e->neighbour[2] = -1;
+        e->neighbour[3] = right;
+        e->w = e->h = 10;
+    };
+    right_of(11, 12);
+    right_of(12, 13);
+    right_of(13, 12);  // a loop that does not pass the start
+    start("200 key RIGHT down\n");
+    for (int j = 0; j < SYSMENU_BUTTONS; ++j) sysmenu_set_button_state(j, j == 0 ? 1 : 2, 1);
+    run_to(208);
+    EXPECT_EQ(sysmenu_navigate(11, hit_list_global()), 0);
+}
+
+// The handle: a tap reveals the page; dragged up it runs auto, further up skip, back down auto again, and
+// letting go ends auto.
+TEST_F(GameScreenInput, FloatingHandleTapAndUpwardDrag)
+{
+    for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
+    cfg_put_int(&cfg_data()->system, 2244, 10);
+    HIT_AREA* item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
+    item->w = item->h = 40;
+    auto place = [] {
+        std::memcpy(reinterpret_cast<uint8_t*>(syssave_get_settings2()) + 302, "\x64\x00\x2c\x01", 4);  // (100, 300)
+        syssave_get_settings2()->options4[1] = 1;  // a tap may stop auto
+    };
+    place();
+    start("100 move 120 320\n200 button left down\n+40 button left up\n");
+    run_to(208);
+    EXPECT_FALSE(page_whole());  // the handle took the press
+    run_to(260);
+    EXPECT_TRUE(page_whole() || page() == "Two");  // the tap on release
+
+    TearDown();
+    SetUp();
+    t = 0;
+    for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
+    cfg_put_int(&cfg_data()->system, 2244, 10);
+    item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
+    item->w = item->h = 40;
+    place();
+    start("100 move 120 320\n200 button left down\n300 move 120 270\n400 move 120 170\n500 move 120 270\n"
+          "600 button left up\n",
+          200);  // enough pages that skip mode does not reach the end
+    struct Step {
+        uint32_t at;
+        bool autos, skips;
+    } steps[] = {{316, true, false}, {416, false, true}, {516, true, false}, {650, false, false}};
+    for (const Step& s : steps) {
+        run_to(s.at);
+        EXPECT_EQ(msgwin_auto_on() != 0, s.autos) << s.at;
+        EXPECT_EQ(msgwin_skip_on() != 0, s.skips) << s.at;
+    }
+}
+
+// Right-button layout 4: a page key acts through its latch once released; a swipe of the held left button
+// advances the text.
+TEST_F(GameScreenInput, LayoutFourLatchesAndSwipe)
+{
+    cfg_data()->system.right_button_mode = 4;
+    start("200 key NEXT down\n400 key NEXT up\n", 200);
+    syssave_get_settings2()->action_codes[320 - 316] = 5;  // page latch 1 down: skip
+    run_to(384);
+    EXPECT_FALSE(msgwin_skip_on());  // held: nothing yet
+    run_to(400);
+    EXPECT_TRUE(msgwin_skip_on());
+
+    for (int moved : {0, 1}) {
+        SCOPED_TRACE(moved);
+        TearDown();
+        SetUp();
+        t = 0;
+        cfg_data()->system.right_button_mode = 4;
+        cfg_put_int(&cfg_data()->system, 2248, 1);   // swipe on
+        cfg_put_int(&cfg_data()->system, 2252, 10);  // a tenth of the window width
+        layout_set_sizes(960, 540, 960, 540);
+        // Pages that wait for a click at their end.
+        start(moved ? "100 move 100 100\n200 button left down\n600 move 300 100\n900 button left up\n"
+                    : "100 move 100 100\n200 button left down\n900 button left up\n",
+              0, ".byte 63\n.slot \"One.@I@P\"\n.byte 63\n.slot \"Two.@I@P\"\n");
+        run_to(300);
+        ASSERT_EQ(page(), "One");
+        ASSERT_TRUE(page_whole());  // the press showed the page; holding on does not advance it
+        run_to(800);
+        EXPECT_EQ(page() == "Two", moved == 1);
+        EXPECT_EQ(game_click_consumed(), 0);
+    }
 }
 
 }  // namespace

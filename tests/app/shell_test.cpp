@@ -65,6 +65,21 @@ struct ShellFixture : ::testing::Test {
         *code = app_main((int)args.size(), v.data(), 0);
         return testing::internal::GetCapturedStderr();
     }
+    // Runs the program and sends it SIGTERM once it has presented `frames` frames, or after `seconds` (start-up
+    // is slow under the sanitizers).
+    std::string run_until_frames(uint64_t frames, int seconds, int* code)
+    {
+        std::thread stopper([frames, seconds] {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (std::atomic_ref<uint64_t>(app_state()->frame_count).load() < frames &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::raise(SIGTERM);
+        });
+        std::string err = run({u"game"}, code);
+        stopper.join();
+        return err;
+    }
     static std::string english(int i) { return platform::utf16_to_utf8(app_message_text_lang(i, 0)); }
     static int count(const std::string& text, const std::string& what)
     {
@@ -126,17 +141,8 @@ TEST_F(ShellFixture, SecondInstanceShowsMessage0AndStartsNothing)
 TEST_F(ShellFixture, RunsFramesUntilSigtermAndEndsWithCode0)
 {
     install_demo_config();
-    // SIGTERM once the program has run a few frames (start-up is slow under the sanitizers).
-    std::thread stopper([] {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::atomic_ref<uint64_t>(app_state()->frame_count).load() < 10 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::raise(SIGTERM);
-    });
     int code = -1;
-    std::string err = run({u"game"}, &code);
-    stopper.join();
+    std::string err = run_until_frames(10, 30, &code);
     EXPECT_EQ(code, 0);
     EXPECT_GE(app_state()->frame_count, 10u) << err;
     EXPECT_EQ(app_state()->modes, nullptr);  // everything released
@@ -383,16 +389,8 @@ TEST_F(ShellFixture, DemoFrameShowsTheBackgroundPictureFromTheGraphicArchive)
     const std::string dump = dir.path() + "/frame.bmp";
     setenv("ZEM_FRAME_DUMP", dump.c_str(), 1);
     setenv("ZEM_FRAME_DUMP_AT", "240", 1);  // well after the boot's hold
-    std::thread stopper([] {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::atomic_ref<uint64_t>(app_state()->frame_count).load() < 245 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::raise(SIGTERM);
-    });
     int code = -1;
-    std::string err = run({u"game"}, &code);
-    stopper.join();
+    std::string err = run_until_frames(245, 60, &code);
     unsetenv("ZEM_FRAME_DUMP");
     unsetenv("ZEM_FRAME_DUMP_AT");
     EXPECT_EQ(code, 0);

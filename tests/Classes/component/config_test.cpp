@@ -157,9 +157,14 @@ TEST_F(ConfigFixture, DamagedArchivesFailWithMessage14)
     EXPECT_EQ(exit_text(), std::u16string(app_message_text(14)));
 }
 
-TEST_F(ConfigFixture, WorkBufferSizeIsClampedToWhatASaveNeeds)
+TEST_F(ConfigFixture, WorkBufferSizeIsClampedToWhatASaveNeedsAndKind1RunsTheSoftwareRenderer)
 {
     auto c = good_config();
+    c->system.renderer_kind = 1;
+    write("config.dat", make_archive(*c));
+    ASSERT_EQ(cfg_load(0, 0), 0);
+    EXPECT_EQ(cfg_get_renderer_kind(), 0);
+    c->system.renderer_kind = 0;
     c->system.workbuf_a_mb = 0;
     write("config.dat", make_archive(*c));
     ASSERT_EQ(cfg_load(0, 0), 0);

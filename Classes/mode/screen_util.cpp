@@ -1,0 +1,119 @@
+// Helpers shared by the menu screens.
+#include "Classes/mode/screen_util.h"
+
+#include <cstring>
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/config.h"
+#include "Classes/mode/screen_kit.h"
+#include "engine/base/str.h"
+
+int32_t table_i32(const void* table, int offset)
+{
+    int32_t v = 0;
+    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
+    return v;
+}
+
+int16_t table_i16(const void* table, int offset)
+{
+    int16_t v = 0;
+    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
+    return v;
+}
+
+uint8_t table_u8(const void* table, int offset) { return table ? static_cast<const uint8_t*>(table)[offset] : 0; }
+
+namespace {
+
+int font_index(int font) { return font < 0 || font > 2 ? 0 : font; }
+
+int bitmap_font(int font)
+{
+    const SYSTEM_CONFIG* s = cfg_get_system();
+    return s && s->font_entry[font_index(font)] != -1;
+}
+
+}  // namespace
+
+void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,
+                      const uint8_t* edge)
+{
+    if (!text || !gx_texture_exists(slot)) return;
+    const int f = font_index(font);
+    const int r = rgb ? rgb[0] : 255, g = rgb ? rgb[1] : 255, b = rgb ? rgb[2] : 255;
+    const int er = edge ? edge[0] : 0, eg = edge ? edge[1] : 0, eb = edge ? edge[2] : 0;
+    if (bitmap_font(f)) {
+        gxfont_draw_text(0, slot, x, y, 1, nullptr, text, flags, r, g, b, er, eg, eb, f, 0, 0, 0, 0);
+    } else {
+        GDI_DC* dc = gxfont_dc_acquire(f, 1);
+        gxfont_draw_text(0, slot, x, y, 1, dc, text, flags, r, g, b, er, eg, eb, -1, 0, 0, 0, 0);
+        gxfont_dc_release(f, 1);
+    }
+}
+
+int screen_measure_text(int font, const char* text)
+{
+    if (!text) return 0;
+    const int f = font_index(font);
+    int32_t w = 0, h = 0;
+    if (bitmap_font(f)) {
+        gxfont_draw_text(0, 0, 0, 0, 1, nullptr, text, 0, 0, 0, 0, 0, 0, 0, f, 0, 0, 0, 1);
+    } else {
+        GDI_DC* dc = gxfont_dc_acquire(f, 1);
+        gxfont_draw_text(0, 0, 0, 0, 1, dc, text, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1);
+        gxfont_dc_release(f, 1);
+    }
+    gxfont_pen_position(&w, &h);
+    return w;
+}
+
+void screen_dim(int level)
+{
+    if (level >= 256) return;
+    if (level < 0) level = 0;
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    int32_t w = 0, h = 0;
+    if (!gx_texture_exists(GX_SLOT_BLACK) || gx_texture_size(GX_SLOT_BLACK, &w, &h) != 0 || w < ww || h < wh) {
+        if (gx_create_texture(GX_SLOT_BLACK, ww, wh, 0) != 0) return;
+        gx_set_color(GX_SLOT_BLACK, 0, 0, 0, 255);
+    }
+    // Blend black over the screen: level 256 keeps it, 0 is black.
+    gx_draw_sprite(0, GX_SLOT_BLACK, 0, 0, 0, 0, ww, wh, G2D_KIND_BLEND | G2D_CLIP_FLAG, -level * 255 / 256, 0, 0, 0,
+                   0.0f, G2D_P_NONE);
+}
+
+void screen_draw_slot(int slot, int x, int y, int alpha)
+{
+    int32_t w = 0, h = 0;
+    if (!gx_texture_exists(slot) || gx_texture_size(slot, &w, &h) != 0) return;
+    screen_draw_part(slot, x, y, 0, 0, w, h, alpha);
+}
+
+void screen_draw_part(int slot, int x, int y, int sx, int sy, int w, int h, int alpha)
+{
+    if (w <= 0 || h <= 0 || alpha <= -255 || !gx_texture_exists(slot)) return;
+    gx_draw_sprite(0, slot, x, y, sx, sy, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
+}
+
+void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_bytes)
+{
+    if (!dst || dst_size == 0) return;
+    dst[0] = 0;
+    if (!src) return;
+    size_t limit = dst_size - 1 < max_bytes ? dst_size - 1 : max_bytes;
+    size_t n = 0;
+    while (n < limit && src[n]) {
+        const uint8_t c = (uint8_t)src[n];
+        if (str_is_lead_byte(c)) {
+            if (n + 1 >= limit || !src[n + 1]) break;
+            n += 2;
+        } else {
+            n += 1;
+        }
+    }
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}

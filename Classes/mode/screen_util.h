@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers the menu screens share: reading fields of a configuration table by byte offset, drawing a
+// text with a font of the system font table, the dimming layer, and bounded text copies.
+#include <cstddef>
+#include <cstdint>
+
+int32_t table_i32(const void* table, int offset);
+int16_t table_i16(const void* table, int offset);
+uint8_t table_u8(const void* table, int offset);
+
+// Draws text into a texture slot at (x, y) with font index `font` of the system font table (0-2; a GDI font
+// through the shared drawing context when that font has no bitmap entry). rgb and edge are 3 bytes each.
+void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,
+                      const uint8_t* edge);
+// Width of a text in that font.
+int screen_measure_text(int font, const char* text);
+
+// Darkens the whole screen: 256 leaves it as it is, 0 is black.
+void screen_dim(int level);
+// Draws a whole texture (or a part when w and h are given) when it exists; alpha -255..0.
+void screen_draw_slot(int slot, int x, int y, int alpha);
+void screen_draw_part(int slot, int x, int y, int sx, int sy, int w, int h, int alpha);
+
+// Copies at most max_bytes of src (which need not be terminated) into dst of dst_size bytes, without
+// splitting a double-byte character; dst is always terminated.
+void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_bytes);
