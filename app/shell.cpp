@@ -319,6 +319,7 @@ int app_startup_post_window()
     sl->frame_delta = screen_frame_delta;
     sl->window_size = screen_window_size_of_shell;
     sl->now_ms = clock_ms;
+    sl->idle_after_resume = app_is_idle_after_resume;
     APP_GAME_LINKS* gl = app_game_links();
     gl->frame_timer = s.frame_timer;
     gl->main_loop_running = 1;

@@ -57,6 +57,7 @@ void screen_window_size(int* w, int* h)
     }
 }
 uint32_t screen_now_ms() { return g_links.now_ms ? g_links.now_ms() : 0; }
+int screen_idle_after_resume() { return g_links.idle_after_resume ? g_links.idle_after_resume() : 1; }
 
 // ---- wait indicator ----
 

@@ -58,6 +58,7 @@ struct SCREEN_LINKS {
     float (*frame_delta)();
     void (*window_size)(int* w, int* h);
     uint32_t (*now_ms)();  // timeGetTime
+    int (*idle_after_resume)();  // 1 once the window has been active for 500 ms
 };
 SCREEN_LINKS* screen_links();
 
@@ -67,6 +68,8 @@ void screen_quit(int code);
 float screen_delta();
 void screen_window_size(int* w, int* h);
 uint32_t screen_now_ms();
+// Whether the screens take input: not in the first 500 ms after the player returns to the window (1 unbound).
+int screen_idle_after_resume();
 
 // ---- wait indicator ----
 struct WAIT_ICON {

@@ -17,7 +17,9 @@
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/component/text_input.h"
+#include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/script/script_timer.h"
 #include "engine/base/display.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
@@ -228,17 +230,22 @@ TEST_F(ShellStarted, DeactivationPausesSoundAndMovieAndActivationResumesThem)
     ASSERT_NE(sound_get_manager(), nullptr);
     ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
     const CMOVIE_DSHOW* movie = game_movie_player()->dshow;
+    ASSERT_NE(script_timers(), nullptr);
+    timer_start(script_timers(), 0, 0);
+    const TIMER_SLOT& timer = script_timers()->slots[0];
 
     send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
     EXPECT_EQ(app_state()->frames_running, 0);
     EXPECT_EQ(sound_get_manager()->pause_state, 1);
     EXPECT_EQ(movie->state & MOVIE_PAUSED, MOVIE_PAUSED);
+    EXPECT_EQ(timer.paused_a, 1);
 
     send(platform::WM_ACTIVATE, platform::WA_CLICKACTIVE);
     EXPECT_EQ(app_state()->frames_running, 1);
     EXPECT_EQ(sound_get_manager()->pause_state, 0);
     EXPECT_EQ(movie->state & MOVIE_PLAYING, MOVIE_PLAYING);
-    EXPECT_EQ(app_is_idle_after_resume(), 0);  // input waits 500 ms after a return
+    EXPECT_EQ(timer.paused_a, 0);
+    EXPECT_EQ(screen_idle_after_resume(), 0);  // input waits 500 ms after a return
 
     // While a display-mode switch runs, deactivation pauses nothing.
     app_state()->mode_switching = 1;
