@@ -17,6 +17,7 @@
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/text_input.h"
 #include "Classes/script/instruction_frame.h"
@@ -290,7 +291,9 @@ int app_startup_post_window()
 
     gxfont_dc_init();
     gxfont_cache_create();
-    if (gx_init(s.window, 0x00CA0000u, s.logical_w, s.logical_h, 32, s.scale_x, s.scale_y, nullptr, 0)) return 1;
+    if (gx_init(s.window, 0x00CA0000u, s.logical_w, s.logical_h, 32, s.scale_x, s.scale_y,
+                savegame_get_record()->particle_states, 4))
+        return 1;
     g_gx_up = true;
     gxfont_use_g2d(gx_g2d());
 

@@ -10,6 +10,7 @@
 #include "Classes/component/c_fx.h"
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_effect.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
@@ -89,6 +90,7 @@ void apply_loaded()
     if (g_vm) vm_restore_state(g_vm, savegame_get_record()->script_state);
     if (g_links.loaded_scene) g_links.loaded_scene();
     if (g_links.frame_timer) frame_timer_set_speed(g_links.frame_timer, speed_current());
+    effect_reload_records();
     if (g_links.apply_settings) g_links.apply_settings();
 }
 
@@ -124,6 +126,7 @@ void app_game_init()
         vm_construct(g_vm, data.c_str());
         register_game_instructions(g_vm);
     }
+    gobj_effects_bind();
     gobj_attach_vm(g_vm);
     gobj_init();
     if (g_links.init_components) g_links.init_components();

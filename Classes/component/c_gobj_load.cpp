@@ -116,6 +116,8 @@ int gobj_file_name_ok(const char* file)
 
 int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }
 int gobj_load_busy() { return g_load.state; }
+CWORKER_THREAD* gobj_loader_worker() { return gobj_loader_thread_on() ? g_worker : nullptr; }
+CMODE_MANAGER* gobj_loader_modes() { return g_modes; }
 int gobj_load_pending() { return g_load.pending != -1; }
 void gobj_load_clear_pending() { g_load.pending = -1; }
 

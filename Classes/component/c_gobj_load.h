@@ -27,6 +27,9 @@ int gobj_load_busy();
 int gobj_load_pending();  // 1 while a background job has not been applied yet
 void gobj_load_clear_pending();
 int gobj_loader_thread_on();
+// The loader worker (null without one) and the mode manager that failed background loads ask to quit.
+CWORKER_THREAD* gobj_loader_worker();
+CMODE_MANAGER* gobj_loader_modes();
 // Starts a picture load the way the picture-load instruction does. Result: 0 done, 1 failed, 2 loading and
 // the script runs on, 4 loading and the step ends, 3 a load is still pending (run the instruction again).
 int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2, int32_t option_word);

@@ -1,6 +1,7 @@
 #include "Classes/component/c_gx.h"
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_gx_effect.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "engine/base/archive.h"
@@ -72,7 +73,8 @@ void gx_reset_pointers()
 int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, int32_t bits, float dpi_x,
             float dpi_y, void* particle_states, int32_t emitter_count)
 {
-    (void)window_style, (void)particle_states, (void)emitter_count;
+    (void)window_style;
+    if (gx_particles_create(static_cast<PARTICLE_STATE*>(particle_states), emitter_count)) return 1;
     if (kind() != GX_RENDERER_SOFTWARE) {
         // No drawing device is built for these kinds: start-up ends with the renderer message.
         char16_t name[16];
@@ -115,6 +117,7 @@ void gx_shutdown()
         delete g_gx.g2d;
         g_gx.g2d = nullptr;
     }
+    gx_particles_free();
 }
 
 void gx_renderer_name(char16_t* out)

@@ -321,6 +321,8 @@ void savegame_reset()
     save_header_set(&g_record.header, SAVE_KIND_GAME, SAVE_VERSION_GAME);
     int32_t fill = savecfg_renderer_kind() == 0 ? -1 : 0;
     for (int i = 0; i < 4; ++i) g_record.fill_color[i] = g_record.fill_color_previous[i] = fill;
+    const int32_t no_set = -1;  // no effect record names an effect set
+    for (int i = 0; i < 4; ++i) std::memcpy(g_record.effect_records + 32 * i, &no_set, 4);
     for (int i = 0; i < 16; ++i) {
         int cut = 0;
         str_copy_dbcs_safe(g_record.string_slots[i], savecfg_text(67 + i, 0), 63, &cut);

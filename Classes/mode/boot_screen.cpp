@@ -13,6 +13,7 @@
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
@@ -98,6 +99,7 @@ int boot_load_job(void*)
 {
     const SYSTEM_CONFIG* sys = cfg_get_system();
     const GAME_CONFIG* game = cfg_get_game();
+    if (sysmenu_uses_bar()) sysmenu_load_skin(archive_get(ARCHIVE_KIND_UI), sysmenu_bar_entry(0));
     // Interface entries 5-25 into slots 36-56; entry 6 and entry 25 can be replaced by the configuration.
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;

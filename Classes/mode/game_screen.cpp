@@ -7,6 +7,7 @@
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gobj_effect.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
@@ -16,6 +17,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
+#include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -264,13 +266,16 @@ void Game_Init()
     int32_t help_xy[2] = {0, 0};
     if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
     help_reset(help_xy[0], help_xy[1]);
-    if (g_loaded) {
+    // Back from the save and load screen without a load, the running game goes on.
+    const bool resumed = modes() && mode_manager_previous(modes()) == MODE_SAVELOAD && !saveload_get_loaded_flag();
+    if (g_loaded || saveload_get_loaded_flag()) {
         savegame_apply_loaded();
         g_loaded = 0;
-    } else if (vm) {
+        saveload_set_loaded_flag(0);
+    } else if (vm && !resumed) {
         script_load_file(0, g_start_kind);
     }
-    if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
+    if (g_start_kind == 5 && vm && !resumed) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
     floatbtn_init(0);
@@ -326,15 +331,14 @@ void Game_Main()
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
-    // The script waits while a picture is still loading in the background.
-    const bool loading = gobj_load_busy() == 1;
+    effect_poll_load();
+    // The script waits while a picture or an effect set is still loading in the background.
+    const bool loading = gobj_load_busy() == 1 || effect_load_pending();
     int item = -1;
+    // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
+    if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
     if (phase >= 0 && phase <= 2 && vm && !loading) {
-        if (game_input_devices()) {
-            item = game_input_step(0);
-        } else if (g_auto_advance && !msgwin_auto_on()) {
-            msgwin_set_auto(1);
-        }
+        if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
         msgwin_update(-1, delta);
         help_update(delta);
         syssave_set_dirty(0);
@@ -408,13 +412,15 @@ void game_draw(float delta, int item, int form)
 void Game_Exit()
 {
     gx_reset_viewport();
-    app_reset_to_title();
+    // The save and load screen saves the running game or loads over it: it is kept for that screen.
+    if (!modes() || mode_manager_requested(modes()) != MODE_SAVELOAD) app_reset_to_title();
 }
 
 void screens_register(CMODE_MANAGER* m)
 {
     mode_register(m, MODE_BOOT, Boot_Init, Boot_Main, Boot_Exit);
     mode_register(m, MODE_GAME, Game_Init, Game_Main, Game_Exit);
+    screens_register_menus(m);
     screens_bind_game_layer();
 }
 

@@ -12,11 +12,15 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/message_window.h"
+#include "Classes/script/script_timer.h"
+#include "engine/base/timer_set.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_stores.h"
@@ -318,6 +322,7 @@ int game_open_save()
     screenshot_request(1);
     msgwin_save_summary();
     sysse_play1();
+    saveload_set_mode(SAVELOAD_FORM_SAVE);
     return switch_to(3);
 }
 
@@ -327,6 +332,7 @@ int game_open_load()
     if (!screen_exists(3)) return 0;
     if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
     sysse_play1();
+    saveload_set_mode(SAVELOAD_FORM_LOAD);
     return switch_to(3);
 }
 
@@ -341,9 +347,10 @@ int game_open_options(int from_menu, int page)
 
 int game_open_log()
 {
-    // The log screen is called over the game; until it exists nothing is paused, so nothing stays paused.
+    // The log is called over the game; with nothing to show it does not open.
     if (screen_mode_phase() == 2 || !screen_exists(10)) return 0;
-    return 0;
+    MsgLog_Open();
+    return mode_manager_current(modes()) == MODE_MSGLOG;
 }
 
 int game_go_title()
@@ -564,6 +571,8 @@ int game_handle_input(int item, int load_state)
     if (floatbtn_input(item, x, y) && !floatbtn_hover()) return 0;
     const int phase = screen_mode_phase();
     // 3. Auto and skip.
+    int skip_acted = 0;
+    if (phase == 1) skip_acted = skip_rule(0);
     if (phase == 0 || phase == 2) {
         const int bits = floatbtn_drag_actions();
         if (auto_rule(bits)) {
@@ -593,6 +602,32 @@ int game_handle_input(int item, int load_state)
         sysmenu_navigate(item - ITEM_MENU_FIRST, hit_list_global());
     }
     // 6. Phases other than play.
+    if (phase == 1) {
+        // The window hidden by the script; item 0 of the one-item array covers the screen while it may be
+        // dismissed.
+        if (!hit_is_enabled(hit_list_global(), 0)) return 0;
+        const int state = savegame_get_record()->window_state;
+        const bool decide_on_item = item == 0 && game_input_decide_pressed(1);
+        const bool dismiss = skip_acted || msgwin_skip_on() || decide_on_item ||
+                             (state == 4 && game_input_cancel_pressed(1));
+        if (!dismiss) return 0;
+        if (state == 3) {
+            if (game_links()->fade_in_done) game_links()->fade_in_done();
+            play_entry(game_int(27648));
+            if (CTIMER_SET* timers = script_timers()) timer_stop(timers, 0);
+        } else if (state == 4) {
+            open_row_columns(102, 0, -1, 8);
+        } else if (state == 1 || state == 2) {
+            if (game_links()->fade_in_done) game_links()->fade_in_done();
+            game_on_script_end(0);
+            return 1;
+        }
+        return 0;
+    }
+    if (phase == 3) {
+        if (item == 0) game_unhide_check();
+        return 0;
+    }
     if (phase == 4) {
         if (item == 0 && app_input_allowed() && game_input_decide_pressed(1))
             if (game_links()->end_movie) game_links()->end_movie();
@@ -671,6 +706,26 @@ int game_handle_input(int item, int load_state)
     default: break;
     }
     return 0;
+}
+
+// The window hidden by the player comes back with the page key bound to hiding it (the same key that
+// hid it), Space, cancel or decide.
+int game_unhide_check()
+{
+    bool back = game_input_key_pressed(KEY_SPACE) || game_input_cancel_pressed(1) || game_input_decide_pressed(1);
+    const int up = game_input_page_key(0) == -1, down = game_input_page_key(0) == 1;
+    if (right_mode() != 4) {
+        back = back || (up && action_byte(316) == 8) || (down && action_byte(317) == 8);
+    } else if (game_input_shift_down()) {
+        back = back || (up && action_byte(323) == 8) || (down && action_byte(322) == 8);
+    } else {
+        back = back || (up && action_byte(321) == 8) || (down && action_byte(320) == 8);
+    }
+    if (!back) return 0;
+    play_entry(game_int(27664));
+    sysmenu_close();
+    if (game_links()->fade_in_done) game_links()->fade_in_done();
+    return 1;
 }
 
 void game_show_button_hint(int item)

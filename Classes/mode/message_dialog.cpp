@@ -313,7 +313,7 @@ void draw_body(int alpha, int hovered)
         };
         int a = alpha - 255;
         if ((type == 4 || type == 5) && b == 3) {
-            a = pointer_fade_alpha(pointer_fade_global(), alpha);
+            a = pointer_fade_alpha(pointer_fade_global(), alpha - 255);
             if (a <= -255) continue;
         }
         if ((type == 4 || type == 5) && b == lang) {

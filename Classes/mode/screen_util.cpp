@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/config.h"
 #include "Classes/mode/screen_kit.h"
+#include "engine/base/archive.h"
 #include "engine/base/str.h"
 
 int32_t table_i32(const void* table, int offset)
@@ -116,4 +118,12 @@ void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_by
     }
     std::memcpy(dst, src, n);
     dst[n] = 0;
+}
+
+int screen_load_picture(int archive_kind, int slot, int entry)
+{
+    CARCHIVE* a = archive_get(archive_kind);
+    if (!a || entry < 0 || entry >= arc_entry_count(a)) return 1;
+    if (arc_load_range(a, entry, 1, 0) != 0) return 1;
+    return gx_load_archive_image(slot, entry, a, 0, GX_LOAD_TEXTURE) != 0 || !gx_texture_exists(slot);
 }

@@ -24,3 +24,7 @@ void screen_draw_part(int slot, int x, int y, int sx, int sy, int w, int h, int 
 // Copies at most max_bytes of src (which need not be terminated) into dst of dst_size bytes, without
 // splitting a double-byte character; dst is always terminated.
 void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_bytes);
+
+// Loads an entry of an archive kind (archive_slots.h) into a texture slot. 0, or 1 when the archive, the
+// entry or the picture is missing.
+int screen_load_picture(int archive_kind, int slot, int entry);

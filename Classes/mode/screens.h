@@ -61,6 +61,8 @@ void game_end_movie();
 // game_handle_input, and the latches. Returns the chosen item.
 int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
+// Phase 3: the player's hidden window comes back on its keys; 1 when it did.
+int game_unhide_check();
 // The hovered menu button's hint in the help caption (the bar's own text, or nothing).
 void game_show_button_hint(int item);
 void game_handle_text_click(int item);
@@ -98,6 +100,7 @@ int game_confirm_quit();
 // Services of other game-screen parts that the input reaches; unbound entries do nothing.
 struct GAME_SCREEN_LINKS {
     void (*end_movie)();
+    void (*fade_in_done)();            // the hidden window shows again
     int (*activate_cancel_hotspot)();  // 1 when a cancel hotspot took the press
 };
 GAME_SCREEN_LINKS* game_links();
@@ -111,3 +114,5 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks);
 void screens_bind_game_layer();
 // Registers modes 0 and 2 with their callbacks (and binds the game layer).
 void screens_register(CMODE_MANAGER* modes);
+// Registers the screens the game reaches: save and load (mode 3) and the message log (mode 10).
+void screens_register_menus(CMODE_MANAGER* modes);

@@ -10,10 +10,12 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/archive.h"
 #include "engine/base/display.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/graphics/g2d.h"
+#include "engine/graphics/view_fit.h"
 #include "engine/script/message_text.h"
 
 namespace {
@@ -340,7 +342,22 @@ int sysmenu_update(int x, int y, float delta, int* opened_out)
             }
         }
     }
-    const int hovered = hit_update_hover(&g_m.list, x, y);
+    int hovered = hit_update_hover(&g_m.list, x, y);
+    if (game_int(28320) && sysmenu_is_button_item(hovered)) {
+        // The exact button by the alpha of its picture: a transparent pixel inside the rectangle is no hit.
+        int px = 0, py = 0;
+        pointer_to_design(x, y, &px, &py);
+        hovered = -1;
+        for (int i = SYSMENU_FIRST_BUTTON; i < SYSMENU_FIRST_BUTTON + SYSMENU_BUTTONS; ++i) {
+            const HIT_AREA* e = item(i);
+            const HIT_RECT& r = e->rect_b;
+            if (!e->enabled || px < r.x || py < r.y || px >= r.x + r.w || py >= r.y + r.h) continue;
+            if (gx_hit_test(37, e->looks[0].x + (px - r.x), e->looks[0].y + (py - r.y), 3, 0)) {
+                hovered = i;
+                break;
+            }
+        }
+    }
     if (g_m.state != SYSMENU_OPENING && hovered != g_m.hovered && hovered != -1 && hovered != 2 &&
         hovered != SYSMENU_ITEM_BAR && hovered != SYSMENU_ITEM_OPTIONS2)
         sysse_play4();
@@ -638,6 +655,33 @@ void sysmenu_restore_states()
         g_m.backup[j] = 0;
     }
 }
+
+int sysmenu_bar_entry(int list)
+{
+    if (!cfg_get_system()) return -1;
+    const int32_t fixed = game_int(28292);
+    if (fixed != -1) return fixed;
+    if (list < 0 || list > 0) return -1;
+    // The variants of the bar picture by window size (system configuration 2064 + 96 × list); without a
+    // suitable variant there is no bar picture and the bar draws its buttons alone.
+    const RES_ENTRY* entries = reinterpret_cast<const RES_ENTRY*>(cfg_get_system()->variants[1 + list]);
+    int w = 0, h = 0;
+    layout_get_window_size(&w, &h);
+    CRES_LIST rl;
+    reslist_init(&rl, entries, 8, w, h);
+    int i = reslist_exact(&rl);
+    if (i < 0) i = reslist_nearest(&rl, 4);
+    return i >= 0 ? entries[i].value : -1;
+}
+
+int sysmenu_load_skin(CARCHIVE* archive, int entry)
+{
+    if (!sysmenu_uses_bar() || !archive || entry < 0 || entry >= arc_entry_count(archive)) return 1;
+    if (arc_load_range(archive, entry, 1, 0) != 0) return 1;
+    return gx_load_archive_image(33, entry, archive, 0, GX_LOAD_TEXTURE) == 0 ? 0 : 1;
+}
+
+void sysmenu_free_bar() { gx_free_texture(33); }
 
 void sysmenu_op_menu(int a)
 {

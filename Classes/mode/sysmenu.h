@@ -5,6 +5,7 @@
 // shortcut mapping from keys and pad actions to buttons.
 #include <cstdint>
 
+struct CARCHIVE;
 struct CHIT_AREA_LIST;
 
 constexpr int SYSMENU_ITEMS = 31;
@@ -82,6 +83,11 @@ void sysmenu_refresh_save();
 void sysmenu_refresh_voice();
 void sysmenu_backup_states();
 void sysmenu_restore_states();
+
+// The bar picture: its interface entry for the window size (-1 none), loaded into slot 33 in bar styles.
+int sysmenu_bar_entry(int list);
+int sysmenu_load_skin(CARCHIVE* archive, int entry);
+void sysmenu_free_bar();
 
 // The script's menu instructions: 169 (open, or enable / disable and close) and 170 (a button).
 void sysmenu_op_menu(int a);

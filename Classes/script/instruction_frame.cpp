@@ -65,6 +65,8 @@ const Entry k_handlers[] = {
     {132, op_g2d_copy_transform},
     {133, op_g2d_center},
     {134, op_g2d_pivot},
+    {140, op_particle_start},
+    {141, op_particle_param},
     {209, op_g2d_pause},
     {210, op_g2d_color_mod},
     {211, op_g2d_src_rect},

@@ -6,6 +6,7 @@
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_effect.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/config.h"
@@ -687,5 +688,59 @@ GAME_HANDLER(op_screen_tone_kind)
     POP(1);
     // Effect word of the screen tone layer, kept in the game record.
     std::memcpy(reinterpret_cast<uint8_t*>(savegame_get_record()) + 203604, &a[0], 4);
+    return 0;
+}
+
+// Particle emitter presets: the object lends its picture (a vertical strip of `frames` rows) and is hidden.
+GAME_HANDLER(op_particle_start)
+{
+    POP(7);
+    const int slot = a[0], type = a[1], priority = a[2], n = a[3], margin = a[4], frame_time = a[6];
+    if (slot < 0 || slot >= GX_EMITTERS) return 1;
+    GOBJ_STATE s = st();
+    if (type == 100) {
+        if (s.emitter_type[slot] != 0) s.emitter_priority[slot] = priority;
+        return 0;
+    }
+    if (type < 0 || type > 4) return 1;
+    if (type == 0) {
+        s.emitter_type[slot] = 0;
+        s.emitter_priority[slot] = priority;
+        gx_particle_clear(slot);
+        return 0;
+    }
+    if (n < 0 || n >= GOBJ_COUNT) return 1;
+    // A strip needs at least one row.
+    const int frames = a[5] > 0 ? a[5] : 1;
+    s.emitter_type[slot] = type;
+    s.emitter_priority[slot] = priority;
+    int32_t w = 0, h = 0;
+    gx_texture_size(GX_SLOT_OBJECT_FIRST + n, &w, &h);
+    gobj_set_show(n, 0, 0);
+    const int32_t lw = cfg_get_system()->logical_w, lh = cfg_get_system()->logical_h;
+    const bool rising = type == 4;
+    const int32_t params[PARTICLE_PARAMS] = {
+        w, h / frames, 1, frames, frame_time,
+        0,                              // target x from the target spread, not from the spread tween
+        0, rising ? lh - margin : 0,    // spawn
+        lw, 1,                          // spawn spread
+        0, rising ? 0 : lh - margin,    // target
+        type == 1 ? 0 : lw, margin,     // target spread
+        type == 1 ? 2 : 1,              // fade over the last 20 % or the whole life
+    };
+    static const int32_t ends[4][PARTICLE_TWEENS] = {
+        {256, 3, 60, 64, 0}, {256, 6, 600, 96, 64}, {256, 4, 400, 320, 64}, {256, 4, 400, 320, 64}};
+    gx_particle_start(slot, GX_SLOT_SCREEN, GX_SLOT_OBJECT_FIRST + n, gobj_object(n, 0)->effect, params,
+                      ends[type - 1]);
+    return 0;
+}
+
+GAME_HANDLER(op_particle_param)
+{
+    POP(6);
+    const int slot = a[0];
+    if (slot < 0 || slot >= GX_EMITTERS || a[1] < 0 || a[1] >= PARTICLE_TWEENS) return 1;
+    const int type = st().emitter_type[slot];
+    if (type >= 1 && type <= 4) gx_particle_tween(slot, a[1], a[2], a[3], a[4], a[5]);
     return 0;
 }

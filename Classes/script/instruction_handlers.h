@@ -116,6 +116,8 @@ GAME_HANDLER(op_g2d_fit);
 GAME_HANDLER(op_g2d_copy_transform);
 GAME_HANDLER(op_g2d_center);
 GAME_HANDLER(op_g2d_pivot);
+GAME_HANDLER(op_particle_start);
+GAME_HANDLER(op_particle_param);
 GAME_HANDLER(op_g2d_pause);
 GAME_HANDLER(op_g2d_color_mod);
 GAME_HANDLER(op_g2d_src_rect);

@@ -41,6 +41,7 @@ double g_timeout_start = 0;
 double g_now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
 int g_text_w = 0, g_text_h = 0, g_ruby_w = 0, g_ruby_h = 0;
 MSG_RECT g_ruby[MSG_MAX_SEGMENTS];  // ruby boxes of the current message, relative to the window
+int g_drawn_w = 0, g_drawn_h = 0;   // window size at the last draw
 
 MSGWIN_RECORD* rec() { return reinterpret_cast<MSGWIN_RECORD*>(savegame_get_record()->message_window); }
 MESSAGE_STATE* st() { return &rec()->state; }
@@ -100,23 +101,57 @@ void disable_choice_entries()
 }
 
 // Draws one text into a slot with a style's font and the given colour entries.
-void draw_styled(int style, int slot, const char* text, int color_entry, int shadow_entry)
+struct RGB2 {
+    int r, g, b, er, eg, eb;
+};
+
+void draw_styled_rgb(int style, int slot, const char* text, const RGB2& c)
 {
     TEXT_STYLE* s = style_get(style);
     if (!s || s->face < 0) return;
-    int r = 255, g = 255, b = 255, er = 0, eg = 0, eb = 0;
-    style_get_color(style, color_entry, &r, &g, &b);
-    style_get_color(style, shadow_entry, &er, &eg, &eb);
     const int font_slot = style + 8;
     if (s->face > 5) {
-        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, s->flags, r, g, b, er, eg, eb, font_slot, s->spacing1,
-                         s->spacing2, 0, 0);
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, s->flags, c.r, c.g, c.b, c.er, c.eg, c.eb, font_slot,
+                         s->spacing1, s->spacing2, 0, 0);
     } else {
         GDI_DC* dc = gxfont_dc_acquire(font_slot, 1);
-        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, s->flags, r, g, b, er, eg, eb, -1, s->spacing1, s->spacing2,
-                         0, 0);
+        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, s->flags, c.r, c.g, c.b, c.er, c.eg, c.eb, -1, s->spacing1,
+                         s->spacing2, 0, 0);
         gxfont_dc_release(font_slot, 1);
     }
+}
+
+void draw_styled(int style, int slot, const char* text, int color_entry, int shadow_entry)
+{
+    RGB2 c{255, 255, 255, 0, 0, 0};
+    style_get_color(style, color_entry, &c.r, &c.g, &c.b);
+    style_get_color(style, shadow_entry, &c.er, &c.eg, &c.eb);
+    draw_styled_rgb(style, slot, text, c);
+}
+
+// The player's font colour choice of the options (-1 none): a choice of 28 colours, or a toggle whose
+// "on" position means the first colour.
+int font_colour_choice()
+{
+    const OPTIONS_CONFIG* o = cfg_get_options();
+    const USER_SETTINGS* u = syssave_get_settings2();
+    if (!o || !u) return -1;
+    int32_t widget = 0;
+    std::memcpy(&widget, o->bytes + 92096, 4);
+    const int v = u->options4[2];
+    if (widget == 2) return v < 28 ? v : -1;
+    if (widget == 1) return v == 0 ? 0 : -1;
+    return -1;
+}
+
+// Colours of read text: the options' colour pair of the player's choice.
+bool read_text_colours(RGB2* c)
+{
+    const int choice = font_colour_choice();
+    if (choice < 0) return false;
+    const uint8_t* p = cfg_get_options()->bytes + 92124 + 8 * choice;
+    *c = RGB2{p[0], p[1], p[2], p[4], p[5], p[6]};
+    return true;
 }
 
 void create_slots()
@@ -230,6 +265,10 @@ void msgwin_reset_state()
     }
     msgwin_name_reset();
     text_areas_reset();
+    for (int i = 0; i < 64; ++i) {
+        const int16_t none = -1;
+        std::memcpy(savegame_get_record()->hotspots + i * 60 + 22, &none, 2);
+    }
     r->wrap_on = r->wrap_width = 0;
     r->text_scale = 0;
     r->skip_lock = 0;
@@ -342,6 +381,13 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
     CMESSAGE_TEXT* m = g_engine_ptr;
     if (!m) return;
     const MESSAGE_STATE* s = st();
+    int ww, wh;
+    window_size(&ww, &wh);
+    if (ww != g_drawn_w || wh != g_drawn_h) {
+        if (g_drawn_w) gx_reset_viewport();
+        g_drawn_w = ww;
+        g_drawn_h = wh;
+    }
     if (!(s->flags & MSGF_PAGE_SET) || !(s->flags & MSGF_UPDATED)) return;
     if ((s->flags & MSGF_CONTINUES) && savegame_var_get(2021) != 0) return;
     int ax, ay;
@@ -515,7 +561,11 @@ void msgwin_draw_text()
             int tc = g->text_color, sc = g->shadow_color;
             if (tc < 0 || tc > 9) tc = 0;
             if (sc < 0 || sc > 9) sc = 1;
-            draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, tc, sc);
+            RGB2 read{};
+            if (m->text_read && tc == 0 && sc == 1 && read_text_colours(&read))
+                draw_styled_rgb(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, read);
+            else
+                draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, tc, sc);
         }
         if (g_ruby[i].w > 0) {
             char ruby[32];

@@ -396,4 +396,40 @@ TEST_F(GameScreenInput, LayoutFourLatchesAndSwipe)
     }
 }
 
+// The window the player hid comes back with the page key that is bound to hiding it, or Space; the other
+// page key does nothing.
+TEST_F(GameScreenInput, HiddenWindowComesBackWithItsOwnKey)
+{
+    struct Row {
+        const char* input;
+        int up_action, down_action;  // bytes 316 and 317
+        bool back;
+    } rows[] = {
+        {"200 key PRIOR down\n", 8, 0, true},
+        {"200 key PRIOR down\n", 0, 8, false},
+        {"200 key NEXT down\n", 0, 8, true},
+        {"200 key SPACE down\n", 0, 0, true},
+        {"200 key A down\n", 8, 8, false},
+    };
+    static int shown = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        TearDown();
+        SetUp();
+        t = 0;
+        start(r.input);
+        game_links()->fade_in_done = [] { ++shown; };
+        syssave_get_settings2()->action_codes[0] = (uint8_t)r.up_action;
+        syssave_get_settings2()->action_codes[1] = (uint8_t)r.down_action;
+        run_to(192);
+        screen_set_phase(3);
+        shown = 0;
+        run_to(208);  // the frame of the press (nothing is chosen, so the frame itself shows nothing)
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(game_unhide_check(), r.back ? 1 : 0);
+        EXPECT_EQ(shown, r.back ? 1 : 0);
+        game_links()->fade_in_done = nullptr;
+    }
+}
+
 }  // namespace

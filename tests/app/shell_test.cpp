@@ -12,6 +12,7 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/c_gx.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
@@ -270,7 +271,6 @@ TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
     clip.audio_rate = 0;
     ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
     start();
-    layout_init_from_config();  // the movie covers the design area
     ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
     mode_manager_quit(app_state()->modes, 1);
     const uint64_t frames = app_state()->frame_count, shown = platform::present_count(window());
@@ -310,6 +310,16 @@ TEST_F(ShellStarted, SavedDisplayModeIsAppliedOrTheGameGoesOnWindowedWhenAsked)
         EXPECT_EQ(count(err, english(8)), c.saved == 7 ? 1 : 0) << err;
         EXPECT_EQ(syssave_get_settings1()->screen_mode, c.byte_after) << c.saved;
         EXPECT_EQ(display_global()->mode, c.display_after) << c.saved;
+        // The back buffer follows the client area; the picture lies inside the letterbox margins.
+        app_frame();
+        const CGDI_VIEW* view = gx_gdi_view();
+        int cw = 0, ch = 0;
+        platform::window_get_client_size(window(), &cw, &ch);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->width, cw) << c.saved;
+        EXPECT_EQ(view->height, ch) << c.saved;
+        EXPECT_EQ(view->margin_x, display_global()->offset_x) << c.saved;
+        EXPECT_EQ(view->margin_y, display_global()->offset_y) << c.saved;
     }
     setenv("ZEM_MSGBOX", "stderr", 1);
     // Shut-down goes back to a window and clears the saved mode.

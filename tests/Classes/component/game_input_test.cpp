@@ -13,6 +13,7 @@
 #include "Classes/component/game_input.h"
 #include "engine/base/mode_manager.h"
 #include "platform/clock.h"
+#include "engine/graphics/view_fit.h"
 #include "platform/input.h"
 #include "tests/support/test_support.h"
 
@@ -416,3 +417,20 @@ TEST(GameCursor, DecodesPictureMaskAndHotSpot)
 }
 
 }  // namespace
+
+TEST(LayoutFromConfig, FitsTheDesignSizeIntoTheLogicalScreen)
+{
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    SYSTEM_CONFIG* s = cfg_get_system_rw();
+    s->logical_w = 1920, s->logical_h = 1200, s->design_w = 1280, s->design_h = 720;
+    layout_init_from_config();
+    EXPECT_FLOAT_EQ(g_view_fit.scale, 1.5f);
+    EXPECT_EQ(g_view_fit.virtual_h, 800);
+    EXPECT_EQ(g_view_fit.margin_y, 40);
+    s->design_w = 0;  // a broken table leaves the identity fit
+    layout_init_from_config();
+    EXPECT_FLOAT_EQ(g_view_fit.scale, 1.0f);
+    EXPECT_EQ(g_view_fit.margin_y, 0);
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    layout_set_sizes(0, 0, 0, 0);
+}

@@ -24,7 +24,7 @@ inline bool gobj_world_start()
     cfg_get_system_rw()->logical_h = 90;
     layout_set_sizes(160, 90, 160, 90);
     gx_reset_pointers();
-    if (gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4) != 0) return false;
+    if (gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, savegame_get_record()->particle_states, 4) != 0) return false;
     std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
     gobj_reset_all();
     gobj_init();

@@ -6,43 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sprite_anim_data.h"
+
 namespace {
 
-void put32(std::string& s, size_t at, int32_t v) { std::memcpy(&s[at], &v, 4); }
-void add32(std::string& s, int32_t v)
-{
-    s.resize(s.size() + 4);
-    put32(s, s.size() - 4, v);
-}
+using testsupport::put32;
+using testsupport::AnimTrack;
 
-SPRITEANIM_KEY key(int image, int x, int alpha)
-{
-    SPRITEANIM_KEY k{};
-    k.image = image;
-    k.scale_x = k.scale_y = 1.0f;
-    k.x = x;
-    k.alpha = alpha;
-    return k;
-}
+SPRITEANIM_KEY key(int image, int x, int alpha) { return testsupport::anim_key(image, x, 0, alpha); }
 
-// A set: images, then tracks given as lists of key lists.
-std::string make_set(const std::vector<int32_t>& images, const std::vector<std::vector<std::vector<SPRITEANIM_KEY>>>& tracks)
+std::string make_set(const std::vector<int32_t>& images, const std::vector<AnimTrack>& tracks)
 {
-    std::string s(SPRITEANIM_TRACKS_OFFSET, '\0');
-    std::memcpy(&s[0], "ZEM\0", 4);
-    put32(s, 4, 64);
-    put32(s, 48, int32_t(images.size()));
-    for (size_t i = 0; i < images.size(); ++i) put32(s, 52 + 4 * i, images[i]);
-    put32(s, 320, int32_t(tracks.size()));
-    for (const auto& t : tracks) {
-        add32(s, int32_t(t.size()));
-        for (const auto& list : t) {
-            add32(s, int32_t(list.size()));
-            for (const SPRITEANIM_KEY& k : list) s.append(reinterpret_cast<const char*>(&k), sizeof k);
-        }
-    }
-    put32(s, 8, int32_t(s.size()));
-    return s;
+    return testsupport::anim_set(images, tracks);
 }
 
 class SpriteAnim : public ::testing::Test {

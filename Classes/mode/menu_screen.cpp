@@ -1,0 +1,190 @@
+// The common menu screen pattern over the screen kit.
+#include "Classes/mode/menu_screen.h"
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/screen_kit.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/sound_manager.h"
+
+namespace {
+
+constexpr int kModes = 32;
+constexpr int kLastScreenSlot = 899;
+
+MENU_SCREEN* g_screens[kModes];  // every menu screen that has run, by mode: their music entries
+void (*g_black_layer)(int strength) = nullptr;
+int (*g_input_ready)() = nullptr;
+
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+int current_mode() { return modes() ? mode_manager_current(modes()) : -1; }
+
+const MENU_SCREEN* screen_of(int mode) { return mode >= 0 && mode < kModes ? g_screens[mode] : nullptr; }
+
+void black_layer(int strength)
+{
+    if (g_black_layer) g_black_layer(strength);
+}
+
+int fade_value(MENU_SCREEN* s) { return tween_value_int(&s->fade.tween); }
+
+void start_music(MENU_SCREEN* s, int previous)
+{
+    if (s->music < 0 || menu_screen_music_kept(s, previous)) return;
+    int32_t from = -1, to = -1;
+    sound_music_loop_get(s->music, &from, &to);
+    if (sound_play_entry(0, "music.dat", s->music, 1, 100, 0, 0) == 0) sound_start(0, 1, from, to, SOUND_REASON_NONE);
+}
+
+// Loaded: items, music, the shared-background flag and the fade-in.
+void start_screen(MENU_SCREEN* s)
+{
+    if (s->start) s->start();
+    const int previous = modes() ? mode_manager_previous(modes()) : -1;
+    start_music(s, previous);
+    syssave_pair_flag_update(s->mode, previous);
+    tween_seq_start(&s->fade, s->fade_keys[0], s->fade_key_count[0], TWEEN_SEQ_STOP);
+    screen_set_phase(1);
+}
+
+void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
+{
+    if (s->draw) s->draw(hovered, alpha);
+}
+
+}  // namespace
+
+void menu_screen_set_black_layer(void (*draw)(int strength)) { g_black_layer = draw; }
+void menu_screen_set_input_ready(int (*ready)()) { g_input_ready = ready; }
+
+int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode)
+{
+    if (!s || s->music < 0 || !sound_is_playing_entry(0, -1)) return 0;
+    const MENU_SCREEN* other = screen_of(other_mode);
+    if (other && other->music == s->music) return 1;
+    return s->keeps_music && s->keeps_music(other_mode) ? 1 : 0;
+}
+
+void menu_screen_init(MENU_SCREEN* s)
+{
+    if (s->mode >= 0 && s->mode < kModes) g_screens[s->mode] = s;
+    CHIT_AREA_LIST* list = hit_list_global();
+    hit_set_entries(list, s->items, s->item_count);
+    if (s->placed && *s->placed == 0) {
+        for (int i = 0; i < s->item_count; ++i) layout_place_item(i, s->align ? &s->align[i] : nullptr);
+        *s->placed = 1;
+    }
+    game_input_frame_reset();
+    hit_set_all_enabled(list, 0);
+    tween_seq_construct(&s->fade);
+    s->target = -1;
+    s->hovered = -1;
+    help_reset(s->help_x, s->help_y);
+    pointer_fade_reset(pointer_fade_global());
+    screen_set_phase(0);
+    wait_icon_start(1000);
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (s->load && w && thread_start_job(w, s->load, s->load_arg) != 0) screen_quit(1);
+}
+
+void menu_screen_main(MENU_SCREEN* s)
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    int phase = screen_mode_phase();
+    if (phase == 0) {
+        CWORKER_THREAD* w = screen_links()->worker0;
+        const int r = s->load && w ? thread_poll_job(w) : 0;
+        if (r == 2) {
+            wait_icon_update();
+        } else if (r != 0 || (s->after_load && s->after_load() != 0)) {
+            screen_quit(1);
+            return;
+        } else {
+            start_screen(s);
+        }
+    }
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 0);
+    s->hovered = hit_update_hover(hit_list_global(), x, y);
+    const int item = game_input_frame_update(s->hovered);
+    phase = screen_mode_phase();
+    if (!g_input_ready || g_input_ready()) {
+        game_input_fullscreen_toggle();
+        if (phase == 2) {
+            if (s->input) s->input(item);
+            if (s->help) s->help(item);
+        }
+    }
+    game_input_pad_update(item);
+    phase = screen_mode_phase();
+    if (phase == 1) {
+        tween_seq_advance(&s->fade, delta);
+        if (!tween_seq_playing(&s->fade)) screen_set_phase(2);
+    } else if (phase == 2) {
+        help_update(delta);
+    } else if (phase == 3) {
+        tween_seq_advance(&s->fade, delta);
+        if (!tween_seq_playing(&s->fade)) {
+            if (modes() && s->target >= 0) mode_request(modes(), s->target, 0);
+            return;
+        }
+    }
+    // Drawing.
+    gx_begin_frame(delta);
+    phase = screen_mode_phase();
+    if (phase == 0) {
+        if (syssave_runtime_word_get() && gx_texture_exists(SLOT_SCREEN_FIRST)) {
+            int ww, wh;
+            screen_window_size(&ww, &wh);
+            gx_draw_fullscreen(0, SLOT_SCREEN_FIRST, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
+        } else {
+            black_layer(0);
+        }
+        wait_icon_draw();
+    } else if (phase == 1 || phase == 3) {
+        if (syssave_pair_flag_get()) {
+            draw_screen(s, s->hovered, gx_alpha_clamp(fade_value(s)));
+        } else {
+            draw_screen(s, s->hovered, 0);
+            black_layer(fade_value(s));
+        }
+    } else if (phase == 2) {
+        draw_screen(s, s->hovered, 0);
+        help_draw();
+    } else {
+        draw_screen(s, s->hovered, 0);
+    }
+    if (s->draw_dialog) s->draw_dialog();
+    gx_reset_viewport();
+}
+
+void menu_screen_leave(MENU_SCREEN* s, int target)
+{
+    sysse_play1();
+    s->target = target;
+    if (!menu_screen_music_kept(s, target)) {
+        if (CSOUND_MANAGER* m = sound_get_manager()) {
+            snd_channel_set_stop_after_fade(m, 0, 1);
+            snd_channel_start_fade(m, 0, 100, 0, 15);
+        }
+    }
+    syssave_pair_flag_update(s->mode, target);
+    tween_seq_start(&s->fade, s->fade_keys[1], s->fade_key_count[1], TWEEN_SEQ_STOP);
+    screen_set_phase(3);
+}
+
+void menu_screen_exit(MENU_SCREEN* s)
+{
+    syssave_runtime_word_set(0);
+    const bool shared = syssave_pair_flag_get() != 0;
+    for (int slot = SLOT_SCREEN_FIRST; slot <= kLastScreenSlot; ++slot) {
+        if (shared && slot == SLOT_SCREEN_FIRST) continue;
+        gx_free_texture(slot);
+    }
+    // The next screen finds slot 600 loaded and shows it while it loads.
+    if (shared) syssave_runtime_word_set(1);
+    const int next = s->target >= 0 ? s->target : (modes() ? mode_manager_requested(modes()) : -1);
+    if (!menu_screen_music_kept(s, next)) sound_stop_channel(0);
+}

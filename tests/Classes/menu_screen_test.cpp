@@ -1,0 +1,181 @@
+#include "Classes/mode/menu_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <vector>
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/mode/screen_kit.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/worker_thread.h"
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t now_ms() { return g_now; }
+
+std::atomic<int> g_job_result{0};
+std::atomic<int> g_job_release{1};
+int loader(void*)
+{
+    while (!g_job_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return g_job_result;
+}
+int g_after_load = 0;
+int after_load() { return g_after_load; }
+std::vector<int> g_inputs;
+void input(int item) { g_inputs.push_back(item); }
+
+const TWEEN_KEY kIn[] = {{0, 256, 4, 0}};
+const TWEEN_KEY kOut[] = {{256, 0, 4, 0}};
+
+MENU_SCREEN make_screen(int mode)
+{
+    MENU_SCREEN s{};
+    s.mode = mode;
+    s.music = -1;
+    s.fade_keys[0] = kIn;
+    s.fade_key_count[0] = 1;
+    s.fade_keys[1] = kOut;
+    s.fade_key_count[1] = 1;
+    s.load = loader;
+    s.after_load = after_load;
+    s.input = input;
+    return s;
+}
+
+MENU_SCREEN g_title, g_extras;
+void title_init() { menu_screen_init(&g_title); }
+void title_main() { menu_screen_main(&g_title); }
+void title_exit() { menu_screen_exit(&g_title); }
+void extras_init() { menu_screen_init(&g_extras); }
+void extras_main() { menu_screen_main(&g_extras); }
+void extras_exit() { menu_screen_exit(&g_extras); }
+
+// The title (mode 1) and the extras menu (mode 9) as menu screens over a software renderer, with worker 0.
+struct MenuScreen : ::testing::Test {
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+
+    void SetUp() override
+    {
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+        std::memcpy(cfg_get_game()->bytes + 28684, "\xff\xff\xff\xff", 4);
+        cfg_get_system_rw()->wait_indicator[4] = -1;
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        modes = mode_manager_init(32);
+        thread_construct(&worker);
+        ASSERT_EQ(thread_create(&worker, 0), 0);
+        *screen_links() = SCREEN_LINKS{};
+        screen_links()->modes = modes;
+        screen_links()->worker0 = &worker;
+        screen_links()->now_ms = now_ms;
+        mode_register(modes, 1, title_init, title_main, title_exit);
+        mode_register(modes, 9, extras_init, extras_main, extras_exit);
+        g_title = make_screen(1);
+        g_extras = make_screen(9);
+        g_job_result = 0;
+        g_job_release = 1;
+        g_after_load = 0;
+        g_inputs.clear();
+        g_now = 0;
+        syssave_runtime_word_set(0);
+    }
+    void TearDown() override
+    {
+        g_job_release = 1;
+        thread_destruct(&worker);
+        mode_manager_term(modes);
+        mode_manager_delete(modes);
+        *screen_links() = SCREEN_LINKS{};
+        gx_shutdown();
+        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    }
+    int phase() { return mode_get_phase(modes); }
+    // Frames until the phase is reached (at most 200).
+    bool run_to(int wanted)
+    {
+        for (int i = 0; i < 200 && phase() != wanted; ++i) {
+            mode_manager_run(modes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return phase() == wanted;
+    }
+};
+
+TEST_F(MenuScreen, WalksThroughLoadingFadeInputAndLeave)
+{
+    mode_change_now(modes, 9);
+    ASSERT_TRUE(run_to(2));
+    EXPECT_TRUE(g_inputs.empty());  // no input while loading and fading in
+    mode_manager_run(modes);
+    EXPECT_EQ(g_inputs.size(), 1u);
+    ASSERT_EQ(gx_create_texture(601, 4, 4, 0), 0);
+    ASSERT_EQ(gx_create_texture(600, 4, 4, 0), 0);
+    menu_screen_leave(&g_extras, 1);
+    EXPECT_EQ(phase(), 3);
+    for (int i = 0; i < 200 && mode_manager_current(modes) != 1; ++i) mode_manager_run(modes);
+    EXPECT_EQ(mode_manager_current(modes), 1);
+    // Without shared backgrounds the screen's own pictures are freed when it is left.
+    EXPECT_FALSE(gx_texture_exists(601));
+    EXPECT_FALSE(gx_texture_exists(600));
+    EXPECT_EQ(syssave_runtime_word_get(), 0);
+}
+
+TEST_F(MenuScreen, SharedBackgroundStaysThroughTheSwitch)
+{
+    std::memcpy(cfg_data()->title.bytes + 4, "\x01\0\0\0", 4);
+    std::memcpy(cfg_data()->extras.bytes + 4, "\x01\0\0\0", 4);
+    mode_change_now(modes, 1);
+    ASSERT_TRUE(run_to(2));
+    ASSERT_EQ(gx_create_texture(600, 4, 4, 0), 0);
+    ASSERT_EQ(gx_create_texture(602, 4, 4, 0), 0);
+    menu_screen_leave(&g_title, 9);
+    EXPECT_EQ(syssave_pair_flag_get(), 1);
+    g_job_release = 0;  // the extras menu is still loading when it is entered
+    for (int i = 0; i < 200 && mode_manager_current(modes) != 9; ++i) mode_manager_run(modes);
+    EXPECT_TRUE(gx_texture_exists(600));
+    EXPECT_FALSE(gx_texture_exists(602));
+    EXPECT_EQ(syssave_runtime_word_get(), 1);
+    g_job_release = 1;
+    ASSERT_TRUE(run_to(2));
+}
+
+TEST_F(MenuScreen, FailedLoadOrCheckEndsTheProgram)
+{
+    struct Case { int job; int check; } cases[] = {{1, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        modes->quit_flag = 0;
+        modes->quit_code = 0;
+        g_job_result = c.job;
+        g_after_load = c.check;
+        mode_change_now(modes, 9);
+        for (int i = 0; i < 200 && !modes->quit_flag; ++i) {
+            mode_manager_run(modes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(modes->quit_flag, 1) << c.job << c.check;
+        EXPECT_EQ(mode_manager_quit_code(modes), 1) << c.job << c.check;
+        EXPECT_NE(phase(), 1);  // never faded in
+    }
+}
+
+TEST_F(MenuScreen, WaitIndicatorOnlyAfterTheDelay)
+{
+    g_job_release = 0;
+    mode_change_now(modes, 9);
+    mode_manager_run(modes);
+    EXPECT_EQ(phase(), 0);
+    EXPECT_EQ(wait_icon_state()->delay_ms, 1000);
+    g_job_release = 1;
+    ASSERT_TRUE(run_to(2));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// Save and load screen: the folder scan, damaged slots, saving into a slot and loading it back, a failed
+// write, which slots can be clicked, the page from the system save, and the small formatting rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kStart = 400000;
+constexpr int kHome = 20;  // a stand-in for the screen that opened the save screen
+uint32_t g_now = 0;
+int g_game_inits = 0;
+
+void put_item(int item, int x, int y, int w, int h)
+{
+    uint8_t* rec = cfg_get_saveload()->bytes + 100 + 156 * item;
+    const int32_t r[4] = {x, y, w, h};
+    std::memcpy(rec, r, sizeof r);
+}
+
+// Slot position p on the page is at (50 + 120 p, 100), 100 x 80.
+int slot_x(int p) { return 60 + 120 * p; }
+
+struct SaveLoadScreen : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+    uint32_t t = 0;
+
+    std::string save_dir() const { return dir.path() + "/save"; }
+    std::string file(int number) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/game_%03d.sav", number);
+        return save_dir() + name;
+    }
+
+    void SetUp() override
+    {
+        fs::create_directories(save_dir());
+        save_test_config(save_dir());
+        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+        for (int& s : cfg_data()->system.system_sounds) s = -1;
+        cfg_data()->system.right_button_mode = 2;
+        layout_set_sizes(640, 480, 640, 480);
+        uint8_t* c = cfg_get_saveload()->bytes;
+        cfg_put_int(c, 4, 4);    // slots per page
+        cfg_put_int(c, 12, 2);   // pages
+        cfg_put_int(c, 24, 1);   // page tabs
+        cfg_put_int(c, 32, 1);   // summary line 0 in the slot
+        cfg_put_int(c, 13124, -1);
+        cfg_put_int(c, 13484, -1);
+        cfg_put_int(c, 13580, -1);
+        cfg_put_int(c, 13064, -1);
+        cfg_put_int(c, 13068, -1);
+        for (int p = 0; p < 4; ++p) put_item(56 + p, 50 + 120 * p, 100, 100, 80);
+        put_item(80, 10, 10, 20, 20);
+        cfg_put_text(135, 0, "Empty");
+        cfg_put_text(136, 0, "No data");
+        cfg_put_text(137, 0, "-");
+        workbuf_alloc(workbuf_a(), 4096);
+        syssave_reset();
+        savegame_reset();
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
+        mode_register(modes, kHome, [] {}, [] {}, [] {});
+        mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
+        g_game_inits = 0;
+        clock_fake_install(kStart, 0);
+    }
+    void TearDown() override
+    {
+        dlg_end();
+        game_input_term();
+        platform::input_script_stop();
+        clock_fake_remove();
+        screens_test_stop(modes, &worker);
+    }
+    // A valid save in slot number `number` (1-based) with a summary text.
+    void write_save(int number, const char* summary)
+    {
+        std::strncpy(savegame_get_record()->summary[0], summary, 47);
+        ASSERT_EQ(savegame_write(nullptr, 0, nullptr, number - 1, nullptr), 0);
+    }
+    void open(int form, const char* input)
+    {
+        ASSERT_EQ(platform::input_script_set_text(input), 0);
+        ASSERT_EQ(game_input_init(nullptr), 0);
+        saveload_set_mode(form);
+        mode_change_now(modes, kHome);
+        mode_change_now(modes, MODE_SAVELOAD);
+        ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    }
+    // Frames of 16 ms while the screen is shown, until `until`.
+    void run_to(uint32_t until)
+    {
+        while (t < until && mode_manager_current(modes) == MODE_SAVELOAD && !mode_manager_quit_code(modes)) {
+            t += 16;
+            g_now = t;
+            clock_fake_set(kStart + t);
+            mode_manager_run(modes);
+            if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Runs until the screen takes input.
+    void settle()
+    {
+        for (int i = 0; i < 500 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_SAVELOAD; ++i)
+            run_to(t + 16);
+    }
+};
+
+TEST_F(SaveLoadScreen, ScanListsNumberedSlotsAndMarksTheNewest)
+{
+    cfg_put_int(cfg_get_saveload()->bytes, 13552, 1);
+    for (int n : {1, 3, 9}) write_save(n, "x");
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);  // game_000.sav
+    testsupport::write_file(save_dir() + "/game_01.sav", "short");
+    testsupport::write_file(save_dir() + "/gamex_002.sav", "other");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(file(1), now - std::chrono::hours(2));
+    fs::last_write_time(file(3), now - std::chrono::hours(1));
+    ASSERT_EQ(syssave_write(), 0);  // system.sav is the newest file but no slot
+    open(SAVELOAD_FORM_LOAD, "");
+    settle();
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(saveload_slot_used(s), s == 0 || s == 2 ? 1 : 0) << "slot " << s;
+    EXPECT_EQ(saveload_newest_slot(), 2);
+}
+
+TEST_F(SaveLoadScreen, DamagedSlotsShowAsEmpty)
+{
+    write_save(1, "Good");
+    write_save(2, "Cut");
+    write_save(3, "Flipped");
+    fs::resize_file(file(2), 1000);
+    std::string bytes = testsupport::read_file(file(3));
+    bytes[5000] ^= 0x55;
+    testsupport::write_file(file(3), bytes);
+    open(SAVELOAD_FORM_LOAD, "");
+    settle();
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    EXPECT_EQ(saveload_position_has_data(0), 1);
+    EXPECT_STREQ(saveload_line(0, 0), "Good");
+    for (int p : {1, 2}) {
+        EXPECT_EQ(saveload_position_has_data(p), 0);
+        EXPECT_EQ(saveload_slot_used(p), 0);
+        EXPECT_STREQ(saveload_line(p, 0), "No data");
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 56 + p), 0);  // empty slots cannot be loaded
+    }
+}
+
+TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
+{
+    syssave_get_settings2()->options307[2] = 1;  // stay after saving
+    std::strcpy(savegame_get_record()->summary[0], "Saved game");
+    const std::string click = "400 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
+    open(SAVELOAD_FORM_SAVE, click.c_str());
+    run_to(1500);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    EXPECT_EQ(mode_get_phase(modes), 2);
+    ASSERT_TRUE(fs::exists(file(2)));
+    EXPECT_EQ(saveload_slot_used(1), 1);
+    EXPECT_EQ(saveload_newest_slot(), 1);
+    EXPECT_STREQ(saveload_line(1, 0), "Saved game");
+    CSAVEDATA_GAME* check = new CSAVEDATA_GAME;
+    EXPECT_EQ(savegame_read_validate(1, check, 0, nullptr), 0);
+    delete check;
+    TearDown();
+
+    // A fresh run: the live record differs until the slot is loaded.
+    SetUp();
+    t = 0;
+    std::strcpy(savegame_get_record()->summary[0], "Other");
+    open(SAVELOAD_FORM_LOAD, click.c_str());
+    run_to(3000);
+    EXPECT_EQ(mode_manager_current(modes), MODE_GAME);
+    EXPECT_EQ(g_game_inits, 1);
+    EXPECT_EQ(saveload_get_loaded_flag(), 1);
+    EXPECT_STREQ(savegame_get_record()->summary[0], "Saved game");
+}
+
+TEST_F(SaveLoadScreen, SavingLeavesUnlessAskedToStay)
+{
+    const std::string click = "400 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
+    open(SAVELOAD_FORM_SAVE, click.c_str());
+    run_to(3000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_TRUE(fs::exists(file(1)));
+}
+
+TEST_F(SaveLoadScreen, FailedWriteIsReportedAndKeepsTheOldSave)
+{
+    write_save(1, "Old");
+    const std::string before = testsupport::read_file(file(1));
+    fs::create_directories(file(1) + ".tmp");  // the writer's temporary file cannot be made
+    std::strcpy(savegame_get_record()->summary[0], "New");
+    const std::string click = "400 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
+    open(SAVELOAD_FORM_SAVE, click.c_str());
+    run_to(1500);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    EXPECT_EQ(dlg_get_phase(), 1);
+    EXPECT_EQ(dlg_get_id(), 2);
+    EXPECT_EQ(testsupport::read_file(file(1)), before);
+    EXPECT_STREQ(saveload_line(0, 0), "Old");
+}
+
+TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)
+{
+    cfg_put_int(cfg_get_saveload()->bytes, 13524, 6);  // slot number 6: page 1, position 1
+    syssave_get_record()->saveload_word1 = 57;
+    open(SAVELOAD_FORM_SAVE, "");
+    settle();
+    EXPECT_EQ(saveload_current_page(), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 56), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 57), 0);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), SAVELOAD_ITEM_TAB + 0), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), SAVELOAD_ITEM_TAB + 1), 0);  // the current page
+}
+
+TEST(SaveLoadFormat, SlotNumbersSummaryLinesAndThumbnails)
+{
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    uint8_t* c = cfg_get_saveload()->bytes;
+    struct NumberRow {
+        int per_page, pages, slot;
+        const char* text;
+    };
+    for (const NumberRow& r : {NumberRow{10, 10, 0, "  1"}, NumberRow{10, 10, 99, "100"}, NumberRow{5, 2, 9, "10"},
+                               NumberRow{4, 2, 3, "4"}}) {
+        cfg_put_int(c, 4, r.per_page);
+        cfg_put_int(c, 12, r.pages);
+        char out[8];
+        saveload_number_text(r.slot, out);
+        EXPECT_STREQ(out, r.text);
+    }
+
+    char l0[96], l1[96];
+    saveload_split_summary("abcdef", 6, l0, l1);  // exactly the width: line 1 stays empty
+    EXPECT_STREQ(l0, "abcdef");
+    EXPECT_STREQ(l1, "");
+    saveload_split_summary("ab\x82\xa0" "cd", 3, l0, l1);  // a double-byte character is never split
+    EXPECT_STREQ(l0, "ab\x82\xa0");
+    EXPECT_STREQ(l1, "cd");
+    const std::string longer(300, 'x');
+    saveload_split_summary(longer.c_str(), 500, l0, l1);  // a width beyond the line buffer
+    EXPECT_EQ(std::strlen(l0), 95u);
+    EXPECT_EQ(std::strlen(l1), 95u);
+
+    // A 24-bit BMP of 5 x 2: rows padded to 16 bytes.
+    std::vector<uint8_t> bmp(54 + 16 * 2, 0);
+    auto put32 = [&](int o, uint32_t v) { std::memcpy(bmp.data() + o, &v, 4); };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(10, 54), put32(14, 40), put32(18, 5), put32(22, 2);
+    bmp[28] = 24;
+    EXPECT_EQ(saveload_check_thumbnail(bmp.data(), (uint32_t)bmp.size(), 5, 2), 0);
+    EXPECT_EQ(saveload_check_thumbnail(bmp.data(), (uint32_t)bmp.size() - 1, 5, 2), 1);
+    EXPECT_EQ(saveload_check_thumbnail(bmp.data(), (uint32_t)bmp.size(), 6, 2), 1);
+    put32(22, 30000);
+    EXPECT_EQ(saveload_check_thumbnail(bmp.data(), (uint32_t)bmp.size(), 5, 30000), 1);
+    put32(22, 2);
+    bmp[28] = 32;
+    EXPECT_EQ(saveload_check_thumbnail(bmp.data(), (uint32_t)bmp.size(), 5, 2), 1);
+}
+
+}  // namespace
