@@ -45,6 +45,9 @@ int g_jump_entry = -1; // log entry of a pending log jump
 int g_skip_fade = 0;
 int g_window_state = 0;
 int g_cancel_action = 0;
+int g_pushed = 0;      // a screen was pushed by the script during this frame's step
+
+void game_init(bool in_place);
 TWEEN_SEQUENCE g_fade[3];
 
 // Screen fade levels for the black layer: 0 shows only the layer's colour, 256 leaves the scene alone.
@@ -61,6 +64,25 @@ void layer_colour_from_config()
 }
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
+
+int32_t table_int(const void* table, size_t offset)
+{
+    int32_t v = 0;
+    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
+    return v;
+}
+
+// Whether a screen entered from the game keeps the game's sound channels 10-25 playing.
+int keeps_game_sound(int mode)
+{
+    switch (mode) {
+    case MODE_SAVELOAD: return table_int(cfg_get_saveload(), 13480) != 0;
+    case MODE_OPTIONS: case MODE_MANUAL: return table_int(cfg_get_options(), 89504) != 0;
+    case MODE_SCENE: return table_int(cfg_get_scene(0), 23284) == -2;
+    case MODE_STATUS: return table_int(cfg_get_status(), 16680) == -2;
+    default: return 0;
+    }
+}
 
 void request(int mode)
 {
@@ -151,7 +173,7 @@ void reinitialise(int kind)
         delete image;
         // The game was left: after a failed load (the image was checked, so only memory can fail) the
         // screen starts afresh like a continue.
-        Game_Init();
+        game_init(true);
         return;
     }
     delete image;
@@ -252,30 +274,45 @@ void game_end_movie()
     script_timer_pause(3);
 }
 
-void Game_Init()
+namespace {
+
+// Init of the game screen; a re-initialisation in place (quick load, log jump) always starts afresh.
+void game_init(bool in_place)
 {
     CSCRIPT_VM* vm = app_script_vm();
     msgwin_set_vm(vm);
     for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
     g_load_kind = 0;
     g_jump_entry = -1;
-    msgwin_set_auto(0);
-    msgwin_set_skip(0);
     game_input_state_reset();
     const GAME_CONFIG* gc = cfg_get_game();
     int32_t help_xy[2] = {0, 0};
     if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
     help_reset(help_xy[0], help_xy[1]);
-    // Back from the save and load screen without a load, the running game goes on.
-    const bool resumed = modes() && mode_manager_previous(modes()) == MODE_SAVELOAD && !saveload_get_loaded_flag();
-    if (g_loaded || saveload_get_loaded_flag()) {
+    // A save loaded by this screen's quick load or log jump, or by the save and load screen.
+    const bool loaded = g_loaded || saveload_get_loaded_flag();
+    const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
+    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL || prev == MODE_SCENE ||
+        prev == MODE_STATUS) {
+        // Back from a menu screen: the running game goes on after a fade-in.
+        if (!keeps_game_sound(prev)) sound_resume_game_channels(1);
+        floatbtn_init(0);
+        floatbtn_enable(1);
+        sysmenu_init();
+        layer_colour_from_config();
+        resume_screen();
+        return;
+    }
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    if (loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
         saveload_set_loaded_flag(0);
-    } else if (vm && !resumed) {
+    } else if (vm) {
         script_load_file(0, g_start_kind);
     }
-    if (g_start_kind == 5 && vm && !resumed) vm_post_spawn(vm, 999, 0, 2, 2, -1);
+    if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
     floatbtn_init(0);
@@ -283,6 +320,10 @@ void Game_Init()
     sysmenu_init();
     init_tail();
 }
+
+}  // namespace
+
+void Game_Init() { game_init(false); }
 
 int game_on_script_end(int result)
 {
@@ -341,6 +382,7 @@ void Game_Main()
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
         msgwin_update(-1, delta);
         help_update(delta);
+        g_pushed = 0;
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -349,6 +391,7 @@ void Game_Main()
             game_on_script_end(r == 1 ? 1 : 0);
             return;
         }
+        if (g_pushed) return;  // the pushed screen draws this frame
         // The label's script returned: the scene fades back in.
         if (phase == 2 && word == 1) resume_screen();
         tween_seq_advance(&g_fade[1], delta);
@@ -409,11 +452,47 @@ void game_draw(float delta, int item, int form)
     if (form == 0) gx_reset_viewport();
 }
 
+int game_is_message_input_allowed()
+{
+    const int p = screen_mode_phase();
+    return modes() && mode_manager_current(modes()) == MODE_GAME && p != 3 && p != 4 &&
+                   savegame_get_record()->window_state == 0
+               ? 1
+               : 0;
+}
+
+void game_prepare_called_mode(int mode)
+{
+    g_pushed = 1;
+    if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_pause_game_channels(1);
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    app_save_system_if_dirty();
+}
+
+void mode_return_to_game(int mode)
+{
+    game_input_state_reset();
+    if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
+    if (modes()) mode_return(modes());
+}
+
+// The screen being entered decides what becomes of the running game: the menu screens keep it (the save
+// and load screen saves it or loads over it), the title and the extras menu reset it and read the system
+// save again, a restart of the game screen resets it.
 void Game_Exit()
 {
     gx_reset_viewport();
-    // The save and load screen saves the running game or loads over it: it is kept for that screen.
-    if (!modes() || mode_manager_requested(modes()) != MODE_SAVELOAD) app_reset_to_title();
+    int next = g_next_mode;
+    if (next == -1 && modes()) next = mode_manager_requested(modes());
+    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE) {
+        if (!keeps_game_sound(next)) sound_pause_game_channels(1);
+    } else if (next == MODE_TITLE || next == MODE_EXTRAS) {
+        app_reset_to_title();
+        syssave_read_validate();
+    } else if (next == -1 || next == MODE_GAME) {
+        app_reset_to_title();
+    }
 }
 
 void screens_register(CMODE_MANAGER* m)

@@ -53,6 +53,11 @@ int game_get_load_kind();
 void game_set_window_state(int store_only, int state);
 void game_begin_movie();
 void game_end_movie();
+// 1 while the game screen runs in a phase that takes message input and the game record allows it.
+int game_is_message_input_allowed();
+// The script is about to push a screen over the game (mode_call), and the way back from it.
+void game_prepare_called_mode(int mode);
+void mode_return_to_game(int mode);
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
 // system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
