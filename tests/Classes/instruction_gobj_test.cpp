@@ -43,12 +43,7 @@ struct GobjOps : testing::Test {
     }
     int call(VM_HANDLER h, std::initializer_list<int32_t> args, std::vector<int32_t>* out = nullptr)
     {
-        SCRIPT_THREAD& t = m.t(0);
-        t.st.depth = 0;
-        for (int32_t v : args) t.st.stack[t.st.depth++] = v;
-        int r = h(m.vm.get(), &t);
-        if (out) out->assign(t.st.stack, t.st.stack + t.st.depth);
-        return r;
+        return m.call(h, args, out);
     }
     static int prop(int n, int p) { return tween_value_int(gobj_animator(n, p, 0)); }
 };
