@@ -8,6 +8,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_handlers.h"
+#include "Classes/script/instruction_sound.h"
 #include "engine/base/str.h"
 #include "engine/script/script_vm.h"
 
@@ -121,6 +122,17 @@ const Entry k_handlers[] = {
     {220, op_msg_text_scale},
     {222, op_msg_name_width},
     {223, op_msg_wrap},
+    // sound instructions
+    {144, op_snd_stop},
+    {145, op_snd_play},
+    {146, op_snd_play_async},
+    {147, op_snd_voice_play},
+    {148, op_snd_volume},
+    {149, op_snd_fade},
+    {150, op_snd_reload_loop},
+    {151, op_snd_pause},
+    {152, op_snd_ui_sound},
+    {153, op_snd_wait},
 };
 
 }  // namespace
