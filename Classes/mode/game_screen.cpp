@@ -19,6 +19,7 @@
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
+#include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/instruction_sound.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
@@ -217,6 +218,7 @@ void reset_components()
     msgwin_reset_state();
     sysmenu_reset_buttons();
     sound_ui_slots_reset();
+    hot_reset_hover();
 }
 
 void loaded_text()

@@ -8,6 +8,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_handlers.h"
+#include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/instruction_sound.h"
 #include "engine/base/str.h"
 #include "engine/script/script_vm.h"
@@ -133,6 +134,18 @@ const Entry k_handlers[] = {
     {151, op_snd_pause},
     {152, op_snd_ui_sound},
     {153, op_snd_wait},
+    // hotspot, cursor and interface instructions
+    {81, op_hot_state},
+    {92, op_hot_define},
+    {93, op_hot_on},
+    {94, op_hot_on_event},
+    {95, op_hot_current},
+    {219, op_hot_sound},
+    {89, op_cursor_load},
+    {90, op_cursor_reset},
+    {203, op_hot_scroll_area},
+    {91, op_ui_state},
+    {202, op_sys_frame_flag},
 };
 
 }  // namespace
