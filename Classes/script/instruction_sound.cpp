@@ -4,15 +4,12 @@
 
 #include <cstring>
 
-#include "Classes/component/application.h"
-#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/message_window.h"
-#include "engine/base/archive.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/str.h"
 #include "engine/base/worker_thread.h"
@@ -160,25 +157,12 @@ void sound_async_attach(CWORKER_THREAD* worker) { g_worker = worker; }
 int sound_async_job()
 {
     char16_t path[STR_MAX_PATH];
-    if (path_join_aw(path, app_data_folder(), g_req.name, 1) != 0) return 1;
-    CARCHIVE own;
-    CARCHIVE* a = archive_find_by_path(path);
-    if (!a) {
-        arc_construct(&own);
-        if (arc_open(&own, path) != 0) return 1;
-        a = &own;
-    }
-    int result = 1;
-    if (g_req.entry >= 0 && g_req.entry < arc_entry_count(a)) {
-        const int r = snd_decode_ogg_to_memory(path, arc_entry_offset(a, g_req.entry),
-                                               arc_entry_size(a, g_req.entry), kMemoryLimit, &g_req.mem, g_req.force);
-        if (r == 0 || r == 1) {
-            g_req.too_large = r;
-            result = 0;
-        }
-    }
-    if (a == &own) arc_close(&own);
-    return result;
+    int64_t offset = 0, size = 0;
+    if (sound_archive_entry(g_req.name, g_req.entry, path, &offset, &size) != 0) return 1;
+    const int r = snd_decode_ogg_to_memory(path, offset, size, kMemoryLimit, &g_req.mem, g_req.force);
+    if (r != 0 && r != 1) return 1;
+    g_req.too_large = r;
+    return 0;
 }
 
 int sound_async_poll()

@@ -267,6 +267,9 @@ TEST_F(SoundOps, PlayWithBackgroundLoading)
     while (sound_async_poll() != 0) clock_sleep_ms(1);
     EXPECT_EQ(sound_async_busy(), 0);
     EXPECT_EQ(ch(13).state, SOUND_STATE_FREE);
+    EXPECT_EQ(call(146, {4, 3, 0, 90, 1, 1}), 4);  // a path for a name: refused by the job
+    while (sound_async_poll() != 0) clock_sleep_ms(1);
+    EXPECT_EQ(ch(14).state, SOUND_STATE_FREE);
     sound_async_attach(nullptr);
     thread_destruct(&worker);
 }
