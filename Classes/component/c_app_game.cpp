@@ -11,6 +11,7 @@
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_effect.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
@@ -88,9 +89,11 @@ void apply_loaded()
 {
     if (g_links.loaded_text) g_links.loaded_text();
     if (g_vm) vm_restore_state(g_vm, savegame_get_record()->script_state);
+    // The pictures of the objects and the effect set come back from the loaded records.
+    gobj_reload_all();
+    effect_reload_records();
     if (g_links.loaded_scene) g_links.loaded_scene();
     if (g_links.frame_timer) frame_timer_set_speed(g_links.frame_timer, speed_current());
-    effect_reload_records();
     if (g_links.apply_settings) g_links.apply_settings();
 }
 

@@ -1,5 +1,7 @@
 // Boot screen: finishes the start-up behind a splash, loads everything play needs on worker 0, holds
 // the splash for more than 1000 ms after the load and hands over to the game screen.
+#include <cstring>
+
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
@@ -14,6 +16,7 @@
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/view_fit.h"
 
 namespace {
 
@@ -71,7 +74,11 @@ int boot_start(int first_boot)
     load_ui(32, 1);
     int w, h;
     screen_window_size(&w, &h);
-    const int32_t splash = cfg_get_system()->splash_entry;
+    // The splash variant for the window size; at the design size the configured splash.
+    const SYSTEM_CONFIG* sys = cfg_get_system();
+    RES_ENTRY variants[8];
+    std::memcpy(variants, sys->variants[0], sizeof variants);
+    const int32_t splash = reslist_choose(variants, 8, w, h, sys->design_w, sys->design_h, sys->splash_entry);
     if (splash == -1) {
         gx_create_texture(SLOT_SPLASH, w, h, 0);
         gx_fill_rgb(SLOT_SPLASH, 0, 0, 0);

@@ -22,9 +22,9 @@
 #include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
-#include "engine/base/timer_set.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/timer_set.h"
 #include "engine/script/message_stores.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
@@ -91,7 +91,11 @@ void play_entry(int32_t entry)
     if (entry != -1) sysse_play4(entry);
 }
 
-int replay_running() { return game_instruction_links()->scene_replay_running ? game_instruction_links()->scene_replay_running(0) : 0; }
+int replay_running()
+{
+    int (*running)(int) = game_instruction_links()->scene_replay_running;
+    return running ? running(0) : 0;
+}
 
 // Auto rule: Space, or the handle's drag bits while the handle exists.
 int auto_rule(int bits)
@@ -165,6 +169,7 @@ int open_row_columns(int row, int type, int sound, int id)
     return open_dialog(text(row, 0), text(row, 1), text(row, 2), text(row, 3), type, sound, id);
 }
 
+// The running replay's scene picks one of two text variants; without a scene list there is no replay.
 int scene_variant() { return 0; }
 
 int confirm_bit(int bit)
@@ -801,9 +806,7 @@ GAME_SCREEN_LINKS* game_links()
 
 namespace {
 
-int menu_opener_click(int it, CHIT_AREA_LIST* list, int by_key) { return sysmenu_click(it, list, by_key); }
-
-void bind_click(int it, CHIT_AREA_LIST* list, int by_key) { menu_opener_click(it, list, by_key); }
+void bind_click(int it, CHIT_AREA_LIST* list, int by_key) { sysmenu_click(it, list, by_key); }
 
 void fade_retarget() { pointer_fade_retarget(pointer_fade_global()); }
 

@@ -410,8 +410,10 @@ int dlg_update(float delta)
     int took = 0;
     if (!(g_dlg.req.overlay && hovered < 0)) {
         const int item = game_input_frame_update(hovered);
-        game_input_fullscreen_toggle();
-        if (g_dlg.state == 1) input(item);
+        if (screen_idle_after_resume()) {
+            game_input_fullscreen_toggle();
+            if (g_dlg.state == 1) input(item);
+        }
         game_input_pad_update(item);
         took = 1;
     }

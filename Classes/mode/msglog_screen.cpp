@@ -720,7 +720,10 @@ void MsgLog_Main()
         int mx = 0, my = 0;
         pointer_get_pos(&mx, &my, 1);
         const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        handle_input(item);
+        if (screen_idle_after_resume()) {
+            game_input_fullscreen_toggle();
+            handle_input(item);
+        }
         game_input_pad_update(item);
         g.hovered = item;
     } else if (phase == PHASE_CLOSE) {

@@ -28,6 +28,7 @@
 #include "engine/base/str.h"
 #include "engine/base/tween.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/view_fit.h"
 
 namespace {
 
@@ -113,19 +114,11 @@ int background_entry(int form)
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    if (ww == dw && wh == dh) return entry;
-    // Another window size: an exact variant first, then the nearest aspect ratio.
+    // Another window size: a variant of that size or one dividing it, else the nearest aspect ratio.
     const int base = form == SAVELOAD_FORM_SAVE ? 13284 : 13380;
-    int best = -1;
-    int64_t best_diff = INT64_MAX;
-    for (int i = 0; i < 8; ++i) {
-        const int w = S(base + 12 * i), h = S(base + 12 * i + 4), e = S(base + 12 * i + 8);
-        if (w <= 0 || h <= 0 || e < 0) continue;
-        if (w == ww && h == wh) return e;
-        const int64_t diff = std::llabs((int64_t)ww * h - (int64_t)wh * w) * 1000 / ((int64_t)h * wh);
-        if (diff < best_diff) best_diff = diff, best = e;
-    }
-    return best >= 0 && best_diff <= 4 ? best : entry;
+    RES_ENTRY variants[8];
+    for (int i = 0; i < 8; ++i) variants[i] = {S(base + 12 * i), S(base + 12 * i + 4), S(base + 12 * i + 8)};
+    return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
 }
 
 void scan()
@@ -563,6 +556,20 @@ void handle_input(int item)
     if (game_input_idle_state() == 2) leave(15, mode_exists(g.previous) ? g.previous : MODE_GAME);
 }
 
+// The help line names what the hovered item does.
+void update_help(int item)
+{
+    if (!S(13264) || item == g.hovered) return;
+    int row = -1;
+    if (item >= SAVELOAD_ITEM_TAB && item < SAVELOAD_ITEM_TAB + 20) row = 105;
+    else if (item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + SAVELOAD_MAX_PER_PAGE)
+        row = g.form == SAVELOAD_FORM_SAVE ? 106 : 107;
+    else if (item == SAVELOAD_ITEM_BACK) row = g.previous == MODE_TITLE ? 103 : 104;
+    else if (item >= 0) row = g.form == SAVELOAD_FORM_SAVE ? 108 : 109;
+    if (row < 0) help_hide();
+    else help_show_lines(item, row, 0);
+}
+
 void dialog_answered(int id, int answer)
 {
     if (answer != 0) return;
@@ -820,7 +827,12 @@ void SaveLoad_Main()
         int mx = 0, my = 0;
         pointer_get_pos(&mx, &my, 1);
         const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        if (phase == PHASE_INPUT && !g.sliding) {
+        const int ready = screen_idle_after_resume();
+        if (ready) game_input_fullscreen_toggle();
+        if (!ready) {
+            // The first moments after the player comes back to the window take no input.
+        } else if (phase == PHASE_INPUT && !g.sliding) {
+            update_help(item);
             if (S(48) == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
                 g.selected = item - SAVELOAD_ITEM_SLOT;
             handle_input(item);

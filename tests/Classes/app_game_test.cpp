@@ -183,6 +183,11 @@ TEST_F(GameLayer, SavesCarryTheScriptMachineState)
     ASSERT_NE(vm, nullptr);
     vm->block->threads[5].regs[3] = 1234;  // state the machine keeps between steps
     vm->threads[5].st.regs[3] = 1234;
+    int32_t entry = 0;
+    std::memcpy(&entry, savegame_get_record()->effect_records + 96, 4);
+    EXPECT_EQ(entry, -1);  // a new game names no effect set
+    const int32_t effect_entry = 5;  // an effect set that cannot come back: no effect archive is open
+    std::memcpy(savegame_get_record()->effect_records, &effect_entry, 4);
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 0, nullptr), 0);
     SCRIPT_STATE saved;
     std::memcpy(&saved, savegame_get_record()->script_state, sizeof saved);
@@ -191,5 +196,7 @@ TEST_F(GameLayer, SavesCarryTheScriptMachineState)
     ASSERT_EQ(savegame_load(0, nullptr, 0), 0);
     savegame_apply_loaded();
     EXPECT_EQ(vm->threads[5].st.regs[3], 1234);
+    std::memcpy(&entry, savegame_get_record()->effect_records, 4);
+    EXPECT_EQ(entry, -1);
     app_game_term();
 }

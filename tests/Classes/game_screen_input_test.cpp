@@ -62,6 +62,13 @@ struct GameScreenInput : testing::Test {
         clock_fake_remove();
         screens_test_stop(modes, &worker);
     }
+    // A fresh set-up for the next row of a table.
+    void restart()
+    {
+        TearDown();
+        SetUp();
+        t = 0;
+    }
     // Starts the game screen on a script of two long pages (or `pages`, and `more` short ones after them)
     // with the scripted input.
     void start(const char* input, int more = 0, const char* pages = nullptr)
@@ -129,9 +136,7 @@ TEST_F(GameScreenInput, ClickOrBoundPageKeyRevealsTheUnfinishedPage)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.input);
-        TearDown();
-        SetUp();
-        t = 0;
+        restart();
         start(r.input);
         syssave_get_settings2()->action_codes[1] = r.page_down_action;
         run_to(150);
@@ -252,9 +257,7 @@ TEST_F(GameScreenInput, ShortcutKeysAndPadActionsPickMenuButtons)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.input);
-        TearDown();
-        SetUp();
-        t = 0;
+        restart();
         cfg_data()->system.pad_switch = r.pad;
         start(r.input);
         sysmenu_set_button(7, 10, 0, 0);
@@ -325,29 +328,24 @@ TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
 // letting go ends auto.
 TEST_F(GameScreenInput, FloatingHandleTapAndUpwardDrag)
 {
-    for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
-    cfg_put_int(&cfg_data()->system, 2244, 10);
-    HIT_AREA* item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
-    item->w = item->h = 40;
-    auto place = [] {
-        std::memcpy(reinterpret_cast<uint8_t*>(syssave_get_settings2()) + 302, "\x64\x00\x2c\x01", 4);  // (100, 300)
+    // Thresholds of 100 pixels with a dead zone of 10, a 40-pixel handle at (100, 300).
+    auto configure = [] {
+        for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
+        cfg_put_int(&cfg_data()->system, 2244, 10);
+        HIT_AREA* item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
+        item->w = item->h = 40;
+        std::memcpy(reinterpret_cast<uint8_t*>(syssave_get_settings2()) + 302, "\x64\x00\x2c\x01", 4);
         syssave_get_settings2()->options4[1] = 1;  // a tap may stop auto
     };
-    place();
+    configure();
     start("100 move 120 320\n200 button left down\n+40 button left up\n");
     run_to(208);
     EXPECT_FALSE(page_whole());  // the handle took the press
     run_to(260);
     EXPECT_TRUE(page_whole() || page() == "Two");  // the tap on release
 
-    TearDown();
-    SetUp();
-    t = 0;
-    for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
-    cfg_put_int(&cfg_data()->system, 2244, 10);
-    item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
-    item->w = item->h = 40;
-    place();
+    restart();
+    configure();
     start("100 move 120 320\n200 button left down\n300 move 120 270\n400 move 120 170\n500 move 120 270\n"
           "600 button left up\n",
           200);  // enough pages that skip mode does not reach the end
@@ -376,9 +374,7 @@ TEST_F(GameScreenInput, LayoutFourLatchesAndSwipe)
 
     for (int moved : {0, 1}) {
         SCOPED_TRACE(moved);
-        TearDown();
-        SetUp();
-        t = 0;
+        restart();
         cfg_data()->system.right_button_mode = 4;
         cfg_put_int(&cfg_data()->system, 2248, 1);   // swipe on
         cfg_put_int(&cfg_data()->system, 2252, 10);  // a tenth of the window width
@@ -414,9 +410,7 @@ TEST_F(GameScreenInput, HiddenWindowComesBackWithItsOwnKey)
     static int shown = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.input);
-        TearDown();
-        SetUp();
-        t = 0;
+        restart();
         start(r.input);
         game_links()->fade_in_done = [] { ++shown; };
         syssave_get_settings2()->action_codes[0] = (uint8_t)r.up_action;

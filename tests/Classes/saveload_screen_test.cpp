@@ -126,11 +126,19 @@ struct SaveLoadScreen : testing::Test {
             if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // Runs until the screen takes input.
+    // Runs until the screen takes input (the load job runs on the worker thread).
     void settle()
     {
-        for (int i = 0; i < 500 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_SAVELOAD; ++i)
+        for (int i = 0; i < 5000 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_SAVELOAD; ++i)
             run_to(t + 16);
+    }
+    // Opens the screen, waits for its input phase, then plays the input (times from now).
+    void open_and_play(int form, const std::string& input)
+    {
+        open(form, "");
+        settle();
+        ASSERT_EQ(mode_get_phase(modes), 2);
+        ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0);
     }
 };
 
@@ -177,9 +185,9 @@ TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
 {
     syssave_get_settings2()->options307[2] = 1;  // stay after saving
     std::strcpy(savegame_get_record()->summary[0], "Saved game");
-    const std::string click = "400 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
-    open(SAVELOAD_FORM_SAVE, click.c_str());
-    run_to(1500);
+    const std::string click = "100 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
+    open_and_play(SAVELOAD_FORM_SAVE, click);
+    run_to(t + 1000);
     ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     EXPECT_EQ(mode_get_phase(modes), 2);
     ASSERT_TRUE(fs::exists(file(2)));
@@ -195,8 +203,8 @@ TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
     SetUp();
     t = 0;
     std::strcpy(savegame_get_record()->summary[0], "Other");
-    open(SAVELOAD_FORM_LOAD, click.c_str());
-    run_to(3000);
+    open_and_play(SAVELOAD_FORM_LOAD, click);
+    run_to(t + 1000);
     EXPECT_EQ(mode_manager_current(modes), MODE_GAME);
     EXPECT_EQ(g_game_inits, 1);
     EXPECT_EQ(saveload_get_loaded_flag(), 1);
@@ -205,9 +213,9 @@ TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
 
 TEST_F(SaveLoadScreen, SavingLeavesUnlessAskedToStay)
 {
-    const std::string click = "400 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
-    open(SAVELOAD_FORM_SAVE, click.c_str());
-    run_to(3000);
+    const std::string click = "100 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
+    open_and_play(SAVELOAD_FORM_SAVE, click);
+    run_to(t + 1000);
     EXPECT_EQ(mode_manager_current(modes), kHome);
     EXPECT_TRUE(fs::exists(file(1)));
 }
@@ -218,9 +226,9 @@ TEST_F(SaveLoadScreen, FailedWriteIsReportedAndKeepsTheOldSave)
     const std::string before = testsupport::read_file(file(1));
     fs::create_directories(file(1) + ".tmp");  // the writer's temporary file cannot be made
     std::strcpy(savegame_get_record()->summary[0], "New");
-    const std::string click = "400 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
-    open(SAVELOAD_FORM_SAVE, click.c_str());
-    run_to(1500);
+    const std::string click = "100 move " + std::to_string(slot_x(0)) + " 120\n+40 button left down\n+40 button left up\n";
+    open_and_play(SAVELOAD_FORM_SAVE, click);
+    run_to(t + 1000);
     ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     EXPECT_EQ(dlg_get_phase(), 1);
     EXPECT_EQ(dlg_get_id(), 2);

@@ -69,13 +69,7 @@ protected:
         archive_close_all();
         testsupport::gobj_world_stop();
     }
-    int call(VM_HANDLER h, std::initializer_list<int32_t> args)
-    {
-        SCRIPT_THREAD& t = m.t(0);
-        t.st.depth = 0;
-        for (int32_t v : args) t.st.stack[t.st.depth++] = v;
-        return h(m.vm.get(), &t);
-    }
+    int call(VM_HANDLER h, std::initializer_list<int32_t> args) { return m.call(h, args); }
     // Colour of a screen pixel (the blends keep the screen's own alpha).
     static uint32_t screen(int x, int y) { return g2d_get_pixels(gx_g2d(), 0)[size_t(y) * 160 + x] & 0xFFFFFFu; }
     static void draw()

@@ -2,6 +2,7 @@
 // A script machine for tests, with images made by the assembler.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,4 +41,14 @@ struct VmFixture {
     }
     SCRIPT_THREAD& t(int slot) { return vm->threads[slot]; }
     int32_t r(int slot, int n) { return vm->threads[slot].st.regs[n]; }
+    // Runs a handler on thread 0 with the operands pushed in order; the stack after it goes to *out.
+    int call(VM_HANDLER h, std::initializer_list<int32_t> args, std::vector<int32_t>* out = nullptr)
+    {
+        SCRIPT_THREAD& th = t(0);
+        th.st.depth = 0;
+        for (int32_t v : args) th.st.stack[th.st.depth++] = v;
+        const int result = h(vm.get(), &th);
+        if (out) out->assign(th.st.stack, th.st.stack + th.st.depth);
+        return result;
+    }
 };
