@@ -21,6 +21,8 @@
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
+#include "Classes/script/instruction_hotspot.h"
+#include "Classes/script/instruction_sound.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "Classes/component/c_savedata_config.h"
@@ -373,8 +375,9 @@ void Game_Main()
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
     effect_poll_load();
-    // The script waits while a picture or an effect set is still loading in the background.
-    const bool loading = gobj_load_busy() == 1 || effect_load_pending();
+    sound_async_poll();
+    // The script waits while a picture, an effect set or a sound is still loading in the background.
+    const bool loading = gobj_load_busy() == 1 || effect_load_pending() || sound_async_busy();
     int item = -1;
     // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
@@ -531,6 +534,8 @@ void reset_components()
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
     sysmenu_reset_buttons();
+    sound_ui_slots_reset();
+    hot_reset_hover();
 }
 
 void loaded_text()

@@ -1060,6 +1060,17 @@ void msgwin_hide_name()
     gx_free_texture(MSGWIN_SLOT_NAME);
 }
 
+void msgwin_bind_name_plate()
+{
+    const MSGWIN_NAME_PLATE& n = rec()->name;
+    GRAPHIC_OBJECT* o = gobj_object(n.object, 0);
+    if (!o) return;
+    o->attached = MSGWIN_SLOT_NAME;
+    o->attached_x = (int16_t)n.plate_x;
+    o->attached_y = (int16_t)n.plate_y;
+    o->attached_scale = (int16_t)n.scale;
+}
+
 void msgwin_name_reset()
 {
     MSGWIN_NAME_PLATE& n = rec()->name;
@@ -1085,14 +1096,7 @@ void msgwin_after_load()
     if (n.object < -1 || n.object >= 64) n.object = -1;
     if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) r->owner_thread = -1;
     if (r->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
-    if (n.shown && n.name[0] && msgwin_draw_name() == 0) {
-        if (GRAPHIC_OBJECT* o = gobj_object(n.object, 0)) {
-            o->attached = MSGWIN_SLOT_NAME;
-            o->attached_x = (int16_t)n.plate_x;
-            o->attached_y = (int16_t)n.plate_y;
-            o->attached_scale = (int16_t)n.scale;
-        }
-    }
+    if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
     msgwin_snapshots_clear();
 }
 

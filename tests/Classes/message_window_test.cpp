@@ -8,6 +8,7 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
@@ -396,6 +397,22 @@ TEST_F(MsgWin, AfterLoadRedrawsAValidMessageAndDropsADamagedOne)
     EXPECT_EQ(msgwin_record()->name.object, -1);
     msgwin_update(-1, 1.0f);
     msgwin_draw(0, 0, 0, -1, 0);
+}
+
+TEST_F(MsgWin, NamePlateBindsToItsObjectAndLetsGoWhenHidden)
+{
+    gobj_init();
+    load(0, ".string \"\"\ngame 76, 3, 10, 20, 0, -1, -1\ngame 75, \"Mika\"\nend: wait 100000\njmp end\n");
+    m.step();
+    const GRAPHIC_OBJECT* o = gobj_object(3, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->attached, MSGWIN_SLOT_NAME);
+    EXPECT_EQ(o->attached_x, 10);
+    EXPECT_EQ(o->attached_y, 20);
+    ASSERT_STREQ(vm_script_string(m.vm.get(), &m.t(0), 0), "");
+    EXPECT_EQ(call(op_msg_name, {0}), 0);
+    EXPECT_EQ(o->attached, -1);
+    EXPECT_EQ(msgwin_record()->name.shown, 0);
 }
 
 // The window over the sound layer: voice channels 10-12 (base 0), a data folder whose "voice.dat" has a
