@@ -22,70 +22,21 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/app/demo_shell_fixture.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr uint32_t kStart = 50000;
-
 const std::vector<std::string> kDemoPages = {"Good morn", "Text can ", "A page wi", "That is a"};
 
-struct DemoPlay : ::testing::Test {
-    testsupport::TempDir dir;
-    uint32_t now = kStart;
+struct DemoPlay : DemoShell {
     std::vector<std::string> pages;
     std::vector<uint32_t> page_times;  // when each page first showed, since the input started
     // Auto and skip as seen after each frame of the script (time since the input started).
     std::vector<std::pair<uint32_t, int>> auto_changes, skip_changes;
 
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C", 1);
-        setenv("ZEM_MSGBOX", "stderr", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        unsetenv("ZEM_INPUT_SCRIPT");
-        fs_set_module_dir(dir.path().c_str());
-        ASSERT_EQ(system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
-        clock_fake_install(kStart, 0);
-        std::memset(app_state(), 0, sizeof(APP_STATE));
-        ASSERT_EQ(app_startup_pre_window(), 0);
-        ASSERT_EQ(app_create_window(0), 0);
-        ASSERT_EQ(app_startup_post_window(), 0);
-        mode_change_now(app_state()->modes, MODE_BOOT);
-        app_state()->main_loop_running = 1;
-    }
-    void TearDown() override
-    {
-        if (app_state()->window) {
-            msg_send(app_state()->window, WM_CLOSE, 0, 0);
-            pump();
-        }
-        platform::input_script_stop();
-        clock_fake_remove();
-        fs_set_module_dir(nullptr);
-    }
-    static void pump()
-    {
-        MSG m;
-        while (msg_peek(&m)) {
-            if (!msg_get(&m)) break;
-            msg_dispatch(&m);
-        }
-    }
-    int mode() const { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
-    void frame()
-    {
-        pump();
-        if (!app_state()->modes) return;
-        app_frame();
-        now += 16;
-        clock_fake_set(now);
-    }
     // Boots (the load job runs on its own thread, so real time passes too) until the game screen runs.
     void boot()
     {
