@@ -21,6 +21,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/text_input.h"
 #include "Classes/script/instruction_frame.h"
+#include "Classes/script/instruction_sound.h"
 #include "Classes/script/script_timer.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -319,6 +320,7 @@ int app_startup_post_window()
     gx_attach_mode_manager(s.modes);
     gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
     sound_attach_mode_manager(s.modes);
+    sound_async_attach(s.worker[0]);  // background sound loads
     SCREEN_LINKS* sl = screen_links();
     sl->modes = s.modes;
     sl->worker0 = s.worker[0];
@@ -582,6 +584,7 @@ void app_shutdown()
         s.modes = nullptr;
     }
     gobj_attach_loader(nullptr, nullptr);
+    sound_async_attach(nullptr);
     for (CWORKER_THREAD*& w : s.worker) {
         if (!w) continue;
         thread_destruct(w);

@@ -288,8 +288,6 @@ protected:
 
     // A new, empty texture object of this device.
     virtual CG3D_TEXTURE* new_texture() = 0;
-    // Called after a draw list ran into a slot target (the device marks its GPU content newer).
-    virtual void after_draw(int32_t target) { (void)target; }
     // Reads back a render target's device content into its CPU copy (draw_image_keep).
     virtual void keep_target(int32_t target) { (void)target; }
 
@@ -297,7 +295,7 @@ protected:
     int insert_slot(int32_t id, CG3D_TEXTURE* t, const CIMAGE_INFO* info);
     // Target size: the logical size for -1, the picture size of a slot; 1 when the slot is missing.
     int target_size(int32_t target, int32_t* w, int32_t* h);
-    // Sets the viewport-dependent camera after a target switch.
+    // The executors' record of the bound target and blend kind.
     void set_current_target(int32_t id) { current_target_ = id; }
     void set_current_blend(int32_t kind) { current_blend_ = kind; }
 

@@ -564,7 +564,6 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
     }
     execute_draw_list(&prologue);
     execute_draw_list(&body);
-    if (g3d_is_slot_id(target)) after_draw(target);
 }
 
 void CG3D_IF::draw_image_keep(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
