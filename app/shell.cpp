@@ -21,6 +21,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/text_input.h"
 #include "Classes/script/instruction_frame.h"
+#include "Classes/script/instruction_sound.h"
 #include "Classes/script/script_timer.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -63,11 +64,13 @@ void dump_frame(uint64_t frame)
     const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
     const long long want = at && *at ? std::atoll(at) : 1;
     if ((long long)frame != want) return;
-    CG2D* g = g_gx_up ? gx_g2d() : nullptr;
-    int32_t w = 0, h = 0;
-    if (!g || g2d_get_image_size(g, GX_SLOT_SCREEN, &w, &h) || w <= 0 || h <= 0) return;
-    const uint32_t* frame_px = g2d_get_pixels(g, GX_SLOT_SCREEN);
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* frame_px = g_gx_up ? gx_frame_lock(&w, &h, &pitch) : nullptr;
     if (!frame_px) return;
+    if (w <= 0 || h <= 0) {
+        gx_frame_unlock();
+        return;
+    }
     const uint32_t row = ((uint32_t)w * 3u + 3u) & ~3u, size = 54u + row * (uint32_t)h;
     std::vector<uint8_t> bmp(size, 0);
     auto put32 = [&](size_t at_, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at_ + i] = (uint8_t)(v >> (8 * i)); };
@@ -80,12 +83,13 @@ void dump_frame(uint64_t frame)
     bmp[26] = 1, bmp[28] = 24;
     put32(34, row * (uint32_t)h);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = &frame_px[(size_t)(h - 1 - y) * (size_t)w];
+        const uint32_t* src = &frame_px[(size_t)(h - 1 - y) * (size_t)pitch];
         uint8_t* dst = &bmp[54 + (size_t)y * row];
         for (int x = 0; x < w; ++x) {
             dst[x * 3] = (uint8_t)src[x], dst[x * 3 + 1] = (uint8_t)(src[x] >> 8), dst[x * 3 + 2] = (uint8_t)(src[x] >> 16);
         }
     }
+    gx_frame_unlock();
     if (std::FILE* f = std::fopen(path, "wb")) {
         std::fwrite(bmp.data(), 1, bmp.size(), f);
         std::fclose(f);
@@ -295,7 +299,7 @@ int app_startup_post_window()
                 savegame_get_record()->particle_states, 4))
         return 1;
     g_gx_up = true;
-    gxfont_use_g2d(gx_g2d());
+    gx_use_for_text();
 
     // The movie player exists before the sound layer starts so that the sound layer can hand it the device.
     game_movie_create();
@@ -316,6 +320,7 @@ int app_startup_post_window()
     gx_attach_mode_manager(s.modes);
     gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
     sound_attach_mode_manager(s.modes);
+    sound_async_attach(s.worker[0]);  // background sound loads
     SCREEN_LINKS* sl = screen_links();
     sl->modes = s.modes;
     sl->worker0 = s.worker[0];
@@ -579,6 +584,7 @@ void app_shutdown()
         s.modes = nullptr;
     }
     gobj_attach_loader(nullptr, nullptr);
+    sound_async_attach(nullptr);
     for (CWORKER_THREAD*& w : s.worker) {
         if (!w) continue;
         thread_destruct(w);

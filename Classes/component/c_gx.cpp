@@ -2,14 +2,18 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/c_gx_effect.h"
+#include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/platform_helpers.h"
 #include "engine/base/work_buffer.h"
+#include "engine/graphics/g3d.h"
 #include "platform/memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,6 +23,8 @@ namespace {
 struct GxState {
     CG2D* g2d;        // the frame compositor
     CGDI_VIEW* view;  // the window's back buffer
+    CG3D_IF* g3d;     // the drawing device (renderer kind 1)
+    CG2D* side;       // the device's side compositor: pictures loaded for the compositor only
     const CMODE_MANAGER* modes;
 };
 GxState g_gx = {};
@@ -41,6 +47,12 @@ CG2D* soft()
     return kind() == GX_RENDERER_SOFTWARE ? g_gx.g2d : nullptr;
 }
 
+// The drawing device when the configured kind routes to it (kinds 1-3), else null.
+CG3D_IF* dev()
+{
+    return uint32_t(kind() - 1) <= 2u ? g_gx.g3d : nullptr;
+}
+
 int32_t game_int(int offset)
 {
     const GAME_CONFIG* game = cfg_get_game();
@@ -61,6 +73,72 @@ int load_block(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode)
     return result;
 }
 
+// Starts the drawing device: 0, 1 when start-up must end (the message is set), 3 when no device context
+// can be made and the software renderer should run instead.
+int init_device(void* window, uint32_t window_style, int32_t width, int32_t height)
+{
+    char16_t name[16];
+    gx_renderer_name(name);
+    // Only kind 1 has a device; kinds 2 and 3 end start-up with the renderer message.
+    CG3D_IF* d = g3d_create(kind(), window);
+    if (!d) {
+        app_set_exit_message(9, name, u"");
+        return 1;
+    }
+    char16_t detail[1024] = {};
+    const int r = d->init_device(window_style, width, height, 1, cfg_get_min_texture_size(),
+                                 cfg_get_shader_requirement(), ui_language_is_japanese(), detail, 1024);
+    if (r != 0 && !d->has_device()) {
+        std::fprintf(stderr, "drawing device unavailable, using the software renderer\n");
+        g3d_destroy(d);
+        return 3;
+    }
+    if (r != 0) {
+        app_set_exit_message(r == 2 ? 10 : 9, name, detail);
+        g3d_destroy(d);
+        return 1;
+    }
+    g_gx.g3d = d;
+    g_gx.side = new (std::nothrow) CG2D;
+    if (!g_gx.side || d->create_texture(GX_SLOT_SCREEN, width, height, 1)) {
+        gx_shutdown();
+        app_set_exit_message(9, name, u"");
+        return 1;
+    }
+    g2d_init(g_gx.side, width, height, 32);
+    if (CG3D_CAMERA* cam = d->get_camera(0)) {
+        cam->set_position_now(0, 10.0f, -5.0f);
+        cam->set_rotation_now(0, 0, 0);
+        cam->refresh();
+    }
+    imgcache_setup_from_config(platform::memory_available_mb());
+    return 0;
+}
+
+// The texture slots of the drawing device as the text layer writes them.
+int dev_font_lock(void* user, int slot, uint32_t** pixels, int32_t* pitch, int32_t* rows)
+{
+    CG3D_IF* d = static_cast<CG3D_IF*>(user);
+    int32_t w = 0, h = 0, bytes = 0;
+    uint8_t* bits = nullptr;
+    if (d->get_image_size(slot, &w, &h) || d->lock_texture(slot, &bytes, &bits, nullptr, 1)) return 1;
+    *pixels = reinterpret_cast<uint32_t*>(bits);
+    *pitch = bytes / 4;
+    *rows = h;
+    return 0;
+}
+
+void dev_font_unlock(void* user, int slot)
+{
+    static_cast<CG3D_IF*>(user)->unlock_texture(slot);
+}
+
+void dev_font_fill(void* user, int slot, uint32_t argb)
+{
+    static_cast<CG3D_IF*>(user)->fill_texture(slot, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb),
+                                              uint8_t(argb >> 24));
+}
+
 }  // namespace
 
 // ---- start-up and shut-down ----
@@ -73,14 +151,12 @@ void gx_reset_pointers()
 int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, int32_t bits, float dpi_x,
             float dpi_y, void* particle_states, int32_t emitter_count)
 {
-    (void)window_style;
     if (gx_particles_create(static_cast<PARTICLE_STATE*>(particle_states), emitter_count)) return 1;
     if (kind() != GX_RENDERER_SOFTWARE) {
-        // No drawing device is built for these kinds: start-up ends with the renderer message.
-        char16_t name[16];
-        gx_renderer_name(name);
-        app_set_exit_message(9, name, u"");
-        return 1;
+        const int r = init_device(window, window_style, width, height);
+        if (r != 3) return r;
+        // No device context on this machine: the software renderer runs instead, for the whole run.
+        cfg_data()->system.renderer_kind = GX_RENDERER_SOFTWARE;
     }
     g_gx.view = new (std::nothrow) CGDI_VIEW;
     g_gx.g2d = new (std::nothrow) CG2D;
@@ -107,6 +183,13 @@ int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, 
 void gx_shutdown()
 {
     imgcache_clear(gx_image_cache());
+    g3d_destroy(g_gx.g3d);
+    g_gx.g3d = nullptr;
+    if (g_gx.side) {
+        g2d_free_all(g_gx.side);
+        delete g_gx.side;
+        g_gx.side = nullptr;
+    }
     if (g_gx.view) {
         gdiview_release(g_gx.view);
         delete g_gx.view;
@@ -131,7 +214,7 @@ void gx_renderer_name(char16_t* out)
 
 CG2D* gx_g2d()
 {
-    return soft();
+    return dev() ? g_gx.side : soft();
 }
 
 const CGDI_VIEW* gx_gdi_view()
@@ -148,13 +231,14 @@ void gx_attach_mode_manager(const CMODE_MANAGER* modes)
 
 void gx_begin_frame(float elapsed)
 {
-    (void)elapsed;
     if (!g_gx.modes || mode_manager_current(g_gx.modes) != kGameMode) gx_clear_screen();
+    if (dev()) gx_camera_setup(elapsed);
 }
 
 void gx_clear_screen()
 {
     if (CG2D* g = soft()) g2d_fill(g, GX_SLOT_SCREEN, 0, 0, 0, 0);
+    if (CG3D_IF* d = dev()) d->fill_texture(GX_SLOT_SCREEN, 0, 0, 0, 0);
 }
 
 int gx_reset_viewport()
@@ -168,9 +252,10 @@ int gx_reset_viewport()
 void gx_set_viewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     CG2D* g = soft();
-    if (!g) return;
+    CG3D_IF* d = dev();
+    if (!g && !d) return;
     int32_t lw = 0, lh = 0;
-    g2d_get_screen_size(g, &lw, &lh);
+    gx_screen_size(&lw, &lh);
     auto clamp = [](int32_t p, int32_t n, int32_t limit, int32_t* out_p, int32_t* out_n) {
         int64_t q = p < 0 ? 0 : p;
         int64_t m = p < 0 ? int64_t(p) + n : n;
@@ -182,18 +267,50 @@ void gx_set_viewport(int32_t x, int32_t y, int32_t w, int32_t h)
     int32_t cx, cy, cw, ch;
     clamp(x, w, lw, &cx, &cw);
     clamp(y, h, lh, &cy, &ch);
-    rect_set(g2d_get_clip_rect(g), cx, cy, cw, ch);
+    rect_set(g ? g2d_get_clip_rect(g) : d->get_clip_rect(), cx, cy, cw, ch);
 }
 
 int gx_clip_blit(int32_t* dx, int32_t* dy, int32_t* sx, int32_t* sy, int32_t* w, int32_t* h)
 {
+    if (CG3D_IF* d = dev()) return rect_clip_blit(d->get_clip_rect(), dx, dy, sx, sy, w, h);
     CG2D* g = soft();
     if (!g) return 0;
     return rect_clip_blit(g2d_get_clip_rect(g), dx, dy, sx, sy, w, h);
 }
 
+// The device draws slot 0 onto the screen, letterboxed when the window's client size has another shape.
+static void present_device(CG3D_IF* d, void* window, int32_t W, int32_t H)
+{
+    int cw = W, ch = H;
+    if (window) platform::window_get_client_size(static_cast<platform::WINDOW*>(window), &cw, &ch);
+    // A minimised window has no client area: nothing to show.
+    if (cw <= 0 || ch <= 0 || W <= 0 || H <= 0) return;
+    if (cw == W && ch == H) {
+        d->draw_image(-1, GX_SLOT_SCREEN, 0, 0, 0, 0, W, H, G2D_KIND_COPY, 0, 0, 0, 0, G2D_P_NONE);
+    } else {
+        const float a = float(W) / float(H);
+        int32_t x = 0, y = 0, dw = W, dh = H;
+        if (a > float(cw) / float(ch)) {
+            const float s = float(int(float(cw) / a)) / float(ch);
+            dh = int32_t(float(H) * s);
+            y = int32_t((1.0f - s) * float(H) * 0.5f);
+        } else {
+            const float s = float(int(float(ch) * a)) / float(cw);
+            dw = int32_t(float(W) * s);
+            x = int32_t((1.0f - s) * float(W) * 0.5f);
+        }
+        d->draw_image(-1, GX_SLOT_SCREEN, 0, 0, 0, 0, W, H, G2D_KIND_FILL_RECT, 0, 0, 0, 0, G2D_P_NONE);
+        d->draw_image(-1, GX_SLOT_SCREEN, x, y, 0, 0, W, H, G2D_KIND_STRETCH, dw, dh, 0, 16, G2D_P_NONE);
+    }
+    d->present();
+}
+
 void gx_present(void* window, int32_t width, int32_t height)
 {
+    if (CG3D_IF* d = dev()) {
+        present_device(d, window, width, height);
+        return;
+    }
     CG2D* g = soft();
     if (!g || !g_gx.view) return;
     int vw = 0, vh = 0;
@@ -235,12 +352,14 @@ void gx_screen_size(int32_t* w, int32_t* h)
 {
     *w = *h = 0;
     if (CG2D* g = soft()) g2d_get_screen_size(g, w, h);
+    if (CG3D_IF* d = dev()) d->get_screen_size(w, h);
 }
 
 // ---- texture slots ----
 
 int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
 {
+    if (CG3D_IF* d = dev()) return d->create_texture(slot, w, h, flag != 0);
     CG2D* g = soft();
     return g ? g2d_create_image(g, slot, w, h, flag != 0) : 1;
 }
@@ -248,7 +367,8 @@ int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
 int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
                   int32_t render_target)
 {
-    (void)render_target;
+    if (CG3D_IF* d = dev())
+        return d->load_texture(slot, memory ? nullptr : path, memory, a, size, b, render_target == 1);
     CG2D* g = soft();
     return g ? g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr) : 1;
 }
@@ -285,6 +405,7 @@ int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_
 
 int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param)
 {
+    if (CG3D_IF* d = dev()) return d->save_texture_image(slot, path, bits, param);
     CG2D* g = soft();
     return g ? g2d_save_image(g, slot, path, bits, param) : 1;
 }
@@ -292,21 +413,25 @@ int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_
 void gx_free_texture(int32_t slot)
 {
     if (CG2D* g = soft()) g2d_free_image(g, slot);
+    if (CG3D_IF* d = dev()) d->free_texture(slot);
 }
 
 void gx_rename_texture(int32_t a, int32_t b)
 {
     if (CG2D* g = soft()) g2d_rename_image(g, a, b);
+    if (CG3D_IF* d = dev()) d->rename_slot(a, b);
 }
 
 int gx_swap_textures(int32_t a, int32_t b)
 {
+    if (CG3D_IF* d = dev()) return d->swap_slots(a, b);
     CG2D* g = soft();
     return g ? g2d_swap_images(g, a, b) : 1;
 }
 
 int gx_texture_exists(int32_t slot)
 {
+    if (CG3D_IF* d = dev()) return d->find_slot(slot) ? 1 : 0;
     CG2D* g = soft();
     return g && g2d_find_image(g, slot) ? 1 : 0;
 }
@@ -315,8 +440,9 @@ int gx_texture_size(int32_t slot, int32_t* w, int32_t* h)
 {
     *w = *h = 0;
     CG2D* g = soft();
-    if (!g) return 1;
-    if (g2d_get_image_size(g, slot, w, h)) {
+    CG3D_IF* d = dev();
+    if (!g && !d) return 1;
+    if (d ? d->get_image_size(slot, w, h) : g2d_get_image_size(g, slot, w, h)) {
         *w = *h = 0;
         return 1;
     }
@@ -325,6 +451,7 @@ int gx_texture_size(int32_t slot, int32_t* w, int32_t* h)
 
 int gx_texture_bit_depth(int32_t slot)
 {
+    if (CG3D_IF* d = dev()) return d->get_image_bit_depth(slot);
     CG2D* g = soft();
     return g ? g2d_get_image_bit_depth(g, slot) : -1;
 }
@@ -332,15 +459,18 @@ int gx_texture_bit_depth(int32_t slot)
 void gx_set_color(int32_t slot, int32_t r, int32_t g, int32_t b, int32_t a)
 {
     if (CG2D* c = soft()) g2d_fill(c, slot, r, g, b, a);
+    if (CG3D_IF* d = dev()) d->fill_texture(slot, uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
 }
 
 void gx_fill_rgb(int32_t slot, int32_t r, int32_t g, int32_t b)
 {
     if (CG2D* c = soft()) g2d_fill_rgb(c, slot, r, g, b);
+    if (CG3D_IF* d = dev()) d->set_texture_rgb(slot, uint8_t(r), uint8_t(g), uint8_t(b));
 }
 
 int gx_hit_test(int32_t slot, int32_t x, int32_t y, int32_t op, int32_t value)
 {
+    if (CG3D_IF* d = dev()) return d->test_pixel_alpha(slot, x, y, op, value);
     CG2D* g = soft();
     return g ? g2d_alpha_test(g, slot, x, y, op, value) : 0;
 }
@@ -353,6 +483,7 @@ int gx_draw_sprite(int32_t target, int32_t source, int32_t dx, int32_t dy, int32
 {
     (void)reserved;
     if (CG2D* g = soft()) g2d_draw(g, target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
+    if (CG3D_IF* d = dev()) d->draw_image(target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
     return 0;
 }
 
@@ -386,10 +517,17 @@ int gx_draw_to_texture(int32_t dst, int32_t src, int32_t dx, int32_t dy, int32_t
                        int32_t w, int32_t h, int32_t kind_flags, int32_t p7, int32_t p8, int32_t p9, int32_t p10)
 {
     (void)unused1, (void)unused2;
-    if (!soft()) return 1;
+    CG3D_IF* d = dev();
+    if (!soft() && !d) return 1;
+    // The device reads its result back, so that the picture's CPU copy is current at once.
+    auto draw = [d](int32_t t, int32_t s, int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t k, int32_t a,
+                    int32_t b, int32_t c, int32_t e) {
+        if (d) d->draw_image_keep(t, s, x, y, 0, 0, dw, dh, k, a, b, c, e, G2D_P_NONE);
+        else gx_draw_sprite(t, s, x, y, 0, 0, dw, dh, k, a, b, c, e, 0.0f, G2D_P_NONE);
+    };
     if (dst == src) {
         if (gx_create_texture(GX_SLOT_SCRATCH, w, h, 1)) return 1;
-        gx_draw_sprite(GX_SLOT_SCRATCH, src, 0, 0, 0, 0, w, h, kind_flags, p7, p8, p9, p10, 0.0f, G2D_P_NONE);
+        draw(GX_SLOT_SCRATCH, src, 0, 0, w, h, kind_flags, p7, p8, p9, p10);
         int result = gx_swap_textures(GX_SLOT_SCRATCH, dst);
         gx_free_texture(GX_SLOT_SCRATCH);
         return result;
@@ -397,22 +535,44 @@ int gx_draw_to_texture(int32_t dst, int32_t src, int32_t dx, int32_t dy, int32_t
     int32_t dw = 0, dh = 0, sw = 0, sh = 0;
     if (gx_texture_size(dst, &dw, &dh) || gx_texture_size(src, &sw, &sh)) return 1;
     gx_set_viewport(0, 0, dw, dh);
-    gx_draw_sprite(dst, src, dx, dy, 0, 0, sw, sh, kind_flags | G2D_CLIP_FLAG, p7, p8, p9, p10, 0.0f, G2D_P_NONE);
+    draw(dst, src, dx, dy, sw, sh, kind_flags | G2D_CLIP_FLAG, p7, p8, p9, p10);
     return 0;
 }
 
 // ---- per-slot draw parameters: only the drawing device keeps them ----
 
-void gx_set_rotation(int32_t, float, float, float) {}
-void gx_set_scale(int32_t, float, float, float) {}
-void gx_set_center(int32_t, int32_t, int32_t) {}
-void gx_set_pivot(int32_t, int32_t, int32_t) {}
-void gx_set_color_mod(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void gx_set_rotation(int32_t slot, float rx, float ry, float rz)
+{
+    if (CG3D_IF* d = dev()) d->set_sprite_rotation(slot, rx, ry, rz);
+}
+
+void gx_set_scale(int32_t slot, float sx, float sy, float sz)
+{
+    if (CG3D_IF* d = dev()) d->set_sprite_scale(slot, sx, sy, sz);
+}
+
+void gx_set_center(int32_t slot, int32_t x, int32_t y)
+{
+    if (CG3D_IF* d = dev()) d->set_sprite_pivot(slot, float(x), float(y));
+}
+
+void gx_set_pivot(int32_t slot, int32_t a, int32_t b)
+{
+    if (CG3D_IF* d = dev()) d->set_sprite_pair_a(slot, float(a), float(b));
+}
+
+void gx_set_color_mod(int32_t slot, int32_t unused, int32_t r, int32_t g, int32_t b)
+{
+    (void)unused;
+    if (r == 0 && g == 0 && b == 0) return;
+    if (CG3D_IF* d = dev()) d->set_sprite_tint(slot, r, g, b);
+}
 
 void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_t ix, int32_t iy)
 {
-    (void)fx, (void)fy, (void)unused;
+    (void)unused;
     if (CG2D* g = soft()) g2d_set_mask_offset(g, slot, ix, iy);
+    if (CG3D_IF* d = dev()) d->set_sprite_mask_offset(slot, fx, fy);
 }
 
 // ---- screenshots and thumbnails ----
@@ -420,7 +580,7 @@ void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_
 int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h, int32_t src_w, int32_t src_h,
                       const char16_t* jpeg_path)
 {
-    CG2D* g = soft();
+    CG2D* g = gx_g2d();
     if (!g || src_w < 1 || src_h < 1 || out_w < 1 || out_h < 1 || int64_t(src_w) * src_h > IMG_MAX_PIXELS ||
         int64_t(out_w) * out_h > IMG_MAX_PIXELS)
         return 1;
@@ -481,4 +641,63 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
     std::free(src_buf);
     std::free(out_buf);
     return result;
+}
+
+// ---- drawing device access ----
+
+void gx_camera_setup(float elapsed)
+{
+    CG3D_IF* d = dev();
+    CG3D_CAMERA* cam = d ? d->get_camera(0) : nullptr;
+    if (!cam) return;
+    cam->set_position_now(0, 0, -5.0f);
+    cam->set_rotation_now(0, 0, 0);
+    cam->update(elapsed);
+}
+
+void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y)
+{
+    CG3D_IF* d = dev();
+    if (!d) return;
+    d->update_camera_viewport();
+    d->set_camera_position(float(centre_x), float(centre_y), 0);
+    d->set_camera_rotation(0, 0, float(rotation) * 0.017453292f);
+    d->set_camera_scale(float(zoom_x) / 100.0f, float(zoom_y) / 100.0f, 1.0f);
+}
+
+void gx_use_for_text()
+{
+    if (CG3D_IF* d = dev()) {
+        const GXFONT_TEXTURE_ACCESS a{d, dev_font_lock, dev_font_unlock, dev_font_fill};
+        gxfont_set_texture_access(&a);
+        return;
+    }
+    gxfont_use_g2d(gx_g2d());
+}
+
+const uint32_t* gx_frame_lock(int32_t* w, int32_t* h, int32_t* pitch)
+{
+    *w = *h = *pitch = 0;
+    if (CG3D_IF* d = dev()) {
+        uint8_t* bits = nullptr;
+        int32_t bytes = 0;
+        if (d->get_image_size(GX_SLOT_SCREEN, w, h) || d->lock_texture(GX_SLOT_SCREEN, &bytes, &bits, nullptr, 0))
+            return nullptr;
+        *pitch = bytes / 4;
+        return reinterpret_cast<const uint32_t*>(bits);
+    }
+    CG2D* g = soft();
+    if (!g || g2d_get_image_size(g, GX_SLOT_SCREEN, w, h)) return nullptr;
+    *pitch = *w;
+    return g2d_get_pixels(g, GX_SLOT_SCREEN);
+}
+
+void gx_frame_unlock()
+{
+    if (CG3D_IF* d = dev()) d->unlock_texture(GX_SLOT_SCREEN);
+}
+
+CG3D_IF* gx_g3d()
+{
+    return dev();
 }

@@ -8,6 +8,7 @@
 #include "engine/graphics/image.h"
 
 struct CARCHIVE;
+class CG3D_IF;
 struct CGDI_VIEW;
 struct CMODE_MANAGER;
 
@@ -114,3 +115,17 @@ void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_
 // screenshot mark), otherwise loads it into the destination slot. 0 on success.
 int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h, int32_t src_w, int32_t src_h,
                       const char16_t* jpeg_path);
+
+// ---- drawing device ----
+// Extra camera 0 placed and advanced for the frame (drawing device only).
+void gx_camera_setup(float elapsed);
+// The main camera from a screen plane: zoom in percent, rotation in degrees, centre (drawing device only).
+void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y);
+// Points the text layer at the running renderer's pictures.
+void gx_use_for_text();
+// The frame (slot 0) for reading: pixels, size and row pitch in pixels; null when there is none.
+// gx_frame_unlock ends the access.
+const uint32_t* gx_frame_lock(int32_t* w, int32_t* h, int32_t* pitch);
+void gx_frame_unlock();
+// The drawing device, null on the software renderer.
+CG3D_IF* gx_g3d();

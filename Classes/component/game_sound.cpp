@@ -230,25 +230,33 @@ int sound_play_entry(int channel, const char* name, int entry, int stream, int v
                                   duplicates, mute);
     } else {
         char16_t path[STR_MAX_PATH];
-        if (path_join_aw(path, app_data_folder(), name, 1) != 0) return 1;
-        CARCHIVE own;
-        CARCHIVE* a = archive_find_by_path(path);
-        if (!a) {
-            arc_construct(&own);
-            if (arc_open(&own, path) != 0) return 1;
-            a = &own;
-        }
-        if (entry < 0 || entry >= arc_entry_count(a)) {
-            result = 1;
-        } else {
-            result = snd_channel_load(&g_mgr, channel, name, arc_entry_offset(a, entry), arc_entry_size(a, entry),
-                                      stream, 0, volume, entry, category, nullptr, duplicates, mute);
-        }
-        if (a == &own) arc_close(&own);
+        int64_t offset = 0, size = 0;
+        if (sound_archive_entry(name, entry, path, &offset, &size) != 0) return 1;
+        result = snd_channel_load(&g_mgr, channel, name, offset, size, stream, 0, volume, entry, category, nullptr,
+                                  duplicates, mute);
     }
     if (result != 0) return 1;
     snd_channel_set_muted(&g_mgr, channel, setting_switch(category) == 0);
     return 0;
+}
+
+int sound_archive_entry(const char* name, int entry, char16_t* path, int64_t* offset, int64_t* size)
+{
+    if (!plain_name(name) || path_join_aw(path, app_data_folder(), name, 1) != 0) return 1;
+    CARCHIVE own;
+    CARCHIVE* a = archive_find_by_path(path);
+    if (!a) {
+        arc_construct(&own);
+        if (arc_open(&own, path) != 0) return 1;
+        a = &own;
+    }
+    const bool ok = entry >= 0 && entry < arc_entry_count(a);
+    if (ok) {
+        *offset = arc_entry_offset(a, entry);
+        *size = arc_entry_size(a, entry);
+    }
+    if (a == &own) arc_close(&own);
+    return ok ? 0 : 1;
 }
 
 void sound_start(int channel, int loop, int32_t loop_start, int32_t loop_end, int reason)

@@ -23,6 +23,9 @@ void sound_update_all(float delta);
 
 // name: ANSI archive name in the data folder (null or empty: "sound.dat"). 0 loaded, 1 failure.
 int sound_play_entry(int channel, const char* name, int entry, int stream, int volume, int category, int duplicates);
+// The data-folder path (260 characters) of archive `name` and the byte range of its entry, from the open
+// archive slot or from the file opened for this. 0; 1 when the archive or the entry is missing.
+int sound_archive_entry(const char* name, int entry, char16_t* path, int64_t* offset, int64_t* size);
 void sound_start(int channel, int loop, int32_t loop_start, int32_t loop_end, int reason);
 int sound_play_se(int n, int entry);
 int sound_play_voice(int n, int entry);

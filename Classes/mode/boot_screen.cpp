@@ -10,6 +10,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -33,6 +34,13 @@ void load_ui(int slot, int entry, int mode = GX_LOAD_TEXTURE)
     if (!a || entry < 0 || entry >= arc_entry_count(a)) return;
     if (arc_load_range(a, entry, 1, 0) != 0) return;
     gx_load_archive_image(slot, entry, a, 0, mode);
+}
+
+int32_t table_int(const void* table, size_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
+    return v;
 }
 
 void free_pictures()
@@ -65,11 +73,11 @@ int boot_start(int first_boot)
     const int language = syssave_get_language();
     if (!first_boot || language != 0) {
         if (cfg_load(language, 1) != 0) return 1;
+        options_copy_default_bytes();
         if (g_links.set_caption) g_links.set_caption(cfg_get_system()->caption);
     }
     archive_close_all();
     if (archive_open_all(language) != 0) return 1;
-    sysse_preload();
     load_ui(31, 0);
     load_ui(32, 1);
     int w, h;
@@ -95,16 +103,35 @@ int boot_start(int first_boot)
 int boot_load_job(void*)
 {
     const SYSTEM_CONFIG* sys = cfg_get_system();
+    const GAME_CONFIG* game = cfg_get_game();
     if (sysmenu_uses_bar()) sysmenu_load_skin(archive_get(ARCHIVE_KIND_UI), sysmenu_bar_entry(0));
+    // Interface entries 5-25 into slots 36-56; entry 6 and entry 25 can be replaced by the configuration.
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;
+        if (entry == 6 && table_int(game, 28296) != -1) e = table_int(game, 28296);
         if (entry == 25 && sys->boot_ui_entry != -1) e = sys->boot_ui_entry;
         load_ui(entry + 31, e);
     }
-    if (sys->wait_indicator[4] != -1) load_ui(6, sys->wait_indicator[4]);
+    // The single pictures: the hidden-window picture of the player's choice, the wait picture, the
+    // screenshot mark (a compositor image) and the auto, skip and third indicator pictures.
+    const uint8_t variant = syssave_get_settings2()->options307[1];
+    const size_t at = 92684 + 4 * size_t(variant);
+    load_ui(11, at + 4 <= sizeof(OPTIONS_CONFIG) ? table_int(cfg_get_options(), at) : -1);
+    load_ui(6, sys->wait_indicator[4]);
+    load_ui(13, table_int(game, 28684), GX_LOAD_G2D);
+    load_ui(28, table_int(game, 28336));
+    load_ui(29, table_int(game, 28344));
+    load_ui(30, table_int(game, 27608));
     if (gxfont_load_system() != 0) return 1;
     if (sound_music_loop_load() == 1 || sound_se_loop_load() == 1) return 1;
     if (script_load_all() != 0) return 1;
+    return 0;
+}
+
+int boot_load_resident_sounds()
+{
+    if (g_links.load_resident_sounds) return g_links.load_resident_sounds();
+    sysse_preload();
     return 0;
 }
 
@@ -147,7 +174,7 @@ void Boot_Main()
             screen_quit(1);
             return;
         } else {
-            if (g_links.load_resident_sounds && g_links.load_resident_sounds() != 0) {
+            if (boot_load_resident_sounds() != 0) {
                 screen_quit(1);
                 return;
             }

@@ -1,6 +1,8 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
 // happens when the script ends.
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_fx.h"
@@ -21,9 +23,16 @@
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
+#include "Classes/script/instruction_hotspot.h"
+#include "Classes/script/instruction_sound.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
+#include "Classes/component/c_savedata_config.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/tween.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 
 void screens_bind_game_layer();
@@ -32,13 +41,147 @@ namespace {
 
 int g_start_kind = 0;
 int g_auto_advance = 1;
-int g_loaded = 0;  // a save was just loaded: its state is applied instead of loading a script entry
+int g_loaded = 0;      // a save was just loaded: its state is applied instead of loading a script entry
+int g_next_mode = -1;  // the switch at the end of the fade-out
+int g_label = -1;      // script label of a pending label jump
+int g_load_kind = 0;   // re-initialisation at the end of the fade-out: 1 quick load, 2 log jump
+int g_jump_entry = -1; // log entry of a pending log jump
+int g_skip_fade = 0;
+int g_window_state = 0;
+int g_cancel_action = 0;
+int g_pushed = 0;      // a screen was pushed by the script during this frame's step
+
+void game_init(bool in_place);
+TWEEN_SEQUENCE g_fade[3];
+
+// Screen fade levels for the black layer: 0 shows only the layer's colour, 256 leaves the scene alone.
+constexpr int FADE_FRAMES = 30;
+constexpr TWEEN_KEY FADE_PRESETS[2] = {{0, 256, FADE_FRAMES, 0}, {256, 0, FADE_FRAMES, 0}};
+constexpr TWEEN_KEY PLAYER1_KEY = {0, 256, FADE_FRAMES, 0};
+constexpr TWEEN_KEY BLINK_KEYS[2] = {{0, -255, 30, 0}, {-255, 0, 30, 0}};
+
+// The layer colour of the system configuration (bytes 1960-1963).
+void layer_colour_from_config()
+{
+    const uint8_t* c = cfg_get_system()->fade_rgba;
+    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+}
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
+
+int32_t table_int(const void* table, size_t offset)
+{
+    int32_t v = 0;
+    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
+    return v;
+}
+
+// Whether a screen entered from the game keeps the game's sound channels 10-25 playing.
+int keeps_game_sound(int mode)
+{
+    switch (mode) {
+    case MODE_SAVELOAD: return table_int(cfg_get_saveload(), 13480) != 0;
+    case MODE_OPTIONS: case MODE_MANUAL: return table_int(cfg_get_options(), 89504) != 0;
+    case MODE_SCENE: return table_int(cfg_get_scene(0), 23284) == -2;
+    case MODE_STATUS: return table_int(cfg_get_status(), 16680) == -2;
+    default: return 0;
+    }
+}
 
 void request(int mode)
 {
     if (modes()) mode_request(modes(), mode, 0);
+}
+
+void init_tail()
+{
+    layer_colour_from_config();
+    g_next_mode = -1;
+    script_timer_pause(3);
+    screen_set_phase(0);
+}
+
+// Back from the label-jump script (or a menu screen): the window's log comes back and the scene fades in.
+void resume_screen()
+{
+    g_next_mode = -1;
+    script_timer_pause(3);
+    if (g_label >= 0) msgwin_log_option(1);
+    game_start_tween(0, 0);
+    screen_set_phase(5);
+}
+
+void fade_in_done()
+{
+    g_skip_fade = 0;
+    if (g_label >= 0) g_label = -1;
+    else script_timer_pause(3);
+    screen_set_phase(0);
+}
+
+// The label is called as a child script of the focus thread, with the window cleared and the log off.
+void start_label_call()
+{
+    CSCRIPT_VM* vm = app_script_vm();
+    const int label = g_label;
+    if (!vm) {
+        g_label = -1;
+        resume_screen();
+        return;
+    }
+    const int focus = vm_get_focus_thread(vm);
+    if (focus >= 0) vm_set_paused(vm, focus, 0);
+    msgwin_clear();
+    msgwin_engine_reset();
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    msgwin_log_option(0);
+    char name[64];
+    std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
+    if (vm_call_script(vm, name, label, 1) == 2) {
+        screen_set_phase(2);
+        return;
+    }
+    // The label could not start: the game goes on where it was.
+    g_label = -1;
+    msgwin_log_option(1);
+    resume_screen();
+}
+
+// Quick load and log jump at the end of the fade-out. The save image is read and checked before the
+// running game is left; when it cannot be used the game stays as it was and fades back in.
+void reinitialise(int kind)
+{
+    g_load_kind = 0;
+    CSAVEDATA_GAME* image = new (std::nothrow) CSAVEDATA_GAME;
+    int ok = 0;
+    if (image) {
+        if (kind == 1) {
+            ok = savegame_read_validate(SAVEGAME_SLOT_QUICK, image, 0, nullptr) == 0;
+        } else {
+            BACKLOG_LOG* log = msgwin_backlog();
+            const BACKLOG_ENTRY* e =
+                g_jump_entry >= 0 && g_jump_entry < backlog_entry_count(log) ? backlog_entry(log, g_jump_entry) : nullptr;
+            ok = e && msgwin_log_jump(e, image) == 1 &&
+                 savegame_read_validate(SAVEGAME_SLOT_MEMORY, image, 1, nullptr) == 0;
+        }
+    }
+    g_jump_entry = -1;
+    if (ok) {
+        Game_Exit();
+        ok = savegame_load(kind == 1 ? SAVEGAME_SLOT_QUICK : SAVEGAME_SLOT_MEMORY, image, 0) == 0;
+        if (ok) {
+            g_loaded = 1;
+            g_start_kind = 5;
+        }
+        delete image;
+        // The game was left: after a failed load (the image was checked, so only memory can fail) the
+        // screen starts afresh like a continue.
+        game_init(true);
+        return;
+    }
+    delete image;
+    resume_screen();
 }
 
 }  // namespace
@@ -46,35 +189,145 @@ void request(int mode)
 int game_get_start_kind() { return g_start_kind; }
 void game_set_start_kind(int kind) { g_start_kind = kind; }
 void game_set_auto_advance(int on) { g_auto_advance = on; }
+void game_set_skip_fade(int on) { g_skip_fade = on; }
+int game_get_next_mode() { return g_next_mode; }
+int game_get_load_kind() { return g_load_kind; }
+int game_get_label() { return g_label; }
 
-void Game_Init()
+int game_get_tween_value(int player)
+{
+    if (player < 0 || player > 2) return 0;
+    return tween_holder_value(&g_fade[player].holder);
+}
+
+void game_start_tween(int kind, int preset)
+{
+    if (kind == 0) tween_seq_start(&g_fade[0], &FADE_PRESETS[preset == 1 ? 1 : 0], 1, TWEEN_SEQ_HOLD);
+    else if (kind == 1) tween_seq_start(&g_fade[1], &PLAYER1_KEY, 1, TWEEN_SEQ_HOLD);
+    else if (kind == 2) tween_seq_start(&g_fade[2], BLINK_KEYS, 2, TWEEN_SEQ_LOOP);
+}
+
+void game_fade_out_to_switch()
+{
+    layer_colour_from_config();
+    if (g_label < 0) script_timer_pause(2);
+    game_start_tween(0, 1);
+    screen_set_phase(6);
+}
+
+void game_fade_out_to(int mode)
+{
+    g_next_mode = mode;
+    game_fade_out_to_switch();
+}
+
+int game_jump_to_script_label(int label)
+{
+    if (label < 0) return 0;
+    g_label = label;
+    game_fade_out_to_switch();
+    return 1;
+}
+
+int game_quick_load()
+{
+    const int p = screen_mode_phase();
+    if (p < 0 || p > 2 || g_load_kind || !savegame_quick_exists()) return 0;
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    sysse_play_saveload();
+    g_load_kind = 1;
+    g_next_mode = MODE_GAME;
+    game_fade_out_to_switch();
+    return 1;
+}
+
+int game_log_jump(int entry)
+{
+    const int p = screen_mode_phase();
+    if (p < 0 || p > 3 || g_load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 0;
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    g_load_kind = 2;
+    g_jump_entry = entry;
+    game_fade_out_to_switch();
+    return 1;
+}
+
+void game_set_window_state(int store_only, int state)
+{
+    if (screen_mode_phase() == 2) return;
+    if (store_only) {
+        g_cancel_action = state;
+        return;
+    }
+    g_window_state = state;
+    screen_set_phase(state == 0 ? 0 : 1);
+}
+
+void game_begin_movie()
+{
+    script_timer_pause(2);
+    screen_set_phase(4);
+}
+
+void game_end_movie()
+{
+    game_movie_stop();
+    game_set_window_state(0, g_window_state);
+    script_timer_pause(3);
+}
+
+namespace {
+
+// Init of the game screen; a re-initialisation in place (quick load, log jump) always starts afresh.
+void game_init(bool in_place)
 {
     CSCRIPT_VM* vm = app_script_vm();
     msgwin_set_vm(vm);
-    msgwin_set_auto(0);
-    msgwin_set_skip(0);
+    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
+    g_load_kind = 0;
+    g_jump_entry = -1;
     game_input_state_reset();
     const GAME_CONFIG* gc = cfg_get_game();
     int32_t help_xy[2] = {0, 0};
     if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
     help_reset(help_xy[0], help_xy[1]);
-    // Back from the save and load screen without a load, the running game goes on.
-    const bool resumed = modes() && mode_manager_previous(modes()) == MODE_SAVELOAD && !saveload_get_loaded_flag();
-    if (g_loaded || saveload_get_loaded_flag()) {
+    // A save loaded by this screen's quick load or log jump, or by the save and load screen.
+    const bool loaded = g_loaded || saveload_get_loaded_flag();
+    const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
+    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL || prev == MODE_SCENE ||
+        prev == MODE_STATUS) {
+        // Back from a menu screen: the running game goes on after a fade-in.
+        if (!keeps_game_sound(prev)) sound_resume_game_channels(1);
+        floatbtn_init(0);
+        floatbtn_enable(1);
+        sysmenu_init();
+        layer_colour_from_config();
+        resume_screen();
+        return;
+    }
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    if (loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
         saveload_set_loaded_flag(0);
-    } else if (vm && !resumed) {
+    } else if (vm) {
         script_load_file(0, g_start_kind);
     }
-    if (g_start_kind == 5 && vm && !resumed) vm_post_spawn(vm, 999, 0, 2, 2, -1);
+    if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
     floatbtn_init(0);
     floatbtn_enable(1);
     sysmenu_init();
-    screen_set_phase(0);
+    init_tail();
 }
+
+}  // namespace
+
+void Game_Init() { game_init(false); }
 
 int game_on_script_end(int result)
 {
@@ -124,8 +377,9 @@ void Game_Main()
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
     effect_poll_load();
-    // The script waits while a picture or an effect set is still loading in the background.
-    const bool loading = gobj_load_busy() == 1 || effect_load_pending();
+    sound_async_poll();
+    // The script waits while a picture, an effect set or a sound is still loading in the background.
+    const bool loading = gobj_load_busy() == 1 || effect_load_pending() || sound_async_busy();
     int item = -1;
     // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
@@ -133,6 +387,7 @@ void Game_Main()
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
         msgwin_update(-1, delta);
         help_update(delta);
+        g_pushed = 0;
         syssave_set_dirty(0);
         int word = 0;
         const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
@@ -140,6 +395,31 @@ void Game_Main()
         if (r != 2) {
             game_on_script_end(r == 1 ? 1 : 0);
             return;
+        }
+        if (g_pushed) return;  // the pushed screen draws this frame
+        // The label's script returned: the scene fades back in.
+        if (phase == 2 && word == 1) resume_screen();
+        tween_seq_advance(&g_fade[1], delta);
+        if (msgwin_auto_on() || msgwin_skip_on()) tween_seq_advance(&g_fade[2], delta);
+    } else if (phase == 4) {
+        if (!game_movie_state()) game_end_movie();
+    } else if (phase == 5) {
+        tween_seq_advance(&g_fade[0], delta);
+        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) >= 256) fade_in_done();
+    } else if (phase == 6) {
+        tween_seq_advance(&g_fade[0], delta);
+        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) <= 0) {
+            if (g_label >= 0) {
+                start_label_call();
+                if (screen_mode_phase() == 2) {
+                    Game_Main();
+                    return;
+                }
+            } else if (g_load_kind) {
+                reinitialise(g_load_kind);
+            } else {
+                request(g_next_mode);
+            }
         }
     }
     if (phase >= 0 && phase <= 2) banner_update(delta);
@@ -153,6 +433,7 @@ void Game_Main()
 
 void game_draw(float delta, int item, int form)
 {
+    const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
     int x = 0, y = 0;
@@ -162,24 +443,63 @@ void game_draw(float delta, int item, int form)
     fx_tint_draw(GX_SLOT_SCREEN);
     fx_filter_draw(GX_SLOT_SCREEN, 1);
     gx_reset_viewport();
-    msgwin_draw(0, 0, 0, item, 0);
+    if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
     fx_fade_draw(GX_SLOT_SCREEN);
     gx_reset_viewport();
-    const int phase = screen_mode_phase();
     if (phase >= 0 && phase <= 2) {
         banner_draw(GX_SLOT_SCREEN);
         floatbtn_draw();
         sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
+    } else if (phase == 5 || phase == 6) {
+        floatbtn_draw();
+        sysmenu_draw(0, -1);
     }
     if (phase == 0 || phase == 1) help_draw();
+    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
 
+int game_is_message_input_allowed()
+{
+    const int p = screen_mode_phase();
+    return modes() && mode_manager_current(modes()) == MODE_GAME && p != 3 && p != 4 &&
+                   savegame_get_record()->window_state == 0
+               ? 1
+               : 0;
+}
+
+void game_prepare_called_mode(int mode)
+{
+    g_pushed = 1;
+    if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_pause_game_channels(1);
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    app_save_system_if_dirty();
+}
+
+void mode_return_to_game(int mode)
+{
+    game_input_state_reset();
+    if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
+    if (modes()) mode_return(modes());
+}
+
+// The screen being entered decides what becomes of the running game: the menu screens keep it (the save
+// and load screen saves it or loads over it), the title and the extras menu reset it and read the system
+// save again, a restart of the game screen resets it.
 void Game_Exit()
 {
     gx_reset_viewport();
-    // The save and load screen saves the running game or loads over it: it is kept for that screen.
-    if (!modes() || mode_manager_requested(modes()) != MODE_SAVELOAD) app_reset_to_title();
+    int next = g_next_mode;
+    if (next == -1 && modes()) next = mode_manager_requested(modes());
+    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE) {
+        if (!keeps_game_sound(next)) sound_pause_game_channels(1);
+    } else if (next == MODE_TITLE || next == MODE_EXTRAS) {
+        app_reset_to_title();
+        syssave_read_validate();
+    } else if (next == -1 || next == MODE_GAME) {
+        app_reset_to_title();
+    }
 }
 
 void screens_register(CMODE_MANAGER* m)
@@ -218,6 +538,8 @@ void reset_components()
     if (g_prev_reset) g_prev_reset();
     msgwin_reset_state();
     sysmenu_reset_buttons();
+    sound_ui_slots_reset();
+    hot_reset_hover();
     banner_init();
 }
 
@@ -265,6 +587,8 @@ void screens_bind_game_layer()
     a->apply_settings = options_apply_settings;
     a->before_load = stop_sound_before_load;
     a->loaded_scene = restore_sound_after_load;
+    sound_instruction_links()->banner_request = banner_request;
+    sound_instruction_links()->banner_hide = banner_hide;
     SAVEGAME_LINKS* s = savegame_links();
     if (s->reset_components != reset_components) {
         g_prev_reset = s->reset_components;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -18,6 +19,7 @@
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
 #include "Classes/script/instruction_frame.h"
+#include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/hit_area.h"
@@ -411,12 +413,6 @@ int game_confirm_quick_load()
     return open_rows(94, 95, 96, 0, -2, 3);
 }
 
-int game_quick_load()
-{
-    // The load runs at the end of the game screen's fade-out; without that step nothing is loaded.
-    return 0;
-}
-
 int game_confirm_quit()
 {
     if (!confirm_bit(7)) return 1;
@@ -555,6 +551,8 @@ void game_handle_text_click(int item)
     if (item >= 0 && item < 64) {
         if (item < msg_get_page_value(m)) {
             if (msg_on_click(m, fast, 1)) msgwin_choice_select(item);
+        } else if (!fast) {
+            hot_activate(item);
         }
         return;
     }
@@ -777,7 +775,11 @@ int game_input_step(int load_state)
             if (m >= 0) item = ITEM_MENU_FIRST + m;
         }
     }
-    if (item == -1) item = hit_update_hover(hit_list_global(), x, y);
+    if (item == -1) {
+        hot_update_rects();
+        item = hot_hit_test(x, y, hit_update_hover(hit_list_global(), x, y));
+        if (phase == 0 || phase == 2) hot_update_hover(item);
+    }
     item = game_input_frame_update(item);
     if (app_input_allowed() && phase >= 0 && phase <= 4) {
         const int deferred = load_state ? -1 : game_take_deferred_action();
@@ -817,4 +819,7 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks)
     il->system_menu_button = sysmenu_op_button;
     il->skip_mode_on = msgwin_skip_on;
     sysmenu_links()->log_entries = log_entries;
+    sysmenu_links()->hotspot_enabled = hot_any_enabled;
+    game_links()->activate_cancel_hotspot = hot_activate_cancel;
+    gobj_set_hotspot_query(hot_bound_to);
 }

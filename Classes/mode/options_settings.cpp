@@ -43,3 +43,9 @@ void options_apply_settings()
     }
     sound_apply_volumes();
 }
+
+void options_copy_default_bytes()
+{
+    const OPTIONS_CONFIG* o = cfg_get_options();
+    if (o) std::memcpy(syssave_get_settings2()->pad_buttons, o->bytes + 724, 4);
+}

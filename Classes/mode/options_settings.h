@@ -4,3 +4,5 @@
 
 // Applies the settings of the system save to the message engine and the sound.
 void options_apply_settings();
+// The pad's cancel and decide buttons of the player's settings from the options table.
+void options_copy_default_bytes();

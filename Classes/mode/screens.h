@@ -18,6 +18,8 @@ void Boot_Exit();
 int boot_start(int first_boot);
 int boot_load_system_save();
 int boot_load_job(void* arg);
+// The six resident system sounds, on the main thread after the load job. 0 done, 1 failed.
+int boot_load_resident_sounds();
 int boot_try_resume();
 int boot_is_finished();
 int boot_failed();
@@ -31,6 +33,31 @@ void game_set_start_kind(int kind);
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
 void game_draw(float delta, int item, int form);
+void game_set_skip_fade(int on);
+int game_get_next_mode();
+// Fade players: 0 the screen fade (level 0 black .. 256 clear), 1 a player advanced with the layers, 2 the
+// auto and skip indicators' blink. Kind 0 starts player 0 with preset 0 (fade in) or 1 (fade out).
+int game_get_tween_value(int player);
+void game_start_tween(int kind, int preset);
+// Fades out; at its end the screen switches to the next mode, calls the pending label or re-initialises.
+void game_fade_out_to_switch();
+void game_fade_out_to(int mode);
+// Calls a script label inside a fade out and in again; 1 started, 0 refused.
+int game_jump_to_script_label(int label);
+int game_get_label();
+// Quick load and the jump back to a message log entry: a fade out, then the game is replaced by the quick
+// save or the entry's snapshot. A save that cannot be used leaves the game as it was. 1 started, 0 refused.
+int game_quick_load();
+int game_log_jump(int entry);
+int game_get_load_kind();
+void game_set_window_state(int store_only, int state);
+void game_begin_movie();
+void game_end_movie();
+// 1 while the game screen runs in a phase that takes message input and the game record allows it.
+int game_is_message_input_allowed();
+// The script is about to push a screen over the game (mode_call), and the way back from it.
+void game_prepare_called_mode(int mode);
+void mode_return_to_game(int mode);
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
 // system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
@@ -68,7 +95,6 @@ int game_open_manual();
 int game_screenshot();
 int game_replay_voice();
 int game_quick_save(int kind);
-int game_quick_load();
 int game_quit();
 // Confirmations: 1 go on now, 2 a dialog was opened (phase 7), 0 not possible.
 int game_confirm_title();

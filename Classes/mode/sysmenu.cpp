@@ -185,7 +185,10 @@ int first_shown_button()
 void focus_first_or_centre(CHIT_AREA_LIST* list)
 {
     const int first = list ? hit_navigate_next(list, 0, -1, 0) : -1;
-    if (first >= 0) return;
+    if (first >= 0) {
+        hit_warp_to_entry(list, first);
+        return;
+    }
     int w = 0, h = 0;
     layout_get_window_size(&w, &h);
     hit_warp_to_point(&g_m.list, w / 2, h / 2);

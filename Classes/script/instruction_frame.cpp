@@ -8,6 +8,8 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_handlers.h"
+#include "Classes/script/instruction_hotspot.h"
+#include "Classes/script/instruction_sound.h"
 #include "engine/base/str.h"
 #include "engine/script/script_vm.h"
 
@@ -121,6 +123,29 @@ const Entry k_handlers[] = {
     {220, op_msg_text_scale},
     {222, op_msg_name_width},
     {223, op_msg_wrap},
+    // sound instructions
+    {144, op_snd_stop},
+    {145, op_snd_play},
+    {146, op_snd_play_async},
+    {147, op_snd_voice_play},
+    {148, op_snd_volume},
+    {149, op_snd_fade},
+    {150, op_snd_reload_loop},
+    {151, op_snd_pause},
+    {152, op_snd_ui_sound},
+    {153, op_snd_wait},
+    // hotspot, cursor and interface instructions
+    {81, op_hot_state},
+    {92, op_hot_define},
+    {93, op_hot_on},
+    {94, op_hot_on_event},
+    {95, op_hot_current},
+    {219, op_hot_sound},
+    {89, op_cursor_load},
+    {90, op_cursor_reset},
+    {203, op_hot_scroll_area},
+    {91, op_ui_state},
+    {202, op_sys_frame_flag},
 };
 
 }  // namespace

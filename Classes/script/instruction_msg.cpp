@@ -74,21 +74,6 @@ int object_picture(int object, int32_t* picture, int32_t* w, int32_t* h)
     return gobj_image_size(object, w, h, 0);
 }
 
-// Binds the name plate's texture to its object, at the plate's placement.
-void bind_name_plate(const MSGWIN_NAME_PLATE& n)
-{
-    if (g_hooks.bind_name_plate) {
-        g_hooks.bind_name_plate(n.object);
-        return;
-    }
-    GRAPHIC_OBJECT* o = gobj_object(n.object, 0);
-    if (!o) return;
-    o->attached = MSGWIN_SLOT_NAME;
-    o->attached_x = (int16_t)n.plate_x;
-    o->attached_y = (int16_t)n.plate_y;
-    o->attached_scale = (int16_t)n.scale;
-}
-
 void store_snapshot(CSCRIPT_VM* g_vm_of_thread, SCRIPT_THREAD* thread, int script, int32_t string)
 {
     CWORK_BUFFER* buf = workbuf_a();
@@ -407,7 +392,8 @@ GAME_HANDLER(op_msg_name)
             n.plate_x = n.x;
             n.plate_y = n.y;
         }
-        if (n.object >= 0) bind_name_plate(n);
+        if (n.object >= 0 && g_hooks.bind_name_plate) g_hooks.bind_name_plate(n.object);
+        else if (n.object >= 0) msgwin_bind_name_plate();
     }
     const int script = archive_script_index(vm, thread);
     if (!(r->state.flags & MSGF_PAGE_SET) && script >= 0 && backlog_enabled(msgwin_backlog()) &&

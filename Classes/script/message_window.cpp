@@ -327,8 +327,9 @@ void msgwin_update(int hovered, float delta)
         if (!(events[0] & (1u << e))) continue;
         const MSG_TEXT_EVENT& ev = s->events[e];
         if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, owner_thread());
-        else if (ev.kind == 2) sound_play_se(ev.a, ev.b);
-        else if (ev.kind == 3) sound_play_voice(ev.a, ev.b);
+        // Sounds of text events play on the script's channels 0-15 only, never on the system channels.
+        else if (ev.kind == 2 && ev.a >= 0 && ev.a < 16) sound_play_se(ev.a, ev.b);
+        else if (ev.kind == 3 && ev.a >= 0 && ev.a < 16) sound_play_voice(ev.a, ev.b);
     }
     if (result == 0 || result == 2) {
         const int t = owner_thread();
@@ -1060,6 +1061,17 @@ void msgwin_hide_name()
     gx_free_texture(MSGWIN_SLOT_NAME);
 }
 
+void msgwin_bind_name_plate()
+{
+    const MSGWIN_NAME_PLATE& n = rec()->name;
+    GRAPHIC_OBJECT* o = gobj_object(n.object, 0);
+    if (!o) return;
+    o->attached = MSGWIN_SLOT_NAME;
+    o->attached_x = (int16_t)n.plate_x;
+    o->attached_y = (int16_t)n.plate_y;
+    o->attached_scale = (int16_t)n.scale;
+}
+
 void msgwin_name_reset()
 {
     MSGWIN_NAME_PLATE& n = rec()->name;
@@ -1085,14 +1097,7 @@ void msgwin_after_load()
     if (n.object < -1 || n.object >= 64) n.object = -1;
     if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) r->owner_thread = -1;
     if (r->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
-    if (n.shown && n.name[0] && msgwin_draw_name() == 0) {
-        if (GRAPHIC_OBJECT* o = gobj_object(n.object, 0)) {
-            o->attached = MSGWIN_SLOT_NAME;
-            o->attached_x = (int16_t)n.plate_x;
-            o->attached_y = (int16_t)n.plate_y;
-            o->attached_scale = (int16_t)n.scale;
-        }
-    }
+    if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
     msgwin_snapshots_clear();
 }
 

@@ -186,6 +186,8 @@ const char* msgwin_ruby_text(int i);  // null when segment i has no ruby
 // Name plate.
 int msgwin_draw_name();
 void msgwin_hide_name();
+// Binds the plate's texture to its graphic object at the plate's placement.
+void msgwin_bind_name_plate();
 void msgwin_name_reset();
 
 // After a load: fonts rebuilt, the restored message and name plate drawn again (a damaged message state is

@@ -386,7 +386,11 @@ int g2d_alpha_test(CG2D* g, int32_t id, int32_t x, int32_t y, int32_t mode, int3
     G2D_IMAGE* n = find_node(g, id);
     if (!n || !n->rec.pixels || x < 0 || y < 0 || x >= n->rec.width || y >= n->rec.height)
         return 0;
-    int32_t a = (int32_t)px_a(*g2d_px(&n->rec, x, y));
+    return g2d_alpha_compare((int32_t)px_a(*g2d_px(&n->rec, x, y)), mode, value);
+}
+
+int g2d_alpha_compare(int32_t a, int32_t mode, int32_t value)
+{
     switch (mode) {
     case 0: return a < value;
     case 1: return a == value;

@@ -177,6 +177,8 @@ CLIP_RECT* g2d_get_clip_rect(CG2D* g);
 void g2d_fill(CG2D* g, int32_t id, int32_t r, int32_t gr, int32_t b, int32_t a);
 void g2d_fill_rgb(CG2D* g, int32_t id, int32_t r, int32_t gr, int32_t b);
 int g2d_alpha_test(CG2D* g, int32_t id, int32_t x, int32_t y, int32_t mode, int32_t value);
+// The comparison of an alpha test: alpha <, ==, <=, >, !=, >= value for modes 0-5; other modes give 0.
+int g2d_alpha_compare(int32_t alpha, int32_t mode, int32_t value);
 void g2d_set_mask_offset(CG2D* g, int32_t slot, int32_t mask_x, int32_t mask_y);
 int g2d_alloc_aux(CG2D* g, G2D_IMAGE_RECORD* rec, int32_t byte_count);
 void g2d_free_aux(CG2D* g, G2D_IMAGE_RECORD* rec);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
@@ -162,4 +163,35 @@ TEST_F(GobjOps, FillColourAndPlanes)
     gobj_planes_update(4.0f);
     EXPECT_EQ(call(op_plane_get, {2}, &out), 0);
     EXPECT_EQ(out, (std::vector<int32_t>{10, 20}));
+}
+
+TEST_F(GobjOps, ScreenFilterFadeAndToneInstructions)
+{
+    fx_fade_init();
+    fx_fade_reset();
+    fx_tint_reset();
+    EXPECT_EQ(call(op_screen_overlay, {1, 96}), 0);
+    EXPECT_EQ(fx_filter_kind(), 1);
+    EXPECT_EQ(fx_filter_strength(), 96);
+
+    EXPECT_EQ(call(op_screen_fade_color, {0x1FF, 128, 0}), 0);  // components cut to bytes
+    EXPECT_EQ(fx_fade_colour(), 0xFFFF8000u);
+    EXPECT_EQ(call(op_screen_fade, {0, 100, 20, 0}), 0);
+    EXPECT_EQ(fx_fade_value(), 0);
+    g_skip = 1;  // skipping finishes transitions at once
+    EXPECT_EQ(call(op_screen_fade, {0, 100, 20, 0}), 0);
+    EXPECT_EQ(fx_fade_value(), 100);
+
+    EXPECT_EQ(call(op_screen_tone, {-1, 30, 30, 20, 0}), 0);
+    EXPECT_EQ(fx_tint_value(3), 30);
+    EXPECT_EQ(call(op_screen_tone, {4, 30, 60, 0, 0}), 1);  // no such channel: an error
+    EXPECT_EQ(fx_tint_value(0), 30);
+    EXPECT_EQ(call(op_screen_tone, {1}), 1);  // missing operands
+
+    // The table sends the opcodes to these handlers.
+    register_game_instructions(m.vm.get());
+    EXPECT_EQ(m.vm->handlers[137], op_screen_overlay);
+    EXPECT_EQ(m.vm->handlers[138], op_screen_fade);
+    EXPECT_EQ(m.vm->handlers[139], op_screen_fade_color);
+    EXPECT_EQ(m.vm->handlers[143], op_screen_tone);
 }

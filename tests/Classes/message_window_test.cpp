@@ -8,6 +8,7 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
@@ -398,6 +399,22 @@ TEST_F(MsgWin, AfterLoadRedrawsAValidMessageAndDropsADamagedOne)
     msgwin_draw(0, 0, 0, -1, 0);
 }
 
+TEST_F(MsgWin, NamePlateBindsToItsObjectAndLetsGoWhenHidden)
+{
+    gobj_init();
+    load(0, ".string \"\"\ngame 76, 3, 10, 20, 0, -1, -1\ngame 75, \"Mika\"\nend: wait 100000\njmp end\n");
+    m.step();
+    const GRAPHIC_OBJECT* o = gobj_object(3, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->attached, MSGWIN_SLOT_NAME);
+    EXPECT_EQ(o->attached_x, 10);
+    EXPECT_EQ(o->attached_y, 20);
+    ASSERT_STREQ(vm_script_string(m.vm.get(), &m.t(0), 0), "");
+    EXPECT_EQ(call(op_msg_name, {0}), 0);
+    EXPECT_EQ(o->attached, -1);
+    EXPECT_EQ(msgwin_record()->name.shown, 0);
+}
+
 // The window over the sound layer: voice channels 10-12 (base 0), a data folder whose "voice.dat" has a
 // sound in entry 0 and damaged bytes in entry 1, and "sound.dat" with one sound.
 struct MsgWinVoice : MsgWin {
@@ -478,6 +495,11 @@ TEST_F(MsgWinVoice, MissingOrDamagedVoiceFilePlaysNothingAndTheTextGoesOn)
 {
     struct Case { const char* what; int entry; bool remove; } cases[] = {
         {"damaged entry", 1, false}, {"entry outside the archive", 9, false}, {"no voice archive", 0, true}};
+    // A channel below the script's channels is refused: system channel 5 stays free.
+    voice_page(-5, 0);
+    for (int i = 0; i < 15; ++i) frame();
+    EXPECT_EQ(sound_get_state(5), SOUND_STATE_FREE);
+    EXPECT_EQ(m.r(0, 1), 7);
     for (const Case& c : cases) {
         if (c.remove) std::remove((dir.path() + "/base/voice.dat").c_str());
         voice_page(0, c.entry);

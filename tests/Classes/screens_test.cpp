@@ -180,4 +180,114 @@ TEST_F(Screens, PlayerTextSpeedTimesTheReveal)
     game_set_auto_advance(1);
 }
 
+// A label jump fades out, runs the label as a child of the focus thread with the window's log off, fades in
+// and lets the game go on; a movie holds the script until it ends.
+TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
+{
+    const std::vector<uint8_t> entries[] = {
+        assemble(".byte 63\n.slot \"Before.@I@P\"\n.byte 63\n.slot \"After.@I@P\"\nret\n"),
+        assemble("ret\n"),
+        assemble(".byte 63\n.slot \"Label.@I@P\"\nret\n"),
+    };
+    std::vector<std::string> images;
+    for (const auto& e : entries) images.emplace_back(e.begin(), e.end());
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
+    app_game_init();
+    ASSERT_EQ(script_load_all(), 0);
+    app_new_game();
+    game_set_auto_advance(0);
+    game_set_start_kind(0);
+    mode_change_now(modes, MODE_GAME);
+    auto text = [] {
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0 ? std::string(s.segments[0].text) : std::string();
+    };
+    // Frames until the page waits for its click, at most n.
+    auto run_to = [&](const std::string& page, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (text() == page && msg_is_waiting(msgwin_engine())) return true;
+            mode_manager_run(modes);
+        }
+        return false;
+    };
+    ASSERT_TRUE(run_to("Before.", 300));
+    const int logged = backlog_entry_count(msgwin_backlog());
+
+    ASSERT_EQ(game_jump_to_script_label(2), 1);
+    EXPECT_EQ(screen_mode_phase(), 6);
+    ASSERT_TRUE(run_to("Label.", 300));
+    EXPECT_EQ(screen_mode_phase(), 2);
+    EXPECT_EQ(backlog_entry_count(msgwin_backlog()), logged);
+    msg_on_click(msgwin_engine(), 0, 0);
+    int faded_in = 0;
+    for (int i = 0; i < 300 && screen_mode_phase() != 0; ++i) {
+        mode_manager_run(modes);
+        faded_in |= screen_mode_phase() == 5;
+    }
+    EXPECT_EQ(faded_in, 1);
+    EXPECT_EQ(game_get_label(), -1);
+    // The message the label interrupted is shown again, then the script goes on.
+    ASSERT_TRUE(run_to("Before.", 300));
+    msg_on_click(msgwin_engine(), 0, 0);
+    ASSERT_TRUE(run_to("After.", 300));
+    EXPECT_GT(backlog_entry_count(msgwin_backlog()), logged);
+
+    // No movie plays here: the movie phase ends at its first frame and the page stays.
+    game_begin_movie();
+    EXPECT_EQ(screen_mode_phase(), 4);
+    mode_manager_run(modes);
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(text(), "After.");
+    game_set_auto_advance(1);
+}
+
+// A menu screen entered through the fade-out keeps the running game; coming back fades in where it was.
+// The title does not: the game is reset on the way out.
+TEST_F(Screens, MenuScreenKeepsTheGameAndTheTitleResetsIt)
+{
+    const std::vector<uint8_t> entries[] = {
+        assemble(".byte 63\n.slot \"Before.@I@P\"\n.byte 63\n.slot \"After.@I@P\"\nret\n"),
+        assemble("ret\n"),
+    };
+    std::vector<std::string> images;
+    for (const auto& e : entries) images.emplace_back(e.begin(), e.end());
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
+    app_game_init();
+    ASSERT_EQ(script_load_all(), 0);
+    app_new_game();
+    game_set_auto_advance(0);
+    game_set_start_kind(0);
+    mode_change_now(modes, MODE_GAME);
+    auto waiting_on = [](const std::string& page) {
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0 && page == s.segments[0].text &&
+               msg_is_waiting(msgwin_engine());
+    };
+    auto run_until = [&](auto done, int n) {
+        for (int i = 0; i < n && !done(); ++i) mode_manager_run(modes);
+        return done();
+    };
+    ASSERT_TRUE(run_until([&] { return waiting_on("Before."); }, 300));
+    savegame_flag_set(100, 1);
+
+    constexpr int kOptions = 4;
+    game_fade_out_to(kOptions);
+    ASSERT_TRUE(run_until([&] { return mode_manager_current(modes) == kOptions; }, 300));
+    EXPECT_EQ(savegame_flag_get(100), 1);
+    mode_change_now(modes, MODE_GAME);
+    EXPECT_EQ(screen_mode_phase(), 5);
+    ASSERT_TRUE(run_until([] { return screen_mode_phase() == 0; }, 300));
+    EXPECT_TRUE(waiting_on("Before."));
+    EXPECT_EQ(savegame_flag_get(100), 1);
+    msg_on_click(msgwin_engine(), 0, 0);
+    ASSERT_TRUE(run_until([&] { return waiting_on("After."); }, 300));
+
+    game_fade_out_to(MODE_TITLE);
+    ASSERT_TRUE(run_until([&] { return mode_manager_current(modes) == MODE_TITLE; }, 300));
+    EXPECT_EQ(savegame_flag_get(100), 0);
+    game_set_auto_advance(1);
+}
+
 }  // namespace

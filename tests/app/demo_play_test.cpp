@@ -22,70 +22,21 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/app/demo_shell_fixture.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr uint32_t kStart = 50000;
-
 const std::vector<std::string> kDemoPages = {"Good morn", "Text can ", "A page wi", "That is a"};
 
-struct DemoPlay : ::testing::Test {
-    testsupport::TempDir dir;
-    uint32_t now = kStart;
+struct DemoPlay : DemoShell {
     std::vector<std::string> pages;
     std::vector<uint32_t> page_times;  // when each page first showed, since the input started
     // Auto and skip as seen after each frame of the script (time since the input started).
     std::vector<std::pair<uint32_t, int>> auto_changes, skip_changes;
 
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C", 1);
-        setenv("ZEM_MSGBOX", "stderr", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        unsetenv("ZEM_INPUT_SCRIPT");
-        fs_set_module_dir(dir.path().c_str());
-        ASSERT_EQ(system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
-        clock_fake_install(kStart, 0);
-        std::memset(app_state(), 0, sizeof(APP_STATE));
-        ASSERT_EQ(app_startup_pre_window(), 0);
-        ASSERT_EQ(app_create_window(0), 0);
-        ASSERT_EQ(app_startup_post_window(), 0);
-        mode_change_now(app_state()->modes, MODE_BOOT);
-        app_state()->main_loop_running = 1;
-    }
-    void TearDown() override
-    {
-        if (app_state()->window) {
-            msg_send(app_state()->window, WM_CLOSE, 0, 0);
-            pump();
-        }
-        platform::input_script_stop();
-        clock_fake_remove();
-        fs_set_module_dir(nullptr);
-    }
-    static void pump()
-    {
-        MSG m;
-        while (msg_peek(&m)) {
-            if (!msg_get(&m)) break;
-            msg_dispatch(&m);
-        }
-    }
-    int mode() const { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
-    void frame()
-    {
-        pump();
-        if (!app_state()->modes) return;
-        app_frame();
-        now += 16;
-        clock_fake_set(now);
-    }
     // Boots (the load job runs on its own thread, so real time passes too) until the game screen runs.
     void boot()
     {
@@ -94,6 +45,18 @@ struct DemoPlay : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(mode(), MODE_GAME);
+        // The scenario first loads its background on the loader worker, in real time while the clock here is
+        // fake: input starts once the first page shows, so the times below do not depend on that load.
+        for (int i = 0; i < 3000 && !first_page_shown() && mode() == MODE_GAME; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(first_page_shown());
+    }
+    static bool first_page_shown()
+    {
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0;
     }
     // Starts the input script and runs frames until it is done and `after_ms` more have passed, or the game
     // screen has ended.

@@ -1,0 +1,536 @@
+// The drawing device of renderer kind 1 over OpenGL 3.3 core. Every texture keeps its CPU copy; the device
+// copy is made and refreshed on the render thread (the thread that started the device) when a draw uses
+// the texture, so worker jobs can create and fill textures while the main thread draws. The screen is a
+// render target of the window's client size, read back and shown by the window's presenter.
+#include "engine/graphics/g3d_device.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/base/random.h"
+#include "engine/base/str.h"
+#include "engine/graphics/g3d_shader.h"
+#include "platform/window.h"
+
+namespace {
+
+uint32_t colour_dword(const float c[4])
+{
+    auto byte = [](float v) { return uint32_t(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255)); };
+    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+G3D_MATRIX translation(float x, float y, float z)
+{
+    return G3D_MATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}};
+}
+
+G3D_MATRIX scaling(float x, float y, float z)
+{
+    return G3D_MATRIX{{{x, 0, 0, 0}, {0, y, 0, 0}, {0, 0, z, 0}, {0, 0, 0, 1}}};
+}
+
+// Rotation matrices for row vectors (p x M).
+G3D_MATRIX rotation_x(float a)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    return G3D_MATRIX{{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}}};
+}
+
+G3D_MATRIX rotation_y(float a)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    return G3D_MATRIX{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
+}
+
+G3D_MATRIX rotation_z(float a)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    return G3D_MATRIX{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
+
+void copy_detail(char16_t* out, size_t cap, const char16_t* text)
+{
+    if (!out || !cap) return;
+    size_t i = 0;
+    for (; text[i] && i + 1 < cap; ++i) out[i] = text[i];
+    out[i] = 0;
+}
+
+void detail_text(char16_t* out, size_t cap, int32_t japanese, const char* call)
+{
+    char16_t name[64];
+    size_t i = 0;
+    for (; call[i] && i + 1 < 64; ++i) name[i] = char16_t(uint8_t(call[i]));
+    name[i] = 0;
+    char16_t buf[256];
+    str_format_w(buf, 256, japanese ? u"\u3000エラーが発生した処理: %s" : u"  An error occurred at: %s", name);
+    copy_detail(out, cap, buf);
+}
+
+}  // namespace
+
+// ---- textures ----
+
+CGL_TEXTURE::~CGL_TEXTURE()
+{
+    if (gl_) device_->discard_texture(gl_);
+}
+
+void CGL_TEXTURE::release()
+{
+    if (gl_) device_->discard_texture(gl_);
+    gl_ = 0;
+    CG3D_TEXTURE::release();
+}
+
+int CGL_TEXTURE::read_back()
+{
+    if (!render_target_) return 1;
+    return device_->read_back(this);
+}
+
+// ---- the device ----
+
+CG3D_IF_GL::CG3D_IF_GL(void* window)
+{
+    window_ = window;
+}
+
+CG3D_IF_GL::~CG3D_IF_GL()
+{
+    free_all_textures();
+    if (gl_) {
+        flush_discarded();
+        if (back_buffer_) platform::gl_texture_delete(gl_, back_buffer_);
+        platform::gl_device_destroy(gl_);
+    }
+}
+
+bool CG3D_IF_GL::on_render_thread() const
+{
+    return gl_ && std::this_thread::get_id() == render_thread_;
+}
+
+CG3D_TEXTURE* CG3D_IF_GL::new_texture()
+{
+    return new CGL_TEXTURE(this);
+}
+
+int CG3D_IF_GL::init_device(uint32_t window_style, int32_t width, int32_t height, int32_t windowed,
+                            int32_t min_texture, int32_t shader_requirement, int32_t japanese, char16_t* detail,
+                            size_t detail_cap)
+{
+    (void)shader_requirement;  // every OpenGL 3.3 core context has programmable shaders
+    if (CG3D_IF::init(window_style, width, height, windowed)) {
+        detail_text(detail, detail_cap, japanese, "init");
+        return 1;
+    }
+    char reason[256] = {};
+    gl_ = platform::gl_device_create(reason, sizeof reason);
+    if (!gl_) {
+        detail_text(detail, detail_cap, japanese, reason[0] ? reason : "SDL_GL_CreateContext");
+        return 1;
+    }
+    render_thread_ = std::this_thread::get_id();
+    const int32_t max_tex = platform::gl_device_max_texture_size(gl_);
+    if (max_tex < min_texture) {
+        char16_t buf[1024];
+        const char16_t* fmt =
+            japanese ? u"以下の「Direct3D グラフィック機能」が必要です。\n・頂点シェーダー : バージョン 2.0 以上 "
+                       u"(現在の環境: バージョン %.1f) \n・ピクセル シェーダー : バージョン 2.0 以上 (現在の環境: "
+                       u"バージョン %.1f) \n・最大テクスチャー サイズ : %dx%d 以上 (現在の環境: %dx%d) "
+                     : u"The following \"Direct3D capabilities\" is required.\n- Vertex Shader: version 2.0 or "
+                       u"higher (Current: version %.1f) \n- Pixel Shader: version 2.0 or higher (Current: version "
+                       u"%.1f) \n- Max texture size: %dx%d or higher (Current: %dx%d) ";
+        str_format_w(buf, 1024, fmt, 3.0, 3.0, min_texture, min_texture, max_tex, max_tex);
+        copy_detail(detail, detail_cap, buf);
+        return 2;
+    }
+    fallback_ = new CG2D;
+    g2d_init(fallback_, width, height, 32);
+
+    // The grey noise texture of the noise effect.
+    if (create_texture(G3D_SLOT_NOISE, 256, 256, 0) == 0) {
+        int32_t pitch = 0;
+        uint8_t* bits = nullptr;
+        if (lock_texture(G3D_SLOT_NOISE, &pitch, &bits, nullptr, 1) == 0) {
+            for (int32_t y = 0; y < 256; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * pitch);
+                for (int32_t x = 0; x < 256; ++x) {
+                    const uint32_t g = uint32_t(rnd_next()) & 0xFF;
+                    row[x] = 0xFF000000u | g << 16 | g << 8 | g;
+                }
+            }
+            unlock_texture(G3D_SLOT_NOISE);
+        }
+    }
+    if (setup_states(japanese, detail, detail_cap)) return 1;
+    return 0;
+}
+
+int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_cap)
+{
+    for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES) {
+        char log[512];
+        if (platform::gl_program_create(gl_, t.id, t.body, t.masked, log, sizeof log)) {
+            // A technique that cannot be built would draw wrong pictures: the device does not start.
+            char call[64];
+            std::snprintf(call, sizeof call, "program %d", t.id);
+            detail_text(detail, detail_cap, japanese, call);
+            std::fprintf(stderr, "drawing device: program %d: %s\n", t.id, log);
+            return 1;
+        }
+    }
+    platform::gl_set_blend(gl_, 0);
+    platform::gl_set_colour_mask(gl_, 15);
+    current_blend_ = 0;
+    current_target_ = G3D_TARGET_FREED;
+    update_camera_viewport();
+    return 0;
+}
+
+void CG3D_IF_GL::discard_texture(uint32_t tex)
+{
+    if (on_render_thread()) {
+        flush_discarded();
+        platform::gl_texture_delete(gl_, tex);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(discard_lock_);
+    discarded_.push_back(tex);
+}
+
+void CG3D_IF_GL::flush_discarded()
+{
+    std::vector<uint32_t> list;
+    {
+        std::lock_guard<std::mutex> lock(discard_lock_);
+        list.swap(discarded_);
+    }
+    for (uint32_t t : list) platform::gl_texture_delete(gl_, t);
+}
+
+uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
+{
+    if (!t || !t->pixels() || !on_render_thread()) return 0;
+    int32_t aw = 0, ah = 0;
+    t->get_alloc_size(&aw, &ah);
+    if (!t->gl_) {
+        t->gl_ = platform::gl_texture_create(gl_, aw, ah, t->is_render_target());
+        if (!t->gl_) return 0;
+        t->set_cpu_dirty(true);
+    }
+    if (t->cpu_dirty()) {
+        platform::gl_texture_upload(gl_, t->gl_, aw, ah, t->pixels(), aw);
+        t->set_cpu_dirty(false);
+        t->set_gpu_newer(false);
+    }
+    return t->gl_;
+}
+
+int CG3D_IF_GL::read_back(CGL_TEXTURE* t)
+{
+    if (!t->gpu_newer()) return 0;
+    if (!on_render_thread() || !t->gl_ || !t->pixels()) return 1;
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    int32_t aw = 0, ah = 0;
+    t->get_alloc_size(&aw, &ah);
+    if (platform::gl_texture_download(gl_, t->gl_, aw, ah, t->pixels(), aw)) return 1;
+    t->set_gpu_newer(false);
+    return 0;
+}
+
+CGL_TEXTURE* CG3D_IF_GL::slot_texture(int32_t id)
+{
+    TEXTURE_SLOT* s = find_slot(id);
+    return s ? static_cast<CGL_TEXTURE*>(s->texture) : nullptr;
+}
+
+void CG3D_IF_GL::keep_target(int32_t target)
+{
+    if (CGL_TEXTURE* t = g3d_is_slot_id(target) ? slot_texture(target) : nullptr) t->read_back();
+}
+
+void CG3D_IF_GL::mark_drawn()
+{
+    if (!g3d_is_slot_id(current_target_)) return;
+    if (CGL_TEXTURE* t = slot_texture(current_target_)) t->set_gpu_newer(true);
+}
+
+int CG3D_IF_GL::ensure_back_buffer()
+{
+    int cw = width_, ch = height_;
+    if (window_) platform::window_get_client_size(static_cast<platform::WINDOW*>(window_), &cw, &ch);
+    if (cw < 1 || ch < 1) cw = width_, ch = height_;
+    if (back_buffer_ && cw == bb_w_ && ch == bb_h_) return 0;
+    if (back_buffer_) platform::gl_texture_delete(gl_, back_buffer_);
+    back_buffer_ = platform::gl_texture_create(gl_, cw, ch, 1);
+    bb_w_ = back_buffer_ ? cw : 0, bb_h_ = back_buffer_ ? ch : 0;
+    if (!back_buffer_) return 1;
+    platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_);
+    platform::gl_clear(gl_, 0xFF000000u);
+    if (current_target_ == G3D_TARGET_SCREEN) current_target_ = G3D_TARGET_FREED;
+    return 0;
+}
+
+int CG3D_IF_GL::switch_target(int32_t id)
+{
+    if (id == current_target_) return 0;
+    if (!on_render_thread()) return 1;
+    flush_discarded();
+    if (!g3d_is_slot_id(id)) {
+        if (ensure_back_buffer() || platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_)) return 1;
+        current_target_ = G3D_TARGET_SCREEN;
+    } else {
+        CGL_TEXTURE* t = slot_texture(id);
+        if (!t || !t->is_render_target()) return 1;
+        const uint32_t tex = sync(t);
+        int32_t w = 0, h = 0;
+        t->get_image_size(&w, &h);
+        if (!tex || platform::gl_set_target(gl_, tex, w, h)) return 1;
+        current_target_ = id;
+    }
+    update_camera_size();
+    return 0;
+}
+
+void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    CGL_TEXTURE* t = slot_texture(id);
+    if (!t) return;
+    if (!t->is_render_target() || !on_render_thread()) {
+        CG3D_IF::fill_texture(id, r, g, b, a);
+        return;
+    }
+    // A render target is cleared on the device; its CPU copy is refreshed when it is next read.
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    const uint32_t tex = sync(t);
+    int32_t w = 0, h = 0;
+    t->get_alloc_size(&w, &h);
+    if (!tex || platform::gl_set_target(gl_, tex, w, h)) return;
+    platform::gl_clear(gl_, uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+    t->set_gpu_newer(true);
+    current_target_ = G3D_TARGET_FREED;
+}
+
+// ---- node executors ----
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_set_target(PRIMITIVE_NODE* n)
+{
+    switch_target(static_cast<PRIM_TARGET_NODE*>(n)->target);
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_blend(PRIMITIVE_NODE* n)
+{
+    const int32_t kind = static_cast<PRIM_BLEND_NODE*>(n)->blend;
+    if (kind < 0 || kind > 5 || !on_render_thread()) return n;
+    platform::gl_set_blend(gl_, kind);
+    current_blend_ = kind;
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_colour_mask(PRIMITIVE_NODE* n)
+{
+    if (on_render_thread()) platform::gl_set_colour_mask(gl_, static_cast<PRIM_COLOUR_MASK_NODE*>(n)->mask & 0xF);
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
+{
+    if (!on_render_thread()) return n;
+    auto* s = static_cast<PRIM_SCISSOR_NODE*>(n);
+    int64_t x0 = s->x, y0 = s->y, x1 = int64_t(s->x) + s->width, y1 = int64_t(s->y) + s->height;
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    int32_t tw = bb_w_, th = bb_h_;
+    if (g3d_is_slot_id(current_target_)) get_image_size(current_target_, &tw, &th);
+    auto clamp = [](int64_t v, int64_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+    x0 = clamp(x0, tw), x1 = clamp(x1, tw), y0 = clamp(y0, th), y1 = clamp(y1, th);
+    platform::gl_set_scissor(gl_, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_clear(PRIMITIVE_NODE* n)
+{
+    auto* c = static_cast<PRIM_CLEAR_NODE*>(n);
+    if (!on_render_thread() || !(c->flags & 0xF)) return n;
+    platform::gl_clear(gl_, uint32_t(c->a & 255) << 24 | uint32_t(c->r & 255) << 16 | uint32_t(c->g & 255) << 8 |
+                                uint32_t(c->b & 255));
+    mark_drawn();
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
+{
+    auto* l = static_cast<PRIM_LINE_NODE*>(n);
+    if (switch_target(l->target)) return n;
+    platform::gl_set_blend(gl_, 0);
+    current_blend_ = 0;
+    // Pixel centres lie at half coordinates.
+    platform::GL_VERTEX v[2] = {{float(l->x1) + 0.5f, float(l->y1) + 0.5f, 0, l->colour1, 0, 0, 0, 0},
+                                {float(l->x0) + 0.5f, float(l->y0) + 0.5f, 0, l->colour0, 0, 0, 0, 0}};
+    platform::GL_DRAW d = {};
+    d.program = G3D_TECH_FILL;
+    d.mvp = &get_view_projection()->m[0][0];
+    d.vertices = v, d.count = 2, d.mode = platform::GL_PRIM_LINES;
+    platform::gl_draw(gl_, &d);
+    mark_drawn();
+    return n;
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_fill_rect(PRIMITIVE_NODE* n)
+{
+    auto* f = static_cast<PRIM_FILL_NODE*>(n);
+    if (switch_target(f->target)) return n;
+    const float x0 = float(f->x), y0 = float(f->y), x1 = float(f->x) + float(f->width), y1 = float(f->y) + float(f->height);
+    const uint32_t c = f->colour;
+    platform::GL_VERTEX v[6] = {{x0, y1, 0, c, 0, 0, 0, 0}, {x0, y0, 0, c, 0, 0, 0, 0}, {x1, y1, 0, c, 0, 0, 0, 0},
+                                {x1, y1, 0, c, 0, 0, 0, 0}, {x0, y0, 0, c, 0, 0, 0, 0}, {x1, y0, 0, c, 0, 0, 0, 0}};
+    platform::GL_DRAW d = {};
+    d.program = G3D_TECH_FILL;
+    d.mvp = &get_view_projection()->m[0][0];
+    d.vertices = v, d.count = 6, d.mode = platform::GL_PRIM_TRIANGLES;
+    platform::gl_draw(gl_, &d);
+    mark_drawn();
+    return n;
+}
+
+void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th, int32_t t2w, int32_t t2h,
+                               platform::GL_VERTEX* out)
+{
+    float left = float(s->sx), top = float(s->sy), right = float(s->sx) + float(s->w), bottom = float(s->sy) + float(s->h);
+    if (s->transform) left += 0.5f, top += 0.5f, right -= 0.5f, bottom -= 0.5f;
+    left /= float(tw), right /= float(tw), top /= float(th), bottom /= float(th);
+    if (s->flip == 0 || s->flip == 2) std::swap(left, right);
+    if (s->flip == 1 || s->flip == 2) std::swap(top, bottom);
+    float l2 = 0, t2 = 0, r2 = 0, b2 = 0;
+    if (t2w > 0 && t2h > 0) {
+        l2 = float(s->tex2_x) / float(t2w), r2 = (float(s->tex2_x) + float(s->tex2_w)) / float(t2w);
+        t2 = float(s->tex2_y) / float(t2h), b2 = (float(s->tex2_y) + float(s->tex2_h)) / float(t2h);
+    }
+    // T(-pivot) S Rz Rx Ry T(pivot) T(destination); pixel centres lie at half coordinates, so no half-pixel
+    // shift is needed to put texel centres on pixel centres.
+    G3D_MATRIX m = translation(-s->pivot[0], -s->pivot[1], 0);
+    const G3D_MATRIX steps[] = {scaling(s->scale[0], s->scale[1], s->scale[2]), rotation_z(s->rotation[2]),
+                                rotation_x(s->rotation[0]), rotation_y(s->rotation[1]),
+                                translation(s->pivot[0], s->pivot[1], 0),
+                                translation(float(s->dx), float(s->dy), 0)};
+    for (const G3D_MATRIX& step : steps) g3d_matrix_multiply(&m, &m, &step);
+    const float w = float(s->w), h = float(s->h);
+    const G3D_VECTOR3 p[4] = {g3d_transform_point(&m, {0, 0, 0}), g3d_transform_point(&m, {w, 0, 0}),
+                              g3d_transform_point(&m, {0, h, 0}), g3d_transform_point(&m, {w, h, 0})};
+    const uint32_t c = colour_dword(s->colour);
+    auto vert = [&](int i, float u, float v, float u2, float v2) {
+        return platform::GL_VERTEX{p[i].x, p[i].y, p[i].z, c, u, v, u2, v2};
+    };
+    out[0] = vert(2, left, bottom, l2, b2);
+    out[1] = vert(0, left, top, l2, t2);
+    out[2] = vert(3, right, bottom, r2, b2);
+    out[3] = vert(3, right, bottom, r2, b2);
+    out[4] = vert(0, left, top, l2, t2);
+    out[5] = vert(1, right, top, r2, t2);
+}
+
+PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
+{
+    auto* first = static_cast<PRIM_SPRITE_NODE*>(n);
+    if (!on_render_thread()) return n;
+    CGL_TEXTURE* src = slot_texture(first->source);
+    if (!src || !src->pixels()) return n;
+    // The texture drawn into cannot be sampled at the same time.
+    if (first->source == current_target_) return n;
+    const uint32_t tex0 = sync(src);
+    if (!tex0) return n;
+    int32_t tw = 0, th = 0, t2w = 0, t2h = 0;
+    src->get_alloc_size(&tw, &th);
+    uint32_t tex1 = 0;
+    CGL_TEXTURE* second = nullptr;
+    if (first->tex2 != 0 && first->tex2 != first->source && first->tex2 != current_target_)
+        second = slot_texture(first->tex2);
+    if (second && (tex1 = sync(second)) != 0) second->get_alloc_size(&t2w, &t2h);
+
+    PRIMITIVE_NODE* last = n;
+    PRIM_SPRITE_NODE* last_sprite = first;
+    int32_t quads = 0;
+    for (PRIMITIVE_NODE* cur = n; cur;) {
+        auto* s = static_cast<PRIM_SPRITE_NODE*>(cur);
+        quad_vertices(s, tw, th, tex1 ? t2w : 0, tex1 ? t2h : 0, &batch_[size_t(quads) * 6]);
+        ++quads;
+        last = cur, last_sprite = s;
+        if (quads == kBatchQuads) break;
+        // Join the next quad of the same state, passing over target and blend nodes that change nothing.
+        PRIMITIVE_NODE* next = cur->next;
+        while (next && ((next->kind == PRIM_TARGET && static_cast<PRIM_TARGET_NODE*>(next)->target == current_target_) ||
+                        (next->kind == PRIM_BLEND && static_cast<PRIM_BLEND_NODE*>(next)->blend == current_blend_)))
+            next = next->next;
+        if (!next || next->kind != PRIM_SPRITE) break;
+        auto* t = static_cast<PRIM_SPRITE_NODE*>(next);
+        if (t->source != first->source || t->technique != first->technique || t->transform != first->transform ||
+            t->tex2 != first->tex2 || std::memcmp(t->params, first->params, sizeof t->params) != 0)
+            break;
+        cur = next;
+    }
+    const G3D_TECHNIQUE* tech = g3d_technique(last_sprite->technique);
+    platform::GL_DRAW d = {};
+    d.program = tech ? tech->id : G3D_TECH_COPY;
+    d.mvp = &get_view_projection()->m[0][0];
+    d.tex0 = tex0, d.tex1 = tex1;
+    d.linear0 = tech && tech->filter ? (tech->filter == 1) : last_sprite->transform != 0;
+    d.repeat1 = tech ? tech->repeat_tex2 : 0;
+    d.params = last_sprite->params;
+    d.vertices = batch_.data(), d.count = quads * 6, d.mode = platform::GL_PRIM_TRIANGLES;
+    platform::gl_draw(gl_, &d);
+    mark_drawn();
+    return last;
+}
+
+// ---- frame ----
+
+int CG3D_IF_GL::present()
+{
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    if (!on_render_thread() || !back_buffer_) return 0;
+    frame_.resize(size_t(bb_w_) * bb_h_);
+    if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, frame_.data(), bb_w_)) return 1;
+    if (window_) platform::present_bgra(static_cast<platform::WINDOW*>(window_), frame_.data(), bb_w_, bb_h_, bb_w_);
+    return 0;
+}
+
+int CG3D_IF_GL::read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h)
+{
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    if (!on_render_thread() || !back_buffer_) return 1;
+    out->resize(size_t(bb_w_) * bb_h_);
+    if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, out->data(), bb_w_)) return 1;
+    *w = bb_w_, *h = bb_h_;
+    return 0;
+}
+
+int CG3D_IF_GL::capture_to_g2d(CG2D* g, int32_t id)
+{
+    G2D_IMAGE_RECORD* img = g ? g2d_find_image(g, id) : nullptr;
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    if (!img || read_screen(&px, &w, &h)) return 1;
+    // Only what both pictures hold is copied.
+    const int32_t cw = img->width < w ? img->width : w, ch = img->height < h ? img->height : h;
+    for (int32_t y = 0; y < ch; ++y) std::memcpy(img->pixels + size_t(y) * img->width, &px[size_t(y) * w], size_t(cw) * 4);
+    return 0;
+}
+
+int CG3D_IF_GL::capture_to_texture(int32_t id)
+{
+    CGL_TEXTURE* t = slot_texture(id);
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    if (!t || read_screen(&px, &w, &h)) return 1;
+    return t->write_pixels(px.data(), w, h);
+}
+
+CG3D_IF* g3d_create_device(void* window)
+{
+    return new CG3D_IF_GL(window);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// CG3D_IF_GL: the drawing device of renderer kind 1, over the OpenGL device of the platform layer.
+#include <array>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/graphics/g3d.h"
+#include "platform/gl/gl_device.h"
+
+class CG3D_IF_GL;
+
+// A texture with its device copy; the device copy is made on the render thread when first drawn.
+class CGL_TEXTURE : public CG3D_TEXTURE {
+public:
+    explicit CGL_TEXTURE(CG3D_IF_GL* device) : device_(device) {}
+    ~CGL_TEXTURE() override;
+    void release() override;
+    int read_back() override;
+
+private:
+    friend class CG3D_IF_GL;
+    CG3D_IF_GL* device_;
+    uint32_t gl_ = 0;
+};
+
+class CG3D_IF_GL : public CG3D_IF {
+public:
+    explicit CG3D_IF_GL(void* window);
+    ~CG3D_IF_GL() override;
+
+    int init_device(uint32_t window_style, int32_t width, int32_t height, int32_t windowed, int32_t min_texture,
+                    int32_t shader_requirement, int32_t japanese, char16_t* detail, size_t detail_cap) override;
+    bool has_device() const override { return gl_ != nullptr; }
+    int present() override;
+    void fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+    int capture_to_g2d(CG2D* g, int32_t id) override;
+    int capture_to_texture(int32_t id) override;
+    // The screen (back buffer) as last drawn; 0 on success.
+    int read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h);
+
+    // Texture support for CGL_TEXTURE.
+    void discard_texture(uint32_t tex);
+    int read_back(CGL_TEXTURE* t);
+
+protected:
+    CG3D_TEXTURE* new_texture() override;
+    void keep_target(int32_t target) override;
+    PRIMITIVE_NODE* exec_line(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_sprites(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_fill_rect(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_set_target(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_clear(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_scissor(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_colour_mask(PRIMITIVE_NODE* n) override;
+    PRIMITIVE_NODE* exec_blend(PRIMITIVE_NODE* n) override;
+
+private:
+    static constexpr int32_t kBatchQuads = 143;
+
+    bool on_render_thread() const;
+    int setup_states(int32_t japanese, char16_t* detail, size_t detail_cap);
+    // The device copy of a texture, made or refreshed from the CPU copy; 0 when none can be made.
+    uint32_t sync(CGL_TEXTURE* t);
+    CGL_TEXTURE* slot_texture(int32_t id);
+    void flush_discarded();
+    int ensure_back_buffer();
+    int switch_target(int32_t id);
+    void mark_drawn();
+    void quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th, int32_t t2w, int32_t t2h,
+                       platform::GL_VERTEX* out);
+
+    platform::GL_DEVICE* gl_ = nullptr;
+    std::thread::id render_thread_;
+    uint32_t back_buffer_ = 0;
+    int32_t bb_w_ = 0, bb_h_ = 0;
+    std::array<platform::GL_VERTEX, kBatchQuads * 6> batch_{};
+    std::vector<uint32_t> frame_;
+    std::mutex discard_lock_;
+    std::vector<uint32_t> discarded_;
+};

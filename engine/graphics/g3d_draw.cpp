@@ -1,0 +1,575 @@
+// The draw call of the drawing interface: a draw request filled from the call, an effect builder chosen by
+// the effect kind that appends command nodes, and the execution of the lists.
+#include "engine/base/random.h"
+#include "engine/graphics/g3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr size_t kNodeAlign = alignof(PRIMITIVE_NODE);
+
+template <typename T>
+T* alloc_node(CG3D_PRIMITIVE* p, uint8_t kind)
+{
+    static_assert(sizeof(T) <= 255);
+    return static_cast<T*>(prim_alloc_node(p, kind, sizeof(T)));
+}
+
+size_t rounded(size_t n)
+{
+    return (n + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
+}
+
+}  // namespace
+
+// ---- command list ----
+
+CG3D_PRIMITIVE::~CG3D_PRIMITIVE()
+{
+    std::free(arena);
+}
+
+int prim_create_arena(CG3D_PRIMITIVE* p, size_t capacity)
+{
+    std::free(p->arena);
+    p->arena = static_cast<uint8_t*>(std::malloc(capacity ? capacity : 1));
+    p->capacity = p->arena ? capacity : 0;
+    prim_rewind(p);
+    return p->arena ? 0 : 1;
+}
+
+void prim_rewind(CG3D_PRIMITIVE* p)
+{
+    p->used = 0;
+    p->head = p->tail = nullptr;
+    p->overflowed = false;
+}
+
+PRIMITIVE_NODE* prim_alloc_node(CG3D_PRIMITIVE* p, uint8_t kind, size_t size)
+{
+    const size_t n = rounded(size);
+    if (!p->arena || n > 255 || p->used + n > p->capacity) {
+        p->overflowed = true;
+        return nullptr;
+    }
+    auto* node = reinterpret_cast<PRIMITIVE_NODE*>(p->arena + p->used);
+    std::memset(node, 0, n);
+    node->kind = kind;
+    node->size = uint8_t(n);
+    p->used += n;
+    if (p->tail) p->tail->next = node;
+    else p->head = node;
+    p->tail = node;
+    return node;
+}
+
+void prim_append_target(CG3D_PRIMITIVE* p, int32_t target)
+{
+    if (auto* n = alloc_node<PRIM_TARGET_NODE>(p, PRIM_TARGET)) n->target = target;
+}
+
+void prim_append_scissor(CG3D_PRIMITIVE* p, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (auto* n = alloc_node<PRIM_SCISSOR_NODE>(p, PRIM_SCISSOR)) n->x = x, n->y = y, n->width = w, n->height = h;
+}
+
+void prim_append_blend(CG3D_PRIMITIVE* p, int32_t blend)
+{
+    if (auto* n = alloc_node<PRIM_BLEND_NODE>(p, PRIM_BLEND)) n->blend = blend;
+}
+
+void prim_append_colour_mask(CG3D_PRIMITIVE* p, int32_t mask)
+{
+    if (auto* n = alloc_node<PRIM_COLOUR_MASK_NODE>(p, PRIM_COLOUR_MASK)) n->mask = mask;
+}
+
+int CG3D_IF::execute_draw_list(CG3D_PRIMITIVE* list)
+{
+    CG3D_PRIMITIVE* l = list ? list : &list_;
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    for (PRIMITIVE_NODE* n = l->head; n; n = n->next) {
+        switch (n->kind) {
+        case PRIM_LINE: n = exec_line(n); break;
+        case PRIM_FILL: n = exec_fill_rect(n); break;
+        case PRIM_SPRITE: n = exec_sprites(n); break;
+        case PRIM_TARGET: n = exec_set_target(n); break;
+        case PRIM_CLEAR: n = exec_clear(n); break;
+        case PRIM_SCISSOR: n = exec_scissor(n); break;
+        case PRIM_COLOUR_MASK: n = exec_colour_mask(n); break;
+        case PRIM_BLEND: n = exec_blend(n); break;
+        default: break;
+        }
+    }
+    prim_rewind(l);
+    return 0;
+}
+
+// ---- requests to nodes ----
+
+void CG3D_IF::set_draw_colour(DRAW_REQUEST* r, float cr, float cg, float cb, float ca)
+{
+    r->colour[0] = cr, r->colour[1] = cg, r->colour[2] = cb, r->colour[3] = ca;
+}
+
+void CG3D_IF::append_colour_mask(DRAW_REQUEST* r, int32_t mask)
+{
+    prim_append_colour_mask(r->body, mask);
+}
+
+void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
+{
+    TEXTURE_SLOT* slot = find_slot(r->source);
+    if (!slot) return;
+    const CG3D_SPRITE sp = slot->sprite;
+    if (!keep && sp.opacity_set && sp.opacity != 255) {
+        set_draw_colour(r, 1, 1, 1, float(sp.opacity) / 255.0f);
+        r->blend = BLEND_NORMAL;
+    }
+    if (sp.rotation_used) {
+        for (int i = 0; i < 3; ++i) r->rotation[i] = sp.rotation[i] * kDegToRad;
+        r->pivot[0] = float(r->w) * 0.5f, r->pivot[1] = float(r->h) * 0.5f;
+        r->transform = (sp.rotation[0] != 0 || sp.rotation[1] != 0 || sp.rotation[2] != 0) ? 1 : 0;
+    }
+    if (sp.scale_used) {
+        for (int i = 0; i < 3; ++i) r->scale[i] = sp.scale[i];
+        r->pivot[0] = sp.pivot[0], r->pivot[1] = sp.pivot[1];
+        r->transform = (sp.scale[0] != 1 || sp.scale[1] != 1 || sp.scale[2] != 1) ? 1 : 0;
+    }
+    prim_append_blend(r->body, r->blend);
+    auto* n = alloc_node<PRIM_SPRITE_NODE>(r->body, PRIM_SPRITE);
+    if (!n) return;
+    n->dx = r->dx, n->dy = r->dy;
+    n->source = r->source, n->sx = r->sx, n->sy = r->sy, n->w = r->w, n->h = r->h;
+    n->tex2 = r->tex2, n->tex2_x = r->tex2_x, n->tex2_y = r->tex2_y, n->tex2_w = r->tex2_w, n->tex2_h = r->tex2_h;
+    n->technique = r->technique;
+    n->transform = camera_transformed_ ? 1 : r->transform;
+    n->flip = r->flip;
+    std::memcpy(n->params, r->params, sizeof n->params);
+    std::memcpy(n->rotation, r->rotation, sizeof n->rotation);
+    std::memcpy(n->scale, r->scale, sizeof n->scale);
+    std::memcpy(n->pivot, r->pivot, sizeof n->pivot);
+    n->extra = r->extra;
+    std::memcpy(n->colour, r->colour, sizeof n->colour);
+}
+
+// ---- effect builders ----
+
+void CG3D_IF::fx_copy(DRAW_REQUEST* r)
+{
+    r->technique = 1001, r->blend = BLEND_NONE;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_channel_fade(DRAW_REQUEST* r)
+{
+    r->technique = 1002, r->blend = BLEND_NORMAL;
+    const int32_t levels[3] = {r->p7, r->p8, r->p9};
+    for (int i = 0; i < 3; ++i) {
+        append_colour_mask(r, 1 << i);
+        set_draw_colour(r, 1, 1, 1, 1.0f - float(levels[i]) / 256.0f);
+        append_sprite_draw(r, 1);
+    }
+    if (r->p10 != 0) {
+        append_colour_mask(r, 8);
+        set_draw_colour(r, 1, 1, 1, 1.0f - float(r->p7) / 256.0f);
+        r->technique = 1003;
+        append_sprite_draw(r, 1);
+    }
+    append_colour_mask(r, 15);
+}
+
+void CG3D_IF::fx_half(DRAW_REQUEST* r)
+{
+    r->technique = 1002, r->blend = BLEND_NORMAL;
+    set_draw_colour(r, 1, 1, 1, r->p7 == 0 ? 0.5f : r->p7 == 1 ? 0.25f : 0.0f);
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_add_level(DRAW_REQUEST* r, int32_t blend)
+{
+    r->technique = 1020;
+    set_draw_colour(r, (float(r->p7) / 256.0f + 1) / 2, (float(r->p8) / 256.0f + 1) / 2,
+                    (float(r->p9) / 256.0f + 1) / 2, 0.5f);
+    r->blend = uint8_t(blend);
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_add(DRAW_REQUEST* r, int32_t blend)
+{
+    r->technique = 1002, r->blend = uint8_t(blend);
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_channel_offset(DRAW_REQUEST* r)
+{
+    if (r->p7 > 0) {
+        r->technique = 1004;
+        set_draw_colour(r, float(r->p7) / 255, float(r->p8) / 255, float(r->p9) / 255, float(r->p10) / 255);
+    } else {
+        r->technique = 1012;
+        set_draw_colour(r, float(-r->p7) / 255, float(-r->p8) / 255, float(-r->p9) / 255, float(-r->p10) / 255);
+    }
+    r->blend = BLEND_NONE;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_fill_rect(DRAW_REQUEST* r)
+{
+    prim_append_blend(r->body, BLEND_NONE);
+    auto* n = alloc_node<PRIM_FILL_NODE>(r->body, PRIM_FILL);
+    r->source = r->target;
+    if (!n) return;
+    // Placed at the destination, where the compositor fills too.
+    n->target = r->target, n->x = r->dx, n->y = r->dy, n->width = r->w, n->height = r->h;
+    n->colour = uint32_t(r->p10 & 255) << 24 | uint32_t(r->p7 & 255) << 16 | uint32_t(r->p8 & 255) << 8 |
+                uint32_t(r->p9 & 255);
+}
+
+void CG3D_IF::fx_gamma_blend(DRAW_REQUEST* r)
+{
+    r->technique = 1022;
+    r->params[0] = float(r->p7) / 100, r->params[1] = float(r->p8) / 100, r->params[2] = float(r->p9) / 100;
+    r->params[3] = 1.0f;
+    r->blend = BLEND_NORMAL;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_grayscale(DRAW_REQUEST* r)
+{
+    r->technique = 1023;
+    set_draw_colour(r, 1, 1, 1, r->p11 == G2D_P_NONE ? 1.0f : float(r->p11) / 255);
+    r->blend = BLEND_NORMAL;
+    append_sprite_draw(r, 1);
+}
+
+void CG3D_IF::fx_rotate(DRAW_REQUEST* r)
+{
+    r->transform = 1;
+    // Turned the way the compositor turns (counter-clockwise on the screen for a positive angle).
+    r->rotation[2] = -float(r->p7) * 0.01f * kDegToRad;
+    r->pivot[0] = float(r->p8 - r->dx), r->pivot[1] = float(r->p9 - r->dy);
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_rotate_degrees(DRAW_REQUEST* r)
+{
+    r->pivot[0] = r->pivot[1] = 0;
+    r->transform = 1;
+    r->rotation[2] = float(r->p7) * kDegToRad;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_stretch(DRAW_REQUEST* r)
+{
+    if (r->w == 0 || r->h == 0) return;
+    r->scale[0] = float(r->p7) / float(r->w), r->scale[1] = float(r->p8) / float(r->h);
+    if (r->p10 & 0x10) r->transform = 1;
+    if (r->p10 & 1) r->pivot[0] = float(r->w) / 2, r->pivot[1] = float(r->h) / 2;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_flip(DRAW_REQUEST* r)
+{
+    r->flip = uint8_t(r->p7 & 0xFF);
+    r->technique = 1001, r->blend = BLEND_NORMAL;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_mosaic(DRAW_REQUEST* r)
+{
+    if (r->p7 > 1) {
+        r->technique = 1024;
+        r->params[0] = float(r->w) / float(r->p7), r->params[1] = float(r->h) / float(r->p7);
+        r->params[2] = r->w ? float(r->p7) / float(r->w) : 0, r->params[3] = r->h ? float(r->p7) / float(r->h) : 0;
+    } else {
+        r->technique = 1001;
+    }
+    r->blend = BLEND_NONE;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_invert(DRAW_REQUEST* r)
+{
+    r->technique = 1025, r->blend = BLEND_NONE;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_noise(DRAW_REQUEST* r)
+{
+    set_draw_colour(r, 1 - float(r->p7) / 256, 1 - float(r->p8) / 256, 1 - float(r->p9) / 256, 1);
+    r->technique = 1026;
+    r->tex2 = G3D_SLOT_NOISE;
+    r->params[0] = float(r->w), r->params[1] = float(r->h), r->params[2] = float(rnd_next() & 0xFF), r->params[3] = 0;
+    r->blend = BLEND_NONE;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_colourise(DRAW_REQUEST* r)
+{
+    r->technique = 1027;
+    set_draw_colour(r, 1, 1, 1, r->p11 == G2D_P_NONE ? 1.0f : float(r->p11) / 255);
+    r->params[0] = float(r->p7), r->params[1] = float(r->p8), r->params[2] = float(r->p9), r->params[3] = 0;
+    r->blend = BLEND_NORMAL;
+    append_sprite_draw(r, 1);
+}
+
+void CG3D_IF::fx_blend(DRAW_REQUEST* r, const int32_t tint[3], const float mask_offset[2], int32_t blend)
+{
+    const int32_t level = r->p7;
+    const int32_t base = level >= 0 ? 1004 : 1012;
+    const float alpha = float(std::abs(level)) / 255;
+    const bool white = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
+    int32_t tech = base;
+    if (blend == BLEND_MULTIPLY) {
+        tech = base + 4;
+        set_draw_colour(r, 0, 0, 0, alpha);
+    } else if (blend == BLEND_SCREEN) {
+        tech = base + 6;
+        set_draw_colour(r, 0, 0, 0, alpha);
+    } else if (white) {
+        set_draw_colour(r, 0, 0, 0, alpha);
+    } else {
+        tech = base + 2;
+        set_draw_colour(r, float(tint[0]) / 255, float(tint[1]) / 255, float(tint[2]) / 255, alpha);
+    }
+    if (r->p10 != 0) {
+        tech += 1;
+        r->tex2 = r->source + r->p10;
+        r->tex2_x = r->sx, r->tex2_y = r->sy, r->tex2_w = r->w, r->tex2_h = r->h;
+        r->params[0] = mask_offset[0], r->params[1] = mask_offset[1];
+    }
+    r->technique = tech;
+    r->blend = uint8_t(blend);
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_composite(DRAW_REQUEST* r)
+{
+    const int32_t base = r->source;
+    r->source = base + 1;
+    r->tex2 = base + 2;
+    r->tex2_x = r->sx, r->tex2_y = r->sy, r->tex2_w = r->w, r->tex2_h = r->h;
+    r->technique = 1028;
+    r->params[0] = float(r->p7) / 255;
+    r->blend = BLEND_NORMAL;
+    append_sprite_draw(r, 0);
+}
+
+void CG3D_IF::fx_rotate_alpha(DRAW_REQUEST* r)
+{
+    r->technique = r->p10 >= 0 ? 1004 : 1012;
+    set_draw_colour(r, 0, 0, 0, float(std::abs(r->p10)) / 255);
+    r->blend = BLEND_NORMAL;
+    fx_rotate(r);
+}
+
+void CG3D_IF::fx_stretch_alpha(DRAW_REQUEST* r)
+{
+    r->technique = r->p9 >= 0 ? 1004 : 1012;
+    set_draw_colour(r, 0, 0, 0, float(std::abs(r->p9)) / 255);
+    r->blend = BLEND_NORMAL;
+    fx_stretch(r);
+}
+
+void CG3D_IF::fx_wave(DRAW_REQUEST* r)
+{
+    r->p10 = 0;
+    fx_wave_alpha(r);
+}
+
+void CG3D_IF::fx_wave_alpha(DRAW_REQUEST* r)
+{
+    r->technique = r->p10 >= 0 ? 1004 : 1012;
+    set_draw_colour(r, 0, 0, 0, float(std::abs(r->p10)) / 255);
+    r->blend = BLEND_NORMAL;
+    const int32_t dx = r->dx, dy = r->dy, sx = r->sx, sy = r->sy, w = r->w, h = r->h;
+    // Only rows and columns that lie in the source picture are drawn.
+    int32_t pw = 0, ph = 0;
+    if (get_image_size(r->source, &pw, &ph)) return;
+    if (r->p7 == 0) {
+        for (int32_t i = std::max(0, -sy); i < h && int64_t(sy) + i < ph; ++i) {
+            r->sy = sy + i, r->h = 1;
+            r->dx = dx + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
+            r->dy = dy + i;
+            append_sprite_draw(r, 0);
+        }
+    } else if (r->p7 == 1) {
+        for (int32_t i = std::max(0, -sx); i < w && int64_t(sx) + i < pw; ++i) {
+            r->sx = sx + i, r->w = 1;
+            r->dx = dx + i;
+            r->dy = dy + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
+            append_sprite_draw(r, 0);
+        }
+    }
+}
+
+// ---- software fallback ----
+
+void CG3D_IF::draw_effect_software(DRAW_REQUEST* r)
+{
+    if (!fallback_) return;
+    const int32_t source = r->source == G3D_SLOT_SELF ? r->target : r->source;
+    if (!find_slot(source)) return;
+    int32_t tw = 0, th = 0;
+    if (target_size(r->target, &tw, &th) || !g3d_is_slot_id(r->target)) return;
+    if (g2d_create_image(fallback_, r->target, tw, th, 0)) return;
+    download_to_g2d(r->target, fallback_);
+    if (source != r->target) {
+        int32_t sw = 0, sh = 0;
+        if (get_image_size(source, &sw, &sh) || g2d_create_image(fallback_, source, sw, sh, 0)) {
+            g2d_free_image(fallback_, r->target);
+            return;
+        }
+        download_to_g2d(source, fallback_);
+    }
+    *g2d_get_clip_rect(fallback_) = clip_;
+    g2d_draw(fallback_, r->target, source, r->dx, r->dy, r->sx, r->sy, r->w, r->h, r->kind, r->p7, r->p8, r->p9,
+             r->p10, G2D_P_NONE);
+    upload_from_g2d(r->target, fallback_);
+    g2d_free_image(fallback_, r->target);
+    if (source != r->target) g2d_free_image(fallback_, source);
+}
+
+// ---- the draw call ----
+
+int CG3D_IF::prepare_self_copy(int32_t target, int32_t w, int32_t h)
+{
+    int32_t cw = 0, ch = 0;
+    TEXTURE_SLOT* s = find_slot(G3D_SLOT_SELF);
+    if (!s || !s->texture || !s->texture->is_render_target() || get_image_size(G3D_SLOT_SELF, &cw, &ch) ||
+        cw != w || ch != h) {
+        if (create_texture(G3D_SLOT_SELF, w, h, 1)) return 1;
+    }
+    CG3D_PRIMITIVE copy;
+    if (prim_create_arena(&copy, 512)) return 1;
+    prim_append_target(&copy, G3D_SLOT_SELF);
+    prim_append_scissor(&copy, 0, 0, w, h);
+    prim_append_blend(&copy, BLEND_NONE);
+    auto* n = alloc_node<PRIM_SPRITE_NODE>(&copy, PRIM_SPRITE);
+    if (!n) return 1;
+    n->source = target, n->w = w, n->h = h, n->technique = 1001, n->flip = 0xFF;
+    n->scale[0] = n->scale[1] = n->scale[2] = 1.0f;
+    for (float& c : n->colour) c = 1.0f;
+    execute_draw_list(&copy);
+    return 0;
+}
+
+void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
+                         int32_t h, int32_t kind_flags, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11)
+{
+    const int32_t kind = kind_flags & ~G2D_CLIP_FLAG;
+    if (kind < 0 || kind >= G2D_KIND_COUNT) return;
+    int32_t tw = 0, th = 0;
+    if (target_size(target, &tw, &th)) return;
+
+    // A wave appends one quad per row or column: its list is sized to hold them all.
+    size_t body_cap = 1024;
+    if (kind == G2D_KIND_WAVE || kind == G2D_KIND_WAVE_ALPHA) {
+        // One quad per row or column of the source picture at most.
+        int32_t pw = 0, ph = 0;
+        get_image_size(source, &pw, &ph);
+        const int64_t count = std::max<int64_t>(0, std::min<int64_t>(std::max(w, h), std::max(pw, ph)));
+        body_cap += size_t(count) * (rounded(sizeof(PRIM_BLEND_NODE)) + rounded(sizeof(PRIM_SPRITE_NODE)));
+    }
+    CG3D_PRIMITIVE prologue, body;
+    if (prim_create_arena(&prologue, 512) || prim_create_arena(&body, body_cap)) return;
+
+    DRAW_REQUEST r = {};
+    r.body = &body;
+    r.kind = kind_flags;
+    r.target = target, r.dx = dx, r.dy = dy, r.target_w = tw, r.target_h = th;
+    r.source = source, r.sx = sx, r.sy = sy, r.w = w, r.h = h;
+    r.p7 = p7, r.p8 = p8, r.p9 = p9, r.p10 = p10, r.p11 = p11;
+    r.technique = 1001;
+    r.flip = 0xFF;
+    r.scale[0] = r.scale[1] = r.scale[2] = 1.0f;
+    for (float& c : r.colour) c = 1.0f;
+    r.source_slot = source;
+
+    switch (kind) {
+    case 0: fx_copy(&r); break;
+    case 1: fx_channel_fade(&r); break;
+    case 2: fx_half(&r); break;
+    case 3: fx_add_level(&r, BLEND_ADD); break;
+    case 4: fx_add(&r, BLEND_ADD); break;
+    case 5: fx_add_level(&r, BLEND_SUBTRACT); break;
+    case 6: fx_add(&r, BLEND_SUBTRACT); break;
+    case 9: case 50: case 51: case 52: case 53: case 54: case 55: return;
+    case 18:
+        // One technique adds or subtracts all four channels: offsets of mixed signs go to the compositor.
+        if ((p7 >= 0 && p8 >= 0 && p9 >= 0 && p10 >= 0 && p7 > 0) || (p7 <= 0 && p8 <= 0 && p9 <= 0 && p10 <= 0))
+            fx_channel_offset(&r);
+        else {
+            r.source = source == target ? G3D_SLOT_SELF : source;
+            draw_effect_software(&r);
+            return;
+        }
+        break;
+    case 19: fx_fill_rect(&r); break;
+    case 22: fx_gamma_blend(&r); break;
+    case 23: fx_grayscale(&r); break;
+    case 26: fx_flip(&r); break;
+    case 27: fx_mosaic(&r); break;
+    case 28: fx_invert(&r); break;
+    case 29: fx_noise(&r); break;
+    case 32: fx_wave(&r); break;
+    case 34: fx_rotate(&r); break;
+    case 35: fx_rotate_degrees(&r); break;
+    case 36: fx_stretch(&r); break;
+    case 37: fx_colourise(&r); break;
+    case 40: case 41: case 42: case 56: case 57: {
+        TEXTURE_SLOT* s = find_slot(source);
+        if (!s) return;
+        const int32_t blend = kind == 40 ? 1 : kind == 41 ? 2 : kind == 42 ? 3 : kind == 56 ? 4 : 5;
+        const CG3D_SPRITE sp = s->sprite;
+        fx_blend(&r, sp.tint, sp.mask_offset, blend);
+        break;
+    }
+    case 44: fx_composite(&r); break;
+    case 46: fx_wave_alpha(&r); break;
+    case 47: fx_rotate_alpha(&r); break;
+    case 48: fx_stretch_alpha(&r); break;
+    default:
+        r.source = source == target ? G3D_SLOT_SELF : source;
+        draw_effect_software(&r);
+        return;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    // Drawing onto itself: quads that read the target read an unchanged copy of it instead.
+    bool self = false;
+    for (PRIMITIVE_NODE* n = body.head; n; n = n->next) {
+        if (n->kind != PRIM_SPRITE) continue;
+        auto* s = static_cast<PRIM_SPRITE_NODE*>(n);
+        self = self || s->source == target || (s->tex2 != 0 && s->tex2 == target);
+    }
+    if (self && g3d_is_slot_id(target)) {
+        if (prepare_self_copy(target, tw, th)) return;
+        for (PRIMITIVE_NODE* n = body.head; n; n = n->next) {
+            if (n->kind != PRIM_SPRITE) continue;
+            auto* s = static_cast<PRIM_SPRITE_NODE*>(n);
+            if (s->source == target) s->source = G3D_SLOT_SELF;
+            if (s->tex2 != 0 && s->tex2 == target) s->tex2 = G3D_SLOT_SELF;
+        }
+    }
+    prim_append_target(&prologue, target);
+    if (kind_flags & G2D_CLIP_FLAG) {
+        prim_append_scissor(&prologue, clip_.x, clip_.y, clip_.width, clip_.height);
+        prim_append_scissor(&body, 0, 0, tw, th);
+    }
+    execute_draw_list(&prologue);
+    execute_draw_list(&body);
+}
+
+void CG3D_IF::draw_image_keep(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
+                              int32_t w, int32_t h, int32_t kind, int32_t p7, int32_t p8, int32_t p9, int32_t p10,
+                              int32_t p11)
+{
+    draw_image(target, source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, p11);
+    keep_target(target);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The built-in effects of the hardware renderer: one technique per id 1000-1028, each a fragment-shader
+// body over the shared inputs (vCol the vertex colour, vUv0 and vUv1 the texture coordinates, SrcTex0 and
+// SrcTex1 the textures, fParam four floats) that writes oColor. Values are 0-1.
+#include <cstdint>
+
+struct G3D_TECHNIQUE {
+    int32_t id;
+    int32_t masked;      // the vertex stage shifts the second coordinate by fParam.xy
+    int32_t filter;      // 0 the draw's filter, 1 always linear, 2 always point
+    int32_t repeat_tex2; // the second texture repeats
+    const char* body;
+};
+
+constexpr int32_t G3D_TECHNIQUE_COUNT = 29;
+extern const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT];
+// The technique of an id, null for ids outside 1000-1028.
+const G3D_TECHNIQUE* g3d_technique(int32_t id);

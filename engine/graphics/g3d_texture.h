@@ -1,0 +1,63 @@
+#pragma once
+// CG3D_TEXTURE: the picture of one texture slot. Every texture keeps a CPU copy of its pixels (32-bit
+// B, G, R, A, rows of the allocated width); a device keeps its own copy in video memory and synchronises
+// the two: pixels written through a lock are uploaded before the next draw that uses the texture, and a
+// render target's drawn content is read back before the CPU reads it.
+#include <cstdint>
+
+#include "engine/graphics/image.h"
+
+struct G3D_RECT {
+    int32_t left, top, right, bottom;
+};
+
+class CG3D_TEXTURE {
+public:
+    CG3D_TEXTURE() = default;
+    virtual ~CG3D_TEXTURE();
+    CG3D_TEXTURE(const CG3D_TEXTURE&) = delete;
+    CG3D_TEXTURE& operator=(const CG3D_TEXTURE&) = delete;
+
+    // An empty texture of w x h (render targets start transparent black; so do plain ones here). 0 or 1.
+    virtual int create(int32_t w, int32_t h, int32_t render_target);
+    // Decodes a picture from a file (memory null) or a memory block of `size` bytes. 0 or 1.
+    virtual int load_image(const char16_t* path, const void* memory, uint32_t a, uint32_t size,
+                           int32_t render_target);
+    // Gives up the device copy and the CPU copy.
+    virtual void release();
+    // Copies `rows` rows of `row_length` pixels into the picture, clipped to the allocated size. 0 or 1.
+    int write_pixels(const uint32_t* pixels, int32_t row_length, int32_t rows);
+    // Locks a rectangle (null: the whole picture) of the CPU copy; out: pitch in bytes and the address of
+    // the rectangle's first pixel. A render target is read back first. 0 or 1.
+    int lock(int32_t* pitch, uint8_t** bits, const G3D_RECT* rect, int32_t write);
+    int unlock();
+    virtual void on_device_lost() {}
+    virtual void on_device_reset() {}
+    // Render target: the device content copied into the CPU copy (0); plain textures 1.
+    virtual int read_back() { return render_target_ ? 0 : 1; }
+
+    void get_alloc_size(int32_t* w, int32_t* h) const { *w = alloc_w_, *h = alloc_h_; }
+    void get_image_size(int32_t* w, int32_t* h) const { *w = info_.width, *h = info_.height; }
+    const CIMAGE_INFO& get_image_info() const { return info_; }
+    int is_render_target() const { return render_target_; }
+    // CPU copy (alloc_w x alloc_h pixels), null before create.
+    uint32_t* pixels() { return pixels_; }
+    // The CPU copy changed since the device last took it.
+    bool cpu_dirty() const { return cpu_dirty_; }
+    void set_cpu_dirty(bool v) { cpu_dirty_ = v; }
+    // The device drew into the texture since the CPU copy was last refreshed.
+    bool gpu_newer() const { return gpu_newer_; }
+    void set_gpu_newer(bool v) { gpu_newer_ = v; }
+
+protected:
+    // The allocated size for a picture size (the device has no size restriction: unchanged).
+    virtual void compute_alloc_size(int32_t* w, int32_t* h) const { (void)w, (void)h; }
+    int allocate(int32_t w, int32_t h, int32_t render_target);
+
+    int32_t alloc_w_ = 0, alloc_h_ = 0;
+    CIMAGE_INFO info_ = {};
+    uint32_t* pixels_ = nullptr;
+    int32_t render_target_ = 0;
+    bool cpu_dirty_ = false, gpu_newer_ = false;
+    bool locked_ = false, lock_write_ = false;
+};

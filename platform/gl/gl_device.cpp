@@ -1,0 +1,454 @@
+#include "platform/gl/gl_device.h"
+
+#include <SDL2/SDL.h>
+#include <GL/glcorearb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+#define GL_FUNCTIONS(X)                                                                                      \
+    X(PFNGLGETSTRINGPROC, glGetString)                                                                        \
+    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                                                    \
+    X(PFNGLGETERRORPROC, glGetError)                                                                          \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                                    \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                                              \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                                    \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                                \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                                      \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                                \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                                \
+    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                                    \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                            \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                      \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                            \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                  \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                              \
+    X(PFNGLREADPIXELSPROC, glReadPixels)                                                                      \
+    X(PFNGLVIEWPORTPROC, glViewport)                                                                          \
+    X(PFNGLSCISSORPROC, glScissor)                                                                            \
+    X(PFNGLENABLEPROC, glEnable)                                                                              \
+    X(PFNGLDISABLEPROC, glDisable)                                                                            \
+    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                                        \
+    X(PFNGLBLENDEQUATIONPROC, glBlendEquation)                                                                \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                                                        \
+    X(PFNGLCLEARCOLORPROC, glClearColor)                                                                      \
+    X(PFNGLCLEARPROC, glClear)                                                                                \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                                                  \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                                  \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                                \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                                    \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                                          \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                                                  \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                                \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                  \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                                                      \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                                    \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                                  \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                                        \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                                                \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                      \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                                      \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                        \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                                        \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                                                      \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                                          \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                            \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                            \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                                      \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                      \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                      \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                                                      \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                                \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                    \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                            \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                                      \
+    X(PFNGLFINISHPROC, glFinish)
+
+struct GL_FUNCS {
+#define GL_DECLARE(type, name) type name = nullptr;
+    GL_FUNCTIONS(GL_DECLARE)
+#undef GL_DECLARE
+};
+
+struct PROGRAM {
+    GLuint id = 0;
+    GLint mvp = -1, tex0 = -1, tex1 = -1, params = -1;
+};
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aCol;
+layout(location = 2) in vec2 aUv0;
+layout(location = 3) in vec2 aUv1;
+uniform mat4 mWVP;
+uniform vec4 fParam;
+out vec4 vCol;
+out vec2 vUv0;
+out vec2 vUv1;
+void main()
+{
+    vec4 p = mWVP * vec4(aPos, 1.0);
+    // Texture row 0 is the picture's top row: the target's top goes to framebuffer row 0.
+    p.y = -p.y;
+    gl_Position = p;
+    vCol = aCol;
+    vUv0 = aUv0;
+    vUv1 = aUv1 + MASK_SHIFT * fParam.xy;
+}
+)";
+
+const char* const kFragmentHead = R"(#version 330 core
+in vec4 vCol;
+in vec2 vUv0;
+in vec2 vUv1;
+uniform sampler2D SrcTex0;
+uniform sampler2D SrcTex1;
+uniform vec4 fParam;
+out vec4 oColor;
+)";
+
+}  // namespace
+
+struct GL_DEVICE {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GL_FUNCS f;
+    GLuint vao = 0, vbo = 0;
+    std::map<uint32_t, GLuint> framebuffers;  // render-target texture -> framebuffer
+    std::map<int32_t, PROGRAM> programs;
+    GLint max_texture = 0;
+};
+
+namespace {
+
+void set_detail(char* detail, size_t cap, const char* what)
+{
+    if (!detail || !cap) return;
+    std::snprintf(detail, cap, "%s: %s", what, SDL_GetError());
+}
+
+GLuint compile(GL_FUNCS& f, GLenum kind, const char* const* parts, int count, char* log, size_t cap)
+{
+    GLuint s = f.glCreateShader(kind);
+    f.glShaderSource(s, count, parts, nullptr);
+    f.glCompileShader(s);
+    GLint ok = 0;
+    f.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        if (log && cap) f.glGetShaderInfoLog(s, GLsizei(cap), nullptr, log);
+        f.glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+void bind_texture(GL_FUNCS& f, GLenum unit, GLuint tex, GLint filter, GLint wrap)
+{
+    f.glActiveTexture(unit);
+    f.glBindTexture(GL_TEXTURE_2D, tex);
+    if (!tex) return;
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+}  // namespace
+
+GL_DEVICE* gl_device_create(char* detail, size_t cap)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        set_detail(detail, cap, "SDL video");
+        return nullptr;
+    }
+    // The OpenGL library stays loaded for the rest of the process (one extra reference that is never
+    // given back): drivers unloaded with a window would take their bookkeeping with them.
+    static const bool library_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!library_loaded) {
+        set_detail(detail, cap, "SDL_GL_LoadLibrary");
+        return nullptr;
+    }
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    auto* d = new GL_DEVICE;
+    d->window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (d->window) d->context = SDL_GL_CreateContext(d->window);
+    SDL_GL_ResetAttributes();
+    if (!d->window || !d->context) {
+        set_detail(detail, cap, d->window ? "SDL_GL_CreateContext" : "SDL_CreateWindow");
+        gl_device_destroy(d);
+        return nullptr;
+    }
+    bool loaded = true;
+#define GL_LOAD(type, name)                                                      \
+    d->f.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));            \
+    loaded = loaded && d->f.name;
+    GL_FUNCTIONS(GL_LOAD)
+#undef GL_LOAD
+    if (!loaded) {
+        if (detail && cap) std::snprintf(detail, cap, "OpenGL 3.3 functions missing");
+        gl_device_destroy(d);
+        return nullptr;
+    }
+    GL_FUNCS& f = d->f;
+    f.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->max_texture);
+    f.glGenVertexArrays(1, &d->vao);
+    f.glBindVertexArray(d->vao);
+    f.glGenBuffers(1, &d->vbo);
+    f.glBindBuffer(GL_ARRAY_BUFFER, d->vbo);
+    const GLsizei stride = sizeof(GL_VERTEX);
+    f.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    f.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+    f.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    f.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+    for (GLuint i = 0; i < 4; ++i) f.glEnableVertexAttribArray(i);
+    f.glDisable(GL_DEPTH_TEST);
+    f.glDisable(GL_CULL_FACE);
+    f.glEnable(GL_SCISSOR_TEST);
+    f.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return d;
+}
+
+void gl_device_destroy(GL_DEVICE* d)
+{
+    if (!d) return;
+    if (d->context && gl_device_bind(d) == 0) {
+        GL_FUNCS& f = d->f;
+        for (auto& [tex, fbo] : d->framebuffers) f.glDeleteFramebuffers(1, &fbo);
+        for (auto& [id, p] : d->programs) f.glDeleteProgram(p.id);
+        if (d->vbo) f.glDeleteBuffers(1, &d->vbo);
+        if (d->vao) f.glDeleteVertexArrays(1, &d->vao);
+    }
+    if (d->context) SDL_GL_DeleteContext(d->context);
+    if (d->window) SDL_DestroyWindow(d->window);
+    delete d;
+    // The video subsystem stays up: unloading the driver libraries now would leave their memory
+    // unaccounted for at exit.
+}
+
+int gl_device_bind(GL_DEVICE* d)
+{
+    if (!d || !d->context) return 1;
+    if (SDL_GL_GetCurrentContext() == d->context && SDL_GL_GetCurrentWindow() == d->window) return 0;
+    return SDL_GL_MakeCurrent(d->window, d->context) == 0 ? 0 : 1;
+}
+
+int32_t gl_device_max_texture_size(GL_DEVICE* d)
+{
+    return d ? d->max_texture : 0;
+}
+
+const char* gl_device_renderer(GL_DEVICE* d)
+{
+    if (!d || gl_device_bind(d)) return "";
+    const GLubyte* s = d->f.glGetString(GL_RENDERER);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target)
+{
+    if (!d || w < 1 || h < 1 || w > d->max_texture || h > d->max_texture || gl_device_bind(d)) return 0;
+    GL_FUNCS& f = d->f;
+    while (f.glGetError() != GL_NO_ERROR) {
+    }
+    GLuint tex = 0;
+    f.glGenTextures(1, &tex);
+    f.glBindTexture(GL_TEXTURE_2D, tex);
+    f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (f.glGetError() != GL_NO_ERROR) {
+        f.glDeleteTextures(1, &tex);
+        return 0;
+    }
+    if (render_target) {
+        // The framebuffer being drawn into stays bound.
+        GLint bound = 0;
+        f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        GLuint fbo = 0;
+        f.glGenFramebuffers(1, &fbo);
+        f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        const bool complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+        if (!complete) {
+            f.glDeleteFramebuffers(1, &fbo);
+            f.glDeleteTextures(1, &tex);
+            return 0;
+        }
+        d->framebuffers[tex] = fbo;
+    }
+    return tex;
+}
+
+void gl_texture_delete(GL_DEVICE* d, uint32_t tex)
+{
+    if (!d || !tex || gl_device_bind(d)) return;
+    auto it = d->framebuffers.find(tex);
+    if (it != d->framebuffers.end()) {
+        d->f.glDeleteFramebuffers(1, &it->second);
+        d->framebuffers.erase(it);
+    }
+    GLuint t = tex;
+    d->f.glDeleteTextures(1, &t);
+}
+
+int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const void* pixels, int32_t pitch)
+{
+    if (!d || !tex || !pixels || w < 1 || h < 1 || pitch < w || gl_device_bind(d)) return 1;
+    GL_FUNCS& f = d->f;
+    f.glBindTexture(GL_TEXTURE_2D, tex);
+    f.glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
+    f.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    f.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return 0;
+}
+
+int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* pixels, int32_t pitch)
+{
+    if (!d || !pixels || w < 1 || h < 1 || pitch < w || gl_device_bind(d)) return 1;
+    auto it = d->framebuffers.find(tex);
+    if (it == d->framebuffers.end()) return 1;
+    GL_FUNCS& f = d->f;
+    GLint bound = 0;
+    f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second);
+    f.glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
+    f.glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    f.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    return 0;
+}
+
+int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h)
+{
+    if (!d || gl_device_bind(d)) return 1;
+    auto it = d->framebuffers.find(tex);
+    if (it == d->framebuffers.end()) return 1;
+    GL_FUNCS& f = d->f;
+    f.glBindFramebuffer(GL_FRAMEBUFFER, it->second);
+    f.glViewport(0, 0, w, h);
+    f.glScissor(0, 0, w, h);
+    return 0;
+}
+
+void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!d || gl_device_bind(d)) return;
+    d->f.glScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
+}
+
+void gl_set_blend(GL_DEVICE* d, int32_t kind)
+{
+    if (!d || gl_device_bind(d)) return;
+    GL_FUNCS& f = d->f;
+    if (kind == 0) {
+        f.glDisable(GL_BLEND);
+        return;
+    }
+    f.glEnable(GL_BLEND);
+    switch (kind) {
+    case 1: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 2: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+    case 3: f.glBlendEquation(GL_FUNC_REVERSE_SUBTRACT), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+    case 4: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_ZERO, GL_SRC_COLOR); break;
+    default: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
+    }
+}
+
+void gl_set_colour_mask(GL_DEVICE* d, int32_t mask)
+{
+    if (!d || gl_device_bind(d)) return;
+    d->f.glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+}
+
+void gl_clear(GL_DEVICE* d, uint32_t argb)
+{
+    if (!d || gl_device_bind(d)) return;
+    GL_FUNCS& f = d->f;
+    f.glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
+                   float(argb >> 24) / 255.0f);
+    f.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32_t masked, char* log, size_t cap)
+{
+    if (log && cap) log[0] = 0;
+    if (!d || !fragment_body || gl_device_bind(d)) return 1;
+    GL_FUNCS& f = d->f;
+    const char* shift = masked ? "#define MASK_SHIFT 1.0\n" : "#define MASK_SHIFT 0.0\n";
+    // The #version line has to come first: the define goes after it.
+    const char* vs_version_end = std::strchr(kVertexShader, '\n') + 1;
+    std::string vs_head(kVertexShader, vs_version_end);
+    const char* vs_parts[] = {vs_head.c_str(), shift, vs_version_end};
+    const char* fs_parts[] = {kFragmentHead, fragment_body};
+    GLuint vs = compile(f, GL_VERTEX_SHADER, vs_parts, 3, log, cap);
+    GLuint fs = vs ? compile(f, GL_FRAGMENT_SHADER, fs_parts, 2, log, cap) : 0;
+    if (!vs || !fs) {
+        if (vs) f.glDeleteShader(vs);
+        return 1;
+    }
+    GLuint p = f.glCreateProgram();
+    f.glAttachShader(p, vs);
+    f.glAttachShader(p, fs);
+    f.glLinkProgram(p);
+    f.glDeleteShader(vs);
+    f.glDeleteShader(fs);
+    GLint ok = 0;
+    f.glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (log && cap) f.glGetProgramInfoLog(p, GLsizei(cap), nullptr, log);
+        f.glDeleteProgram(p);
+        return 1;
+    }
+    auto old = d->programs.find(id);
+    if (old != d->programs.end()) f.glDeleteProgram(old->second.id);
+    PROGRAM prog;
+    prog.id = p;
+    prog.mvp = f.glGetUniformLocation(p, "mWVP");
+    prog.tex0 = f.glGetUniformLocation(p, "SrcTex0");
+    prog.tex1 = f.glGetUniformLocation(p, "SrcTex1");
+    prog.params = f.glGetUniformLocation(p, "fParam");
+    d->programs[id] = prog;
+    return 0;
+}
+
+void gl_draw(GL_DEVICE* d, const GL_DRAW* draw)
+{
+    if (!d || !draw || !draw->vertices || draw->count <= 0 || gl_device_bind(d)) return;
+    auto it = d->programs.find(draw->program);
+    if (it == d->programs.end()) return;
+    GL_FUNCS& f = d->f;
+    const PROGRAM& p = it->second;
+    f.glUseProgram(p.id);
+    if (p.mvp >= 0 && draw->mvp) f.glUniformMatrix4fv(p.mvp, 1, GL_FALSE, draw->mvp);
+    if (p.params >= 0 && draw->params) f.glUniform4fv(p.params, 1, draw->params);
+    bind_texture(f, GL_TEXTURE1, draw->tex1, GL_NEAREST, draw->repeat1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    bind_texture(f, GL_TEXTURE0, draw->tex0, draw->linear0 ? GL_LINEAR : GL_NEAREST, GL_CLAMP_TO_EDGE);
+    if (p.tex0 >= 0) f.glUniform1i(p.tex0, 0);
+    if (p.tex1 >= 0) f.glUniform1i(p.tex1, 1);
+    f.glBindVertexArray(d->vao);
+    f.glBindBuffer(GL_ARRAY_BUFFER, d->vbo);
+    f.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(draw->count) * GLsizeiptr(sizeof(GL_VERTEX)), draw->vertices,
+                   GL_STREAM_DRAW);
+    f.glDrawArrays(draw->mode == GL_PRIM_LINES ? GL_LINES : GL_TRIANGLES, 0, draw->count);
+}
+
+void gl_finish(GL_DEVICE* d)
+{
+    if (d && gl_device_bind(d) == 0) d->f.glFinish();
+}
+
+}  // namespace platform

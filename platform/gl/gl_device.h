@@ -1,0 +1,68 @@
+#pragma once
+// The OpenGL 3.3 core device behind the hardware renderer: a context of its own (on a hidden window, so
+// that it works beside any presenter and without a display through EGL), textures with a framebuffer for
+// render targets, the blend, scissor and colour-mask states the drawing interface uses, programs built
+// from fragment-shader bodies, and triangle or line batches. Calls are made on the render thread only.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct GL_DEVICE;
+
+// One vertex: position, colour as an ARGB dword, two texture coordinates (32 bytes).
+struct GL_VERTEX {
+    float x, y, z;
+    uint32_t colour;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(GL_VERTEX) == 32);
+
+enum GL_PRIMITIVE_MODE : int32_t { GL_PRIM_TRIANGLES = 0, GL_PRIM_LINES = 1 };
+
+struct GL_DRAW {
+    int32_t program;           // id given to gl_program_create
+    const float* mvp;          // 16 floats, row-major, row vectors (p x M)
+    uint32_t tex0, tex1;       // 0 = none
+    int32_t linear0;           // filter of the first texture: 1 linear, 0 nearest
+    int32_t repeat1;           // the second texture repeats instead of clamping
+    const float* params;       // 4 floats, "fParam"
+    const GL_VERTEX* vertices;
+    int32_t count;
+    int32_t mode;              // GL_PRIMITIVE_MODE
+};
+
+// Null with a one-line reason in `detail` when no OpenGL 3.3 core context can be made.
+GL_DEVICE* gl_device_create(char* detail, size_t cap);
+void gl_device_destroy(GL_DEVICE* d);
+// Makes the device's context current on the calling thread; 0 on success.
+int gl_device_bind(GL_DEVICE* d);
+int32_t gl_device_max_texture_size(GL_DEVICE* d);
+// The renderer's name as the driver reports it.
+const char* gl_device_renderer(GL_DEVICE* d);
+
+// An RGBA8 texture of w x h, contents undefined; a render target also gets a framebuffer. 0 on failure.
+uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target);
+void gl_texture_delete(GL_DEVICE* d, uint32_t tex);
+// Writes w x h pixels (B, G, R, A bytes, rows of pitch pixels, first row = texture row 0).
+int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const void* pixels, int32_t pitch);
+// Reads w x h pixels of a render target into rows of pitch pixels.
+int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* pixels, int32_t pitch);
+
+// Draws into the render target tex with a viewport of w x h; the scissor becomes the whole target.
+int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h);
+void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h);
+// 0 off, 1 normal, 2 add, 3 subtract, 4 multiply, 5 screen.
+void gl_set_blend(GL_DEVICE* d, int32_t kind);
+// Bits 1 R, 2 G, 4 B, 8 A.
+void gl_set_colour_mask(GL_DEVICE* d, int32_t mask);
+void gl_clear(GL_DEVICE* d, uint32_t argb);
+
+// Builds program `id` from a fragment-shader body; masked programs shift the second texture coordinate
+// by "fParam".xy. 0 on success; the compiler's log goes into `log`.
+int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32_t masked, char* log, size_t cap);
+void gl_draw(GL_DEVICE* d, const GL_DRAW* draw);
+// Waits for the device to finish what it was given.
+void gl_finish(GL_DEVICE* d);
+
+}  // namespace platform

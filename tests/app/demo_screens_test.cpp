@@ -1,0 +1,122 @@
+// The demo through the shell with the save and load screen and the message log: saving from the game keeps
+// the running game, loading the save brings its page back, and the log opens over the game and closes again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Classes/component/application.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/message_window.h"
+#include "app/shell.h"
+#include "engine/base/mode_manager.h"
+#include "engine/script/message_text.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/app/demo_shell_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+struct DemoScreens : DemoShell {
+    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
+    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
+    template <class F>
+    void run_until(F done, int n = 3000)
+    {
+        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    static std::string page()
+    {
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        return s.segment_count > 0 ? std::string(s.segments[0].text).substr(0, 9) : std::string();
+    }
+    static bool page_finished()
+    {
+        CMESSAGE_TEXT* m = msgwin_engine();
+        return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
+    }
+    void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
+    // A click at a point of the design area (the demo's window is the design size).
+    void click(int x, int y)
+    {
+        input("50 move " + std::to_string(x) + " " + std::to_string(y) + "\n+50 button left down\n+50 button left up\n");
+        run_until([] { return platform::input_script_done() != 0; }, 200);
+    }
+    // Opens the save and load screen by the game action bound to the Page Up key, and waits for its input.
+    void open_saveload(int action)
+    {
+        syssave_get_settings2()->action_codes[0] = (uint8_t)action;
+        input("50 key PRIOR down\n+50 key PRIOR up\n");
+        run_until([&] { return mode() == MODE_SAVELOAD && phase() == 2; });
+        ASSERT_EQ(mode(), MODE_SAVELOAD);
+        ASSERT_EQ(phase(), 2);
+    }
+};
+
+TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
+{
+    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
+    ASSERT_EQ(page(), "Good morn");
+    input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
+    run_until([] { return page() == "Text can "; }, 600);
+    ASSERT_EQ(page(), "Text can ");
+
+    // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
+    // demo layout); the screen then returns to the game.
+    run_until([] { return page_finished(); }, 600);
+    open_saveload(1);
+    EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_SAVE);
+    click(200, 120);
+    run_until([&] { return mode() == MODE_GAME; }, 600);
+    ASSERT_EQ(mode(), MODE_GAME);
+    auto check = std::make_unique<CSAVEDATA_GAME>();
+    EXPECT_EQ(savegame_read_validate(0, check.get(), 0, nullptr), 0);
+    run_until([] { return false; }, 30);
+    EXPECT_EQ(page(), "Text can ");  // the game went on where it was
+
+    // On to the next page, then load the save.
+    input("100 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
+    run_until([] { return page() == "A page wi"; }, 600);
+    ASSERT_EQ(page(), "A page wi");
+    open_saveload(2);
+    EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
+    EXPECT_EQ(saveload_position_has_data(0), 1);
+    click(200, 120);
+    run_until([&] { return mode() == MODE_GAME; }, 600);
+    ASSERT_EQ(mode(), MODE_GAME);
+    run_until([] { return page() == "Text can "; }, 300);
+    EXPECT_EQ(page(), "Text can ");
+}
+
+TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
+{
+    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
+    input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
+    run_until([] { return page() == "Text can "; }, 600);
+    ASSERT_EQ(page(), "Text can ");
+    int handled = 0;
+    game_do_action(6, 0, &handled, 0);
+    ASSERT_EQ(mode(), MODE_MSGLOG);
+    run_until([&] { return phase() == 1; }, 100);
+    input("100 key ESCAPE down\n+50 key ESCAPE up\n");
+    run_until([&] { return mode() == MODE_GAME; }, 200);
+    EXPECT_EQ(mode(), MODE_GAME);
+    EXPECT_EQ(page(), "Text can ");
+}
+
+}  // namespace

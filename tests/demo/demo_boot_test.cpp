@@ -1,0 +1,368 @@
+// The demo game played through the program's own start-up, frames and shut-down on a copy of the built
+// data folder: boot, every page of the scenario, the hand-over to the title; then a second start on the
+// same save folder.
+#include "app/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <cctype>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/script/message_text.h"
+#include "engine/script/script_vm.h"
+#include "platform/fs.h"
+#include "platform/window.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+uint32_t g_now = 0;
+
+struct Page {
+    std::string name, text;
+    bool stop = false;  // waits for a click
+    bool operator==(const Page& o) const { return name == o.name && text == o.text; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Page& p) { return os << "[" << p.name << "] " << p.text; }
+
+// The quoted text of a source line after its first token "key" (empty when there is none).
+bool quoted_after(const std::string& line, const std::string& key, std::string* out)
+{
+    const size_t k = line.find_first_not_of(" \t");
+    if (k == std::string::npos || line.compare(k, key.size(), key) != 0) return false;
+    const size_t a = line.find('"', k + key.size());
+    const size_t b = a == std::string::npos ? a : line.find('"', a + 1);
+    if (b == std::string::npos) return false;
+    *out = line.substr(a + 1, b - a - 1);
+    return true;
+}
+
+// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit.
+std::string plain(const std::string& t)
+{
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '@' || i + 1 >= t.size()) {
+            out += t[i];
+            continue;
+        }
+        if (t[i + 1] == 'C' && i + 3 < t.size()) i += 3;
+        else i += 1;
+    }
+    return out;
+}
+
+// The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
+// speaker from the last name instruction (game 75), its text without markup.
+std::vector<Page> scenario_pages()
+{
+    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.txt");
+    std::vector<Page> pages;
+    std::string line, name, text;
+    bool message = false;
+    while (std::getline(in, line)) {
+        if (quoted_after(line, "game 75,", &text)) name = text;
+        if (message && quoted_after(line, ".slot", &text))
+            pages.push_back({name, plain(text), text.find("@I") != std::string::npos});
+        const size_t k = line.find_first_not_of(" \t");
+        message = k != std::string::npos && line.compare(k, 8, ".byte 63") == 0 &&
+                  (line.size() == k + 8 || !std::isdigit((unsigned char)line[k + 8]));
+    }
+    return pages;
+}
+
+std::string page_text(const MESSAGE_STATE& s)
+{
+    std::string t;
+    for (int i = 0; i < s.segment_count && i < MSG_MAX_SEGMENTS; ++i) t += s.segments[i].text;
+    return t;
+}
+
+int revealed(const CMESSAGE_TEXT* m, const MESSAGE_STATE& s, int* total)
+{
+    int n = 0;
+    *total = 0;
+    for (int i = 0; i < s.segment_count; ++i) {
+        *total += s.segments[i].char_count;
+        if (i <= s.current) n += msg_revealed_chars(m, i);
+    }
+    return n;
+}
+
+// What one page looked like while it was shown.
+struct Seen {
+    Page page;
+    int first_revealed = 0, total = 0;  // characters revealed in the first frame it showed, of all
+    int whole_when_waiting = -1;         // -1 never waited for a click
+    int log_entries = 0;                 // log entries once it showed
+    int read = -1;                       // the read mark it carried
+};
+
+struct DemoBoot : ::testing::Test {
+    testsupport::TempDir dir;
+
+    void SetUp() override
+    {
+        setenv("LC_ALL", "C", 1);
+        setenv("ZEM_MSGBOX", "stderr", 1);
+        setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        fs_set_module_dir(dir.path().c_str());
+        ASSERT_EQ(std::system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
+    }
+    void TearDown() override { fs_set_module_dir(nullptr); }
+
+    // Start-up as the program does it, with the screens on the test's clock and a frame delta of 1.
+    bool start()
+    {
+        if (app_startup_pre_window() || app_create_window(0) || app_startup_post_window()) return false;
+        screen_links()->now_ms = [] { return g_now; };
+        screen_links()->frame_delta = [] { return 1.0f; };
+        mode_change_now(app_state()->modes, MODE_BOOT);
+        app_state()->main_loop_running = 1;
+        return true;
+    }
+    static int current() { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
+    static void frame()
+    {
+        g_now += 16;
+        app_frame();
+    }
+    // The boot's load job runs on worker 0: frames go on (yielding to it) until the game screen runs.
+    static bool boot()
+    {
+        for (int i = 0; i < 200000 && current() == MODE_BOOT; ++i) {
+            frame();
+            std::this_thread::yield();
+        }
+        return current() == MODE_GAME;
+    }
+    static void stop()
+    {
+        if (app_state()->window) platform::msg_send(app_state()->window, platform::WM_CLOSE, 0, 0);
+        platform::MSG m;
+        while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
+    }
+
+    std::string save_dir() const { return dir.path() + "/My Games/ZEM ADV demo/savedata/"; }
+
+    // Frames until the shown page's text is the one given (clicking waiting pages on the way when asked).
+    static bool run_to_page(const std::string& text, bool click, int frames = 3000)
+    {
+        for (int i = 0; i < frames && current() == MODE_GAME; ++i) {
+            CMESSAGE_TEXT* m = msgwin_engine();
+            const MESSAGE_STATE& s = msgwin_record()->state;
+            if ((s.flags & MSGF_PAGE_SET) && page_text(s) == text && msg_is_waiting(m)) return true;
+            if (click && m && msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) msg_on_click(m, 0, 0);
+            frame();
+        }
+        return false;
+    }
+    static std::string shown() { return page_text(msgwin_record()->state); }
+    // Frames while the screen is in one of its fade phases.
+    static void run_fades()
+    {
+        for (int i = 0; i < 200 && (screen_mode_phase() == 5 || screen_mode_phase() == 6); ++i) frame();
+    }
+
+    // Plays the scenario to its end, clicking each page once it waits; the game hands over to the title.
+    static std::vector<Seen> play()
+    {
+        std::vector<Seen> seen;
+        for (int i = 0; i < 20000 && current() == MODE_GAME; ++i) {
+            frame();
+            CMESSAGE_TEXT* m = msgwin_engine();
+            const MESSAGE_STATE& s = msgwin_record()->state;
+            if (!m || !(s.flags & MSGF_PAGE_SET) || s.segment_count <= 0) continue;
+            const std::string text = page_text(s);
+            if (seen.empty() || seen.back().page.text != text) {
+                Seen n;
+                const MSGWIN_NAME_PLATE& plate = msgwin_record()->name;
+                n.page = {plate.shown ? std::string(plate.name) : std::string(), text};
+                n.first_revealed = revealed(m, s, &n.total);
+                n.log_entries = backlog_entry_count(msgwin_backlog());
+                n.read = msg_get_option(m);
+                seen.push_back(n);
+            }
+            if (msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) {
+                int total = 0;
+                seen.back().whole_when_waiting = revealed(m, s, &total) == total;
+                msg_on_click(m, 0, 0);
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
+{
+    const std::vector<Page> want = scenario_pages();
+    ASSERT_GE(want.size(), 3u);
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(game_get_start_kind(), 0);
+    const std::vector<Seen> first = play();
+    EXPECT_EQ(current(), MODE_TITLE);
+    EXPECT_EQ(msgwin_read_table()->count, (int32_t)want.size());
+    stop();
+    EXPECT_EQ(app_state()->modes, nullptr);
+
+    std::vector<Page> pages;
+    for (const Seen& s : first) pages.push_back(s.page);
+    ASSERT_EQ(pages, want);
+    for (size_t i = 0; i < first.size(); ++i) {
+        const Seen& s = first[i];
+        SCOPED_TRACE(s.page.text);
+        // The player's text speed reveals the page over several frames.
+        EXPECT_GT(s.total, 1);
+        EXPECT_LT(s.first_revealed, s.total);
+        // A page with a stop mark waits for the click with every character shown.
+        EXPECT_EQ(s.whole_when_waiting, want[i].stop ? 1 : -1);
+        EXPECT_EQ(s.read, 0);
+        // Each page adds its text to the message log.
+        if (i > 0) {
+            EXPECT_GT(s.log_entries, first[i - 1].log_entries);
+        } else {
+            EXPECT_GE(s.log_entries, 1);
+        }
+    }
+
+    // A second start on the same save folder: the system save kept the read marks.
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    const std::vector<Seen> second = play();
+    stop();
+    ASSERT_EQ(second.size(), want.size());
+    for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
+}
+
+// A boot step that fails ends the program through quit code 1; the shut-down then finds nothing running and
+// removes the system save that this start created.
+TEST_F(DemoBoot, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
+{
+    const struct {
+        const char* what;
+        std::string script_archive;  // empty: no script archive at all
+    } cases[] = {{"missing script archive", ""}, {"script archive without scripts", testsupport::raw_archive({})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir.path() + "/base/script.dat").c_str());
+        if (!c.script_archive.empty())
+            ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", c.script_archive));
+        ASSERT_TRUE(start());
+        int code = 0;
+        for (int i = 0; i < 200000 && !code && current() == MODE_BOOT; ++i) {
+            g_now += 16;
+            mode_manager_run(app_state()->modes);
+            code = mode_manager_quit_code(app_state()->modes);
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(boot_is_finished(), 0);
+        stop();
+        EXPECT_EQ(app_state()->modes, nullptr);
+        EXPECT_EQ(app_state()->worker[0], nullptr);
+        EXPECT_EQ(app_script_vm(), nullptr);
+        for (int kind = 0; kind < ARCHIVE_SLOTS; ++kind) EXPECT_EQ(archive_get(kind), nullptr) << kind;
+        EXPECT_TRUE(testsupport::read_file(save_dir() + "system.sav").empty());
+    }
+}
+
+// A damaged system save is kept aside and replaced by a new one; the game then starts.
+TEST_F(DemoBoot, DamagedSystemSaveIsKeptAsideAndTheGameStarts)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + save_dir() + "'").c_str()), 0);
+    // A cut-off file (the stored window position it starts with stays 0, 0).
+    const std::string damaged(1000, '\0');
+    ASSERT_TRUE(testsupport::write_file(save_dir() + "system.sav", damaged));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(testsupport::read_file(save_dir() + "system.sav.broken"), damaged);
+    EXPECT_EQ(syssave_read_validate(), 0);
+    EXPECT_TRUE(run_to_page(scenario_pages().at(0).text, false));
+    stop();
+}
+
+// Quick load and the jump back to a log entry replace the running game only with a state that can be used;
+// a damaged quick save or an entry without a snapshot leaves the game where it was, once.
+TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
+{
+    // The pages that wait for a click.
+    std::vector<std::string> sp;
+    for (const Page& p : scenario_pages())
+        if (p.stop) sp.push_back(p.text);
+    ASSERT_GE(sp.size(), 3u);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    ASSERT_TRUE(run_to_page(sp[1], true));
+    CSCRIPT_VM* vm = app_script_vm();
+    const int logged = backlog_entry_count(msgwin_backlog());
+    auto owner_paused = [&] {
+        const int t = msgwin_record()->owner_thread;
+        return t >= 0 && (vm->threads[t].st.flags & VM_FLAG_PAUSED) != 0;
+    };
+
+    // No quick save: refused at once.
+    EXPECT_EQ(game_quick_load(), 0);
+    EXPECT_EQ(screen_mode_phase(), 0);
+
+    // A damaged quick save: the fade runs, the load fails, the game fades back in and goes on.
+    ASSERT_TRUE(testsupport::write_file(save_dir() + "game_000.sav", std::string(4096, 'q')));
+    ASSERT_EQ(game_quick_load(), 1);
+    EXPECT_EQ(screen_mode_phase(), 6);
+    run_fades();
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(game_get_load_kind(), 0);
+    EXPECT_EQ(shown(), sp[1]);
+    EXPECT_EQ(backlog_entry_count(msgwin_backlog()), logged);
+    EXPECT_TRUE(owner_paused());
+
+    // A log entry without a snapshot (the speaker's name): the same.
+    int name_entry = -1;
+    for (int i = 0; i < logged; ++i)
+        if (backlog_entry(msgwin_backlog(), i)->kind == 1) name_entry = i;
+    ASSERT_GE(name_entry, 0);
+    ASSERT_EQ(game_log_jump(name_entry), 1);
+    run_fades();
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(game_get_load_kind(), 0);
+    EXPECT_EQ(shown(), sp[1]);
+    EXPECT_TRUE(owner_paused());
+    EXPECT_EQ(game_log_jump(logged), 0);  // no such entry
+
+    // The jump back to the first text entry shows the first page again, and the game goes on from there.
+    int first_text = -1;
+    for (int i = 0; i < logged && first_text < 0; ++i)
+        if (backlog_entry(msgwin_backlog(), i)->kind == 0) first_text = i;
+    ASSERT_GE(first_text, 0);
+    ASSERT_EQ(game_log_jump(first_text), 1);
+    run_fades();
+    EXPECT_EQ(game_get_start_kind(), 5);
+    EXPECT_TRUE(run_to_page(sp[0], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[1], true));
+
+    // A good quick save made here, loaded from a later page, brings this page back.
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);
+    ASSERT_TRUE(run_to_page(sp[2], true));
+    ASSERT_EQ(game_quick_load(), 1);
+    run_fades();
+    EXPECT_TRUE(run_to_page(sp[1], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[2], true));
+    stop();
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The drawing device over OpenGL, headless: draws a few requests into render targets and the screen,
+// reads the pixels back and compares them with the software compositor. Skips when no OpenGL 3.3 core
+// context can be made on the machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/g3d.h"
+#include "engine/graphics/g3d_device.h"
+#include "tests/engine/graphics/g3d_fixture.h"
+
+namespace {
+
+constexpr int32_t W = 64, H = 32;
+
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+struct G3dGl : ::testing::Test {
+    std::unique_ptr<CG3D_IF> d;
+    CG2D ref;
+
+    void SetUp() override
+    {
+        d.reset(g3d_create(1, nullptr));
+        ASSERT_TRUE(d);
+        char16_t detail[1024] = {};
+        const int r = d->init_device(0, W, H, 1, 0, 0, 0, detail, 1024);
+        if (r != 0 && !d->has_device()) {
+            std::string text;
+            for (const char16_t* p = detail; *p; ++p) text += char(*p < 128 ? *p : '?');
+            GTEST_SKIP() << "no OpenGL context: " << text;
+        }
+        ASSERT_EQ(r, 0);
+        g2d_init(&ref, W, H, 32);
+    }
+    void TearDown() override
+    {
+        if (d && d->has_device()) g2d_free_all(&ref);
+        d.reset();
+    }
+
+    // Makes slot id (and the reference image id) of w x h with the given pixels.
+    void make(int32_t id, int32_t w, int32_t h, int32_t rt, const std::vector<uint32_t>& px)
+    {
+        ASSERT_EQ(d->create_texture(id, w, h, rt), 0);
+        ASSERT_EQ(g3d_write_slot(d.get(), id, px), 0);
+        g2d_create_image(&ref, id, w, h, 0);
+        std::memcpy(g2d_get_pixels(&ref, id), px.data(), px.size() * 4);
+    }
+    std::vector<uint32_t> pattern(int32_t w, int32_t h, uint32_t seed, bool opaque)
+    {
+        return g3d_pattern(w, h, seed, opaque);
+    }
+    std::vector<uint32_t> read(int32_t id) { return g3d_read_slot(d.get(), id); }
+    // Largest difference of one channel between the device's slot and the reference image.
+    int max_diff(int32_t id, uint32_t channel_mask = 0xFFFFFFFFu)
+    {
+        auto got = read(id);
+        const uint32_t* want = g2d_get_pixels(&ref, id);
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int c = 0; c < 4; ++c) {
+                if (!((channel_mask >> (8 * c)) & 0xFF)) continue;
+                const int a = int((got[i] >> (8 * c)) & 0xFF), b = int((want[i] >> (8 * c)) & 0xFF);
+                worst = std::max(worst, std::abs(a - b));
+            }
+        return worst;
+    }
+};
+
+TEST_F(G3dGl, DrawsLikeTheCompositor)
+{
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 10, 20, 30)));
+    make(10, 16, 8, 0, pattern(16, 8, 7, false));
+    make(11, 16, 8, 0, pattern(16, 8, 9, true));
+    constexpr uint32_t kRgb = 0x00FFFFFFu;
+    struct Case {
+        const char* name;
+        int32_t source, dx, dy, w, h, kind, p7, p8, p9, p10;
+        uint32_t mask;
+        int tolerance;
+    } cases[] = {
+        {"copy", 11, 3, 4, 16, 8, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0},
+        {"fill", 10, 20, 2, 9, 5, 19, 255, 0, 0, 255, 0xFFFFFFFFu, 0},
+        {"flip", 11, 30, 10, 16, 8, 26, 2, 0, 0, 0, 0xFFFFFFFFu, 0},
+        {"blend", 10, 40, 20, 16, 8, 40, 0, 0, 0, 0, kRgb, 3},
+        {"blend half", 10, 5, 20, 16, 8, 40, -128, 0, 0, 0, kRgb, 4},
+        {"grey", 11, 44, 0, 16, 8, 23, 0, 0, 0, 0, kRgb, 2},
+        {"invert", 11, 0, 12, 16, 8, 28, 0, 0, 0, 0, 0xFFFFFFFFu, 0},
+        {"stretch", 11, 20, 12, 16, 8, 36, 32, 16, 0, 0, 0xFFFFFFFFu, 0},
+        {"wave still", 11, 48, 24, 16, 8, 32, 0, 0, 0, 0, 0xFFFFFFFFu, 0},
+    };
+    for (const Case& c : cases) {
+        d->draw_image(0, c.source, c.dx, c.dy, 0, 0, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        g2d_draw(&ref, 0, c.source, c.dx, c.dy, 0, 0, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        EXPECT_LE(max_diff(0, c.mask), c.tolerance) << c.name;
+        // Later cases start from the device's picture, so a mismatch is reported once.
+        auto now = read(0);
+        std::memcpy(g2d_get_pixels(&ref, 0), now.data(), now.size() * 4);
+    }
+}
+
+TEST_F(G3dGl, ClipFlagAndSelfDraw)
+{
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(11, 16, 8, 0, pattern(16, 8, 9, true));
+    // Drawing a picture onto itself with a copy leaves it unchanged.
+    const auto before = read(0);
+    d->draw_image(0, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(0), before);
+
+    // Mosaic of itself: every 4 x 4 block takes one colour of its own block.
+    d->draw_image(0, 0, 0, 0, 0, 0, W, H, 27, 4, 0, 0, 0, G2D_P_NONE);
+    auto m = read(0);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) ASSERT_EQ(m[size_t(y) * W + x], m[size_t(y / 4 * 4) * W + x / 4 * 4]) << x << "," << y;
+
+    // Clipped: only the clip rectangle changes, and the next draw is not clipped.
+    rect_set(d->get_clip_rect(), 4, 2, 6, 3);
+    const auto base = read(0);
+    d->draw_image(0, 11, 0, 0, 0, 0, 16, 8, G2D_CLIP_FLAG | 19, 0, 255, 0, 255, G2D_P_NONE);
+    auto c = read(0);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const bool inside = x >= 4 && x < 10 && y >= 2 && y < 5;
+            EXPECT_EQ(c[size_t(y) * W + x], inside ? 0xFF00FF00u : base[size_t(y) * W + x]) << x << "," << y;
+        }
+    d->draw_image(0, 11, 0, 0, 0, 0, 16, 8, 19, 0, 0, 255, 255, G2D_P_NONE);
+    EXPECT_EQ(read(0)[size_t(7) * W + 15], 0xFF0000FFu);
+}
+
+TEST_F(G3dGl, CpuWritesReachTheNextDrawAndTheScreen)
+{
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, 0));
+    make(5, 8, 8, 1, std::vector<uint32_t>(64, argb(255, 1, 2, 3)));
+    // Draw the render target once so that its device copy exists, then write it through a lock.
+    d->draw_image(0, 5, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    int32_t pitch = 0;
+    uint8_t* bits = nullptr;
+    ASSERT_EQ(d->lock_texture(5, &pitch, &bits, nullptr, 1), 0);
+    reinterpret_cast<uint32_t*>(bits + 3 * pitch)[2] = argb(255, 200, 100, 50);
+    d->unlock_texture(5);
+    d->draw_image(0, 5, 10, 10, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    auto px = read(0);
+    EXPECT_EQ(px[size_t(13) * W + 12], argb(255, 200, 100, 50));
+    EXPECT_EQ(px[size_t(10) * W + 10], argb(255, 1, 2, 3));
+
+    // The screen: a copy of slot 0 read back from the back buffer.
+    d->fill_texture(0, 9, 8, 7, 255);
+    d->draw_image(0, 5, 1, 1, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+    std::vector<uint32_t> screen;
+    int32_t sw = 0, sh = 0;
+    ASSERT_EQ(static_cast<CG3D_IF_GL*>(d.get())->read_screen(&screen, &sw, &sh), 0);
+    ASSERT_EQ(sw, W);
+    ASSERT_EQ(sh, H);
+    EXPECT_EQ(screen, read(0));
+    EXPECT_EQ(screen[0], argb(255, 9, 8, 7));
+    EXPECT_EQ(screen[size_t(4) * W + 3], argb(255, 200, 100, 50));
+}
+
+TEST_F(G3dGl, EffectFormulas)
+{
+    // Pure red and green through the grey technique take the compositor's weights.
+    std::vector<uint32_t> px(16, argb(255, 255, 0, 0));
+    for (int i = 8; i < 16; ++i) px[i] = argb(255, 0, 255, 0);
+    make(20, 8, 2, 0, px);
+    make(21, 8, 2, 1, std::vector<uint32_t>(16, 0));
+    d->draw_image(21, 20, 0, 0, 0, 0, 8, 2, 23, 0, 0, 0, 0, G2D_P_NONE);
+    auto g = read(21);
+    EXPECT_NEAR(int(g[0] & 0xFF), 77, 1);
+    EXPECT_NEAR(int(g[8] & 0xFF), 150, 1);
+
+    // The composite with weight 0 shows the first picture unchanged.
+    make(30, 8, 2, 0, pattern(8, 2, 5, true));
+    make(31, 8, 2, 0, pattern(8, 2, 6, true));
+    make(32, 8, 2, 0, pattern(8, 2, 7, true));
+    d->draw_image(21, 30, 0, 0, 0, 0, 8, 2, 44, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(21), read(31));
+
+    // A blend at level -255 draws nothing visible; a multiply keeps the destination's alpha.
+    d->fill_texture(21, 100, 100, 100, 200);
+    d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, 40, -255, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(21)[3], argb(200, 100, 100, 100));
+    d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, 56, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(21)[3] >> 24, 200u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(G3dGl, RotationTurnsLikeTheCompositor)
+{
+    // A red texel 3 pixels below the pivot goes 3 pixels to its right at a quarter turn, as on the compositor.
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 0, 0, 0)));
+    std::vector<uint32_t> px(16 * 8, argb(255, 255, 255, 255));
+    px[7 * 16 + 8] = argb(255, 255, 0, 0);
+    make(11, 16, 8, 0, px);
+    d->draw_image(0, 11, 20, 10, 0, 0, 16, 8, 34, 9000, 28, 14, 0, G2D_P_NONE);
+    auto got = read(0);
+    int best = -1, best_green = 256;
+    for (int i = 0; i < W * H; ++i) {
+        const int r = int((got[i] >> 16) & 0xFF), g = int((got[i] >> 8) & 0xFF);
+        if (r > 128 && g < best_green) best = i, best_green = g;
+    }
+    ASSERT_GE(best, 0);
+    EXPECT_NEAR(best % W, 31, 1);
+    EXPECT_NEAR(best / W, 14, 1);
+}
+
+}  // namespace
+
+TEST(G3dGlStart, TooSmallTextureLimitIsReported)
+{
+    std::unique_ptr<CG3D_IF> d(g3d_create(1, nullptr));
+    ASSERT_TRUE(d);
+    char16_t detail[1024] = {};
+    const int r = d->init_device(0, 64, 32, 1, 1 << 20, 1, 0, detail, 1024);
+    if (!d->has_device()) GTEST_SKIP() << "no OpenGL context";
+    EXPECT_EQ(r, 2);
+    std::string text;
+    for (const char16_t* p = detail; *p; ++p) text += char(*p < 128 ? *p : '?');
+    EXPECT_NE(text.find("Max texture size: 1048576x1048576 or higher"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Current: version 3.0)"), std::string::npos) << text;
+    EXPECT_EQ(g3d_create(2, nullptr), nullptr);
+}
