@@ -327,8 +327,9 @@ void msgwin_update(int hovered, float delta)
         if (!(events[0] & (1u << e))) continue;
         const MSG_TEXT_EVENT& ev = s->events[e];
         if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, owner_thread());
-        else if (ev.kind == 2) sound_play_se(ev.a, ev.b);
-        else if (ev.kind == 3) sound_play_voice(ev.a, ev.b);
+        // Sounds of text events play on the script's channels 0-15 only, never on the system channels.
+        else if (ev.kind == 2 && ev.a >= 0 && ev.a < 16) sound_play_se(ev.a, ev.b);
+        else if (ev.kind == 3 && ev.a >= 0 && ev.a < 16) sound_play_voice(ev.a, ev.b);
     }
     if (result == 0 || result == 2) {
         const int t = owner_thread();

@@ -495,6 +495,11 @@ TEST_F(MsgWinVoice, MissingOrDamagedVoiceFilePlaysNothingAndTheTextGoesOn)
 {
     struct Case { const char* what; int entry; bool remove; } cases[] = {
         {"damaged entry", 1, false}, {"entry outside the archive", 9, false}, {"no voice archive", 0, true}};
+    // A channel below the script's channels is refused: system channel 5 stays free.
+    voice_page(-5, 0);
+    for (int i = 0; i < 15; ++i) frame();
+    EXPECT_EQ(sound_get_state(5), SOUND_STATE_FREE);
+    EXPECT_EQ(m.r(0, 1), 7);
     for (const Case& c : cases) {
         if (c.remove) std::remove((dir.path() + "/base/voice.dat").c_str());
         voice_page(0, c.entry);

@@ -45,6 +45,18 @@ struct DemoPlay : DemoShell {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(mode(), MODE_GAME);
+        // The scenario first loads its background on the loader worker, in real time while the clock here is
+        // fake: input starts once the first page shows, so the times below do not depend on that load.
+        for (int i = 0; i < 3000 && !first_page_shown() && mode() == MODE_GAME; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(first_page_shown());
+    }
+    static bool first_page_shown()
+    {
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0;
     }
     // Starts the input script and runs frames until it is done and `after_ms` more have passed, or the game
     // screen has ended.
