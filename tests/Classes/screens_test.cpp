@@ -27,6 +27,7 @@
 namespace {
 
 uint32_t g_now = 0;
+const char* const kTwoPages = ".byte 63\n.slot \"Before.@I@P\"\n.byte 63\n.slot \"After.@I@P\"\nret\n";
 
 // An archive with no entries.
 void write_empty_archive(const std::string& path)
@@ -60,6 +61,23 @@ struct Screens : testing::Test {
         screens_test_register(modes);
     }
     void TearDown() override { screens_test_stop(modes, &worker); }
+    // A new game on the game screen from a script archive of the given sources; pages wait for clicks.
+    void start_game(const std::vector<std::string>& sources)
+    {
+        std::vector<std::string> images;
+        for (const std::string& src : sources) {
+            const std::vector<uint8_t> image = assemble(src);
+            images.emplace_back(image.begin(), image.end());
+        }
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
+        ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
+        app_game_init();
+        ASSERT_EQ(script_load_all(), 0);
+        app_new_game();
+        game_set_auto_advance(0);
+        game_set_start_kind(0);
+        mode_change_now(modes, MODE_GAME);
+    }
     // Runs frames until the boot ends (quit or switch), at most n.
     void run(int n)
     {
@@ -184,21 +202,7 @@ TEST_F(Screens, PlayerTextSpeedTimesTheReveal)
 // and lets the game go on; a movie holds the script until it ends.
 TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
 {
-    const std::vector<uint8_t> entries[] = {
-        assemble(".byte 63\n.slot \"Before.@I@P\"\n.byte 63\n.slot \"After.@I@P\"\nret\n"),
-        assemble("ret\n"),
-        assemble(".byte 63\n.slot \"Label.@I@P\"\nret\n"),
-    };
-    std::vector<std::string> images;
-    for (const auto& e : entries) images.emplace_back(e.begin(), e.end());
-    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-    app_game_init();
-    ASSERT_EQ(script_load_all(), 0);
-    app_new_game();
-    game_set_auto_advance(0);
-    game_set_start_kind(0);
-    mode_change_now(modes, MODE_GAME);
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n", ".byte 63\n.slot \"Label.@I@P\"\nret\n"}));
     auto text = [] {
         const MESSAGE_STATE& s = msgwin_record()->state;
         return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0 ? std::string(s.segments[0].text) : std::string();
@@ -246,20 +250,7 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
 // The title does not: the game is reset on the way out.
 TEST_F(Screens, MenuScreenKeepsTheGameAndTheTitleResetsIt)
 {
-    const std::vector<uint8_t> entries[] = {
-        assemble(".byte 63\n.slot \"Before.@I@P\"\n.byte 63\n.slot \"After.@I@P\"\nret\n"),
-        assemble("ret\n"),
-    };
-    std::vector<std::string> images;
-    for (const auto& e : entries) images.emplace_back(e.begin(), e.end());
-    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-    app_game_init();
-    ASSERT_EQ(script_load_all(), 0);
-    app_new_game();
-    game_set_auto_advance(0);
-    game_set_start_kind(0);
-    mode_change_now(modes, MODE_GAME);
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n"}));
     auto waiting_on = [](const std::string& page) {
         const MESSAGE_STATE& s = msgwin_record()->state;
         return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0 && page == s.segments[0].text &&
