@@ -537,7 +537,9 @@ void app_apply_display()
 
 int app_window_pos_storable(const RECT& w, const RECT& v)
 {
-    return w.left + w.right >= 2 * v.left && w.left < v.right && w.top + w.bottom >= 2 * v.top && w.top < v.bottom;
+    // In 64 bits: a damaged system save can hold any position.
+    const int64_t l = w.left, r = w.right, t = w.top, b = w.bottom;
+    return l + r >= 2 * int64_t(v.left) && l < v.right && t + b >= 2 * int64_t(v.top) && t < v.bottom;
 }
 
 void app_store_window_pos()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -171,6 +172,8 @@ TEST(Shell, WindowPositionIsStoredOnlyWhenItLiesOnTheVirtualScreen)
         {{1920, 100, 2880, 640}, screen, 0},     // left edge beyond the width
         {{100, 1080, 1060, 1620}, screen, 0},    // top edge beyond the height
         {{-1000, 100, -40, 640}, left_screen, 1},  // on a display left of the first one
+        {{INT32_MAX - 10, 100, INT32_MAX, 640}, screen, 0},  // a damaged save's position: no overflow
+        {{INT32_MIN, INT32_MIN, INT32_MIN + 10, INT32_MIN + 10}, screen, 0},
     };
     for (auto& c : cases)
         EXPECT_EQ(app_window_pos_storable(c.window, c.virt), c.want) << c.window.left << "," << c.window.top;
