@@ -89,13 +89,7 @@ struct GameScreenInput : testing::Test {
         std::string text = pages ? pages : ".byte 63\n.slot \"One two three.@P\"\n.byte 63\n.slot \"Two three.@P\"\n";
         for (int i = 0; i < more; ++i) text += ".byte 63\n.slot \"More.@P\"\n";
         auto image = assemble((text + "ret\n").c_str());
-        SCRIPT_THREAD* th = &vm->threads[0];
-        vm_thread_reset(vm, th);
-        ASSERT_EQ(vm_image_from_bytes(th, image.data(), image.size()), 0);
-        vm_set_thread_name(vm, 0, "script.dat", 0);
-        vm_set_default_script(vm, "script.dat");
-        vm_set_focus_thread(vm, 0);
-        th->st.priority = 2;
+        screens_test_run_scenario(vm, image);
     }
     // Runs frames of 16 ms until the time reaches until (ms since the input started).
     void run_to(uint32_t until)

@@ -3,6 +3,8 @@
 // screens registered and the game layer's main loop marked running.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/mode/screen_kit.h"
@@ -10,6 +12,7 @@
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
+#include "engine/script/script_vm.h"
 
 inline void screens_test_start(CMODE_MANAGER** modes, CWORKER_THREAD* worker, uint32_t (*now_ms)())
 {
@@ -36,4 +39,16 @@ inline void screens_test_stop(CMODE_MANAGER* modes, CWORKER_THREAD* worker)
     mode_manager_delete(modes);
     app_game_term();
     archive_close_all();
+}
+
+// Puts an assembled scenario into thread 0 as "script.dat", the focus thread at priority 2.
+inline void screens_test_run_scenario(CSCRIPT_VM* vm, const std::vector<uint8_t>& image)
+{
+    SCRIPT_THREAD* th = &vm->threads[0];
+    vm_thread_reset(vm, th);
+    ASSERT_EQ(vm_image_from_bytes(th, image.data(), image.size()), 0);
+    vm_set_thread_name(vm, 0, "script.dat", 0);
+    vm_set_default_script(vm, "script.dat");
+    vm_set_focus_thread(vm, 0);
+    th->st.priority = 2;
 }

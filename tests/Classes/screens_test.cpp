@@ -124,13 +124,7 @@ TEST_F(Screens, GameScreenStepsTheScenarioPageByPage)
         "game 75, \"\"\n"
         ".byte 63\n.slot \"Three.@P\"\n"
         "ret\n");
-    SCRIPT_THREAD* t = &vm->threads[0];
-    vm_thread_reset(vm, t);
-    ASSERT_EQ(vm_image_from_bytes(t, image.data(), image.size()), 0);
-    vm_set_thread_name(vm, 0, "script.dat", 0);
-    vm_set_default_script(vm, "script.dat");
-    vm_set_focus_thread(vm, 0);
-    t->st.priority = 2;
+    screens_test_run_scenario(vm, image);
 
     std::vector<std::string> pages;
     std::vector<int> names;
