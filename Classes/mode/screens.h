@@ -119,5 +119,5 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks);
 void screens_bind_game_layer();
 // Registers modes 0 and 2 with their callbacks (and binds the game layer).
 void screens_register(CMODE_MANAGER* modes);
-// Registers the screens the game reaches: save and load (mode 3) and the message log (mode 10).
+// Registers the menu screens: save and load, the message log, and every screen the title or the game opens.
 void screens_register_menus(CMODE_MANAGER* modes);
