@@ -106,7 +106,7 @@ void menu_screen_main(MENU_SCREEN* s)
         }
     }
     int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 0);
+    pointer_get_pos(&x, &y, 1);
     s->hovered = hit_update_hover(hit_list_global(), x, y);
     const int item = game_input_frame_update(s->hovered);
     phase = screen_mode_phase();
@@ -127,10 +127,12 @@ void menu_screen_main(MENU_SCREEN* s)
     } else if (phase == 3) {
         tween_seq_advance(&s->fade, delta);
         if (!tween_seq_playing(&s->fade)) {
-            if (modes() && s->target >= 0) mode_request(modes(), s->target, 0);
+            if (s->switching) s->switching(s->target);
+            if (modes() && s->target >= 0) mode_request(modes(), s->target, s->keep_previous);
             return;
         }
     }
+    if (s->update && screen_mode_phase() >= 1) s->update(delta);
     // Drawing.
     gx_begin_frame(delta);
     phase = screen_mode_phase();
@@ -162,7 +164,8 @@ void menu_screen_main(MENU_SCREEN* s)
 
 void menu_screen_leave(MENU_SCREEN* s, int target)
 {
-    sysse_play1();
+    if (s->leave_sound == 2) sysse_play2();
+    else if (s->leave_sound != -1) sysse_play1();
     s->target = target;
     if (!menu_screen_music_kept(s, target)) {
         if (CSOUND_MANAGER* m = sound_get_manager()) {

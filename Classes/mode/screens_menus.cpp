@@ -1,9 +1,11 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
@@ -18,6 +20,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Gallery.
 
     // Music room.
+    mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
+    sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
 
     // Scene list.
 
