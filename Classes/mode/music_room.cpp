@@ -198,6 +198,7 @@ void load_track_pictures(int t)
 // Makes track t current: loaded on the music channel, not started.
 void load_track(int t)
 {
+    const bool was_playing = playing();
     sound_apply_volumes();
     sound_stop_channel(0);
     sound_play_entry(0, "music.dat", entry(t), 1, 100, 0, 0);
@@ -206,7 +207,7 @@ void load_track(int t)
     st().frame = 0;
     if (t != st().current) {
         load_track_pictures(t);
-        seq_start(SEQ_CROSSFADE, playing() ? kCrossfadePlaying : kCrossfadeStill, 1, TWEEN_SEQ_HOLD);
+        seq_start(SEQ_CROSSFADE, was_playing ? kCrossfadePlaying : kCrossfadeStill, 1, TWEEN_SEQ_HOLD);
         if (!M(28)) seq_start(SEQ_NOW_PLAYING, kNowPlaying, 1, TWEEN_SEQ_HOLD);
     }
     st().current = t;

@@ -1,5 +1,6 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/game_input.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/saveload_screen.h"
@@ -7,6 +8,19 @@
 #include "Classes/mode/screens.h"
 #include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
+
+namespace {
+
+// The layout variant of the screens that have two, for the input's navigation switch.
+int layout_variant(int mode)
+{
+    switch (mode) {
+    case MODE_MUSIC: return music_get_variant();
+    default: return 0;
+    }
+}
+
+}  // namespace
 
 void screens_register_menus(CMODE_MANAGER* m)
 {
@@ -30,6 +44,10 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Name entry and status.
 
     // Map and backup.
+
+    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
+    hooks.layout_variant = layout_variant;
+    game_input_set_hooks(&hooks);
 
     // The thumbnail of a save is captured at the size the save list shows.
     app_game_links()->thumbnail_size = saveload_get_thumbnail_size;

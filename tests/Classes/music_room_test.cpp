@@ -402,12 +402,15 @@ TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
     cfg_put_int(music_table(1), 32, 1);
     cfg_put_int(music_table(1), 60, MODE_MUSIC);
     cfg_put_int(music_table(1), 80, 1);  // a jump to the variant already shown is not offered
+    cfg_put_int(music_table(1), 11628, 1);  // pad navigation in variant 1 only
     open();
+    EXPECT_EQ(game_input_nav_enabled(), 0);
     ASSERT_EQ(enabled(MUSIC_ITEM_JUMP), 1);
     click(MUSIC_ITEM_JUMP);
     frames(500);
     EXPECT_EQ(current_mode(), MODE_MUSIC);
     EXPECT_EQ(music_get_variant(), 1);
+    EXPECT_EQ(game_input_nav_enabled(), 1);
     for (int i = 0; i < 3000 && mode_get_phase(modes) != 2; ++i) frames(16);
     EXPECT_EQ(enabled(MUSIC_ITEM_JUMP), 0);
     click(MUSIC_ITEM_BACK);
