@@ -1,5 +1,6 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -22,6 +23,7 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Scene list.
 
     // Extras menu, chapter select and manual.
+    mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
 
     // Name entry and status.
 
