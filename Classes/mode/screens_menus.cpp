@@ -1,5 +1,6 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -25,6 +26,7 @@ void screens_register_menus(CMODE_MANAGER* m)
     scene_bind();
 
     // Extras menu, chapter select and manual.
+    mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
 
     // Name entry and status.
 
