@@ -162,10 +162,10 @@ void menu_screen_main(MENU_SCREEN* s)
     gx_reset_viewport();
 }
 
-void menu_screen_leave(MENU_SCREEN* s, int target)
+void menu_screen_leave(MENU_SCREEN* s, int target, int sound)
 {
-    if (s->leave_sound == 2) sysse_play2();
-    else if (s->leave_sound != -1) sysse_play1();
+    if (sound == 1) sysse_play1();
+    else if (sound == 2) sysse_play2();
     s->target = target;
     if (!menu_screen_music_kept(s, target)) {
         if (CSOUND_MANAGER* m = sound_get_manager()) {

@@ -14,6 +14,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/menu_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "engine/base/mode_manager.h"
@@ -68,7 +69,6 @@ struct ROOM {
 
 ROOM g{MUSIC_ROOM_STATE{0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0}};
 MENU_SCREEN g_screen;
-void (*g_scene_set_variant)(int) = nullptr;
 
 MUSIC_ROOM_STATE& st() { return g.s; }
 MUSIC_CONFIG* table() { return cfg_get_music(g.s.variant); }
@@ -418,8 +418,7 @@ void leave(int target, int sound)
 {
     if (!mode_exists(target)) target = mode_exists(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
     st().target = target;
-    g_screen.leave_sound = sound;
-    menu_screen_leave(&g_screen, target);
+    menu_screen_leave(&g_screen, target, sound);
 }
 
 void back()
@@ -794,13 +793,11 @@ void draw(int hovered, int alpha)
 void switching(int target)
 {
     if (target == MODE_MUSIC) music_set_variant(st().parameter);
-    if (target == MODE_SCENE && g_scene_set_variant) g_scene_set_variant(st().parameter);
+    if (target == MODE_SCENE) scene_set_variant(st().parameter);
     g_screen.keep_previous = st().keep;
 }
 
 }  // namespace
-
-void music_bind_scene_variant(void (*set_variant)(int)) { g_scene_set_variant = set_variant; }
 
 void Music_Init()
 {

@@ -58,9 +58,6 @@ int music_get_variant();
 // music room exists).
 void music_unlock_by_key(int variant, int key);
 
-// The scene list's variant setter, used when a jump leads there (null: none).
-void music_bind_scene_variant(void (*set_variant)(int));
-
 const MUSIC_ROOM_STATE* music_room_state();
 // Track t of the current variant: 1 when it is listed and its flag is set.
 int music_track_open(int t);

@@ -1,9 +1,11 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/game_input.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/instruction_sound.h"
@@ -16,6 +18,7 @@ int layout_variant(int mode)
 {
     switch (mode) {
     case MODE_MUSIC: return music_get_variant();
+    case MODE_SCENE: return scene_get_variant();
     default: return 0;
     }
 }
@@ -36,10 +39,14 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Music room.
     mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
     sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
+    scene_links()->music_set_variant = music_set_variant;
 
     // Scene list.
+    mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
+    scene_bind();
 
     // Extras menu, chapter select and manual.
+    mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
 
     // Name entry and status.
 

@@ -149,6 +149,9 @@ struct MusicRoom : testing::Test {
     }
     void TearDown() override
     {
+        GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
+        hooks.modes = nullptr;
+        game_input_set_hooks(&hooks);
         game_input_term();
         platform::input_script_stop();
         screens_test_stop(modes, &worker);
@@ -403,6 +406,9 @@ TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
     cfg_put_int(music_table(1), 60, MODE_MUSIC);
     cfg_put_int(music_table(1), 80, 1);  // a jump to the variant already shown is not offered
     cfg_put_int(music_table(1), 11628, 1);  // pad navigation in variant 1 only
+    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
+    hooks.modes = modes;
+    game_input_set_hooks(&hooks);
     open();
     EXPECT_EQ(game_input_nav_enabled(), 0);
     ASSERT_EQ(enabled(MUSIC_ITEM_JUMP), 1);
