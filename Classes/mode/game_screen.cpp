@@ -492,7 +492,8 @@ void Game_Exit()
     gx_reset_viewport();
     int next = g_next_mode;
     if (next == -1 && modes()) next = mode_manager_requested(modes());
-    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE) {
+    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE ||
+        next == MODE_STATUS) {
         if (!keeps_game_sound(next)) sound_pause_game_channels(1);
     } else if (next == MODE_TITLE || next == MODE_EXTRAS) {
         app_reset_to_title();
