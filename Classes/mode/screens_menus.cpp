@@ -1,31 +1,18 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
-#include "Classes/component/game_input.h"
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
 #include "Classes/mode/manual_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
+#include "Classes/mode/name_entry_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/status_screen.h"
 #include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
-
-namespace {
-
-// The layout variant of the screens that have two, for the input's navigation switch.
-int layout_variant(int mode)
-{
-    switch (mode) {
-    case MODE_MUSIC: return music_get_variant();
-    case MODE_SCENE: return scene_get_variant();
-    default: return 0;
-    }
-}
-
-}  // namespace
 
 void screens_register_menus(CMODE_MANAGER* m)
 {
@@ -53,12 +40,13 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_MANUAL, Manual_Init, Manual_Main, Manual_Exit);
 
     // Name entry and status.
+    mode_register(m, MODE_NAME_ENTRY, NameEntry_Init, NameEntry_Main, NameEntry_Exit);
+    mode_register(m, MODE_STATUS, Status_Init, Status_Main, Status_Exit);
 
     // Map and backup.
 
-    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.layout_variant = layout_variant;
-    game_input_set_hooks(&hooks);
+    // The script's mode-change instruction calls these screens over the game.
+    game_bind_script_mode_change();
 
     // The thumbnail of a save is captured at the size the save list shows.
     app_game_links()->thumbnail_size = saveload_get_thumbnail_size;

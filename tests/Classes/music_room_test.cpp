@@ -149,9 +149,7 @@ struct MusicRoom : testing::Test {
     }
     void TearDown() override
     {
-        GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-        hooks.modes = nullptr;
-        game_input_set_hooks(&hooks);
+        game_input_set_hooks(nullptr);
         game_input_term();
         platform::input_script_stop();
         screens_test_stop(modes, &worker);
@@ -408,6 +406,7 @@ TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
     cfg_put_int(music_table(1), 11628, 1);  // pad navigation in variant 1 only
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
     hooks.modes = modes;
+    game_input_bind(&hooks);
     game_input_set_hooks(&hooks);
     open();
     EXPECT_EQ(game_input_nav_enabled(), 0);
