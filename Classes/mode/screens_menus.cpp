@@ -1,5 +1,6 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/mode/backup_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -26,6 +27,7 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Name entry and status.
 
     // Map and backup.
+    mode_register(m, MODE_BACKUP, Backup_Init, Backup_Main, Backup_Exit);
 
     // The thumbnail of a save is captured at the size the save list shows.
     app_game_links()->thumbnail_size = saveload_get_thumbnail_size;
