@@ -21,12 +21,12 @@
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
+#include "Classes/mode/shared_background.h"
 #include "engine/base/block.h"
 #include "engine/base/file.h"
 #include "engine/base/key_list.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
-#include "engine/graphics/view_fit.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ enum : int {
 };
 
 enum : int {
-    SLOT_BACKGROUND = 600,
     SLOT_INFO = 601,
     SLOT_SPARE = 602,
     SLOT_BUTTONS = 603,
@@ -57,8 +56,8 @@ enum : int {
 // Dialog ids: the two questions, the two busy boxes, the backup's notice and the restore's result.
 enum : int { DLG_ASK_BACKUP = 0, DLG_BUSY_BACKUP = 1, DLG_NOTICE = 2, DLG_ASK_RESTORE = 3, DLG_BUSY_RESTORE = 4, DLG_RESULT = 5 };
 
-constexpr TWEEN_KEY FADE_IN[1] = {{0, 256, 30, 0}};
-constexpr TWEEN_KEY FADE_OUT[1] = {{256, 0, 30, 0}};
+constexpr TWEEN_KEY FADE_IN[1] = {{0, 256, 20, 0}};
+constexpr TWEEN_KEY FADE_OUT[1] = {{256, 0, 20, 0}};
 
 struct BACKUP_STATE {
     MENU_SCREEN screen;
@@ -84,20 +83,9 @@ int entry_or(int offset, int fallback)
     return v == -1 ? fallback : v;
 }
 
-int background_entry()
-{
-    int ww, wh, dw, dh;
-    screen_window_size(&ww, &wh);
-    layout_get_design_size(&dw, &dh);
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i) variants[i] = {B(1796 + 12 * i), B(1800 + 12 * i), B(1804 + 12 * i)};
-    return reslist_choose(variants, 8, ww, wh, dw, dh, entry_or(1772, 122));
-}
-
 int load_job(void*)
 {
-    if (!(syssave_runtime_word_get() && gx_texture_exists(SLOT_BACKGROUND)))
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background_entry());
+    shared_background_load(cfg_get_backup()->bytes + 1796, B(1772), 122);
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, entry_or(1780, 123));
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATIONS, entry_or(1776, 124));
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACK, 125);
@@ -331,9 +319,7 @@ void draw_look(int slot, int item, int look, int alpha)
 
 void draw_page(int hovered, int alpha)
 {
-    int ww, wh;
-    screen_window_size(&ww, &wh);
-    if (gx_texture_exists(SLOT_BACKGROUND)) gx_draw_fullscreen(0, SLOT_BACKGROUND, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
+    shared_background_draw();
     for (int i = 0; i < ITEM_BACKUP; ++i) draw_look(SLOT_DECORATIONS, i, 0, alpha);
     if (gx_texture_exists(SLOT_INFO)) {
         if (const HIT_AREA* anchor = hit_entry(list(), B(1908))) {
