@@ -1,7 +1,9 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/mode/backup_screen.h"
+#include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
+#include "Classes/mode/manual_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -28,6 +30,8 @@ void screens_register_menus(CMODE_MANAGER* m)
 
     // Extras menu, chapter select and manual.
     mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
+    mode_register(m, MODE_CHAPTER, Chapter_Init, Chapter_Main, Chapter_Exit);
+    mode_register(m, MODE_MANUAL, Manual_Init, Manual_Main, Manual_Exit);
 
     // Name entry and status.
 
