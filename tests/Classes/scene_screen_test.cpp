@@ -168,16 +168,7 @@ struct SceneList : testing::Test {
     // A game from a script archive: entry 0 the story, entries 1 and 2 the scenes' replays.
     void load_scripts(const std::vector<std::string>& sources)
     {
-        std::vector<std::string> images;
-        for (const std::string& src : sources) {
-            const std::vector<uint8_t> image = assemble(src);
-            images.emplace_back(image.begin(), image.end());
-        }
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-        ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-        app_game_init();
-        ASSERT_EQ(script_load_all(), 0);
-        app_new_game();
+        ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", sources));
     }
 };
 
@@ -311,7 +302,7 @@ TEST_F(SceneList, ScriptUnlockPushesTheListAndBackPopsIt)
 TEST_F(SceneList, PickedSceneReplaysInTheGameAndComesBack)
 {
     // Scene 3's replay marks game variable 100.
-    load_scripts({"ret\n", "ret\n", "game 103, 100, 100, 7\nret\n"});
+    ASSERT_NO_FATAL_FAILURE(load_scripts({"ret\n", "ret\n", "game 103, 100, 100, 7\nret\n"}));
     game_set_start_kind(5);
     std::strcpy(savegame_get_record()->summary[0], "Player");
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 0, nullptr), 0);
@@ -356,7 +347,7 @@ TEST_F(SceneList, PickedSceneReplaysInTheGameAndComesBack)
 // game, it leads to the title instead.
 TEST_F(SceneList, FromTheGameBackResumesItUntilAReplayReplacesIt)
 {
-    load_scripts({".byte 63\n.slot \"Story.@P\"\nret\n", "ret\n", "ret\n"});
+    ASSERT_NO_FATAL_FAILURE(load_scripts({".byte 63\n.slot \"Story.@P\"\nret\n", "ret\n", "ret\n"}));
     mode_register(modes, MODE_TITLE, [] {}, [] {}, [] {});
     unlock(3);
     ASSERT_EQ(platform::input_script_set_text(""), 0);
