@@ -64,16 +64,7 @@ struct Screens : testing::Test {
     // A new game on the game screen from a script archive of the given sources; pages wait for clicks.
     void start_game(const std::vector<std::string>& sources)
     {
-        std::vector<std::string> images;
-        for (const std::string& src : sources) {
-            const std::vector<uint8_t> image = assemble(src);
-            images.emplace_back(image.begin(), image.end());
-        }
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-        ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-        app_game_init();
-        ASSERT_EQ(script_load_all(), 0);
-        app_new_game();
+        ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", sources));
         game_set_auto_advance(0);
         game_set_start_kind(0);
         mode_change_now(modes, MODE_GAME);
