@@ -71,14 +71,6 @@ int right_mode() { return cfg_get_system() ? cfg_get_right_click_mode() : 0; }
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
-// A screen that exists (registered) can be switched to; actions whose screens are not there yet are
-// accepted and do nothing.
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
-
 int switch_to(int mode)
 {
     if (!screen_exists(mode)) return 0;
@@ -355,7 +347,14 @@ int game_open_options(int from_menu, int page)
 int game_open_log()
 {
     // The log is called over the game; with nothing to show it does not open.
-    if (screen_mode_phase() == 2 || !screen_exists(10)) return 0;
+    if (screen_mode_phase() == 2 || !screen_exists(10) || msglog_entry_count() <= 0) return 0;
+    sysmenu_close();
+    drag_slot_reset(1);
+    int dx = 0, dy = 0;
+    layout_get_centring_offset(&dx, &dy);
+    hot_register_all(dx, dy);
+    script_timer_pause(2);
+    if (game_int(27692)) msgwin_voices_pause();
     MsgLog_Open();
     return mode_manager_current(modes()) == MODE_MSGLOG;
 }
@@ -377,9 +376,10 @@ int game_confirm_title()
 
 int game_hide_window_request(int picture_form)
 {
-    (void)picture_form;
-    // Hiding the window is the game screen's phase 3; until it exists the request does nothing.
-    return 0;
+    if (screen_mode_phase() == 2) return 0;
+    drag_slot_reset(1);
+    game_hide_window(picture_form);
+    return screen_mode_phase() == 3 ? 1 : 0;
 }
 
 int game_confirm_quick_save(int kind)
