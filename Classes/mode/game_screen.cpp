@@ -126,6 +126,76 @@ void install_one_item(int enabled)
 
 int voices_follow_window() { return table_int(cfg_get_game(), 27692) != 0; }
 
+// The scene a label jump interrupts: planes, the objects' records and the name plate, put back when the
+// label's script has returned. Objects bound to hotspots stay as they are through the jump.
+struct SAVED_SCENE {
+    int valid;
+    int32_t plane_word;
+    TWEEN planes[GOBJ_PLANES][GOBJ_PLANE_VALUES];
+    TWEEN scroll[2][2];
+    int32_t scroll_selection;
+    int32_t fill[4], fill_previous[4];
+    GRAPHIC_OBJECT_BANK objects[GOBJ_COUNT];
+    MSGWIN_NAME_PLATE name;
+};
+SAVED_SCENE g_scene;
+
+bool hotspot_bound(int n) { return hot_bound_to(n) >= 0; }
+
+void free_unbound_objects()
+{
+    for (int n = 0; n < GOBJ_DRAWN; ++n) {
+        if (hotspot_bound(n)) continue;
+        gobj_free(n);
+        gobj_clear_record(n, 0);  // also an object whose picture never loaded
+    }
+}
+
+void save_scene()
+{
+    CSAVEDATA_GAME* r = savegame_get_record();
+    GOBJ_STATE s = gobj_state_of(r);
+    g_scene.plane_word = *s.plane_word;
+    std::memcpy(g_scene.planes, s.planes, sizeof g_scene.planes);
+    std::memcpy(g_scene.scroll, s.scroll, sizeof g_scene.scroll);
+    g_scene.scroll_selection = *s.scroll_selection;
+    std::memcpy(g_scene.fill, s.fill, sizeof g_scene.fill);
+    std::memcpy(g_scene.fill_previous, s.fill_previous, sizeof g_scene.fill_previous);
+    for (int n = 0; n < GOBJ_COUNT; ++n) gobj_record_load(&g_scene.objects[n], n, 0);
+    g_scene.name = msgwin_record()->name;
+    std::memcpy(r->text_styles_kept, r->text_styles, sizeof r->text_styles);
+    g_scene.valid = 1;
+    fx_filter_save();
+    free_unbound_objects();
+    gobj_planes_reset();
+    msgwin_hide_name();
+}
+
+void restore_scene()
+{
+    if (!g_scene.valid) return;
+    free_unbound_objects();
+    fx_filter_restore();
+    CSAVEDATA_GAME* r = savegame_get_record();
+    GOBJ_STATE s = gobj_state_of(r);
+    *s.plane_word = g_scene.plane_word;
+    std::memcpy(s.planes, g_scene.planes, sizeof g_scene.planes);
+    std::memcpy(s.scroll, g_scene.scroll, sizeof g_scene.scroll);
+    *s.scroll_selection = g_scene.scroll_selection;
+    std::memcpy(s.fill, g_scene.fill, sizeof g_scene.fill);
+    std::memcpy(s.fill_previous, g_scene.fill_previous, sizeof g_scene.fill_previous);
+    for (int n = 0; n < GOBJ_COUNT; ++n)
+        if (n >= GOBJ_DRAWN || !hotspot_bound(n)) gobj_record_store(n, &g_scene.objects[n], 0);
+    std::memcpy(r->text_styles, r->text_styles_kept, sizeof r->text_styles);
+    style_rebuild_fonts();
+    if (msgwin_record()->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
+    gobj_reload_unbound();
+    msgwin_record()->name = g_scene.name;
+    MSGWIN_NAME_PLATE& n = msgwin_record()->name;
+    if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
+    std::memset(&g_scene, 0, sizeof g_scene);
+}
+
 void init_tail()
 {
     layer_colour_from_config();
@@ -139,7 +209,12 @@ void resume_screen()
 {
     g_next_mode = -1;
     script_timer_pause(3);
-    if (g_label >= 0) msgwin_log_option(1);
+    if (g_label >= 0) {
+        restore_scene();
+        sysmenu_set_enabled(1);
+        sysmenu_close();
+        msgwin_log_option(1);
+    }
     game_start_tween(0, 0);
     screen_set_phase(5);
 }
@@ -171,12 +246,15 @@ void start_label_call()
         resume_screen();
         return;
     }
+    save_scene();
     const int focus = vm_get_focus_thread(vm);
     if (focus >= 0) vm_set_paused(vm, focus, 0);
     msgwin_clear();
     msgwin_engine_reset();
     msgwin_set_auto(0);
     msgwin_set_skip(0);
+    sysmenu_set_enabled(0);
+    sysmenu_close();
     msgwin_log_option(0);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
@@ -184,10 +262,9 @@ void start_label_call()
         screen_set_phase(2);
         return;
     }
-    // The label could not start: the game goes on where it was.
-    g_label = -1;
-    msgwin_log_option(1);
+    // The label could not start: the scene comes back and the game goes on where it was.
     resume_screen();
+    g_label = -1;
 }
 
 // Quick load and log jump at the end of the fade-out. The save image is read and checked before the

@@ -9,6 +9,8 @@ struct BOOT_LINKS {
     int (*apply_pending_window_mode)();  // 0 ok, -1 the player declined to continue windowed
     void (*set_caption)(const char* text);
     int (*load_resident_sounds)();       // 0 done, 1 failed
+    // Borderless full screen: applies the display settings again when the window has moved off (0, 0).
+    void (*refit_borderless)();
 };
 BOOT_LINKS* boot_links();
 

@@ -10,6 +10,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -214,11 +215,14 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
     };
     ASSERT_TRUE(run_to("Before.", 300));
     const int logged = backlog_entry_count(msgwin_backlog());
+    // A picture object of the scene: set aside while the label runs, back afterwards.
+    ASSERT_EQ(gobj_set_object(0, 5, GOBJ_PICTURE, 0, "scene.bmp", 3, 0, 0, 1), 0);
 
     ASSERT_EQ(game_jump_to_script_label(2), 1);
     EXPECT_EQ(screen_mode_phase(), 6);
     ASSERT_TRUE(run_to("Label.", 300));
     EXPECT_EQ(screen_mode_phase(), 2);
+    EXPECT_EQ(gobj_object(5, 0)->type, GOBJ_EMPTY);
     EXPECT_EQ(backlog_entry_count(msgwin_backlog()), logged);
     msg_on_click(msgwin_engine(), 0, 0);
     int faded_in = 0;
@@ -228,6 +232,9 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
     }
     EXPECT_EQ(faded_in, 1);
     EXPECT_EQ(game_get_label(), -1);
+    EXPECT_EQ(gobj_object(5, 0)->type, GOBJ_PICTURE);
+    EXPECT_STREQ(gobj_object(5, 0)->file, "scene.bmp");
+    EXPECT_EQ(gobj_object(5, 0)->image, 3);
     // The message the label interrupted is shown again, then the script goes on.
     ASSERT_TRUE(run_to("Before.", 300));
     msg_on_click(msgwin_engine(), 0, 0);
