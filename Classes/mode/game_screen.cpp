@@ -98,6 +98,26 @@ void request(int mode)
     if (modes()) mode_request(modes(), mode, 0);
 }
 
+// Auto (0) and skip (1) indicators: 0 none, 1 shown, 2 blinking.
+int indicator_mode(int which) { return table_int(cfg_get_game(), which == 0 ? 28332 : 28340); }
+
+// While auto or skip is on, its indicator (slot 28 or 29) sits where the system menu's item 29 or 30 is.
+void game_draw_indicators()
+{
+    gx_reset_viewport();
+    for (int which = 0; which < 2; ++which) {
+        const bool on = which == 0 ? msgwin_auto_on() : msgwin_skip_on();
+        const int mode = indicator_mode(which);
+        if (!on || mode == 0 || table_int(cfg_get_game(), which == 0 ? 28336 : 28344) == -1) continue;
+        const HIT_AREA* e = hit_entry(sysmenu_list(), 29 + which);
+        const int slot = 28 + which;
+        int32_t w = 0, h = 0;
+        if (!e || gx_texture_size(slot, &w, &h) != 0) continue;
+        gx_draw_sprite(GX_SLOT_SCREEN, slot, e->rect_a.x, e->rect_a.y, 0, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG,
+                       mode == 2 ? game_get_tween_value(2) : 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+    }
+}
+
 HIT_AREA* game_items(size_t offset)
 {
     GAME_CONFIG* gc = cfg_get_game();
@@ -630,7 +650,11 @@ void Game_Main()
         // The label's script returned: the scene fades back in.
         if (phase == 2 && word == 1) resume_screen();
         tween_seq_advance(&g_fade[1], delta);
-        if (msgwin_auto_on() || msgwin_skip_on()) tween_seq_advance(&g_fade[2], delta);
+        // The blinking auto and skip indicators.
+        if ((msgwin_auto_on() && indicator_mode(0) == 2) || (msgwin_skip_on() && indicator_mode(1) == 2)) {
+            if (!tween_seq_playing(&g_fade[2])) game_start_tween(2, 0);
+            tween_seq_advance(&g_fade[2], delta);
+        }
     } else if (phase == 4) {
         if (!game_movie_state()) game_end_movie();
     } else if (phase == 5) {
@@ -724,6 +748,7 @@ void game_draw(float delta, int item, int form)
     if ((phase >= 0 && phase <= 2) || phase == 7) {
         banner_draw(GX_SLOT_SCREEN);
         floatbtn_draw();
+        if (phase != 7) game_draw_indicators();
         sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
     } else if (phase == 5 || phase == 6) {
         floatbtn_draw();

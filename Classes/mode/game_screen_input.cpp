@@ -785,6 +785,8 @@ int game_input_step(int load_state)
         const int deferred = load_state ? -1 : game_take_deferred_action();
         if (deferred != -1) game_do_action(deferred, 0, nullptr);
         else if (game_handle_input(item, load_state) == 0) game_show_button_hint(item);
+        // The player left the game alone for the configured time: back to the title.
+        if ((phase == 0 || phase == 2 || phase == 3) && game_input_idle_state() == 2) game_go_title();
     }
     game_input_pad_update(item);
     return item;
