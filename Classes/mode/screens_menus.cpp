@@ -1,7 +1,9 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/mode_manager.h"
@@ -20,8 +22,11 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Music room.
 
     // Scene list.
+    mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
+    scene_bind();
 
     // Extras menu, chapter select and manual.
+    mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
 
     // Name entry and status.
 
