@@ -49,6 +49,12 @@ int E(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
+int screen_exists(int mode)
+{
+    CMODE_MANAGER* m = modes();
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
+}
+
 int entry_unlocked(int i) { return syssave_flag_get(EXTRAS_FLAG_FIRST + i) ? 1 : 0; }
 
 void draw_black(int strength) { fx_layer4_draw(0, strength); }

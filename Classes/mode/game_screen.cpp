@@ -52,7 +52,6 @@ int g_load_kind = 0;   // re-initialisation at the end of the fade-out: 1 quick 
 int g_jump_entry = -1; // log entry of a pending log jump
 int g_skip_fade = 0;
 int g_pushed = 0;      // a screen was pushed by the script during this frame's step
-int g_call_argument = 0;
 int g_interrupt = 0;   // the next step runs with the interrupt flag (a dismissed hidden window)
 int g_picture_form = 0;  // the player hid the window in picture form
 int g_from_extras = 0;
@@ -340,21 +339,9 @@ void game_set_skip_fade(int on) { g_skip_fade = on; }
 int game_get_next_mode() { return g_next_mode; }
 int game_get_load_kind() { return g_load_kind; }
 int game_get_label() { return g_label; }
-int game_get_call_argument() { return g_call_argument; }
-void game_set_call_argument(int value) { g_call_argument = value; }
 int game_is_play_from_extras() { return g_from_extras; }
 void game_set_play_from_extras(int on) { g_from_extras = on; }
 
-void game_open_save_load(int form)
-{
-    msgwin_set_auto(0);
-    msgwin_set_skip(0);
-    screenshot_request(1);
-    msgwin_save_summary();
-    saveload_set_mode(form == 1 ? SAVELOAD_FORM_LOAD : SAVELOAD_FORM_SAVE);
-    saveload_set_save_kind(1);
-    game_fade_out_to(MODE_SAVELOAD);
-}
 
 int game_get_tween_value(int player)
 {

@@ -74,7 +74,7 @@ CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 int switch_to(int mode)
 {
-    if (!screen_exists(mode)) return 0;
+    if (!screen_registered(mode)) return 0;
     mode_request(modes(), mode, 0);
     return 1;
 }
@@ -318,7 +318,7 @@ int game_toggle_skip()
 int game_open_save()
 {
     if (replay_refuses(97, 6)) return 0;
-    if (!sysmenu_saving_possible() || !screen_exists(3)) return 0;
+    if (!sysmenu_saving_possible() || !screen_registered(3)) return 0;
     screenshot_request(1);
     msgwin_save_summary();
     sysse_play1();
@@ -329,7 +329,7 @@ int game_open_save()
 int game_open_load()
 {
     if (replay_refuses(97, 6)) return 0;
-    if (!screen_exists(3)) return 0;
+    if (!screen_registered(3)) return 0;
     if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
     sysse_play1();
     saveload_set_mode(SAVELOAD_FORM_LOAD);
@@ -339,7 +339,7 @@ int game_open_load()
 int game_open_options(int from_menu, int page)
 {
     (void)page;
-    if (!screen_exists(4)) return 0;
+    if (!screen_registered(4)) return 0;
     if (from_menu) play_entry(game_int(27668));
     else sysse_play1();
     return switch_to(4);
@@ -348,7 +348,7 @@ int game_open_options(int from_menu, int page)
 int game_open_log()
 {
     // The log is called over the game; with nothing to show it does not open.
-    if (screen_mode_phase() == 2 || !screen_exists(10) || msglog_entry_count() <= 0) return 0;
+    if (screen_mode_phase() == 2 || !screen_registered(10) || msglog_entry_count() <= 0) return 0;
     sysmenu_close();
     drag_slot_reset(1);
     int dx = 0, dy = 0;
@@ -362,7 +362,7 @@ int game_open_log()
 
 int game_go_title()
 {
-    if (!screen_exists(MODE_TITLE)) return 0;
+    if (!screen_registered(MODE_TITLE)) return 0;
     if (!replay_running()) {
         syssave_write();
         return switch_to(MODE_TITLE);
@@ -375,7 +375,7 @@ int game_go_title()
 
 int game_confirm_title()
 {
-    if (screen_mode_phase() != 0 || !screen_exists(MODE_TITLE)) return 0;
+    if (screen_mode_phase() != 0 || !screen_registered(MODE_TITLE)) return 0;
     if (!confirm_bit(6)) return 1;
     if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_int(2176), 1);
     return open_rows(83, 84, 85, 0, system_int(2176), 1);
@@ -432,12 +432,12 @@ int game_quit()
     return 1;
 }
 
-int game_open_status() { return screen_exists(18) ? (sysse_play1(), switch_to(18)) : 0; }
-int game_open_scene_list() { return screen_exists(7) ? (sysse_play1(), switch_to(7)) : 0; }
+int game_open_status() { return screen_registered(18) ? (sysse_play1(), switch_to(18)) : 0; }
+int game_open_scene_list() { return screen_registered(7) ? (sysse_play1(), switch_to(7)) : 0; }
 
 int game_open_manual()
 {
-    if (!screen_exists(15)) return 0;
+    if (!screen_registered(15)) return 0;
     savegame_var_set(2040, 999);
     sysse_play1();
     return switch_to(15);

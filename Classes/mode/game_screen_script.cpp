@@ -1,5 +1,5 @@
-// What the script asks of the game screen: screen changes, its own dialogs and movies; and the frame
-// capture for thumbnails and screenshots.
+// What the script asks of the game screen: its own dialogs and movies; and the frame capture for
+// thumbnails and screenshots.
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
@@ -44,28 +44,6 @@ void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3,
     dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
 }
 
-int mode_change(int mode, int argument)
-{
-    if (mode == 1) {
-        if (modes() && screen_exists(MODE_TITLE)) mode_request(modes(), MODE_TITLE, 0);
-        return 2;
-    }
-    if (mode == 3) {
-        if (screen_exists(MODE_SAVELOAD)) game_open_save_load(argument);
-        return 2;
-    }
-    if (mode == 107) {
-        game_jump_to_script_label(argument);
-        return 0;
-    }
-    // A screen pushed over the game; one that does not exist is not called.
-    if (!screen_exists(mode)) return 2;
-    game_set_call_argument(argument);
-    game_prepare_called_mode(mode);
-    mode_call(modes(), mode);
-    return 2;
-}
-
 int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
 {
     msgwin_set_auto(0);
@@ -107,7 +85,6 @@ int game_dialog_return_phase() { return g_phase_before_dialog; }
 void game_bind_script_links()
 {
     GAME_INSTRUCTION_LINKS* l = game_instruction_links();
-    l->mode_change = mode_change;
     l->dialog = script_dialog;
     l->movie = script_movie;
     APP_GAME_LINKS* a = app_game_links();

@@ -41,7 +41,7 @@ void screen_set_phase(int phase)
 {
     if (g_links.modes) mode_set_phase(g_links.modes, phase);
 }
-int screen_exists(int mode)
+int screen_registered(int mode)
 {
     CMODE_MANAGER* m = g_links.modes;
     return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;

@@ -31,9 +31,6 @@ void Game_Main();
 void Game_Exit();
 int game_get_start_kind();
 void game_set_start_kind(int kind);
-// The value the next screen pushed by the script reads (the chapter screen's first page).
-int game_get_call_argument();
-void game_set_call_argument(int value);
 // The run was started from the extras menu: its end goes back there.
 int game_is_play_from_extras();
 void game_set_play_from_extras(int on);
@@ -42,8 +39,6 @@ void game_set_play_from_extras(int on);
 void game_draw_background(int x, int y);
 // The scene with the message window into the capture slot 998, for a save thumbnail or a screenshot.
 void game_render_capture();
-// The script's request for the save (form 0) or load (form 1) screen.
-void game_open_save_load(int form);
 // Until input reaches the game screen, pages advance in auto mode while this is on (default on).
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
@@ -80,7 +75,9 @@ void mode_return_to_game(int mode);
 // The instruction's result (2 yields the script while the screen runs).
 int game_script_mode_change(int mode, int argument);
 void game_bind_script_mode_change();
+// The script's request for the save (form 0) or load (form 1) screen; 0 when there is none.
 int game_open_save_load(int form);
+// The value the next screen pushed by the script reads (the chapter screen's first page).
 int game_get_call_argument();
 void game_set_call_argument(int v);
 
@@ -140,7 +137,7 @@ struct GAME_INPUT_HOOKS;
 // instructions.
 void game_input_bind(GAME_INPUT_HOOKS* hooks);
 
-// Binds the script's screen changes, dialogs and movies, the game's dialogs and the frame capture.
+// Binds the script's dialogs and movies, the game's dialogs and the frame capture.
 void game_bind_script_links();
 // The phase the game screen goes back to when its dialog has been answered.
 int game_dialog_return_phase();
