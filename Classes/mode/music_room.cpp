@@ -438,7 +438,7 @@ void jump(int i)
 
 // ---- drag paging ----
 
-// 1 while a drag holds the input.
+// Pages turned by a drag of the list or by the page keys; 1 when the input was taken.
 int drag_pages(int item)
 {
     if (style() != 2 || pages() < 2) return 0;
@@ -446,7 +446,14 @@ int drag_pages(int item)
     pointer_get_pos(&mx, &my, 1);
     const int r = drag_track(0, item, mx, my, 1);
     if (r >= 1 && r <= 3) return 1;
-    if (r != 4) return 0;
+    if (r != 4) {
+        const int dir = game_input_page_key(1);
+        const int page = st().page + dir;
+        if (!dir || page < 0 || page >= pages()) return 0;
+        sysse_play3();
+        show_page(page, dir > 0);
+        return 1;
+    }
     int dx = 0, dy = 0;
     drag_get_offsets(0, &dx, &dy, 0);
     g.drag.offset_x = g.drag.offset_y = 0;

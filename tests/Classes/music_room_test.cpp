@@ -313,6 +313,47 @@ TEST_F(MusicRoom, PreviousAndNextByPlayMode)
     }
 }
 
+TEST_F(MusicRoom, ScrolledListBringsTheCurrentTrackIntoView)
+{
+    cfg_put_int(music_table(0), 4, 3);  // scrolling by rows
+    cfg_put_int(music_table(0), 11644, 2);
+    for (int i = 2; i < 4; ++i) put_item(MUSIC_ITEM_TAB + i, 200, 10 + 20 * i, 30, 15);
+    open_tracks({0, 1, 3, 4, 5});
+    open();
+    for (int item : {0, 1, 2, 3}) EXPECT_EQ(enabled(MUSIC_ITEM_TAB + item), 1) << item;
+    click(MUSIC_ITEM_ROW);
+    click(MUSIC_ITEM_ROW);
+    ASSERT_EQ(state(), SOUND_STATE_PLAYING);
+    struct Case {
+        int item, track, row;
+    } cases[] = {{44, 1, 0}, {44, 3, 2}, {44, 4, 3}, {44, 5, 4}, {40, 4, 4}, {40, 3, 3}, {40, 1, 1}, {40, 0, 0}};
+    for (const Case& c : cases) {
+        click(c.item);
+        EXPECT_EQ(room().current, c.track) << c.item << " " << c.track;
+        EXPECT_EQ(room().scroll_row, c.row) << c.item << " " << c.track;
+    }
+    click(MUSIC_ITEM_TAB + 3);  // a screen down, kept inside the list
+    EXPECT_EQ(room().scroll_row, 2);
+    click(MUSIC_ITEM_TAB + 3);
+    EXPECT_EQ(room().scroll_row, 4);
+    click(MUSIC_ITEM_TAB + 1);
+    EXPECT_EQ(room().scroll_row, 3);
+}
+
+TEST_F(MusicRoom, DragPagingTurnsPagesByKeys)
+{
+    cfg_put_int(music_table(0), 4, 2);
+    open_tracks({0, 5});
+    open();
+    ASSERT_EQ(platform::input_script_set_text("20 key NEXT down\n+40 key NEXT up\n"), 0);
+    frames(150);
+    EXPECT_EQ(room().page, 1);
+    EXPECT_EQ(enabled(MUSIC_ITEM_ROW + 1), 1);  // track 5
+    ASSERT_EQ(platform::input_script_set_text("20 key NEXT down\n+40 key NEXT up\n"), 0);
+    frames(150);
+    EXPECT_EQ(room().page, 1);  // the last page
+}
+
 TEST_F(MusicRoom, EndOfTrackByRepeatMode)
 {
     struct Case {
