@@ -508,6 +508,11 @@ void Backup_Main()
 
 void Backup_Exit()
 {
+    // A job still running (the program is closing) finishes before its buffer goes.
+    const int phase = screen_mode_phase();
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if ((phase == PHASE_BACKUP || phase == PHASE_RESTORE) && !g.job_done && w)
+        while (thread_poll_job(w) == 2) clock_sleep_ms(1);
     if (dlg_get_phase() != 0) dlg_end();
     gx_free_texture(SLOT_SPARE);
     menu_screen_exit(&g.screen);
