@@ -502,16 +502,9 @@ void Map_Main()
     pointer_fade_update(pointer_fade_global(), delta);
     const int phase = screen_mode_phase();
     if (phase == PHASE_LOAD) {
-        CWORKER_THREAD* w = screen_links()->worker0;
-        const int r = w ? thread_poll_job(w) : 1;
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            after_load();
-        }
+        const int r = screen_poll_loader();
+        if (r == 1) return;
+        if (r == 0) after_load();
     } else if (phase == PHASE_ZOOM_OUT) {
         tween_seq_advance(&g.zoom, delta);
         fx_fade_advance(delta);

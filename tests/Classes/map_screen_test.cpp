@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -24,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screen_driver.h"
 #include "tests/Classes/screens_fixture.h"
 
 namespace {
@@ -58,11 +61,9 @@ void put_marker(int kind, int picture, int frames, int frame_time)
     std::memcpy(map_table() + 3064 + 16 * kind, &m, sizeof m);
 }
 
-struct MapScreen : testing::Test {
-    CMODE_MANAGER* modes = nullptr;
+struct MapScreen : testing::Test, SCREEN_DRIVER {
     CWORKER_THREAD worker;
-    uint32_t t = 0;
-    std::set<int> phases;
+    std::set<int> phases;  // of the map, seen at the ends of frames
 
     void SetUp() override
     {
@@ -71,6 +72,10 @@ struct MapScreen : testing::Test {
         for (int& s : cfg_data()->system.system_sounds) s = -1;
         cfg_data()->system.right_button_mode = 2;
         layout_set_sizes(640, 480, 640, 480);
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        cfg_put_int(cfg_get_saveload()->bytes, 13096, 64);  // thumbnail size
+        cfg_put_int(cfg_get_saveload()->bytes, 13100, 36);
         uint8_t* m = map_table();
         cfg_put_int(m, 4, kFlagBase);
         cfg_put_int(m, 8, kVarBase);
@@ -92,6 +97,15 @@ struct MapScreen : testing::Test {
         mode_register(modes, MODE_SAVELOAD, [] { g_saveload_form = saveload_get_mode(), g_opened = MODE_SAVELOAD; }, [] {}, [] {});
         mode_register(modes, MODE_OPTIONS, [] { g_opened = MODE_OPTIONS; }, [] {}, [] {});
         clock_fake_install(kStart, 0);
+        clock_start = kStart;
+        now = &g_now;
+        t = 0;
+        after_frame = [this] {
+            if (mode_manager_current(modes) != MODE_MAP) return;
+            phases.insert(mode_get_phase(modes));
+            // The load job runs on the worker thread.
+            if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         ASSERT_EQ(platform::input_script_set_text(""), 0);
         ASSERT_EQ(game_input_init(nullptr), 0);
     }
@@ -101,29 +115,7 @@ struct MapScreen : testing::Test {
         platform::input_script_stop();
         clock_fake_remove();
         screens_test_stop(modes, &worker);
-    }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_manager_current(modes) == MODE_MAP) phases.insert(mode_get_phase(modes));
-        if (mode_manager_current(modes) == MODE_MAP && mode_get_phase(modes) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    bool run_until(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 1250 && !mode_manager_quit_code(modes); ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    void play(const std::string& input) { ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0); }
-    void click(int x, int y)
-    {
-        play("20 move " + std::to_string(x) + " " + std::to_string(y) + "\n+40 button left down\n+40 button left up\n");
+        gx_shutdown();
     }
     // The game pushes the map as the script's mode change does.
     void open(int entry)
@@ -158,7 +150,7 @@ TEST_F(MapScreen, PickingADestinationZoomsInAndHandsItToTheScript)
         EXPECT_EQ(map_destination_shown(1), 0);
         EXPECT_EQ(hit_is_enabled(hit_list_global(), MAP_ITEM_DESTINATION + 1), 0);
         click(dest_x(1), 240);
-        run_until([&] { return platform::input_script_done() && t > 0; });
+        run_until([&] { return platform::input_script_done() != 0; });
         for (int i = 0; i < 10; ++i) frame();
         ASSERT_TRUE(on_map_input());
 
@@ -197,6 +189,13 @@ TEST_F(MapScreen, MenuButtonsLeaveThroughTheGameToTheirScreen)
         EXPECT_EQ(savegame_var_get(MAP_VAR_DESTINATION), -1);
         EXPECT_EQ(map_chosen_destination(), -1);
         EXPECT_EQ(savegame_get_record()->map_word, MODE_MAP);  // the game comes back under the map
+        if (r.form == SAVELOAD_FORM_SAVE) {
+            // The save's thumbnail is the map page at the save list's size.
+            int32_t w = 0, h = 0;
+            EXPECT_EQ(gx_texture_size(GX_SLOT_THUMBNAIL, &w, &h), 0);
+            EXPECT_EQ(w, 64);
+            EXPECT_EQ(h, 36);
+        }
     }
 }
 
