@@ -19,9 +19,6 @@
 #include "engine/base/sound_manager.h"
 #include "engine/base/tween.h"
 
-// The argument of the script's call that opened the screen (the game screen keeps it).
-int game_get_call_argument() __attribute__((weak));
-
 namespace {
 
 constexpr int STYLE_OFFSET = 4, BACK_OFFSET = 8, ITEMS_OFFSET = 12, ALIGN_OFFSET = 7656, ENTRY_PICTURE_OFFSET = 7856,
@@ -396,7 +393,7 @@ void Chapter_Init()
     g.hovered = -1;
     for (PAGE_PICTURE& p : g.picture) p = PAGE_PICTURE{-1, 0, -2};
     g.page_count = count_pages();
-    const int argument = game_get_call_argument ? game_get_call_argument() : -1;
+    const int argument = game_get_call_argument();
     g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();

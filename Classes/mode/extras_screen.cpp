@@ -63,6 +63,14 @@ void enable_items()
     hit_set_enabled(list(), EXTRAS_ITEM_BACK, 1);
 }
 
+// The title keeps the extras menu's music running when its chosen entry is the same one.
+constexpr int TITLE_MUSIC_OFFSET = 9196;
+int keeps_music(int other_mode)
+{
+    const int music = E(MUSIC_OFFSET);
+    return other_mode == MODE_TITLE && music != -1 && table_i32(cfg_get_title(), TITLE_MUSIC_OFFSET) == music;
+}
+
 void leave(int target, int sound) { menu_screen_leave(&g.screen, target, sound); }
 
 // A switch to another screen; nothing when that screen is not there.
@@ -197,6 +205,7 @@ void Extras_Init()
     s.input = input;
     s.help = help;
     s.draw = draw;
+    s.keeps_music = keeps_music;
     g.activated = -1;
     g.after_activation = 0;
     menu_screen_set_black_layer(draw_black);

@@ -522,7 +522,8 @@ void Game_Exit()
         syssave_read_validate();
         return;
     }
-    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE) {
+    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE ||
+        next == MODE_STATUS) {
         if (!keeps_game_sound(next)) sound_pause_game_channels(1);
     } else if (next == MODE_TITLE || next == MODE_EXTRAS) {
         app_reset_to_title();

@@ -819,11 +819,17 @@ int log_entries() { return backlog_entry_count(msgwin_backlog()); }
 
 }  // namespace
 
+namespace {
+// The layout variant of the screens that have two (the scene list's here).
+int layout_variant(int mode) { return mode == MODE_SCENE ? scene_get_variant() : 0; }
+}  // namespace
+
 void game_input_bind(GAME_INPUT_HOOKS* hooks)
 {
     hooks->sysmenu_is_enabled = sysmenu_is_enabled;
     hooks->sysmenu_click = bind_click;
     hooks->pointer_fade_retarget = fade_retarget;
+    hooks->layout_variant = layout_variant;
     GAME_INSTRUCTION_LINKS* il = game_instruction_links();
     il->sysmenu_is_enabled = sysmenu_is_enabled;
     il->system_menu = sysmenu_op_menu;

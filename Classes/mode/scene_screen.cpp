@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -233,7 +234,8 @@ int load_job(void*)
 {
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background_entry());
     const int ui_first = g.variant == 1 ? 92 : 82;
-    for (int s = SLOT_UI_FIRST; s <= SLOT_UI_LAST; ++s) screen_load_picture(ARCHIVE_KIND_UI, s, ui_first + s - SLOT_UI_FIRST);
+    for (int s = SLOT_UI_FIRST; s <= SLOT_UI_LAST; ++s)
+        screen_load_picture(ARCHIVE_KIND_UI, s, ui_first + s - SLOT_UI_FIRST);
     load_optional(SLOT_COMPLETE, T(11620));
     load_optional(SLOT_FRAME, T(11624));
     load_optional(SLOT_FRAME_LAST, T(11628));
@@ -631,7 +633,8 @@ void draw_screen(int hovered)
             draw_look(SLOT_PAGES, SCENE_ITEM_PAGE + p, p == g.page ? 2 : hovered == SCENE_ITEM_PAGE + p ? 1 : 0, 0);
     } else if (T(12) == 5) {
         for (int k = 0; k < 2; ++k)
-            if (hit_is_enabled(list(), SCENE_ITEM_PAGE + k)) draw_look(SLOT_PAGES, SCENE_ITEM_PAGE + k, hovered == SCENE_ITEM_PAGE + k, 0);
+            if (hit_is_enabled(list(), SCENE_ITEM_PAGE + k))
+                draw_look(SLOT_PAGES, SCENE_ITEM_PAGE + k, hovered == SCENE_ITEM_PAGE + k, 0);
     }
     const int phase = screen_mode_phase();
     if (phase == SCENE_PHASE_INPUT || phase == SCENE_PHASE_LEAVE) draw_thumbnails(hovered);
@@ -659,6 +662,8 @@ void draw(float delta)
 
 void after_load()
 {
+    const uint8_t* c = cfg_get_system() ? cfg_get_system()->fade_rgba : nullptr;
+    if (c) fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
     g.category = std::clamp(g.category, 0, std::max(g.categories - 1, 0));
     load_page_background();
     start_music();

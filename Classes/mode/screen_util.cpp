@@ -8,12 +8,14 @@
 #include "Classes/component/c_fx.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/screen_kit.h"
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/str.h"
+#include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 
 int32_t table_i32(const void* table, int offset)
@@ -212,4 +214,18 @@ void screen_fade_colour_from_config()
 {
     const uint8_t* c = cfg_get_system()->fade_rgba;
     fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+}
+
+int screen_load_bitmap_font(int slot, int entry)
+{
+    char16_t path[STR_MAX_PATH] = {};
+    if (entry < 0 || archive_make_path(ARCHIVE_KIND_FONT, archive_language_suffix(syssave_get_language()), path) != 0)
+        return 1;
+    CWORK_BUFFER* buf = workbuf_a();
+    workbuf_lock(buf);
+    const int64_t bytes = workbuf_size_bytes(buf);
+    const int r = gxfont_load_file(0, slot, path, entry, workbuf_data(buf),
+                                   (uint32_t)(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : bytes < 0 ? 0 : bytes));
+    workbuf_unlock(buf);
+    return r ? 1 : 0;
 }

@@ -50,3 +50,6 @@ void screen_open_link(int index);
 int screen_job_step();
 // The screens' fade layer (layer 4) takes the system configuration's colour.
 void screen_fade_colour_from_config();
+// Loads a bitmap font entry of the font archive of the current language into font slot `slot`.
+// 0, or 1 when the archive or the font is missing or damaged.
+int screen_load_bitmap_font(int slot, int entry);

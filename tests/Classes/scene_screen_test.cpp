@@ -243,6 +243,54 @@ TEST_F(SceneList, BackReturnsToTheScreenThatOpenedIt)
     EXPECT_EQ(mode_manager_current(modes), kHome);
 }
 
+// An action button to the other variant is offered only there and opens the list again in that variant.
+TEST_F(SceneList, ActionButtonOpensTheOtherVariant)
+{
+    layout_variant(1, {1});
+    put_scene(1, 0, 1);
+    for (int v : {0, 1}) {
+        uint8_t* t = scene_table(v);
+        cfg_put_int(t, 20, 1);
+        cfg_put_int(t, 40, MODE_SCENE);
+        cfg_put_int(t, 60, 1);
+        put_item(v, 66, 300, 440, 60, 30);
+    }
+    open();
+    settle();
+    EXPECT_EQ(enabled(66), 1);
+    play(click(320, 450));
+    run_until([&] { return scene_get_variant() == 1 && mode_get_phase(modes) == SCENE_PHASE_INPUT; });
+    ASSERT_EQ(scene_get_variant(), 1);
+    EXPECT_EQ(mode_manager_current(modes), MODE_SCENE);
+    EXPECT_EQ(scene_category_count(), 1);
+    EXPECT_EQ(enabled(66), 0);  // it would open this very variant
+}
+
+// The script's unlock pushes the list over the game on the unlocked scene's category; back pops it. During a
+// replay the unlock does not open the list.
+TEST_F(SceneList, ScriptUnlockPushesTheListAndBackPopsIt)
+{
+    unlock(0);
+    unlock(4);
+    ASSERT_EQ(platform::input_script_set_text(""), 0);
+    ASSERT_EQ(game_input_init(nullptr), 0);
+    mode_change_now(modes, kHome);
+    int (*open_list)(int) = game_instruction_links()->open_scene_list;
+    ASSERT_NE(open_list, nullptr);
+    scene_set_replay_request(0, 1, MODE_SCENE);
+    EXPECT_EQ(open_list(14), 0);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    scene_set_replay_request(-1, 0, 0);
+
+    EXPECT_EQ(open_list(14), 2);
+    settle();
+    EXPECT_EQ(scene_current_category(), 1);
+    play(click(610, 450));
+    run_until([&] { return mode_manager_current(modes) != MODE_SCENE; });
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_EQ(modes->depth, 0);
+}
+
 // A replay: the pick leaves a request, the game screen runs the scene's script entry, and its end brings the
 // list back on the same category, whose back button still leads to the original caller. The player's game
 // saves are not touched.
