@@ -4,6 +4,7 @@
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
 #include "Classes/mode/manual_screen.h"
+#include "Classes/mode/map_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
@@ -45,6 +46,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_STATUS, Status_Init, Status_Main, Status_Exit);
 
     // Map and backup.
+    mode_register(m, MODE_MAP, Map_Init, Map_Main, Map_Exit);
+    map_bind();
     mode_register(m, MODE_BACKUP, Backup_Init, Backup_Main, Backup_Exit);
 
     // The script's mode-change instruction calls these screens over the game.
