@@ -30,6 +30,7 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -105,6 +106,7 @@ struct NameEntry : testing::Test {
         layout_set_sizes(640, 480, 640, 480);
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        gx_use_for_text();
         gxfont_clear();
         ASSERT_EQ(gxfont_cache_create(), 0);
         // Font entry 0: ASCII and the symbol and kana rows (so no kanji), 8 x 8 cells.
@@ -208,6 +210,25 @@ TEST_F(NameEntry, GridClicksEnterANameThatOkWrites)
     run_for(3000);
     EXPECT_EQ(mode_manager_current(modes), kHome);
     EXPECT_EQ(name(), std::string(kLetters[1]) + kLetters[2]);
+}
+
+TEST_F(NameEntry, GridAndNameAreDrawnAndTheHoveredCellIsRecolouredWhileDrawn)
+{
+    const uint8_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
+    std::memcpy(ne() + 19892, red, 3);
+    std::memcpy(ne() + 19896, green, 3);
+    open(NAME_KIND_GRID, (std::string(kLetters[0]) + kLetters[1]).c_str());
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    play("+20 move 65 105\n");  // over cell 1
+    run_for(400);
+    const uint32_t* screen = g2d_get_pixels(gx_g2d(), GX_SLOT_SCREEN);
+    auto pixel = [&](int x, int y) { return screen[size_t(y) * 640 + x] & 0xffffff; };
+    EXPECT_EQ(pixel(101, 41), 0xff0000u);  // the name: A at item 0, B one cell width to the right
+    EXPECT_EQ(pixel(121, 41), 0xff0000u);
+    EXPECT_EQ(pixel(141, 41), 0u);
+    EXPECT_EQ(pixel(21, 101), 0xff0000u);  // cell 0
+    EXPECT_EQ(pixel(61, 101), 0x00ff00u);  // cell 1, hovered
+    EXPECT_EQ(g2d_get_pixels(gx_g2d(), 601)[0] & 0xffffff, 0xff0000u);  // and back in the cell colour after
 }
 
 TEST_F(NameEntry, CharacterLimitAndBackspace)
@@ -432,6 +453,36 @@ TEST_F(NameEntryBoxes, CharacterTheFontCannotDrawIsRefusedAfterEnter)
     EXPECT_EQ(mode_get_phase(modes), 4);
     ASSERT_EQ(dlg_get_phase(), 1);
     EXPECT_STREQ(dlg_line(0), "Row 520");
+}
+
+TEST_F(NameEntryBoxes, FieldTextureGrowsForWideTextAndTheCaretFollowsTheText)
+{
+    // Font entry 1: ASCII whose glyphs advance 20 pixels, so 64 letters are 1,280 pixels wide.
+    const std::vector<uint8_t> narrow =
+        testsupport::stored_bitmap_font(8, 8, 0x1, 95, [](int, int, int) { return 255; });
+    const std::vector<uint8_t> wide =
+        testsupport::stored_bitmap_font(8, 8, 0x1, 95, [](int, int, int) { return 255; }, [](int) { return 20; });
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/font.dat",
+                                        testsupport::raw_archive({std::string(narrow.begin(), narrow.end()),
+                                                                  std::string(wide.begin(), wide.end())})));
+    savegame_var_set(2045, 1);
+    savegame_var_set(2041, 32);
+    open(NAME_KIND_ONE_BOX, "");
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    int32_t w = 0, h = 0;
+    int x = -1, y = -1;
+    // An empty field: the texture exists and the caret stands at the start.
+    ASSERT_EQ(gx_texture_size(textfield_text_slot(0), &w, &h), 0);
+    EXPECT_EQ(w, 1024);
+    textinput_get_position(textinput_global(), &x, &y);
+    EXPECT_EQ(x, 0);
+    focus(0);
+    type(std::u16string(64, u'a'));
+    ASSERT_EQ(gx_texture_size(textfield_text_slot(0), &w, &h), 0);
+    EXPECT_EQ(textfield_get(0)->width, 64 * 20);
+    EXPECT_GE(w, 64 * 20);
+    textinput_get_position(textinput_global(), &x, &y);
+    EXPECT_EQ(x, 64 * 20);
 }
 
 TEST_F(NameEntryBoxes, LongTextShowsItsTailFromACharacterBoundary)

@@ -70,6 +70,7 @@ struct Status : testing::Test {
         layout_set_sizes(160, 120, 160, 120);
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 120, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        gx_use_for_text();
         gxfont_clear();
         ASSERT_EQ(gxfont_cache_create(), 0);
         const std::vector<uint8_t> font =
@@ -158,9 +159,16 @@ TEST_F(Status, LinesShowTheGameVariables)
         if (lines[k].kind >= 0) put_record(k, lines[k].kind);
         savegame_var_set(kBase + k, lines[k].value);
     }
+    HIT_AREA* first = reinterpret_cast<HIT_AREA*>(st() + 12) + STATUS_ITEM_TEXT;
+    first->x = 10;  // the first placement puts the picture rectangle there
+    first->y = 50;
     call();
     run_while_phase(0);
     ASSERT_EQ(mode_manager_quit_code(modes), 0);
+    run_while_phase(1);
+    frame();
+    EXPECT_EQ(pixel(12, 52), 0xffffffu);  // the first line, drawn in white at its item
+    EXPECT_EQ(pixel(12, 70), 0u);
     char text[128];
     for (int k = 0; k < (int)std::size(lines); ++k) {
         EXPECT_STREQ(status_item_text(k, text, sizeof text), lines[k].shown) << "record " << k;
