@@ -129,20 +129,9 @@ struct NameEntry : testing::Test {
     {
         dlg_end();
         textinput_destroy();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        text_screen_test_stop();
+        text_screen_test_stop(modes, &worker);
     }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     void run_for(uint32_t ms)
     {
         const uint32_t until = t + ms;

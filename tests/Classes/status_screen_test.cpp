@@ -91,20 +91,9 @@ struct Status : testing::Test {
     }
     void TearDown() override
     {
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        text_screen_test_stop();
+        text_screen_test_stop(modes, &worker);
     }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     // Runs while the status screen is shown and its phase is `phase`.
     void run_while_phase(int phase)
     {

@@ -4,7 +4,9 @@
 // cache drawing into its textures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +16,11 @@
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "engine/base/mode_manager.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/input.h"
+#include "tests/Classes/screens_fixture.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/support/test_support.h"
 
@@ -43,8 +49,22 @@ inline void text_screen_test_start(const std::string& root, int w, int h, const 
     text_screen_write_fonts(root, fonts);
 }
 
-inline void text_screen_test_stop()
+inline void text_screen_test_stop(CMODE_MANAGER* modes, CWORKER_THREAD* worker)
 {
+    game_input_term();
+    platform::input_script_stop();
+    clock_fake_remove();
+    screens_test_stop(modes, worker);
     gxfont_cache_destroy();
     gx_shutdown();
+}
+
+// One frame of 16 ms on the fake clock (which started at clock_start); a loading screen's job gets time.
+inline void text_screen_test_frame(CMODE_MANAGER* modes, uint32_t* t, uint32_t* now, uint32_t clock_start)
+{
+    *t += 16;
+    *now = *t;
+    clock_fake_set(clock_start + *t);
+    mode_manager_run(modes);
+    if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
