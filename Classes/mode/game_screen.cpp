@@ -798,10 +798,15 @@ void game_prepare_called_mode(int mode)
     app_save_system_if_dirty();
 }
 
+// The game's items come back on the hit list (the pushed screen had its own there), its menu closed and its
+// help caption reset; the game goes on in the phase it had.
 void mode_return_to_game(int mode)
 {
+    install_items();
     game_input_state_reset();
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
+    sysmenu_close();
+    help_reset(table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644));
     if (modes()) mode_return(modes());
 }
 
