@@ -653,7 +653,7 @@ void Game_Main()
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
-        msgwin_update(-1, delta);
+        msgwin_update(item, delta);
         help_update(delta);
         g_pushed = 0;
         syssave_set_dirty(0);
@@ -919,6 +919,7 @@ void screens_bind_game_layer()
         a->message_engine_reset = engine_reset;
     }
     game_bind_script_links();
+    msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
     game_links()->end_movie = game_end_movie;
     game_links()->fade_in_done = fade_in_done;
     hotspot_links()->set_window_state = game_set_window_state;
