@@ -14,6 +14,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -345,8 +346,9 @@ int game_open_load()
 
 int game_open_options(int from_menu, int page)
 {
-    (void)page;
     if (!screen_exists(4)) return 0;
+    options_set_system_menu_flag(from_menu);
+    options_set_start_page(page);
     if (from_menu) play_entry(game_int(27668));
     else sysse_play1();
     return switch_to(4);
@@ -813,6 +815,7 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks)
     hooks->sysmenu_is_enabled = sysmenu_is_enabled;
     hooks->sysmenu_click = bind_click;
     hooks->pointer_fade_retarget = fade_retarget;
+    hooks->options_refresh = options_refresh_on_input;
     GAME_INSTRUCTION_LINKS* il = game_instruction_links();
     il->sysmenu_is_enabled = sysmenu_is_enabled;
     il->system_menu = sysmenu_op_menu;

@@ -1,6 +1,8 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/config.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -14,6 +16,9 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Title screen.
 
     // Options screen.
+    mode_register(m, MODE_OPTIONS, Options_Init, Options_Main, Options_Exit);
+    if (const SYSTEM_CONFIG* sys = cfg_get_system(); sys && sys->pad_switch)
+        mode_register_event(m, MODE_OPTIONS, Options_InputDeviceChanged);
 
     // Gallery.
 
