@@ -483,7 +483,10 @@ void press(int item)
     USER_SETTINGS* u = user();
     bool refresh = true;
     if (item >= OPT_ITEM_TAB && item < OPT_ITEM_TAB + OPTIONS_PAGES) {
-        if (g.system_menu) g.system_menu = 0;
+        if (g.system_menu) {
+            g.system_menu = 0;
+            g.game_under = O(89380) && g.previous == MODE_GAME;
+        }
         set_page(is_sub_page(g.page) ? 0 : item - OPT_ITEM_TAB);
         return;
     }
@@ -671,7 +674,7 @@ void handle_input(int item)
         if (any_drag()) return;
     }
     game_input_navigate(item);
-    if (menu_action(item)) return;
+    if (screen_mode_phase() == PHASE_INPUT && menu_action(item)) return;
     if (game_input_decide_pressed(1) && item >= 0) {
         if (press_common(item)) return;
         if (screen_mode_phase() == PHASE_INPUT && !g.system_menu) {
@@ -890,7 +893,6 @@ void Options_Exit()
     dlg_end();
     stop_tests();
     save_if_changed();
-    floatbtn_init(0);
     g.system_menu = 0;
 }
 

@@ -361,6 +361,136 @@ TEST_F(OptionsScreen, OutOfRangeTablesAndSavesDoNotBreakTheScreen)
     }
 }
 
+TEST_F(OptionsScreen, OneVoiceRowEditsTheSelectedCharacter)
+{
+    put(1336, 1);  // the voice page instead of the sound page
+    put(1332, -1);
+    put(12, 2);
+    put(91908, 3);  // three characters
+    put(91912, 1);  // select buttons
+    put(91916, 1);  // one slider row
+    put(91904, 100);  // character k is offered by system flag 100 + k
+    syssave_flag_set(100, 1);
+    syssave_flag_set(102, 1);
+    for (int k = 0; k < 3; ++k) {
+        put_item(214 + 2 * k, widget_x(k), kWidgetY - 10, 25, 20);
+        put_item(215 + 2 * k, widget_x(k) + 25, kWidgetY - 10, 25, 20);
+    }
+    put_item(373, 100, 200, 220, 20);
+    put_item(374, 100, 200, 20, 20);
+    for (int k = 0; k < 5; ++k) syssave_get_settings2()->volume[4 + k] = 100;
+    syssave_get_settings2()->sound_switch[4] = 1;
+    ASSERT_EQ(syssave_write(), 0);
+    open(2);
+    CHIT_AREA_LIST* l = hit_list_global();
+    EXPECT_EQ(hit_is_enabled(l, 214), 1);
+    EXPECT_EQ(hit_is_enabled(l, 216), 0);  // flag 101 is clear: not offered
+    EXPECT_EQ(hit_is_enabled(l, 215), 0);  // the selected character's button
+    play(click(widget_x(2) + 30, kWidgetY));
+    run(400);
+    EXPECT_EQ(options_selected_character(), 2);
+    play(click(widget_x(0) + 5, kWidgetY));
+    run(400);
+    // The one slider row now edits character 2 (its knob at 100 %).
+    play("100 move 310 210\n+40 button left down\n+40 move 210 210\n+40 button left up\n");
+    run(600);
+    EXPECT_EQ(syssave_get_settings2()->sound_switch[4], 0);  // character 0's voice switched off
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 2], 50);
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 0], 100);
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 1], 100);
+}
+
+TEST_F(OptionsScreen, KeyIconDroppedOnATargetBindsItsAction)
+{
+    put(1356, 1);  // the key page instead of the sound page
+    put(1332, -1);
+    put(92728, 7);  // icon 0: action 7
+    for (int i = 2; i < 16; ++i) put(92728 + 4 * i, -1);
+    put(92732, 6);  // icon 1: action 6
+    put_item(317, 60, 100, 40, 40);
+    put_item(318, 110, 100, 40, 40);
+    for (int t = 0; t < 6; ++t) put_item(333 + t, 60 + 60 * t, 300, 50, 50);
+    open(2);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 317), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 319), 0);  // no action
+    // Icon 0 dragged onto target 1, icon 1 dropped on empty space.
+    play("100 move 80 120\n+40 button left down\n+40 move 120 200\n+40 move 165 320\n+40 button left up\n"
+         "600 move 130 120\n+40 button left down\n+40 move 500 200\n+40 button left up\n");
+    run(1200);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(syssave_get_settings2());
+    EXPECT_EQ(bytes[321], 7);
+    for (int t : {0, 2, 3, 4, 5}) EXPECT_EQ(bytes[320 + t], 0) << t;
+}
+
+int g_switch_result = 0;
+int g_switch_calls = 0;
+
+TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
+{
+    put(1340, 1);  // the display page instead of the sound page
+    put(1332, -1);
+    for (int i = 0; i < 3; ++i) put_item(280 + i, widget_x(i), kWidgetY - 10, 50, 20);
+    GAME_INPUT_HOOKS h = *game_input_get_hooks();
+    h.switch_window_mode = [](int) {
+        ++g_switch_calls;
+        return g_switch_result;
+    };
+    game_input_set_hooks(&h);
+    for (int result : {1, 0}) {
+        SCOPED_TRACE(result);
+        g_switch_result = result;
+        g_switch_calls = 0;
+        syssave_get_settings1()->screen_mode = 0;
+        t = 0;
+        open(2);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 280), 0);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 282), 0);  // the software renderer has no third mode
+        play(click(widget_x(1) + 5, kWidgetY));
+        run(400);
+        EXPECT_EQ(g_switch_calls, 1);
+        EXPECT_EQ(syssave_get_settings1()->screen_mode, result == 0 ? 1 : 0);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 281), result == 0 ? 0 : 1);
+        play(click(610, 20));
+        run(1000);
+    }
+    h.switch_window_mode = nullptr;
+    game_input_set_hooks(&h);
+}
+
+TEST_F(OptionsScreen, DefaultsQuestionRestoresTheTableButKeepsTheWindowMode)
+{
+    // The system dialog layout: button 0 ("yes") at (120, 290), 100 x 40.
+    uint8_t* layout = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
+    cfg_put_int(layout, 636, -1);
+    cfg_put_int(layout, 640, -1);
+    for (int c = 0; c < 4; ++c) {
+        cfg_put_int(layout, 728 + 4 * c, -200 + 110 * c);
+        cfg_put_int(layout, 744 + 4 * c, 50);
+        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
+        for (int look = 0; look < 3; ++look) std::memcpy(layout + 760 + 24 * c + 8 * look, r, sizeof r);
+    }
+    put(44, 1);  // the defaults button
+    put_item(544, 500, 10, 40, 20);
+    put(60 + 0, 30);       // default text speed
+    put(60 + 20, 55);      // default master volume
+    put(360 + 8 + 4 * 2, 1);    // voices on
+    put(360 + 152 + 4 * 2, 40);  // voice volume
+    syssave_get_settings1()->screen_mode = 2;
+    syssave_get_settings2()->sound_switch[4 + 5] = 0;
+    open(1);
+    play(click(510, 20) + click(150, 300, 900));
+    run(2000);
+    EXPECT_EQ(mode_get_phase(modes), 5);
+    const APP_SETTINGS* a = syssave_get_settings1();
+    EXPECT_EQ(a->text_speed, 30);
+    EXPECT_EQ(a->master_volume, 55);
+    EXPECT_EQ(a->screen_mode, 2);
+    EXPECT_EQ(syssave_get_settings2()->version, 6);
+    EXPECT_EQ(syssave_get_settings2()->sound_switch[4 + 5], 1);  // the characters follow the voice switch
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 31], 40);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 160), 0);  // the buttons show the restored speed
+}
+
 }  // namespace
 
 TEST(OptionsSettings, ScaledLevelAndColourChoice)
