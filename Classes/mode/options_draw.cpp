@@ -13,6 +13,7 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_internal.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -607,7 +608,9 @@ void draw_screen(float delta)
 void update_help(int item)
 {
     if (!O(89388) || item == state().hovered) return;
-    help_show_lines(item, options_help_row(item), 0);
+    // During a replay the close button names the replay.
+    if (item == OPT_ITEM_CLOSE && !state().from_title && scene_is_replay_running(-1)) scene_show_replay_text(item, 0);
+    else help_show_lines(item, options_help_row(item), 0);
 }
 
 }  // namespace options_detail

@@ -18,6 +18,7 @@
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_internal.h"
 #include "Classes/mode/options_settings.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -319,7 +320,9 @@ void leave_back() { leave(g.previous); }
 
 void go_title()
 {
-    syssave_write();
+    // Leaving a replay for the title ends it; a running game writes the system save first.
+    if (scene_is_replay_running(-1)) scene_set_replay_request(-1, -1, MODE_SCENE);
+    else syssave_write();
     app_reset_to_title();
     leave(MODE_TITLE);
 }
