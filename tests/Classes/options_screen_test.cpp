@@ -452,6 +452,7 @@ TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
         EXPECT_EQ(hit_is_enabled(hit_list_global(), 281), result == 0 ? 0 : 1);
         play(click(610, 20));
         run(1000);
+        game_input_term();
     }
     h.switch_window_mode = nullptr;
     game_input_set_hooks(&h);
