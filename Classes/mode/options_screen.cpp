@@ -710,12 +710,6 @@ void start_job()
     if (!w || thread_start_job(w, load_job, nullptr) != 0) load_job(nullptr);  // no worker: run it here
 }
 
-int poll_job()
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    return w ? thread_poll_job(w) : 0;
-}
-
 void bind_sliders()
 {
     auto def = [](int s, int track) {
@@ -806,15 +800,9 @@ void Options_Main()
     const int phase = screen_mode_phase();
     switch (phase) {
     case PHASE_LOAD: {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r == 1) {
-            screen_quit(1);
-            return;
-        } else {
-            after_load();
-        }
+        const int r = screen_poll_loader();
+        if (r == 1) return;
+        if (r == 0) after_load();
         break;
     }
     case PHASE_PICTURE_IN:
