@@ -20,10 +20,9 @@
 #include "Classes/mode/shared_background.h"
 #include "engine/base/mode_manager.h"
 
-// Services of the screens the extras menu hands a choice to; a screen that is not linked in leaves them
-// unresolved, and the choice then only switches.
+// The music room takes its layout variant through this; while it is not linked in the reference stays
+// unresolved and the choice only switches.
 void music_set_variant(int variant) __attribute__((weak));
-void game_set_play_from_extras(int on) __attribute__((weak));
 
 namespace {
 
@@ -149,7 +148,7 @@ void extras_activate(int entry)
     switch (code) {
     case 2:
         savegame_var_set(VAR_PLAY_FROM, argument);
-        if (game_set_play_from_extras) game_set_play_from_extras(1);
+        game_set_play_from_extras(1);
         leave_to(MODE_GAME);
         break;
     case 6:

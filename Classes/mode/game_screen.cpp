@@ -656,7 +656,7 @@ void Game_Main()
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
         // The display page's level speeds the step up.
         const float step = delta + options_get_scaled_level();
-        msgwin_update(-1, step);
+        msgwin_update(item, step);
         help_update(delta);
         g_pushed = 0;
         syssave_set_dirty(0);
@@ -802,10 +802,15 @@ void game_prepare_called_mode(int mode)
     app_save_system_if_dirty();
 }
 
+// The game's items come back on the hit list (the pushed screen had its own there), its menu closed and its
+// help caption reset; the game goes on in the phase it had.
 void mode_return_to_game(int mode)
 {
+    install_items();
     game_input_state_reset();
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
+    sysmenu_close();
+    help_reset(table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644));
     if (modes()) mode_return(modes());
 }
 
@@ -918,6 +923,7 @@ void screens_bind_game_layer()
         a->message_engine_reset = engine_reset;
     }
     game_bind_script_links();
+    msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
     game_links()->end_movie = game_end_movie;
     game_links()->fade_in_done = fade_in_done;
     hotspot_links()->set_window_state = game_set_window_state;

@@ -552,8 +552,15 @@ void game_handle_text_click(int item)
     }
     int fast = 0;
     if (!game_input_decide_pressed(1) && !page_click && !floatbtn_is_dragging() && !g_in.swipe) {
-        if (!game_input_decide_held()) return;
+        // No press: only the hover effects; a held decide goes on as a fast click.
+        if (!game_input_decide_held()) {
+            msgwin_choice_hover(item);
+            hot_update_hover(item);
+            return;
+        }
         if (system_int(2248)) return;
+        msgwin_choice_hover(item);
+        hot_update_hover(item);
         fast = 1;
     }
     CMESSAGE_TEXT* m = msgwin_engine();

@@ -95,7 +95,7 @@ void turn_to(int page)
     start_page_load();
 }
 
-void close()
+void close_manual()
 {
     sysse_play2();
     hit_set_all_enabled(list(), 0);
@@ -127,7 +127,7 @@ void handle_input(int item)
     }
     // Cancel closes the manual even while the close button is held back.
     if ((decide && item == MANUAL_ITEM_CLOSE) || game_input_cancel_pressed(1) || game_input_idle_state() == 2) {
-        close();
+        close_manual();
         return;
     }
     if (item >= 0 && item != g.hovered) sysse_play4();

@@ -151,6 +151,7 @@ struct ExtrasMenu : MenuScreens {
         for (int i = 0; i < 16; ++i) put_item(extras(), 8, 8 + i, 20 + 40 * i, 100, 30, 30);
         put_item(extras(), 8, 24, 600, 440, 30, 30);
         mode_change_now(modes, MODE_TITLE);
+        game_set_play_from_extras(0);
     }
     void open()
     {
@@ -209,6 +210,7 @@ TEST_F(ExtrasMenu, EachActionLeadsWhereItSays)
         if (c.var >= 0) {
             EXPECT_EQ(savegame_var_get(c.var), c.value);
         }
+        EXPECT_EQ(game_is_play_from_extras(), c.code == 2 ? 1 : 0);
     }
 }
 
@@ -318,6 +320,7 @@ struct ChapterSelect : MenuScreens {
             for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
         }
         savegame_var_set(2040, -5);
+        game_set_call_argument(-1);
     }
     void open()
     {
@@ -406,6 +409,23 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     // The next opening shows the page shown last.
     open();
     EXPECT_EQ(chapter_page(), 2);
+}
+
+TEST_F(ChapterSelect, CallArgumentPicksTheFirstPage)
+{
+    for (int i = 0; i < 3; ++i) chapter_entry(i, 1, i);
+    // Past the last page (or none given) the page shown last time comes back.
+    struct Case {
+        int argument, page;
+    } cases[] = {{2, 2}, {9, 2}, {-1, 2}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        game_set_call_argument(c.argument);
+        open();
+        EXPECT_EQ(chapter_page(), c.page);
+        play(MODE_CHAPTER, "100 key ESCAPE down\n+40 key ESCAPE up\n");
+        ASSERT_EQ(current(), MODE_GAME);
+    }
 }
 
 TEST_F(ChapterSelect, ConfirmationAsksFirst)

@@ -162,6 +162,7 @@ TEST_F(MapScreen, PickingADestinationZoomsInAndHandsItToTheScript)
         EXPECT_EQ(savegame_var_get(MAP_VAR_DESTINATION), 2);
         EXPECT_EQ(map_chosen_destination(), 2);
         EXPECT_EQ(savegame_get_record()->map_word, -1);
+        EXPECT_EQ(hit_list_global()->count, 65);  // the game's items are back
     }
 }
 
