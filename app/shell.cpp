@@ -23,6 +23,7 @@
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_sound.h"
 #include "Classes/script/script_timer.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/display.h"
@@ -379,7 +380,7 @@ int app_frame()
     const uint64_t presented = std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1;
     dump_frame(presented);
     screenshot_process();
-    sound_update_all(screen_frame_delta());
+    sound_update_all(screen_frame_delta() + options_get_scaled_level());
     if (quit) msg_send(s.window, WM_CLOSE, 0, 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/config.h"
 #include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
@@ -8,6 +9,7 @@
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -24,6 +26,9 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Title screen.
 
     // Options screen.
+    mode_register(m, MODE_OPTIONS, Options_Init, Options_Main, Options_Exit);
+    if (const SYSTEM_CONFIG* sys = cfg_get_system(); sys && sys->pad_switch)
+        mode_register_event(m, MODE_OPTIONS, Options_InputDeviceChanged);
 
     // Gallery.
 
