@@ -26,6 +26,9 @@
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/view_fit.h"
 
+// The music room's variant for its next open, when the program has a music room.
+void music_set_variant(int variant) __attribute__((weak));
+
 namespace {
 
 // Table offsets.
@@ -75,7 +78,6 @@ struct SCENE_STATE {
 SCENE_STATE g = {0, 0, -1, 0, 0, 0, {}, {}, {}, {MODE_TITLE, 0, 0}, 0, {-1, 0, 0}, 0, 0, -1, -1, -1, -1, -1,
                  0, 0, 0, {}, {}, {}};
 SCENE_REPLAY_REQUEST g_replay = {-1, -1, MODE_SCENE};
-SCENE_LINKS g_links{};
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -364,7 +366,7 @@ void leave_done()
         mode_return_to_game(MODE_SCENE);
         return;
     }
-    if (g.leave.mode == MODE_MUSIC && g_links.music_set_variant) g_links.music_set_variant(g.leave.argument);
+    if (g.leave.mode == MODE_MUSIC && music_set_variant) music_set_variant(g.leave.argument);
     if (g.leave.mode == MODE_SCENE) g.next_variant = g.leave.argument == 1 ? 1 : 0;
     if (g.leave.mode == MODE_TITLE || g.leave.mode == MODE_EXTRAS) g.ret_remembered = 0;
     mode_request(m, g.leave.mode, g.leave.keep);
@@ -426,31 +428,30 @@ void go_back()
     leave(back_target());
 }
 
-// Style 2: a horizontal drag over the screen moves between categories.
+// Style 2: a horizontal drag of more than 15 % of the window width moves to the next category (leftwards)
+// or the previous one (rightwards), once per drag. 1 when it changed the category this frame.
 int drag_step()
 {
     if (T(4) != 2 || g.categories < 2) return 0;
+    if (!game_input_mouse_left_test()) {
+        g.drag_active = 0;
+        return 0;
+    }
     int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 0);
-    if (game_input_mouse_left_test() && !g.drag_active) {
+    pointer_get_pos(&x, &y, 1);
+    if (!g.drag_active) {
         g.drag_active = 1;
         g.drag_x = x;
         g.drag_changed = 0;
-    }
-    if (!g.drag_active) return 0;
-    if (game_input_mouse_left_test() || pointer_button_down()) {
-        int ww, wh;
-        screen_window_size(&ww, &wh);
-        const int dx = x - g.drag_x, threshold = std::max(1, ww * 15 / 100);
-        if (!g.drag_changed && (dx <= -threshold || dx >= threshold)) {
-            const int before = g.category;
-            step_category(dx < 0 ? 1 : -1);
-            g.drag_changed = g.category != before;
-            return g.drag_changed;
-        }
         return 0;
     }
-    g.drag_active = 0;
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    const int dx = x - g.drag_x, threshold = std::max(1, ww * 15 / 100);
+    if (g.drag_changed || (dx > -threshold && dx < threshold)) return 0;
+    const int before = g.category;
+    step_category(dx < 0 ? 1 : -1);
+    g.drag_changed = g.category != before;
     return g.drag_changed;
 }
 
@@ -887,8 +888,6 @@ int scene_current_category() { return g.category; }
 int scene_current_page() { return g.page; }
 int scene_category_count() { return g.categories; }
 int scene_page_count() { return pages_of(g.category); }
-
-SCENE_LINKS* scene_links() { return &g_links; }
 
 void scene_reset()
 {
