@@ -483,8 +483,18 @@ void game_init(bool in_place)
     const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
     SCENE_REPLAY_REQUEST replay;
     const bool replaying = replay_request(&replay);
-    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL ||
-        (prev == MODE_SCENE && !replaying) || prev == MODE_STATUS) {
+    const bool back_from_menu = (prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL ||
+                                (prev == MODE_SCENE && !replaying) || prev == MODE_STATUS;
+    if (prev == MODE_MAP || (back_from_menu && savegame_get_record()->map_word == MODE_MAP)) {
+        // The map opened that screen and is still open underneath: the game takes input at once, without a
+        // fade, and its script goes on with the map's answer.
+        floatbtn_init(0);
+        floatbtn_enable(1);
+        sysmenu_init();
+        init_tail();
+        return;
+    }
+    if (back_from_menu) {
         // Back from a menu screen: the running game goes on after a fade-in.
         if (!keeps_game_sound(prev)) sound_resume_game_channels(1);
         floatbtn_init(0);

@@ -14,6 +14,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -823,7 +824,11 @@ int log_entries() { return backlog_entry_count(msgwin_backlog()); }
 
 namespace {
 // The layout variant of the screens that have two (the scene list's here).
-int layout_variant(int mode) { return mode == MODE_SCENE ? scene_get_variant() : 0; }
+int layout_variant(int mode)
+{
+    if (mode == MODE_MUSIC) return music_get_variant();
+    return mode == MODE_SCENE ? scene_get_variant() : 0;
+}
 }  // namespace
 
 void game_input_bind(GAME_INPUT_HOOKS* hooks)

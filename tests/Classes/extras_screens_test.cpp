@@ -92,7 +92,8 @@ struct MenuScreens : testing::Test {
         g_now = t;
         clock_fake_set(kStart + t);
         mode_manager_run(modes);
-        if (phase() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Loads run on the worker thread: give it time in the loading phases.
+        if (phase() <= 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Frames while `mode` is shown, until `until` ms.
     void run_to(int mode, uint32_t until)
@@ -202,8 +203,12 @@ TEST_F(ExtrasMenu, EachActionLeadsWhereItSays)
         open();
         play(MODE_EXTRAS, click_at(entry_x(3), 110));
         EXPECT_EQ(current(), c.mode);
-        if (c.mode == MODE_EXTRAS) EXPECT_EQ(phase(), 2);
-        if (c.var >= 0) EXPECT_EQ(savegame_var_get(c.var), c.value);
+        if (c.mode == MODE_EXTRAS) {
+            EXPECT_EQ(phase(), 2);
+        }
+        if (c.var >= 0) {
+            EXPECT_EQ(savegame_var_get(c.var), c.value);
+        }
     }
 }
 
@@ -383,6 +388,7 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     const int slot_a = chapter_page_picture_slot(0), slot_b = chapter_page_picture_slot(1);
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 0), 0);  // the current page's button
     play(MODE_CHAPTER, click_at(75, 35));                 // page button 1
+    ASSERT_TRUE(settle(MODE_CHAPTER, 3));
     EXPECT_EQ(chapter_page(), 1);
     EXPECT_EQ(chapter_page_picture(0), 5);
     EXPECT_EQ(chapter_page_picture_slot(0), slot_a);
@@ -392,6 +398,7 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 17), 1);
     // Page keys stop at the last page.
     play(MODE_CHAPTER, "100 key NEXT down\n+40 key NEXT up\n+200 key NEXT down\n+40 key NEXT up\n");
+    ASSERT_TRUE(settle(MODE_CHAPTER, 3));
     EXPECT_EQ(chapter_page(), 2);
     EXPECT_EQ(chapter_page_picture(0), -1);
     play(MODE_CHAPTER, "100 key ESCAPE down\n+40 key ESCAPE up\n");
@@ -536,13 +543,17 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
         cfg_put_int(manual(), 4116, 1);
         savegame_var_set(2040, c.value);
         mode_change_now(modes, c.from);
-        if (c.from == MODE_TITLE) ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background
+        if (c.from == MODE_TITLE) {
+            ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background
+        }
         mode_request(modes, MODE_MANUAL, 0);
         EXPECT_EQ(manual_keeps_title_screen(), 1);
         enter(MODE_MANUAL);
         ASSERT_TRUE(input_phase());
         EXPECT_EQ(manual_underlay(), c.underlay);
-        if (c.from == MODE_TITLE) EXPECT_TRUE(gx_texture_exists(600));
+        if (c.from == MODE_TITLE) {
+            EXPECT_TRUE(gx_texture_exists(600));
+        }
         EXPECT_TRUE(close_enabled());
         play(MODE_MANUAL, click_at(615, 455));
         EXPECT_EQ(current(), c.from);
