@@ -14,6 +14,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -25,9 +26,6 @@
 #include "engine/base/tween.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/view_fit.h"
-
-// The music room's variant for its next open, when the program has a music room.
-void music_set_variant(int variant) __attribute__((weak));
 
 namespace {
 
@@ -85,12 +83,6 @@ CMODE_MANAGER* modes() { return screen_links()->modes; }
 SCENE_CONFIG* table(int variant) { return cfg_get_system() ? cfg_get_scene(variant) : nullptr; }
 int T(int offset) { return table(g.variant) ? table_i32(table(g.variant), offset) : 0; }
 int TV(int variant, int offset) { return table(variant) ? table_i32(table(variant), offset) : 0; }
-
-int mode_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
 
 int per_page() { return std::clamp(T(11772), 1, SCENE_MAX_PER_PAGE); }
 
@@ -319,7 +311,7 @@ void enable_items()
     for (int k = 0; k < 5; ++k) {
         const int mode = T(40 + 4 * k), arg = T(60 + 4 * k);
         const bool self = mode == MODE_SCENE && (arg == 1 ? 1 : 0) == g.variant;
-        hit_set_enabled(l, SCENE_ITEM_ACTION + k, T(20 + 4 * k) != 0 && !self && mode_exists(mode));
+        hit_set_enabled(l, SCENE_ITEM_ACTION + k, T(20 + 4 * k) != 0 && !self && screen_registered(mode));
     }
     hit_set_enabled(l, SCENE_ITEM_BACK, 1);
 }
@@ -346,8 +338,8 @@ TARGET back_target()
 {
     if (T(80)) return {MODE_TITLE, 0, 0};
     TARGET t = g.ret;
-    if (!mode_exists(t.mode) || t.mode == MODE_BOOT || t.mode == MODE_SCENE || (t.mode == MODE_GAME && g.replayed))
-        t = {MODE_TITLE, 0, 0};
+    const bool gone = t.mode == MODE_GAME && g.replayed;
+    if (!screen_registered(t.mode) || t.mode == MODE_BOOT || t.mode == MODE_SCENE || gone) t = {MODE_TITLE, 0, 0};
     return t;
 }
 
@@ -366,7 +358,7 @@ void leave_done()
         mode_return_to_game(MODE_SCENE);
         return;
     }
-    if (g.leave.mode == MODE_MUSIC && music_set_variant) music_set_variant(g.leave.argument);
+    if (g.leave.mode == MODE_MUSIC) music_set_variant(g.leave.argument);
     if (g.leave.mode == MODE_SCENE) g.next_variant = g.leave.argument == 1 ? 1 : 0;
     if (g.leave.mode == MODE_TITLE || g.leave.mode == MODE_EXTRAS) g.ret_remembered = 0;
     mode_request(m, g.leave.mode, g.leave.keep);
@@ -415,7 +407,7 @@ void pick_scene(int p)
 void pick_action(int k)
 {
     const int mode = T(40 + 4 * k);
-    if (!mode_exists(mode)) return;
+    if (!screen_registered(mode)) return;
     sysse_play1();
     int keep = 1;
     if (mode == MODE_OPTIONS || g.previous == MODE_EXTRAS) keep = g.ret.keep;
@@ -710,7 +702,7 @@ int open_from_script(int id)
 {
     CMODE_MANAGER* m = modes();
     // A replayed scene that unlocks itself does not open the list over the replay: the replay's end does.
-    if (!mode_exists(MODE_SCENE) || !m || g_replay.index >= 0) return 0;
+    if (!screen_registered(MODE_SCENE) || !m || g_replay.index >= 0) return 0;
     scene_set_reopen_scene(id);
     game_prepare_called_mode(MODE_SCENE);
     return mode_call(m, MODE_SCENE) == 0 ? 2 : 0;
