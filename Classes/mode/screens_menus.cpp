@@ -35,7 +35,6 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Music room.
     mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
     sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
-    scene_links()->music_set_variant = music_set_variant;
 
     // Scene list.
     mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
