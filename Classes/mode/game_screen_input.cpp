@@ -364,7 +364,9 @@ int game_go_title()
 {
     if (!screen_exists(MODE_TITLE)) return 0;
     if (!replay_running()) syssave_write();
-    return switch_to(MODE_TITLE);
+    // The game fades out; its exit resets it for the title.
+    game_fade_out_to(MODE_TITLE);
+    return 1;
 }
 
 int game_confirm_title()

@@ -4,6 +4,7 @@
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/title_screen.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
@@ -12,6 +13,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_MSGLOG, MsgLog_Init, MsgLog_Main, MsgLog_Exit);
 
     // Title screen.
+    mode_register(m, MODE_TITLE, Title_Init, Title_Main, Title_Exit);
+    title_bind_game_layer();
 
     // Options screen.
 
