@@ -30,6 +30,7 @@
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/tween.h"
 #include "engine/graphics/g2d.h"
@@ -91,6 +92,16 @@ int keeps_game_sound(int mode)
 void request(int mode)
 {
     if (modes()) mode_request(modes(), mode, 0);
+}
+
+// The game's 65 items (in-text choices and hotspots) on the shared hit list, in place of the items of the
+// screen shown before; item 64 stays disabled.
+void install_items()
+{
+    GAME_CONFIG* gc = cfg_get_game();
+    if (!gc) return;
+    hit_set_entries(hit_list_global(), reinterpret_cast<HIT_AREA*>(gc->bytes + 17448), 65);
+    hit_set_enabled(hit_list_global(), 64, 0);
 }
 
 void init_tail()
@@ -288,6 +299,7 @@ void game_init(bool in_place)
     for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
     g_load_kind = 0;
     g_jump_entry = -1;
+    install_items();
     game_input_state_reset();
     const GAME_CONFIG* gc = cfg_get_game();
     int32_t help_xy[2] = {0, 0};
@@ -479,6 +491,7 @@ void game_prepare_called_mode(int mode)
 
 void mode_return_to_game(int mode)
 {
+    install_items();
     game_input_state_reset();
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
     if (modes()) mode_return(modes());
