@@ -106,7 +106,7 @@ void menu_screen_main(MENU_SCREEN* s)
         }
     }
     int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 0);
+    pointer_get_pos(&x, &y, 1);
     s->hovered = hit_update_hover(hit_list_global(), x, y);
     const int item = game_input_frame_update(s->hovered);
     phase = screen_mode_phase();
@@ -160,9 +160,10 @@ void menu_screen_main(MENU_SCREEN* s)
     gx_reset_viewport();
 }
 
-void menu_screen_leave(MENU_SCREEN* s, int target)
+void menu_screen_leave(MENU_SCREEN* s, int target, int sound)
 {
-    sysse_play1();
+    if (sound == 1) sysse_play1();
+    else if (sound == 2) sysse_play2();
     s->target = target;
     if (!menu_screen_music_kept(s, target)) {
         if (CSOUND_MANAGER* m = sound_get_manager()) {
