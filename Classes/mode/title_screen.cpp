@@ -104,12 +104,6 @@ int button_parameter(int b) { return T(10020 + 4 * b); }
 int is_button(int item) { return item >= TITLE_BUTTON_FIRST && item < TITLE_BUTTON_FIRST + TITLE_BUTTONS; }
 int chosen_kind() { return is_button(g.chosen) ? button_kind(g.chosen - TITLE_BUTTON_FIRST) : -1; }
 
-int screen_registered(int mode)
-{
-    CMODE_MANAGER* mm = modes();
-    return mm && mode >= 0 && mode < mm->slots && mm->init[mode] != nullptr;
-}
-
 void request(int mode)
 {
     if (modes()) mode_request(modes(), mode, 0);
