@@ -25,6 +25,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -40,6 +41,9 @@
 #include "engine/graphics/view_fit.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
+
+// The music room's variant is chosen by the button when that screen is in the program.
+void music_set_variant(int variant) __attribute__((weak));
 
 namespace {
 
@@ -773,6 +777,14 @@ void title_do_menu_action(int kind, int parameter)
     }
     case TITLE_KIND_QUIT:
         if (modes()) mode_manager_quit(modes(), 0);
+        return;
+    case TITLE_KIND_MUSIC:
+        if (music_set_variant) music_set_variant(parameter);
+        if (screen_registered(kind)) request(kind);
+        return;
+    case TITLE_KIND_SCENE:
+        scene_set_variant(parameter);
+        if (screen_registered(kind)) request(kind);
         return;
     default:
         if (screen_registered(kind) && kind != MODE_BOOT && kind != MODE_TITLE) request(kind);
