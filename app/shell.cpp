@@ -26,6 +26,7 @@
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/title_screen.h"
 #include "engine/base/display.h"
 #include "engine/base/file.h"
 #include "engine/base/frame_timer.h"
@@ -404,7 +405,10 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         s.window_active = active;
         if (!s.main_loop_running) return 0;
         const APP_SETTINGS* settings = syssave_get_settings1();
-        if (settings && settings->run_in_background) return 0;  // the game goes on behind other windows
+        if (settings && settings->run_in_background) {  // the game goes on behind other windows
+            if (active) app_on_activate_title();
+            return 0;
+        }
         if (active && s.frames_running != 1) {
             app_on_activate();
             s.frames_running = 1;
@@ -457,6 +461,12 @@ void app_on_activate()
     game_movie_resume();
     script_timer_pause(1);
     if (s.frame_timer) frame_timer_reset(s.frame_timer, 0.0f);
+    app_on_activate_title();
+}
+
+void app_on_activate_title()
+{
+    if (g_state.modes && mode_manager_current(g_state.modes) == MODE_TITLE) title_on_activate();
 }
 
 void app_on_deactivate()

@@ -366,14 +366,18 @@ int game_open_log()
 int game_go_title()
 {
     if (!screen_registered(MODE_TITLE)) return 0;
+    // The game fades out; its exit resets it for the title. During a replay the title button ends the
+    // replay and goes back where the replay was started.
     if (!replay_running()) {
         syssave_write();
-        return switch_to(MODE_TITLE);
+        game_fade_out_to(MODE_TITLE);
+        return 1;
     }
-    // During a replay the title button ends the replay.
     SCENE_REPLAY_REQUEST r;
     scene_get_replay_request(&r);
-    return switch_to(r.return_mode);
+    if (!screen_registered(r.return_mode)) return 0;
+    game_fade_out_to(r.return_mode);
+    return 1;
 }
 
 int game_confirm_title()

@@ -15,6 +15,7 @@
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/status_screen.h"
+#include "Classes/mode/title_screen.h"
 #include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
@@ -24,6 +25,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_MSGLOG, MsgLog_Init, MsgLog_Main, MsgLog_Exit);
 
     // Title screen.
+    mode_register(m, MODE_TITLE, Title_Init, Title_Main, Title_Exit);
+    title_bind_game_layer();
 
     // Options screen.
     mode_register(m, MODE_OPTIONS, Options_Init, Options_Main, Options_Exit);
