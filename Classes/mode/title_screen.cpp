@@ -24,6 +24,8 @@
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/music_room.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -41,9 +43,6 @@
 #include "engine/graphics/view_fit.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
-
-// The music room's variant is chosen by the button when that screen is in the program.
-void music_set_variant(int variant) __attribute__((weak));
 
 namespace {
 
@@ -778,8 +777,13 @@ void title_do_menu_action(int kind, int parameter)
     case TITLE_KIND_QUIT:
         if (modes()) mode_manager_quit(modes(), 0);
         return;
+    case TITLE_KIND_OPTIONS:
+        options_set_start_page(0);
+        options_set_system_menu_flag(0);
+        if (screen_registered(kind)) request(kind);
+        return;
     case TITLE_KIND_MUSIC:
-        if (music_set_variant) music_set_variant(parameter);
+        music_set_variant(parameter);
         if (screen_registered(kind)) request(kind);
         return;
     case TITLE_KIND_SCENE:
