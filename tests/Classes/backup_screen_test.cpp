@@ -234,16 +234,6 @@ TEST_F(BackupImage, DamagedImagesAreRejected)
 
 // ---- the screen ----
 
-// Layout button c of the dialog at (x, y) relative to the centred window, 100 x 40.
-void put_dialog_button(int c, int x, int y)
-{
-    uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-    cfg_put_int(l, 728 + 4 * c, x);
-    cfg_put_int(l, 744 + 4 * c, y);
-    const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-    for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
-}
-
 void put_item(int item, int x, int y, int w, int h)
 {
     uint8_t* rec = cfg_get_backup()->bytes + 8 + 156 * item;
@@ -266,10 +256,7 @@ struct BackupScreen : BackupFixture, SCREEN_DRIVER {
         for (int& s : cfg_data()->system.system_sounds) s = -1;
         cfg_data()->system.right_button_mode = 2;
         layout_set_sizes(640, 480, 640, 480);
-        uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-        cfg_put_int(l, 636, -1);
-        cfg_put_int(l, 640, -1);
-        for (int c = 0; c < 4; ++c) put_dialog_button(c, -200 + 110 * c, 50);
+        screens_test_dialog_buttons();
         uint8_t* b = cfg_get_backup()->bytes;
         cfg_put_int(b, 1772, -1);
         cfg_put_int(b, 1776, -1);

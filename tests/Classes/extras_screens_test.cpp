@@ -317,15 +317,7 @@ struct ChapterSelect : MenuScreens {
         for (int i = 0; i < 32; ++i) put_item(chapter(), 12, 16 + i, 20 + 40 * (i % 8), 100 + 40 * (i / 8), 30, 30);
         put_item(chapter(), 12, 48, 600, 440, 30, 30);
         // The message dialog's buttons at (120 + 110 c, 290): yes at (150, 300), a notice's button at (370, 300).
-        uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-        cfg_put_int(l, 636, -1);
-        cfg_put_int(l, 640, -1);
-        for (int c = 0; c < 4; ++c) {
-            cfg_put_int(l, 728 + 4 * c, -200 + 110 * c);
-            cfg_put_int(l, 744 + 4 * c, 50);
-            const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-            for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
-        }
+        screens_test_dialog_buttons();
         savegame_var_set(2040, -5);
         game_set_call_argument(-1);
     }

@@ -67,11 +67,7 @@ struct OptionsScreen : testing::Test {
     void SetUp() override
     {
         fs::create_directories(save_dir());
-        save_test_config(save_dir());
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(640, 480, 640, 480);
+        screens_test_config(save_dir());
         put(1392, 3);  // pages
         put(1328, 0);  // text
         put(1332, 1);  // sound
@@ -460,16 +456,7 @@ TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
 
 TEST_F(OptionsScreen, DefaultsQuestionRestoresTheTableButKeepsTheWindowMode)
 {
-    // The system dialog layout: button 0 ("yes") at (120, 290), 100 x 40.
-    uint8_t* layout = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-    cfg_put_int(layout, 636, -1);
-    cfg_put_int(layout, 640, -1);
-    for (int c = 0; c < 4; ++c) {
-        cfg_put_int(layout, 728 + 4 * c, -200 + 110 * c);
-        cfg_put_int(layout, 744 + 4 * c, 50);
-        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-        for (int look = 0; look < 3; ++look) std::memcpy(layout + 760 + 24 * c + 8 * look, r, sizeof r);
-    }
+    screens_test_dialog_buttons();
     put(44, 1);  // the defaults button
     put_item(544, 500, 10, 40, 20);
     put(60 + 0, 30);       // default text speed

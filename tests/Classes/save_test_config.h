@@ -1,10 +1,12 @@
 #pragma once
-// Configuration for save tests: zeroed tables with saving on, and a save folder.
+// Configuration for save and screen tests: zeroed tables with saving on, a save folder, and the screens'
+// common settings.
 #include <cstring>
 #include <string>
 
 #include "Classes/component/application.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "platform/fs.h"
 
 inline void cfg_put_int(void* table, size_t offset, int32_t v) { std::memcpy(static_cast<uint8_t*>(table) + offset, &v, 4); }
@@ -27,3 +29,15 @@ inline void save_test_config(const std::string& folder)
 
 inline void save_test_saving(int on) { cfg_put_int(cfg_get_saveload()->bytes, 84, on); }
 inline void save_test_thumbnails(int on) { cfg_put_int(cfg_get_saveload()->bytes, 20, on); }
+
+// Zeroed tables as save_test_config leaves them, with no fonts or system sounds, the right button as cancel
+// and a 640 x 480 screen.
+inline void screens_test_config(const std::string& folder)
+{
+    save_test_config(folder);
+    for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+    for (int& s : cfg_data()->system.system_sounds) s = -1;
+    cfg_data()->system.right_button_mode = 2;
+    layout_set_sizes(640, 480, 640, 480);
+}
+

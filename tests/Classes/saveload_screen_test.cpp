@@ -62,11 +62,7 @@ struct SaveLoadScreen : testing::Test {
     void SetUp() override
     {
         fs::create_directories(save_dir());
-        save_test_config(save_dir());
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(640, 480, 640, 480);
+        screens_test_config(save_dir());
         uint8_t* c = cfg_get_saveload()->bytes;
         cfg_put_int(c, 4, 4);    // slots per page
         cfg_put_int(c, 12, 2);   // pages
