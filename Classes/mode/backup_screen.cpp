@@ -342,6 +342,13 @@ void draw_dialog()
     if (phase == PHASE_BACKUP || phase == PHASE_RESTORE) wait_icon_draw();
 }
 
+// The title's music runs on into this screen and back when it is the same entry.
+int keeps_music(int other_mode)
+{
+    const int32_t music = B(1920);
+    return other_mode == MODE_TITLE && music != -1 && sound_get_entry(0) == music;
+}
+
 void start()
 {
     render_info_text(nullptr);
@@ -367,6 +374,7 @@ void setup_screen()
     s.start = start;
     s.draw = draw_page;
     s.draw_dialog = draw_dialog;
+    s.keeps_music = keeps_music;
 }
 
 }  // namespace
