@@ -32,7 +32,7 @@ void load_ui(int slot, int entry, int mode = GX_LOAD_TEXTURE)
 {
     CARCHIVE* a = archive_get(ARCHIVE_KIND_UI);
     if (!a || entry < 0 || entry >= arc_entry_count(a)) return;
-    if (arc_load_range(a, entry, 1, 0) != 0) return;
+    if (arc_load_range(a, entry, entry + 1, 0) != 0) return;
     gx_load_archive_image(slot, entry, a, 0, mode);
 }
 

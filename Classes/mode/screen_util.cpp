@@ -124,6 +124,6 @@ int screen_load_picture(int archive_kind, int slot, int entry)
 {
     CARCHIVE* a = archive_get(archive_kind);
     if (!a || entry < 0 || entry >= arc_entry_count(a)) return 1;
-    if (arc_load_range(a, entry, 1, 0) != 0) return 1;
+    if (arc_load_range(a, entry, entry + 1, 0) != 0) return 1;
     return gx_load_archive_image(slot, entry, a, 0, GX_LOAD_TEXTURE) != 0 || !gx_texture_exists(slot);
 }

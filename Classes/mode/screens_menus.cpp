@@ -1,5 +1,7 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/mode/gallery.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -16,6 +18,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Options screen.
 
     // Gallery.
+    mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
+    gobj_links()->picture_shown = cg_picture_shown;
 
     // Music room.
 

@@ -680,7 +680,7 @@ int sysmenu_bar_entry(int list)
 int sysmenu_load_skin(CARCHIVE* archive, int entry)
 {
     if (!sysmenu_uses_bar() || !archive || entry < 0 || entry >= arc_entry_count(archive)) return 1;
-    if (arc_load_range(archive, entry, 1, 0) != 0) return 1;
+    if (arc_load_range(archive, entry, entry + 1, 0) != 0) return 1;
     return gx_load_archive_image(33, entry, archive, 0, GX_LOAD_TEXTURE) == 0 ? 0 : 1;
 }
 
