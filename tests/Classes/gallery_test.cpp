@@ -65,14 +65,7 @@ std::string bmp_halves(int w, int h, uint32_t left, uint32_t right)
     std::vector<uint32_t> px(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = x < w / 2 ? left : right;
-    std::vector<uint8_t> buf(54 + px.size() * 4);
-    CIMAGE_SAVE_PARAM p;
-    img_save_param_init(&p, nullptr, 32, nullptr);
-    p.mem_flag = 1;
-    p.mem_target = buf.data();
-    p.mem_capacity = uint32_t(buf.size());
-    img_save(px.data(), w, h, &p);
-    return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
+    return testsupport::bmp32_pixels(w, h, px);
 }
 
 constexpr uint32_t RED = 0xffff0000, GREEN = 0xff00ff00, BLUE = 0xff0000ff, YELLOW = 0xffffff00,
