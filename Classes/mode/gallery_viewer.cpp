@@ -220,8 +220,9 @@ bool place(int slot, PLACE* p)
     pointer_get_pos(&mx, &my, 1);
     auto axis = [](int size, int window, int pointer, int32_t* pos, int32_t* src, int32_t* shown) {
         if (size > window) {
+            // The pointer at the last pixel shows the picture's far end.
             const int at = std::clamp(pointer, 0, window - 1);
-            *src = int32_t(int64_t(size - window) * at / window);
+            *src = window > 1 ? int32_t(int64_t(size - window) * at / (window - 1)) : 0;
             *pos = 0;
             *shown = window;
         } else {

@@ -447,7 +447,7 @@ TEST_F(Gallery, ComposedAndWidePictures)
     click_item(CG_ITEM_THUMB + 1, CG_PHASE_VIEW);
     move(W - 1, 45);
     EXPECT_EQ(pixel(GX_SLOT_SCREEN, 100, 45), MAGENTA & 0xffffff);
-    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 10, 45), MAGENTA & 0xffffff);
+    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 0, 45), MAGENTA & 0xffffff);  // the right end, to its last column
     move(0, 45);
     EXPECT_EQ(pixel(GX_SLOT_SCREEN, 100, 45), CYAN & 0xffffff);
 }
