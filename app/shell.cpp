@@ -466,7 +466,7 @@ int app_suspend_save_check()
     const SYSTEM_CONFIG* sc = cfg_get_system();
     if (!sc || !sc->auto_save || !g_state.modes) return 0;
     const GAME_INSTRUCTION_LINKS* links = game_instruction_links();
-    if (links->scene_replay_running && links->scene_replay_running(0)) return 0;
+    if (links->scene_replay_running && links->scene_replay_running(-1)) return 0;
     const int current = mode_manager_current(g_state.modes), previous = mode_manager_previous(g_state.modes);
     const bool in_game = current == MODE_GAME || current == 10 || (current != MODE_TITLE && previous == MODE_GAME);
     if (!in_game) return 0;

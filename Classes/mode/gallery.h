@@ -64,8 +64,7 @@ int cg_music_entry();
 
 // Services of other screens that the gallery reaches when it leaves; unbound entries do nothing.
 struct CG_LINKS {
-    void (*music_set_variant)(int variant);
-    void (*scene_set_variant)(int variant);
+    void (*music_set_variant)(int variant);  // the music room's layout variant for its next open
 };
 CG_LINKS* cg_links();
 

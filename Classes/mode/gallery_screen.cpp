@@ -14,6 +14,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/gallery_internal.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "engine/base/mode_manager.h"
@@ -156,6 +157,14 @@ void thumbs_done()
 
 // ---- music ----
 
+// One entry of a music list {count, up to four entries}, chosen once per run.
+int music_of_list(const void* table, int offset)
+{
+    int32_t list[5] = {std::clamp(table_i32(table, offset), 0, 4)};
+    for (int i = 0; i < 4; ++i) list[1 + i] = table_i32(table, offset + 4 + 4 * i);
+    return list[1] == -1 ? -1 : cfg_pick_random(list);
+}
+
 bool music_kept_by(int mode, int param)
 {
     const int entry = cg_music_entry();
@@ -164,8 +173,9 @@ bool music_kept_by(int mode, int param)
     case MODE_OPTIONS: return true;
     case MODE_TITLE: return table_i32(cfg_get_title(), TITLE_MUSIC) == entry;
     case MODE_SCENE: {
-        const int32_t scene = table_i32(cfg_get_scene(param), SCENE_MUSIC);
-        return scene == entry || scene == -2;
+        // The list keeps whatever plays with -2; else it plays one of its list.
+        const SCENE_CONFIG* scene = cfg_get_scene(param);
+        return table_i32(scene, SCENE_MUSIC) == -2 || music_of_list(scene, SCENE_MUSIC - 4) == entry;
     }
     case MODE_EXTRAS: return table_i32(cfg_get_extras(), EXTRAS_MUSIC) == entry;
     default: return false;
@@ -235,7 +245,7 @@ void leave_done()
         return;
     }
     if (g.target == MODE_MUSIC && g_links.music_set_variant) g_links.music_set_variant(g.param);
-    if (g.target == MODE_SCENE && g_links.scene_set_variant) g_links.scene_set_variant(g.param);
+    if (g.target == MODE_SCENE) scene_set_variant(g.param);
     if (modes()) mode_request(modes(), g.target, g.keep);
 }
 
@@ -800,13 +810,7 @@ void cg_count_unlocked(int type, int* total, int* opened)
     if (opened) *opened = set;
 }
 
-int cg_music_entry()
-{
-    const int32_t first = cg_int(121432);
-    if (first == -1) return -1;
-    int32_t list_of[5] = {std::clamp(cg_int(121428), 0, 4), first, cg_int(121436), cg_int(121440), cg_int(121444)};
-    return cfg_pick_random(list_of);
-}
+int cg_music_entry() { return music_of_list(cfg_get_cg(), 121428); }
 
 // ---- state ----
 

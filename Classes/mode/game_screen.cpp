@@ -20,6 +20,7 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -82,10 +83,17 @@ int keeps_game_sound(int mode)
     switch (mode) {
     case MODE_SAVELOAD: return table_int(cfg_get_saveload(), 13480) != 0;
     case MODE_OPTIONS: case MODE_MANUAL: return table_int(cfg_get_options(), 89504) != 0;
-    case MODE_SCENE: return table_int(cfg_get_scene(0), 23284) == -2;
+    case MODE_SCENE: return table_int(cfg_get_scene(scene_get_variant()), 23284) == -2;
     case MODE_STATUS: return table_int(cfg_get_status(), 16680) == -2;
     default: return 0;
     }
+}
+
+// The scene replay that runs in this screen, if any.
+bool replay_request(SCENE_REPLAY_REQUEST* r)
+{
+    scene_get_replay_request(r);
+    return r->index >= 0;
 }
 
 void request(int mode)
@@ -296,8 +304,10 @@ void game_init(bool in_place)
     // A save loaded by this screen's quick load or log jump, or by the save and load screen.
     const bool loaded = g_loaded || saveload_get_loaded_flag();
     const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
-    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL || prev == MODE_SCENE ||
-        prev == MODE_STATUS) {
+    SCENE_REPLAY_REQUEST replay;
+    const bool replaying = replay_request(&replay);
+    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL ||
+        (prev == MODE_SCENE && !replaying) || prev == MODE_STATUS) {
         // Back from a menu screen: the running game goes on after a fade-in.
         if (!keeps_game_sound(prev)) sound_resume_game_channels(1);
         floatbtn_init(0);
@@ -309,7 +319,13 @@ void game_init(bool in_place)
     }
     msgwin_set_auto(0);
     msgwin_set_skip(0);
-    if (loaded) {
+    if (replaying && !in_place) {
+        // A scene replay runs its own script entry on fresh game data, whichever screen the list came from
+        // (the scene list can be opened over a running game); a failed load ends the replay at once.
+        app_reset_to_title();
+        scene_set_replay_request(replay.index, replay.entry, replay.return_mode);
+        if (vm) script_load_file(0, replay.entry);
+    } else if (loaded) {
         savegame_apply_loaded();
         g_loaded = 0;
         saveload_set_loaded_flag(0);
@@ -331,6 +347,13 @@ void Game_Init() { game_init(false); }
 
 int game_on_script_end(int result)
 {
+    SCENE_REPLAY_REQUEST replay;
+    if (replay_request(&replay)) {
+        // The end of a replay (or its error) fades back to the screen that asked for it.
+        g_next_mode = replay.return_mode;
+        game_fade_out_to_switch();
+        return 1;
+    }
     switch (g_start_kind) {
     case 0:
         g_start_kind = 1;
@@ -492,7 +515,15 @@ void Game_Exit()
     gx_reset_viewport();
     int next = g_next_mode;
     if (next == -1 && modes()) next = mode_manager_requested(modes());
-    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE) {
+    SCENE_REPLAY_REQUEST replay;
+    if (replay_request(&replay) && next != MODE_SAVELOAD && next != MODE_OPTIONS) {
+        // Leaving a replay: whatever it changed goes, and the system save is read back from its file.
+        app_reset_to_title();
+        syssave_read_validate();
+        return;
+    }
+    if (next == MODE_SAVELOAD || next == MODE_OPTIONS || next == MODE_MANUAL || next == MODE_SCENE ||
+        next == MODE_STATUS) {
         if (!keeps_game_sound(next)) sound_pause_game_channels(1);
     } else if (next == MODE_TITLE || next == MODE_EXTRAS) {
         app_reset_to_title();

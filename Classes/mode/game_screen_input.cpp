@@ -15,6 +15,7 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -94,7 +95,7 @@ void play_entry(int32_t entry)
 int replay_running()
 {
     int (*running)(int) = game_instruction_links()->scene_replay_running;
-    return running ? running(0) : 0;
+    return running ? running(-1) : 0;
 }
 
 // Auto rule: Space, or the handle's drag bits while the handle exists.
@@ -169,8 +170,8 @@ int open_row_columns(int row, int type, int sound, int id)
     return open_dialog(text(row, 0), text(row, 1), text(row, 2), text(row, 3), type, sound, id);
 }
 
-// The running replay's scene picks one of two text variants; without a scene list there is no replay.
-int scene_variant() { return 0; }
+// The scene list's variant picks one of two text variants of the replay notices.
+int scene_variant() { return scene_get_variant(); }
 
 int confirm_bit(int bit)
 {
@@ -363,8 +364,14 @@ int game_open_log()
 int game_go_title()
 {
     if (!screen_exists(MODE_TITLE)) return 0;
-    if (!replay_running()) syssave_write();
-    return switch_to(MODE_TITLE);
+    if (!replay_running()) {
+        syssave_write();
+        return switch_to(MODE_TITLE);
+    }
+    // During a replay the title button ends the replay.
+    SCENE_REPLAY_REQUEST r;
+    scene_get_replay_request(&r);
+    return switch_to(r.return_mode);
 }
 
 int game_confirm_title()
@@ -745,7 +752,11 @@ void game_show_button_hint(int item)
     if (sysmenu_is_button_item(menu)) {
         const int code = sysmenu_button(menu - SYSMENU_FIRST_BUTTON)->code;
         const bool plain = code == 9 || code == 12 || code == 21 || code == 22 || (code >= 24 && code <= 27);
-        if (code >= 1 && code <= 28 && !plain && !(code == 7 && replay_running())) {
+        if (code == 7 && replay_running()) {
+            scene_show_replay_text(item, 0);
+            return;
+        }
+        if (code >= 1 && code <= 28 && !plain) {
             help_show(item, sysmenu_hint(menu - SYSMENU_FIRST_BUTTON), 0);
             return;
         }
@@ -808,11 +819,17 @@ int log_entries() { return backlog_entry_count(msgwin_backlog()); }
 
 }  // namespace
 
+namespace {
+// The layout variant of the screens that have two (the scene list's here).
+int layout_variant(int mode) { return mode == MODE_SCENE ? scene_get_variant() : 0; }
+}  // namespace
+
 void game_input_bind(GAME_INPUT_HOOKS* hooks)
 {
     hooks->sysmenu_is_enabled = sysmenu_is_enabled;
     hooks->sysmenu_click = bind_click;
     hooks->pointer_fade_retarget = fade_retarget;
+    hooks->layout_variant = layout_variant;
     GAME_INSTRUCTION_LINKS* il = game_instruction_links();
     il->sysmenu_is_enabled = sysmenu_is_enabled;
     il->system_menu = sysmenu_op_menu;

@@ -14,6 +14,7 @@ constexpr int kModes = 32;
 constexpr int kLastScreenSlot = 899;
 
 MENU_SCREEN* g_screens[kModes];  // every menu screen that has run, by mode: their music entries
+int (*g_music_of[kModes])();      // the music of screens that are no menu screens
 void (*g_black_layer)(int strength) = nullptr;
 int (*g_input_ready)() = nullptr;
 
@@ -58,11 +59,19 @@ void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
 void menu_screen_set_black_layer(void (*draw)(int strength)) { g_black_layer = draw; }
 void menu_screen_set_input_ready(int (*ready)()) { g_input_ready = ready; }
 
+void menu_screen_set_music_of(int mode, int (*music)())
+{
+    if (mode >= 0 && mode < kModes) g_music_of[mode] = music;
+}
+
 int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode)
 {
     if (!s || s->music < 0 || !sound_is_playing_entry(0, -1)) return 0;
     const MENU_SCREEN* other = screen_of(other_mode);
     if (other && other->music == s->music) return 1;
+    if (!other && other_mode >= 0 && other_mode < kModes && g_music_of[other_mode] &&
+        g_music_of[other_mode]() == s->music)
+        return 1;
     return s->keeps_music && s->keeps_music(other_mode) ? 1 : 0;
 }
 
@@ -106,7 +115,7 @@ void menu_screen_main(MENU_SCREEN* s)
         }
     }
     int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 0);
+    pointer_get_pos(&x, &y, 1);
     s->hovered = hit_update_hover(hit_list_global(), x, y);
     const int item = game_input_frame_update(s->hovered);
     phase = screen_mode_phase();
@@ -160,9 +169,10 @@ void menu_screen_main(MENU_SCREEN* s)
     gx_reset_viewport();
 }
 
-void menu_screen_leave(MENU_SCREEN* s, int target)
+void menu_screen_leave(MENU_SCREEN* s, int target, int sound)
 {
-    sysse_play1();
+    if (sound == 1) sysse_play1();
+    else if (sound == 2) sysse_play2();
     s->target = target;
     if (!menu_screen_music_kept(s, target)) {
         if (CSOUND_MANAGER* m = sound_get_manager()) {

@@ -46,7 +46,10 @@ void menu_screen_set_input_ready(int (*ready)());
 void menu_screen_init(MENU_SCREEN* s);
 void menu_screen_main(MENU_SCREEN* s);
 void menu_screen_exit(MENU_SCREEN* s);
-// Starts the leave towards target: decide sound, music fade when the target does not keep it, fade-out.
-void menu_screen_leave(MENU_SCREEN* s, int target);
+// Starts the leave towards target: system sound `sound` (1 decide, 2 back, 0 none), music fade when the
+// target does not keep it, fade-out.
+void menu_screen_leave(MENU_SCREEN* s, int target, int sound = 1);
 // 1 when the screen's music keeps playing into the other mode's screen.
 int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode);
+// The music entry that a screen built otherwise plays (-1 none), for the same-entry rule.
+void menu_screen_set_music_of(int mode, int (*music)());

@@ -19,6 +19,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "engine/base/file.h"
@@ -445,7 +446,9 @@ void run_load()
 
 void go_title()
 {
-    syssave_write();
+    // Leaving a replay for the title ends it; a running game writes the system save first.
+    if (scene_is_replay_running(-1)) scene_set_replay_request(-1, -1, MODE_SCENE);
+    else syssave_write();
     app_reset_to_title();
     leave(15, MODE_TITLE);
 }
@@ -564,7 +567,10 @@ void update_help(int item)
     if (item >= SAVELOAD_ITEM_TAB && item < SAVELOAD_ITEM_TAB + 20) row = 105;
     else if (item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + SAVELOAD_MAX_PER_PAGE)
         row = g.form == SAVELOAD_FORM_SAVE ? 106 : 107;
-    else if (item == SAVELOAD_ITEM_BACK) row = g.previous == MODE_TITLE ? 103 : 104;
+    else if (item == SAVELOAD_ITEM_BACK && g.previous != MODE_TITLE && scene_is_replay_running(-1)) {
+        scene_show_replay_text(item, 0);
+        return;
+    } else if (item == SAVELOAD_ITEM_BACK) row = g.previous == MODE_TITLE ? 103 : 104;
     else if (item >= 0) row = g.form == SAVELOAD_FORM_SAVE ? 108 : 109;
     if (row < 0) help_hide();
     else help_show_lines(item, row, 0);

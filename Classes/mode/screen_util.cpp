@@ -6,10 +6,12 @@
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/mode/screen_kit.h"
 #include "engine/base/archive.h"
 #include "engine/base/str.h"
+#include "engine/base/work_buffer.h"
 
 int32_t table_i32(const void* table, int offset)
 {
@@ -126,4 +128,18 @@ int screen_load_picture(int archive_kind, int slot, int entry)
     if (!a || entry < 0 || entry >= arc_entry_count(a)) return 1;
     if (arc_load_range(a, entry, entry + 1, 0) != 0) return 1;
     return gx_load_archive_image(slot, entry, a, 0, GX_LOAD_TEXTURE) != 0 || !gx_texture_exists(slot);
+}
+
+int screen_load_bitmap_font(int slot, int entry)
+{
+    char16_t path[STR_MAX_PATH] = {};
+    if (entry < 0 || archive_make_path(ARCHIVE_KIND_FONT, archive_language_suffix(syssave_get_language()), path) != 0)
+        return 1;
+    CWORK_BUFFER* buf = workbuf_a();
+    workbuf_lock(buf);
+    const int64_t bytes = workbuf_size_bytes(buf);
+    const int r = gxfont_load_file(0, slot, path, entry, workbuf_data(buf),
+                                   (uint32_t)(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : bytes < 0 ? 0 : bytes));
+    workbuf_unlock(buf);
+    return r ? 1 : 0;
 }

@@ -28,3 +28,7 @@ void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_by
 // Loads an entry of an archive kind (archive_slots.h) into a texture slot. 0, or 1 when the archive, the
 // entry or the picture is missing.
 int screen_load_picture(int archive_kind, int slot, int entry);
+
+// Loads a bitmap font entry of the font archive of the current language into font slot `slot`.
+// 0, or 1 when the archive or the font is missing or damaged.
+int screen_load_bitmap_font(int slot, int entry);

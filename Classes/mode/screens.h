@@ -58,6 +58,14 @@ int game_is_message_input_allowed();
 // The script is about to push a screen over the game (mode_call), and the way back from it.
 void game_prepare_called_mode(int mode);
 void mode_return_to_game(int mode);
+// The script's mode-change instruction: 1 the title, 3 the save and load screen (argument 0 save, 1 load),
+// 107 a label jump, any other registered screen called over the game with the argument for it to read.
+// The instruction's result (2 yields the script while the screen runs).
+int game_script_mode_change(int mode, int argument);
+void game_bind_script_mode_change();
+int game_open_save_load(int form);
+int game_get_call_argument();
+void game_set_call_argument(int v);
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
 // system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect

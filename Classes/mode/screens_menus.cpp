@@ -1,11 +1,18 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/mode/chapter_screen.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/gallery.h"
+#include "Classes/mode/manual_screen.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/name_entry_screen.h"
 #include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/status_screen.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
@@ -20,16 +27,27 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Gallery.
     mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
     gobj_links()->picture_shown = cg_picture_shown;
+    menu_screen_set_music_of(MODE_GALLERY, cg_music_entry);
 
     // Music room.
 
     // Scene list.
+    mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
+    scene_bind();
 
     // Extras menu, chapter select and manual.
+    mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
+    mode_register(m, MODE_CHAPTER, Chapter_Init, Chapter_Main, Chapter_Exit);
+    mode_register(m, MODE_MANUAL, Manual_Init, Manual_Main, Manual_Exit);
 
     // Name entry and status.
+    mode_register(m, MODE_NAME_ENTRY, NameEntry_Init, NameEntry_Main, NameEntry_Exit);
+    mode_register(m, MODE_STATUS, Status_Init, Status_Main, Status_Exit);
 
     // Map and backup.
+
+    // The script's mode-change instruction calls these screens over the game.
+    game_bind_script_mode_change();
 
     // The thumbnail of a save is captured at the size the save list shows.
     app_game_links()->thumbnail_size = saveload_get_thumbnail_size;

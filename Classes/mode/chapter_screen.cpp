@@ -1,0 +1,548 @@
+// Chapter select: pages of chapter and link entries, page pictures that slide in, per-page music.
+#include "Classes/mode/chapter_screen.h"
+
+#include <cstring>
+
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_fx.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/mode/screens.h"
+#include "Classes/mode/shared_background.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/sound_manager.h"
+#include "engine/base/tween.h"
+#include "engine/base/worker_thread.h"
+
+// The argument of the script's call that opened the screen (the game screen keeps it).
+int game_get_call_argument() __attribute__((weak));
+
+namespace {
+
+constexpr int STYLE_OFFSET = 4, BACK_OFFSET = 8, ITEMS_OFFSET = 12, ALIGN_OFFSET = 7656, ENTRY_PICTURE_OFFSET = 7856,
+              PICTURE_A_OFFSET = 7860, PICTURE_B_OFFSET = 7924, HELP_ON_OFFSET = 7988, HELP_X_OFFSET = 7992,
+              HELP_Y_OFFSET = 7996, VARIANTS_OFFSET = 8000, MUSIC_OFFSET = 8096, SOUND_OFFSET = 8160,
+              ENTRIES_OFFSET = 8164, PLACED_OFFSET = 9064;
+constexpr int ENTRY_BYTES = 28;
+constexpr int STYLE_BUTTONS = 1, STYLE_KEYS = 2, STYLE_PREV_NEXT = 5;
+constexpr int KIND_CHAPTER = 1, KIND_LINK = 6;
+constexpr int SLOT_PICTURE_A = 600, SLOT_PICTURE_B = 602, SLOT_BACKGROUND = 604, SLOT_PAGE_BUTTONS = 605,
+              SLOT_ENTRIES = 606, SLOT_BACK = 607, SLOT_BACK_HOVER = 608;
+constexpr int PHASE_LOAD = 0, PHASE_PAGE = 1, PHASE_FADE_IN = 2, PHASE_INPUT = 3, PHASE_FADE_OUT = 4, PHASE_DIALOG = 5;
+constexpr int NO_PREVIOUS = -999;
+constexpr int LINKS = 8;
+constexpr int LOCKED_LEVEL = -128;
+
+constexpr TWEEN_KEY FADE_IN[] = {{0, 256, 20, 0}};
+constexpr TWEEN_KEY FADE_OUT[] = {{256, 0, 20, 0}};
+constexpr TWEEN_KEY SLIDE[] = {{0, 100, 20, TWEEN_SINE_OUT}};
+constexpr TWEEN_KEY HOVER[] = {{0, -96, 30, TWEEN_SMOOTH}, {-96, 0, 30, TWEEN_SMOOTH}};
+constexpr TWEEN_KEY LOCKED[] = {{-255, LOCKED_LEVEL, 20, 0}};
+
+struct CHAPTER_ENTRY {
+    int32_t kind;
+    int32_t locked_style;
+    int32_t hover_fade;
+    int32_t page;
+    int32_t argument;
+    int32_t unused;
+    int32_t confirmation;
+};
+static_assert(sizeof(CHAPTER_ENTRY) == ENTRY_BYTES);
+
+// A page picture with its two slots: the one shown and the one the next page loads into.
+struct PAGE_PICTURE {
+    int32_t shown;    // picture number, -1 none
+    int32_t slot;     // 0 or 1: which of the two slots holds it
+    int32_t pending;  // the page job's result: -2 unchanged, -1 none, else the loaded picture
+};
+
+struct CHAPTER_STATE {
+    int32_t page, previous_page, page_count, page_change, chosen;
+    PAGE_PICTURE picture[2];
+    int32_t load_page;  // the page the page job loads for (read by the worker)
+    TWEEN_SEQUENCE fade, slide[2], hover, locked;
+    int32_t hovered;
+    int32_t dialog_return;
+    int32_t target;  // where the screen returns when the script did not call it
+};
+CHAPTER_STATE g;
+int g_last_page = 0;  // the page shown last time, for the next opening in this run
+
+CHAPTER_CONFIG* table() { return cfg_get_chapter(); }
+int C(int offset) { return table_i32(table(), offset); }
+CHIT_AREA_LIST* list() { return hit_list_global(); }
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+int style() { return C(STYLE_OFFSET); }
+
+CHAPTER_ENTRY entry(int i)
+{
+    CHAPTER_ENTRY e{};
+    if (i >= 0 && i < CHAPTER_ENTRIES) std::memcpy(&e, table()->bytes + ENTRIES_OFFSET + ENTRY_BYTES * i, sizeof e);
+    return e;
+}
+
+int page_value(int base, int page) { return page >= 0 && page < CHAPTER_PAGES ? C(base + 4 * page) : -1; }
+int page_picture(int which, int page) { return page_value(which == 0 ? PICTURE_A_OFFSET : PICTURE_B_OFFSET, page); }
+int page_music(int page) { return page_value(MUSIC_OFFSET, page); }
+
+// An entry's page: -1 every page; a page outside the table puts it on none (-2).
+int entry_page(const CHAPTER_ENTRY& e) { return e.page == -1 || (e.page >= 0 && e.page < CHAPTER_PAGES) ? e.page : -2; }
+bool on_page(const CHAPTER_ENTRY& e, int page) { return e.kind != 0 && (entry_page(e) == -1 || entry_page(e) == page); }
+bool unlocked(int i) { return savegame_flag_get(CHAPTER_FLAG_FIRST + i) != 0; }
+bool selectable(int i, int page)
+{
+    const CHAPTER_ENTRY e = entry(i);
+    if (!on_page(e, page)) return false;
+    return e.kind == KIND_LINK || (e.kind == KIND_CHAPTER && unlocked(i));
+}
+
+int count_pages()
+{
+    int last = 0;
+    for (int i = 0; i < CHAPTER_ENTRIES; ++i) {
+        const CHAPTER_ENTRY e = entry(i);
+        if (e.kind != 0 && entry_page(e) + 1 > last) last = entry_page(e) + 1;
+    }
+    return last < 1 ? 1 : last;
+}
+
+int screen_exists(int mode)
+{
+    CMODE_MANAGER* m = modes();
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
+}
+
+int start_job(int (*job)(void*))
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w) return job(nullptr);
+    return thread_start_job(w, job, nullptr);
+}
+
+int poll_job()
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    return w ? thread_poll_job(w) : 0;
+}
+
+void start_page_job()
+{
+    g.load_page = g.page;
+    hit_set_all_enabled(list(), 0);
+    wait_icon_start(1000);
+    screen_set_phase(PHASE_PAGE);
+    if (start_job(chapter_load_page_job) != 0) screen_quit(1);
+}
+
+// The page job's pictures become the shown ones; the slots they replace are freed.
+void take_page_pictures()
+{
+    for (int k = 0; k < 2; ++k) {
+        PAGE_PICTURE& p = g.picture[k];
+        const int base = k == 0 ? SLOT_PICTURE_A : SLOT_PICTURE_B;
+        if (p.pending == -2) continue;
+        gx_free_texture(base + p.slot);
+        if (p.pending == -1) {
+            p.shown = -1;
+        } else {
+            p.slot = 1 - p.slot;
+            p.shown = p.pending;
+        }
+        p.pending = -2;
+    }
+}
+
+void start_page_music()
+{
+    const int music = page_music(g.page);
+    if (music == -1 || sound_is_playing_entry(0, music)) return;
+    int32_t from = -1, to = -1;
+    sound_music_loop_get(music, &from, &to);
+    if (sound_play_entry(0, "music.dat", music, 1, 100, 0, 0) == 0) sound_start(0, 1, from, to, SOUND_REASON_NONE);
+}
+
+void start_slides()
+{
+    for (TWEEN_SEQUENCE& s : g.slide) tween_seq_start(&s, SLIDE, 1, TWEEN_SEQ_HOLD);
+    tween_seq_start(&g.locked, LOCKED, 1, TWEEN_SEQ_HOLD);
+}
+
+void page_loaded()
+{
+    take_page_pictures();
+    chapter_update_buttons();
+    start_page_music();
+    start_slides();
+    if (g.previous_page == NO_PREVIOUS && !g.page_change) {
+        tween_seq_start(&g.fade, FADE_IN, 1, TWEEN_SEQ_STOP);
+        screen_set_phase(PHASE_FADE_IN);
+    } else {
+        tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
+        screen_set_phase(PHASE_INPUT);
+    }
+    g.page_change = 0;
+}
+
+void change_page(int page)
+{
+    if (page < 0 || page >= g.page_count || page == g.page) return;
+    sysse_play3();
+    g.previous_page = g.page;
+    g.page = page;
+    g.page_change = 1;
+    start_page_job();
+}
+
+void leave()
+{
+    if (page_music(g.page) != -1) {
+        if (CSOUND_MANAGER* m = sound_get_manager()) {
+            snd_channel_set_stop_after_fade(m, 0, 1);
+            snd_channel_start_fade(m, 0, 100, 0, 15);
+        }
+    }
+    hit_set_all_enabled(list(), 0);
+    tween_seq_start(&g.fade, FADE_OUT, 1, TWEEN_SEQ_STOP);
+    screen_set_phase(PHASE_FADE_OUT);
+}
+
+void back_out()
+{
+    sysse_play2();
+    savegame_var_set(CHAPTER_VAR_RESULT, 0);
+    leave();
+}
+
+void open_link(int index)
+{
+    if (index < 0 || index >= LINKS) return;
+    char path[sizeof cfg_get_system()->link_text[0] + 1];
+    screen_copy_text(path, sizeof path, cfg_get_system()->link_text[index], sizeof cfg_get_system()->link_text[0]);
+    app_open_path(path);
+}
+
+void choose(int i)
+{
+    const CHAPTER_ENTRY e = entry(i);
+    if (e.kind == KIND_LINK) {
+        open_link(e.argument);
+        return;
+    }
+    const int sound = C(SOUND_OFFSET);
+    if (e.confirmation == -1) {
+        if (sound != -1) sysse_play4(sound);
+        chapter_start(i);
+        return;
+    }
+    const int row = e.confirmation + 589;
+    if (e.confirmation < 0 || row >= CFG_TEXT_ROWS) return;  // no such row: nothing to ask
+    g.chosen = i;
+    g.dialog_return = screen_mode_phase();
+    screen_set_phase(PHASE_DIALOG);
+    const char* t0 = cfg_text(row, 0);
+    const char* t1 = cfg_text(row, 1);
+    const char* t2 = cfg_text(row, 2);
+    if (e.confirmation == 2) dlg_open(t0, t1, t2, nullptr, 1, -1, 2, 0);  // a notice: nothing starts
+    else dlg_open(t0, t1, t2, nullptr, 0, sound == -1 ? -2 : sound, 0, 0);
+}
+
+void help(int item)
+{
+    if (C(HELP_ON_OFFSET) != 1) return;
+    if (item >= 0 && item < CHAPTER_ITEM_ENTRY) help_show_lines(item, 523, 0);
+    else if (item == CHAPTER_ITEM_BACK) help_show_lines(item, 524, 0);
+    else if (item >= CHAPTER_ITEM_ENTRY && item < CHAPTER_ITEM_BACK) help_show_lines(item, 541 + item, 0);
+    else help_show_lines(-2, 522, 0);
+    gx_reset_viewport();
+}
+
+void draw_look(int slot, int item, int look, int alpha)
+{
+    const HIT_AREA* e = hit_entry(list(), item);
+    if (!e || look < 0 || look > 3) return;
+    const HIT_SOURCE_RECT& r = e->looks[look];
+    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
+}
+
+void draw_page_picture(int which)
+{
+    const PAGE_PICTURE& p = g.picture[which];
+    if (p.shown == -1) return;
+    const int slot = (which == 0 ? SLOT_PICTURE_A : SLOT_PICTURE_B) + p.slot;
+    int32_t w = 0, h = 0;
+    if (!gx_texture_exists(slot) || gx_texture_size(slot, &w, &h) != 0) return;
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    const int s = tween_value_int(&g.slide[which].tween);
+    const int shift = (100 - s) * w / 100;
+    const int x = (ww - w) / 2 + (which == 0 ? shift : -shift);
+    screen_draw_slot(slot, x, (wh - h) / 2, 0);
+}
+
+void draw_page_buttons(int hovered)
+{
+    if (style() == STYLE_BUTTONS) {
+        for (int i = 0; i < g.page_count && i < CHAPTER_PAGES; ++i)
+            draw_look(SLOT_PAGE_BUTTONS, i, i == g.page ? 2 : hovered == i ? 1 : 0, 0);
+    } else if (style() == STYLE_PREV_NEXT) {
+        for (int i = 0; i < 2; ++i)
+            draw_look(SLOT_PAGE_BUTTONS, i, hovered == i ? 1 : 0, hit_is_enabled(list(), i) ? 0 : LOCKED_LEVEL);
+    }
+}
+
+void draw_entries(int hovered)
+{
+    // While the next page loads the entries of the page being left stay.
+    const int page = screen_mode_phase() == PHASE_PAGE && g.previous_page >= 0 ? g.previous_page : g.page;
+    const int hover_alpha = tween_value_int(&g.hover.tween);
+    for (int i = 0; i < CHAPTER_ENTRIES; ++i) {
+        const CHAPTER_ENTRY e = entry(i);
+        if (!on_page(e, page)) continue;
+        const int item = CHAPTER_ITEM_ENTRY + i;
+        if (e.kind == KIND_CHAPTER && !unlocked(i)) {
+            if (e.locked_style != 0) draw_look(SLOT_ENTRIES, item, 0, tween_value_int(&g.locked.tween));
+            continue;
+        }
+        const bool hot = hovered == item;
+        draw_look(SLOT_ENTRIES, item, hot ? 1 : 0, hot && e.hover_fade ? hover_alpha : 0);
+    }
+}
+
+}  // namespace
+
+int chapter_load_job(void*)
+{
+    const CHAPTER_CONFIG* c = table();
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, shared_background_entry(c->bytes + VARIANTS_OFFSET, -1, 112));
+    const int entries = C(ENTRY_PICTURE_OFFSET);
+    const int pictures[4] = {113, entries == -1 ? 114 : entries, 115, 116};
+    for (int i = 0; i < 4; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BUTTONS + i, pictures[i]);
+    return 0;
+}
+
+int chapter_load_page_job(void*)
+{
+    for (int k = 0; k < 2; ++k) {
+        PAGE_PICTURE& p = g.picture[k];
+        const int want = page_picture(k, g.load_page);
+        if (want == p.shown) {
+            p.pending = -2;  // the same picture stays on screen
+        } else if (want == -1) {
+            p.pending = -1;
+        } else {
+            const int base = k == 0 ? SLOT_PICTURE_A : SLOT_PICTURE_B;
+            gx_free_texture(base + 1 - p.slot);
+            screen_load_picture(ARCHIVE_KIND_UI, base + 1 - p.slot, want);
+            p.pending = want;
+        }
+    }
+    return 0;
+}
+
+void chapter_start(int i)
+{
+    g.chosen = i;
+    savegame_var_set(CHAPTER_VAR_RESULT, i + 1);
+    leave();
+}
+
+void chapter_update_buttons()
+{
+    CHIT_AREA_LIST* l = list();
+    hit_set_all_enabled(l, 0);
+    if (style() == STYLE_BUTTONS) {
+        for (int i = 0; i < g.page_count && i < CHAPTER_PAGES; ++i) hit_set_enabled(l, i, i != g.page);
+    } else if (style() == STYLE_PREV_NEXT) {
+        hit_set_enabled(l, 0, g.page > 0);
+        hit_set_enabled(l, 1, g.page < g.page_count - 1);
+    }
+    for (int i = 0; i < CHAPTER_ENTRIES; ++i) hit_set_enabled(l, CHAPTER_ITEM_ENTRY + i, selectable(i, g.page));
+    hit_set_enabled(l, CHAPTER_ITEM_BACK, C(BACK_OFFSET) == 1);
+}
+
+void chapter_handle_input(int item)
+{
+    const int s = style();
+    const bool pages_by_keys = s == STYLE_BUTTONS || s == STYLE_KEYS || s == STYLE_PREV_NEXT;
+    if (item < 0 && game_input_device_mode() == DEVICE_MODE_PAD) game_input_select_first(list());
+    game_input_navigate(item);
+    const int action = game_input_menu_action();
+    if (pages_by_keys && (action == 10 || action == 11)) {
+        change_page(g.page + (action == 10 ? -1 : 1));
+        return;
+    }
+    if (pages_by_keys) {
+        const int dir = game_input_page_key(1);
+        if (dir) {
+            change_page(g.page + dir);
+            return;
+        }
+    }
+    const int decide = game_input_decide_pressed(1) && item >= 0 && hit_is_enabled(list(), item);
+    if (decide && item < CHAPTER_ITEM_ENTRY) {
+        if (s == STYLE_BUTTONS) change_page(item);
+        else if (s == STYLE_PREV_NEXT && item <= 1) change_page(g.page + (item == 0 ? -1 : 1));
+        return;
+    }
+    if (decide && item >= CHAPTER_ITEM_ENTRY && item < CHAPTER_ITEM_BACK) {
+        choose(item - CHAPTER_ITEM_ENTRY);
+        return;
+    }
+    if (C(BACK_OFFSET) == 1 && ((decide && item == CHAPTER_ITEM_BACK) || game_input_cancel_pressed(1))) {
+        back_out();
+        return;
+    }
+    if (item >= 0 && item != g.hovered) sysse_play4();
+}
+
+void chapter_draw(int hovered)
+{
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    if (gx_texture_exists(SLOT_BACKGROUND)) gx_draw_fullscreen(0, SLOT_BACKGROUND, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
+    draw_page_picture(0);
+    draw_page_picture(1);
+    draw_page_buttons(hovered);
+    draw_entries(hovered);
+    if (C(BACK_OFFSET) == 1) {
+        if (const HIT_AREA* e = hit_entry(list(), CHAPTER_ITEM_BACK)) {
+            const int alpha = pointer_fade_alpha(pointer_fade_global(), 0);
+            screen_draw_slot(hovered == CHAPTER_ITEM_BACK ? SLOT_BACK_HOVER : SLOT_BACK, e->rect_a.x, e->rect_a.y, alpha);
+        }
+    }
+}
+
+void Chapter_Init()
+{
+    CHAPTER_CONFIG* c = table();
+    CHIT_AREA_LIST* l = list();
+    hit_set_entries(l, reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET), CHAPTER_ITEMS);
+    if (C(PLACED_OFFSET) == 0) {
+        for (int i = 0; i < CHAPTER_ITEMS; ++i) {
+            ALIGN_CODE code;
+            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
+            layout_place_item(i, &code);
+        }
+        const int32_t one = 1;
+        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
+    }
+    game_input_frame_reset();
+    hit_set_all_enabled(l, 0);
+    for (TWEEN_SEQUENCE* s : {&g.fade, &g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_construct(s);
+    help_reset(C(HELP_X_OFFSET), C(HELP_Y_OFFSET));
+    pointer_fade_reset(pointer_fade_global());
+    g.previous_page = NO_PREVIOUS;
+    g.page_change = 0;
+    g.chosen = -1;
+    g.hovered = -1;
+    for (PAGE_PICTURE& p : g.picture) p = PAGE_PICTURE{-1, 0, -2};
+    g.page_count = count_pages();
+    const int argument = game_get_call_argument ? game_get_call_argument() : -1;
+    g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
+    if (g.page < 0 || g.page >= g.page_count) g.page = 0;
+    CMODE_MANAGER* m = modes();
+    g.target = m ? mode_manager_previous(m) : -1;
+    if (!screen_exists(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
+    screen_set_phase(PHASE_LOAD);
+    wait_icon_start(1000);
+    if (start_job(chapter_load_job) != 0) screen_quit(1);
+}
+
+void Chapter_Main()
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    int phase = screen_mode_phase();
+    if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
+        const int r = poll_job();
+        if (r == 2) {
+            wait_icon_update();
+        } else if (r != 0) {
+            screen_quit(1);
+            return;
+        } else if (phase == PHASE_LOAD) {
+            const uint8_t* c = cfg_get_system()->fade_rgba;
+            fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+            start_page_job();
+        } else {
+            page_loaded();
+        }
+    } else if (phase == PHASE_DIALOG) {
+        dlg_update(delta);
+        if (dlg_get_phase() == 2) {
+            const int id = dlg_get_id(), answer = dlg_get_answer();
+            dlg_end();
+            screen_set_phase(g.dialog_return);
+            if (id == 0 && answer == 0) chapter_start(g.chosen);
+        }
+    }
+    // While the dialog is open it reads the devices itself.
+    if (phase != PHASE_DIALOG) {
+        int mx = 0, my = 0;
+        pointer_get_pos(&mx, &my, 1);
+        const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
+        phase = screen_mode_phase();
+        if (screen_idle_after_resume()) {
+            game_input_fullscreen_toggle();
+            if (phase == PHASE_INPUT) {
+                help(item);
+                chapter_handle_input(item);
+            }
+        }
+        game_input_pad_update(item);
+        g.hovered = item;
+    }
+    phase = screen_mode_phase();
+    for (TWEEN_SEQUENCE* s : {&g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_advance(s, delta);
+    if (phase == PHASE_FADE_IN) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) {
+            tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
+            screen_set_phase(PHASE_INPUT);
+        }
+    } else if (phase == PHASE_INPUT) {
+        help_update(delta);
+    } else if (phase == PHASE_FADE_OUT) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) {
+            CMODE_MANAGER* m = modes();
+            if (m && mode_manager_caller(m) != -1) mode_return_to_game(MODE_CHAPTER);
+            else if (m) mode_request(m, g.target, 0);
+            return;
+        }
+    }
+    gx_begin_frame(delta);
+    phase = screen_mode_phase();
+    if (phase == PHASE_LOAD || (phase == PHASE_PAGE && g.previous_page == NO_PREVIOUS)) {
+        fx_layer4_draw(0, 0);
+        wait_icon_draw();
+    } else {
+        chapter_draw(phase == PHASE_INPUT ? g.hovered : -1);
+        if (phase == PHASE_FADE_IN || phase == PHASE_FADE_OUT) fx_layer4_draw(0, tween_value_int(&g.fade.tween));
+        if (phase == PHASE_INPUT) help_draw();
+        if (phase == PHASE_PAGE) wait_icon_draw();
+        if (phase == PHASE_DIALOG) dlg_draw();
+    }
+    gx_reset_viewport();
+}
+
+void Chapter_Exit()
+{
+    for (int slot = SLOT_PICTURE_A; slot <= SLOT_BACK_HOVER; ++slot) gx_free_texture(slot);
+    dlg_end();
+    g_last_page = g.page;
+    if (page_music(g.page) != -1) sound_stop_channel(0);
+}
+
+int chapter_page() { return g.page; }
+int chapter_page_count() { return g.page_count; }
+int chapter_page_picture(int which) { return which == 0 || which == 1 ? g.picture[which].shown : -1; }
+int chapter_page_picture_slot(int which) { return which == 0 || which == 1 ? g.picture[which].slot : -1; }

@@ -1,0 +1,368 @@
+// Manual screen: page pictures for the window size, page buttons, decorations and the close button.
+#include "Classes/mode/manual_screen.h"
+
+#include <cstring>
+
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_fx.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/mode/screens.h"
+#include "Classes/mode/shared_background.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/tween.h"
+#include "engine/base/worker_thread.h"
+
+namespace {
+
+constexpr int STYLE_OFFSET = 4, LAST_PAGE_CLOSE_OFFSET = 8, ITEMS_OFFSET = 12, ALIGN_OFFSET = 3912,
+              HOVER_FADE_OFFSET = 4016, UNDERLAY_OFFSET = 4116, PICTURES_OFFSET = 4120, HELP_ON_OFFSET = 4152,
+              HELP_X_OFFSET = 4156, HELP_Y_OFFSET = 4160, VARIANTS_OFFSET = 4164, PAGE_COUNT_OFFSET = 4936,
+              PLACED_OFFSET = 4940;
+constexpr int VARIANT_BYTES = 96;
+constexpr int STYLE_BUTTONS = 1, STYLE_KEYS = 2, STYLE_PREV_NEXT = 5;
+constexpr int SLOT_TITLE_BACKGROUND = 600, SLOT_PAGE = 601, SLOT_PAGE_BUTTONS = 603, SLOT_DECORATIONS = 604,
+              SLOT_CLOSE = 605, SLOT_CLOSE_HOVER = 606;
+constexpr int PHASE_LOAD = 0, PHASE_PAGE = 1, PHASE_FADE_IN = 2, PHASE_INPUT = 3, PHASE_FADE_OUT = 4;
+constexpr int UNDERLAY_NONE = 0, UNDERLAY_GAME = 1, UNDERLAY_TITLE = 2;
+
+constexpr TWEEN_KEY FIRST_FADE_IN[] = {{0, 256, 20, 0}};
+constexpr TWEEN_KEY PAGE_FADE_IN[] = {{0, 256, 12, 0}};
+constexpr TWEEN_KEY FADE_OUT[] = {{256, 0, 20, 0}};
+constexpr TWEEN_KEY HOVER[] = {{0, -96, 30, TWEEN_SMOOTH}, {-96, 0, 30, TWEEN_SMOOTH}};
+
+struct MANUAL_STATE {
+    int32_t page;
+    int32_t shown;       // a page picture is shown
+    int32_t slot;        // which of the two page slots holds it
+    int32_t load_page;   // the page the page job loads (read by the worker)
+    int32_t underlay;
+    int32_t first_fade;
+    int32_t from;        // the screen the manual returns to when the script did not call it
+    int32_t hovered;
+    TWEEN_SEQUENCE fade, hover;
+};
+MANUAL_STATE g;
+
+MANUAL_CONFIG* table() { return cfg_get_manual(); }
+int M(int offset) { return table_i32(table(), offset); }
+CHIT_AREA_LIST* list() { return hit_list_global(); }
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+int style() { return M(STYLE_OFFSET); }
+int pages()
+{
+    const int n = M(PAGE_COUNT_OFFSET);
+    return n < 1 ? 1 : n > MANUAL_PAGES ? MANUAL_PAGES : n;
+}
+
+int screen_exists(int mode)
+{
+    CMODE_MANAGER* m = modes();
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
+}
+
+int called_by_script()
+{
+    CMODE_MANAGER* m = modes();
+    return m && mode_manager_caller(m) != -1;
+}
+
+int start_job(int (*job)(void*))
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w) return job(nullptr);
+    return thread_start_job(w, job, nullptr);
+}
+
+int poll_job()
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    return w ? thread_poll_job(w) : 0;
+}
+
+void start_page_load()
+{
+    hit_set_all_enabled(list(), 0);
+    g.load_page = g.page;
+    screen_set_phase(PHASE_PAGE);
+    wait_icon_start(1000);
+    if (start_job(manual_load_job) != 0) screen_quit(1);
+}
+
+void enable_items()
+{
+    CHIT_AREA_LIST* l = list();
+    hit_set_all_enabled(l, 0);
+    if (style() == STYLE_BUTTONS) {
+        for (int j = 0; j < pages(); ++j) hit_set_enabled(l, j, j != g.page);
+    } else if (style() == STYLE_PREV_NEXT) {
+        hit_set_enabled(l, 0, g.page > 0);
+        hit_set_enabled(l, 1, g.page < pages() - 1);
+    }
+    hit_set_enabled(l, MANUAL_ITEM_CLOSE, manual_close_allowed());
+}
+
+void turn_to(int page)
+{
+    if (page < 0 || page >= pages() || page == g.page) return;
+    sysse_play3();
+    g.page = page;
+    start_page_load();
+}
+
+void close()
+{
+    sysse_play2();
+    hit_set_all_enabled(list(), 0);
+    tween_seq_start(&g.fade, FADE_OUT, 1, TWEEN_SEQ_STOP);
+    screen_set_phase(PHASE_FADE_OUT);
+}
+
+void handle_input(int item)
+{
+    const int s = style();
+    const bool pages_by_keys = s == STYLE_BUTTONS || s == STYLE_KEYS || s == STYLE_PREV_NEXT;
+    game_input_navigate(item);
+    const int action = game_input_menu_action();
+    if (pages_by_keys && (action == 10 || action == 11)) {
+        turn_to(g.page + (action == 10 ? -1 : 1));
+        return;
+    }
+    if (pages_by_keys) {
+        if (const int dir = game_input_page_key(1)) {
+            turn_to(g.page + dir);
+            return;
+        }
+    }
+    const int decide = game_input_decide_pressed(1) && item >= 0 && hit_is_enabled(list(), item);
+    if (decide && item < MANUAL_PAGES) {
+        if (s == STYLE_BUTTONS) turn_to(item);
+        else if (s == STYLE_PREV_NEXT && item <= 1) turn_to(g.page + (item == 0 ? -1 : 1));
+        return;
+    }
+    // Cancel closes the manual even while the close button is held back.
+    if ((decide && item == MANUAL_ITEM_CLOSE) || game_input_cancel_pressed(1) || game_input_idle_state() == 2) {
+        close();
+        return;
+    }
+    if (item >= 0 && item != g.hovered) sysse_play4();
+}
+
+void help(int item)
+{
+    if (M(HELP_ON_OFFSET) != 1) return;
+    if (item == 0) help_show_lines(item, 604, 0);
+    else if (item == 1) help_show_lines(item, 605, 0);
+    else if (item == MANUAL_ITEM_CLOSE)
+        help_show_lines(item, savegame_var_get(MANUAL_VAR_FROM) == MANUAL_FROM_TITLE ? 602 : 603, 0);
+    else help_show_lines(-2, 594 + g.page, g.page);
+    gx_reset_viewport();
+}
+
+void draw_look(int slot, int item, int look, int alpha)
+{
+    const HIT_AREA* e = hit_entry(list(), item);
+    if (!e || look < 0 || look > 3) return;
+    const HIT_SOURCE_RECT& r = e->looks[look];
+    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
+}
+
+void draw_decorations(int layer)
+{
+    for (int i = MANUAL_ITEM_DECORATION; i < MANUAL_ITEM_CLOSE; ++i) {
+        const HIT_AREA* e = hit_entry(list(), i);
+        if (!e || e->user_word[1] != layer || (e->user_word[0] != -1 && e->user_word[0] != g.page)) continue;
+        draw_look(SLOT_DECORATIONS, i, 0, 0);
+    }
+}
+
+void draw_page_buttons(int hovered)
+{
+    const int hover_alpha = tween_value_int(&g.hover.tween);
+    auto button = [&](int j, int look) {
+        const int fades = j < MANUAL_PAGES && M(HOVER_FADE_OFFSET + 4 * j) != 0;
+        draw_look(SLOT_PAGE_BUTTONS, j, look, look == 1 && fades ? hover_alpha : 0);
+    };
+    if (style() == STYLE_BUTTONS) {
+        for (int j = 0; j < pages(); ++j) button(j, j == g.page ? 2 : hovered == j ? 1 : 0);
+    } else if (style() == STYLE_PREV_NEXT) {
+        for (int j = 0; j < 2; ++j) button(j, !hit_is_enabled(list(), j) ? 3 : hovered == j ? 1 : 0);
+    }
+}
+
+void draw(float delta, int hovered)
+{
+    const int phase = screen_mode_phase();
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    if (g.underlay == UNDERLAY_GAME) game_draw(delta, -1, 1);
+    else if (g.underlay == UNDERLAY_TITLE) shared_background_draw();
+    const int page_slot = SLOT_PAGE + g.slot;
+    if (g.shown && gx_texture_exists(page_slot))
+        gx_draw_fullscreen(0, page_slot, (g.underlay ? G2D_KIND_BLEND : 0) | G2D_CLIP_FLAG, ww, wh);
+    draw_decorations(0);
+    const bool fading = phase == PHASE_LOAD || phase == PHASE_PAGE || phase == PHASE_FADE_IN;
+    if (!g.first_fade && fading) fx_layer4_draw(0, phase == PHASE_FADE_IN ? tween_value_int(&g.fade.tween) : 256);
+    draw_page_buttons(hovered);
+    draw_decorations(1);
+    if (manual_close_allowed()) {
+        if (const HIT_AREA* e = hit_entry(list(), MANUAL_ITEM_CLOSE)) {
+            const int alpha = pointer_fade_alpha(pointer_fade_global(), 0);
+            screen_draw_slot(hovered == MANUAL_ITEM_CLOSE ? SLOT_CLOSE_HOVER : SLOT_CLOSE, e->rect_a.x, e->rect_a.y, alpha);
+        }
+    }
+    if (g.first_fade && fading) fx_layer4_draw(0, phase == PHASE_FADE_IN ? tween_value_int(&g.fade.tween) : 0);
+    if (phase == PHASE_FADE_OUT) fx_layer4_draw(0, tween_value_int(&g.fade.tween));
+}
+
+}  // namespace
+
+int manual_screen_job(void*)
+{
+    for (int i = 0; i < 4; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BUTTONS + i, 118 + i);
+    return 0;
+}
+
+int manual_load_job(void*)
+{
+    const int page = g.load_page;
+    const int logical = table_i32(table(), PICTURES_OFFSET + 4 * page);
+    const int entry = shared_background_entry(table()->bytes + VARIANTS_OFFSET + VARIANT_BYTES * page, logical, logical);
+    const int slot = SLOT_PAGE + 1 - g.slot;
+    gx_free_texture(slot);
+    screen_load_picture(ARCHIVE_KIND_UI, slot, entry);
+    return 0;
+}
+
+int manual_close_allowed()
+{
+    const int from = savegame_var_get(MANUAL_VAR_FROM);
+    return M(LAST_PAGE_CLOSE_OFFSET) == 0 || from == MANUAL_FROM_TITLE || from == MANUAL_FROM_EXTRAS ||
+                   g.page == pages() - 1
+               ? 1
+               : 0;
+}
+
+int manual_keeps_title_screen()
+{
+    CMODE_MANAGER* m = modes();
+    return m && mode_manager_requested(m) == MODE_MANUAL && M(UNDERLAY_OFFSET) != 0 ? 1 : 0;
+}
+
+void Manual_Init()
+{
+    MANUAL_CONFIG* c = table();
+    CHIT_AREA_LIST* l = list();
+    hit_set_entries(l, reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET), MANUAL_ITEMS);
+    if (M(PLACED_OFFSET) == 0) {
+        for (int i = 0; i < MANUAL_ITEMS; ++i) {
+            ALIGN_CODE code;
+            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
+            layout_place_item(i, &code);
+        }
+        const int32_t one = 1;
+        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
+    }
+    game_input_frame_reset();
+    hit_set_all_enabled(l, 0);
+    tween_seq_construct(&g.fade);
+    tween_seq_construct(&g.hover);
+    help_reset(M(HELP_X_OFFSET), M(HELP_Y_OFFSET));
+    pointer_fade_reset(pointer_fade_global());
+    g.shown = 0;
+    g.slot = 0;
+    g.page = 0;
+    g.first_fade = 1;
+    g.hovered = -1;
+    // A call from the script leaves the game screen as the caller; a switch leaves it as the previous mode.
+    CMODE_MANAGER* m = modes();
+    const int caller = m ? mode_manager_caller(m) : -1;
+    const int previous = m ? mode_manager_previous(m) : -1;
+    g.from = caller != -1 ? caller : previous;
+    g.underlay = UNDERLAY_NONE;
+    if (M(UNDERLAY_OFFSET) != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
+    if (!screen_exists(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
+    screen_set_phase(PHASE_LOAD);
+    wait_icon_start(1000);
+    if (start_job(manual_screen_job) != 0) screen_quit(1);
+}
+
+void Manual_Main()
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    int phase = screen_mode_phase();
+    if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
+        const int r = poll_job();
+        if (r == 2) {
+            wait_icon_update();
+        } else if (r != 0) {
+            screen_quit(1);
+            return;
+        } else if (phase == PHASE_LOAD) {
+            const uint8_t* c = cfg_get_system()->fade_rgba;
+            fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+            start_page_load();
+        } else {
+            gx_free_texture(SLOT_PAGE + g.slot);
+            g.slot = 1 - g.slot;
+            g.shown = 1;
+            enable_items();
+            tween_seq_start(&g.fade, g.first_fade ? FIRST_FADE_IN : PAGE_FADE_IN, 1, TWEEN_SEQ_STOP);
+            screen_set_phase(PHASE_FADE_IN);
+        }
+    }
+    int mx = 0, my = 0;
+    pointer_get_pos(&mx, &my, 1);
+    const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
+    phase = screen_mode_phase();
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (phase == PHASE_INPUT) {
+            help(item);
+            handle_input(item);
+        }
+    }
+    game_input_pad_update(item);
+    g.hovered = item;
+    tween_seq_advance(&g.hover, delta);
+    phase = screen_mode_phase();
+    if (phase == PHASE_FADE_IN) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) {
+            g.first_fade = 0;
+            tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
+            screen_set_phase(PHASE_INPUT);
+        }
+    } else if (phase == PHASE_INPUT) {
+        help_update(delta);
+    } else if (phase == PHASE_FADE_OUT) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) {
+            if (called_by_script()) mode_return_to_game(MODE_MANUAL);
+            else if (modes()) mode_request(modes(), g.from, 0);
+            return;
+        }
+    }
+    gx_begin_frame(delta);
+    phase = screen_mode_phase();
+    draw(delta, phase == PHASE_INPUT ? g.hovered : -1);
+    if (phase == PHASE_INPUT) help_draw();
+    if (phase == PHASE_LOAD || phase == PHASE_PAGE) wait_icon_draw();
+    gx_reset_viewport();
+}
+
+void Manual_Exit()
+{
+    for (int slot = SLOT_PAGE_BUTTONS; slot <= SLOT_CLOSE_HOVER; ++slot) gx_free_texture(slot);
+    for (int slot = SLOT_TITLE_BACKGROUND; slot <= SLOT_PAGE + 1; ++slot) gx_free_texture(slot);
+}
+
+int manual_page() { return g.page; }
+int manual_page_count() { return pages(); }
+int manual_underlay() { return g.underlay; }

@@ -1,0 +1,314 @@
+// Status screen: text lines from game variables over an own background or over the game screen.
+#include "Classes/mode/status_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_fx.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/sound_manager.h"
+#include "engine/base/worker_thread.h"
+#include "engine/graphics/g2d.h"
+#include "engine/graphics/view_fit.h"
+
+namespace {
+
+constexpr int OFF_BASE = 4, OFF_OVER_GAME = 8, OFF_ITEMS = 12, OFF_ALIGN = 15144, OFF_FONT = 15536,
+              OFF_RECORDS = 15540, OFF_HELP_ON = 16568, OFF_HELP_X = 16572, OFF_HELP_Y = 16576,
+              OFF_BACKGROUNDS = 16580, OFF_MUSIC_LIST = 16676, OFF_MUSIC = 16680, OFF_PLACED = 16696;
+constexpr int MUSIC_LIST_MAX = (OFF_PLACED - OFF_MUSIC) / 4;
+constexpr int SLOT_BACKGROUND = 600, SLOT_TEXT = 601, SLOT_DECORATION = 665, SLOT_CLOSE = 666,
+              SLOT_CLOSE_HOVER = 667;
+constexpr int SCREEN_FONT_SLOT = 3;
+constexpr int MUSIC_NONE = -1, MUSIC_KEEP = -2;
+constexpr int PHASE_LOAD = 0, PHASE_FADE_IN = 1, PHASE_INPUT = 2, PHASE_FADE_OUT = 3;
+constexpr TWEEN_KEY FADE_KEYS[2] = {{0, 256, 15, 0}, {256, 0, 15, 0}};
+
+struct STATUS_STATE {
+    int32_t over_game;
+    int32_t music;  // the entry playing for the screen, or none / keep
+    int32_t hovered;
+    int32_t used[STATUS_TEXTS];  // texture 601 + k holds record k's text
+    TWEEN_SEQUENCE fade;
+};
+STATUS_STATE g;
+
+uint8_t* table() { return cfg_get_status()->bytes; }
+int S(int offset) { return table_i32(table(), offset); }
+HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(table() + OFF_ITEMS); }
+const ALIGN_CODE* aligns() { return reinterpret_cast<const ALIGN_CODE*>(table() + OFF_ALIGN); }
+const uint8_t* record(int k) { return table() + OFF_RECORDS + 16 * k; }
+CHIT_AREA_LIST* list() { return hit_list_global(); }
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+
+// The music list holds a count and up to four entries; a damaged count reads no further than that.
+int pick_music()
+{
+    int32_t listed[1 + MUSIC_LIST_MAX];
+    listed[0] = std::clamp(S(OFF_MUSIC_LIST), 0, MUSIC_LIST_MAX);
+    for (int i = 0; i < MUSIC_LIST_MAX; ++i) listed[1 + i] = S(OFF_MUSIC + 4 * i);
+    return cfg_pick_random(listed);
+}
+
+bool music_owned() { return g.music != MUSIC_NONE && g.music != MUSIC_KEEP; }
+
+void start_music()
+{
+    g.music = S(OFF_MUSIC) == MUSIC_KEEP ? MUSIC_KEEP : pick_music();
+    if (!music_owned()) return;
+    if (g.music < 0) {
+        g.music = MUSIC_NONE;
+        return;
+    }
+    int32_t from = -1, to = -1;
+    sound_music_loop_get(g.music, &from, &to);
+    if (sound_play_entry(0, "music.dat", g.music, 1, 100, 0, 0) == 0) sound_start(0, 1, from, to, SOUND_REASON_NONE);
+}
+
+void draw_look(int slot, int item, int look, int alpha)
+{
+    const HIT_AREA* e = hit_entry(list(), item);
+    if (!e) return;
+    const HIT_SOURCE_RECT& r = e->looks[look];
+    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
+}
+
+// The game's scene under the screen: objects of the first plane, tint and fade.
+void draw_game_background()
+{
+    gx_clear_screen();
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gobj_draw_all(GOBJ_LAYER1, -1, x, y);
+    gx_reset_viewport();
+    fx_tint_draw(GX_SLOT_SCREEN);
+    fx_fade_draw(GX_SLOT_SCREEN);
+    gx_reset_viewport();
+}
+
+void draw_items(int hovered, int alpha)
+{
+    for (int i = 0; i < STATUS_ITEM_CLOSE; ++i) draw_look(SLOT_DECORATION, i, 0, alpha);
+    for (int k = 0; k < STATUS_TEXTS; ++k) {
+        const HIT_AREA* e = hit_entry(list(), STATUS_ITEM_TEXT + k);
+        if (g.used[k] && e) screen_draw_slot(SLOT_TEXT + k, e->rect_a.x, e->rect_a.y, alpha);
+    }
+    pointer_fade_draw_item(pointer_fade_global(), 0, hovered == STATUS_ITEM_CLOSE ? SLOT_CLOSE_HOVER : SLOT_CLOSE,
+                           STATUS_ITEM_CLOSE, alpha);
+}
+
+void show_help(int item)
+{
+    if (S(OFF_HELP_ON) != 1) return;
+    const int row = item == STATUS_ITEM_CLOSE ? 662 : 661;
+    help_show(row, cfg_text(row, 0), 0);
+}
+
+}  // namespace
+
+const char* status_item_text(int k, char* buffer, int size)
+{
+    if (!buffer || size <= 0) return "";
+    buffer[0] = 0;
+    if (k < 0 || k >= STATUS_TEXTS || record(k)[0] == 0xFF) return buffer;
+    const int variable = S(OFF_BASE) + k;
+    if (variable < 0 || variable >= 2048) return buffer;
+    const int32_t value = savegame_var_get(variable);
+    switch (record(k)[1]) {
+    case 0:
+        // A configuration text number; a text that does not exist shows nothing.
+        if (value >= 0) screen_copy_text(buffer, (size_t)size, cfg_text_flat(value), CFG_TEXT_BYTES);
+        break;
+    case 1:
+        // The number of another game variable, whose value is shown.
+        if (value >= 0 && value < 2048) std::snprintf(buffer, (size_t)size, "%d", savegame_var_get(value));
+        break;
+    default: break;
+    }
+    return buffer;
+}
+
+int status_load_thread(void*)
+{
+    if (!g.over_game) {
+        int ww, wh, dw, dh;
+        screen_window_size(&ww, &wh);
+        layout_get_design_size(&dw, &dh);
+        RES_ENTRY variants[8];
+        for (int i = 0; i < 8; ++i)
+            variants[i] = {S(OFF_BACKGROUNDS + 12 * i), S(OFF_BACKGROUNDS + 12 * i + 4), S(OFF_BACKGROUNDS + 12 * i + 8)};
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, reslist_choose(variants, 8, ww, wh, dw, dh, 127));
+    }
+    for (int i = 0; i < 3; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION + i, 128 + i);
+    const uint8_t* c = cfg_get_system()->fade_rgba;
+    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+    return 0;
+}
+
+int status_render_items()
+{
+    std::fill(std::begin(g.used), std::end(g.used), 0);
+    if (screen_load_bitmap_font(SCREEN_FONT_SLOT, S(OFF_FONT)) != 0) return 1;
+    for (int k = 0; k < STATUS_TEXTS; ++k) {
+        char text[CFG_TEXT_BYTES];
+        if (!status_item_text(k, text, sizeof text)[0]) continue;
+        const uint8_t* r = record(k);
+        const int32_t flags = table_i32(r, 4);
+        gxfont_draw_text(0, 0, 0, 0, 1, nullptr, text, flags, r[8], r[9], r[10], r[12], r[13], r[14], SCREEN_FONT_SLOT, 0,
+                         0, 0, 1);
+        int32_t w = 0, h = 0;
+        gxfont_pen_position(&w, &h);
+        const int slot = SLOT_TEXT + k;
+        if (w <= 0 || h <= 0 || gx_create_texture(slot, w, h, 0) != 0) continue;
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, flags, r[8], r[9], r[10], r[12], r[13], r[14], SCREEN_FONT_SLOT, 0,
+                         0, 0, 0);
+        g.used[k] = 1;
+    }
+    gxfont_unload(0, SCREEN_FONT_SLOT);
+    return 0;
+}
+
+void status_leave()
+{
+    sysse_play2();
+    if (music_owned()) {
+        if (CSOUND_MANAGER* m = sound_get_manager()) {
+            snd_channel_set_stop_after_fade(m, 0, 1);
+            snd_channel_start_fade(m, 0, 100, 0, 15);
+        }
+    }
+    tween_seq_start(&g.fade, &FADE_KEYS[1], 1, TWEEN_SEQ_STOP);
+    screen_set_phase(PHASE_FADE_OUT);
+}
+
+void status_handle_input(int item)
+{
+    if ((item == STATUS_ITEM_CLOSE && game_input_decide_pressed(1)) || game_input_cancel_pressed(1)) {
+        status_leave();
+        return;
+    }
+    if (item != g.hovered && item >= 0) sysse_play4();
+}
+
+void status_draw(float delta)
+{
+    gx_begin_frame(delta);
+    const int phase = screen_mode_phase();
+    const int fade = tween_holder_value(&g.fade.holder);
+    if (phase == PHASE_LOAD) {
+        if (g.over_game) draw_game_background();
+        else fx_layer4_draw(GX_SLOT_SCREEN, 0);
+        wait_icon_draw();
+    } else if (g.over_game) {
+        // Over the game the scene stays; only the status lines fade.
+        draw_game_background();
+        draw_items(g.hovered, phase == PHASE_INPUT ? 0 : gx_alpha_clamp(fade));
+    } else {
+        int ww, wh;
+        screen_window_size(&ww, &wh);
+        if (gx_texture_exists(SLOT_BACKGROUND))
+            gx_draw_fullscreen(0, SLOT_BACKGROUND, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
+        draw_items(g.hovered, 0);
+        if (phase != PHASE_INPUT) fx_layer4_draw(GX_SLOT_SCREEN, fade);
+    }
+    if (phase == PHASE_INPUT) help_draw();
+    gx_reset_viewport();
+}
+
+void Status_Init()
+{
+    CHIT_AREA_LIST* l = list();
+    hit_set_entries(l, items(), STATUS_ITEMS);
+    if (S(OFF_PLACED) == 0) {
+        for (int i = 0; i < STATUS_ITEMS; ++i) layout_place_item(i, &aligns()[i]);
+        std::memcpy(table() + OFF_PLACED, "\1\0\0\0", 4);
+    }
+    game_input_frame_reset();
+    hit_set_all_enabled(l, 0);
+    tween_seq_construct(&g.fade);
+    g.over_game = S(OFF_OVER_GAME) == 1;
+    syssave_set_word(g.over_game);
+    g.music = MUSIC_NONE;
+    g.hovered = -1;
+    std::fill(std::begin(g.used), std::end(g.used), 0);
+    help_reset(S(OFF_HELP_X), S(OFF_HELP_Y));
+    pointer_fade_reset(pointer_fade_global());
+    screen_set_phase(PHASE_LOAD);
+    wait_icon_start(1000);
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w || thread_start_job(w, status_load_thread, nullptr) != 0) status_load_thread(nullptr);
+}
+
+void Status_Main()
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    if (screen_mode_phase() == PHASE_LOAD) {
+        CWORKER_THREAD* w = screen_links()->worker0;
+        const int r = w ? thread_poll_job(w) : 0;
+        if (r == 2) {
+            wait_icon_update();
+        } else if (r != 0 || status_render_items() != 0) {
+            screen_quit(1);
+            return;
+        } else {
+            hit_set_enabled(list(), STATUS_ITEM_CLOSE, 1);
+            start_music();
+            tween_seq_start(&g.fade, &FADE_KEYS[0], 1, TWEEN_SEQ_STOP);
+            screen_set_phase(PHASE_FADE_IN);
+        }
+    }
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int hovered = hit_update_hover(list(), x, y);
+    const int item = game_input_frame_update(hovered);
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == PHASE_INPUT) {
+            status_handle_input(item);
+            show_help(item);
+        }
+    }
+    game_input_pad_update(item);
+    g.hovered = hovered;
+    const int phase = screen_mode_phase();
+    if (phase == PHASE_FADE_IN) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) screen_set_phase(PHASE_INPUT);
+    } else if (phase == PHASE_INPUT) {
+        help_update(delta);
+    } else if (phase == PHASE_FADE_OUT) {
+        tween_seq_advance(&g.fade, delta);
+        if (!tween_seq_playing(&g.fade)) {
+            // Called by the script it goes back where the game stopped; switched to from the game's menu it
+            // asks for the game screen again, which resumes the running game.
+            if (!modes()) return;
+            if (mode_manager_caller(modes()) != -1) mode_return_to_game(MODE_STATUS);
+            else mode_request(modes(), MODE_GAME, 0);
+            return;
+        }
+    }
+    status_draw(delta);
+}
+
+void Status_Exit()
+{
+    for (int s = SLOT_DECORATION; s <= SLOT_CLOSE_HOVER; ++s) gx_free_texture(s);
+    for (int s = SLOT_BACKGROUND; s < SLOT_DECORATION; ++s) gx_free_texture(s);
+    if (music_owned()) sound_stop_channel(0);
+    // The shared-background flag was the screen's own; the next screen sets its own.
+    syssave_set_word(0);
+}

@@ -1,0 +1,478 @@
+// Name entry screen: the character grid (limits, backspace, pages, the starting name), the number pad into
+// r15, keyboard text boxes with double-byte text, the refusals, the reset, a missing font, and the script
+// calling the screen over the game and reading what was entered.
+#include "Classes/mode/name_entry_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/text_input.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/mode/text_field.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
+#include "engine/script/script_vm.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/input.h"
+#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
+#include "tests/engine/script/vm_fixture.h"
+#include "tests/support/bitmap_font_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kStart = 500000;
+constexpr int kHome = 20;  // a stand-in for the game screen under the name entry
+constexpr int kString = 1;  // the replacement string the name goes to
+uint32_t g_now = 0;
+
+// Full-width letters A-E on page 0, katakana "a" on page 1, full-width digits on page 2.
+const char* const kLetters[5] = {"\x82\x60", "\x82\x61", "\x82\x62", "\x82\x63", "\x82\x64"};
+const char* const kKatakanaA = "\x83\x41";
+
+uint8_t* ne() { return cfg_get_nameentry()->bytes; }
+
+void put_item(int item, int x, int y, int w, int h)
+{
+    HIT_AREA* e = reinterpret_cast<HIT_AREA*>(ne() + 8) + item;
+    e->x = e->rect_a.x = x;
+    e->y = e->rect_a.y = y;
+    e->w = e->rect_a.w = w;
+    e->h = e->rect_a.h = h;
+}
+
+void put_cell(int page, int cell, const char* c) { std::memcpy(ne() + 19080 + 270 * page + 3 * cell, c, 2); }
+
+// Centre of an item in window pixels (the window is the design size).
+std::string click(int item, int after_ms = 100)
+{
+    const HIT_AREA* e = reinterpret_cast<HIT_AREA*>(ne() + 8) + item;
+    return "+" + std::to_string(after_ms) + " move " + std::to_string(e->x + e->w / 2) + " " +
+           std::to_string(e->y + e->h / 2) + "\n+50 button left down\n+50 button left up\n";
+}
+
+std::string name() { return msgwin_vars()->strings[kString]; }
+
+// Dialog button c at (-200 + 110 c, 50) from the window centre, 100 x 40: button 0 covers (120-220, 290-330).
+void put_dialog_buttons()
+{
+    uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
+    cfg_put_int(l, 636, -1);
+    cfg_put_int(l, 640, -1);
+    for (int c = 0; c < 4; ++c) {
+        cfg_put_int(l, 728 + 4 * c, -200 + 110 * c);
+        cfg_put_int(l, 744 + 4 * c, 50);
+        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
+        for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
+    }
+}
+
+struct NameEntry : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+    uint32_t t = 0;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
+        std::filesystem::create_directories(dir.path() + "/base");
+        save_test_config(dir.path() + "/save");
+        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+        for (int& s : cfg_data()->system.system_sounds) s = -1;
+        cfg_data()->system.right_button_mode = 2;
+        layout_set_sizes(640, 480, 640, 480);
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        gxfont_clear();
+        ASSERT_EQ(gxfont_cache_create(), 0);
+        // Font entry 0: ASCII and the symbol and kana rows (so no kanji), 8 x 8 cells.
+        const std::vector<uint8_t> font =
+            testsupport::stored_bitmap_font(8, 8, 0x1 | 0x4, 95 + 894, [](int, int x, int) { return x < 6 ? 255 : 0; });
+        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/font.dat",
+                                            testsupport::raw_archive({std::string(font.begin(), font.end())})));
+        put_item(0, 100, 40, 20, 20);
+        for (int c = 0; c < 90; ++c) put_item(1 + c, 20 + (c % 15) * 40, 100 + (c / 15) * 40, 30, 30);
+        for (int p = 0; p < 3; ++p) put_item(91 + p, 20 + 60 * p, 360, 50, 30);
+        put_item(94, 300, 360, 50, 30);
+        put_item(95, 400, 360, 50, 30);
+        put_item(96, 500, 360, 50, 30);
+        for (int d = 0; d < 10; ++d) put_item(97 + d, 20 + 50 * d, 420, 40, 30);
+        put_item(107, 540, 420, 40, 30);
+        put_item(108, 590, 420, 40, 30);
+        put_item(109, 100, 200, 200, 30);
+        put_item(110, 100, 250, 200, 30);
+        for (int i = 0; i < 5; ++i) put_cell(0, i, kLetters[i]);
+        put_cell(1, 0, kKatakanaA);
+        for (int d = 0; d < 5; ++d) {
+            const char lo[2] = {'\x82', (char)(0x4F + d)}, hi[2] = {'\x82', (char)(0x54 + d)};
+            put_cell(2, 30 + d, lo);
+            put_cell(2, 75 + d, hi);
+        }
+        cfg_put_int(ne(), 4, 1);        // reset button on
+        cfg_put_int(ne(), 20044, -1);   // no music
+        cfg_put_int(ne(), 20048, -1);   // no confirmation sound
+        for (int i = 0; i < 8; ++i) cfg_put_int(ne(), 19948 + 12 * i + 8, -1);
+        for (int row = 514; row <= 521; ++row) cfg_put_text(row, 0, ("Row " + std::to_string(row)).c_str());
+        put_dialog_buttons();
+        workbuf_alloc(workbuf_a(), 2048);
+        syssave_reset();
+        savegame_reset();
+        savegame_var_set(2040, kString);
+        savegame_var_set(2041, 4);
+        savegame_var_set(2045, 0);
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
+        mode_register(modes, kHome, [] {}, [] {}, [] {});
+        app_game_init();
+        ASSERT_EQ(textinput_create(), 0);
+        clock_fake_install(kStart, 0);
+    }
+    void TearDown() override
+    {
+        dlg_end();
+        textinput_destroy();
+        game_input_term();
+        platform::input_script_stop();
+        clock_fake_remove();
+        screens_test_stop(modes, &worker);
+        gxfont_cache_destroy();
+        gx_shutdown();
+    }
+    void frame()
+    {
+        t += 16;
+        g_now = t;
+        clock_fake_set(kStart + t);
+        mode_manager_run(modes);
+        if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void run_for(uint32_t ms)
+    {
+        const uint32_t until = t + ms;
+        while (t < until && mode_manager_current(modes) == MODE_NAME_ENTRY && !mode_manager_quit_code(modes)) frame();
+    }
+    // The script calls the screen over the home mode; runs until it takes input.
+    void open(int kind, const char* start_name = "")
+    {
+        savegame_var_set(2042, kind);
+        std::strcpy(msgwin_vars()->strings[kString], start_name);
+        game_input_term();
+        ASSERT_EQ(platform::input_script_set_text(""), 0);
+        ASSERT_EQ(game_input_init(nullptr), 0);
+        mode_change_now(modes, kHome);
+        ASSERT_EQ(game_script_mode_change(MODE_NAME_ENTRY, 0), 2);
+        ASSERT_EQ(mode_manager_current(modes), MODE_NAME_ENTRY);
+        for (int i = 0; i < 5000 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_NAME_ENTRY &&
+                        !mode_manager_quit_code(modes);
+             ++i)
+            frame();
+    }
+    void play(const std::string& input) { ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0); }
+    // Runs until the screen has returned to the home mode.
+    void finish()
+    {
+        run_for(2000);
+        EXPECT_EQ(mode_manager_current(modes), kHome);
+    }
+};
+
+TEST_F(NameEntry, GridClicksEnterANameThatOkWrites)
+{
+    open(NAME_KIND_GRID, "");
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    // B and C on page 0, katakana "a" on page 1; the first backspace moves back onto it, the second removes
+    // it; OK.
+    play(click(2) + click(3) + click(92) + click(1) + click(94) + click(94) + click(95));
+    run_for(3000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_EQ(name(), std::string(kLetters[1]) + kLetters[2]);
+}
+
+TEST_F(NameEntry, CharacterLimitAndBackspace)
+{
+    open(NAME_KIND_GRID, "");
+    ASSERT_EQ(name_entry_max_count(), 4);
+    char text[129];
+    // A backspace right after a character moves back onto it; a second one removes it.
+    name_entry_add_char(0);
+    name_entry_backspace();
+    name_entry_text(text);
+    EXPECT_EQ(std::string(text), kLetters[0]);
+    EXPECT_EQ(name_entry_insert_position(), 0);
+    name_entry_backspace();
+    name_entry_text(text);
+    EXPECT_STREQ(text, "");
+    // With four places a fifth character replaces the fourth.
+    for (int i = 0; i < 5; ++i) name_entry_add_char(i);
+    name_entry_text(text);
+    EXPECT_EQ(std::string(text), std::string(kLetters[0]) + kLetters[1] + kLetters[2] + kLetters[4]);
+    EXPECT_EQ(name_entry_insert_position(), 3);
+    // On the last place the character under the cursor goes at once.
+    name_entry_backspace();
+    name_entry_text(text);
+    EXPECT_EQ(std::string(text), std::string(kLetters[0]) + kLetters[1] + kLetters[2]);
+    EXPECT_EQ(name_entry_insert_position(), 2);
+    for (int i = 0; i < 6; ++i) name_entry_backspace();
+    EXPECT_EQ(name_entry_insert_position(), 0);
+    name_entry_text(text);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(NameEntry, StartingNameMapsToCellsAndUnknownCharactersStayEmpty)
+{
+    struct Case {
+        const char* start;
+        int32_t max;
+        int cells[4];  // -1 empty
+        int pages[4];
+        int insert;
+    };
+    const std::string kanji_between = std::string(kLetters[3]) + "\x88\x9F" + kKatakanaA;
+    const Case cases[] = {
+        {"", 4, {-1, -1, -1, -1}, {-1, -1, -1, -1}, 0},
+        {kanji_between.c_str(), 4, {3, -1, 0, -1}, {0, -1, 1, -1}, 3},
+        // Longer than the maximum: only the first characters are read, the cursor is on the last place.
+        {"\x82\x60\x82\x61\x82\x62\x82\x63\x82\x64", 3, {0, 1, 2, -1}, {0, 0, 0, -1}, 2},
+    };
+    for (const Case& c : cases) {
+        savegame_var_set(2041, c.max);
+        open(NAME_KIND_GRID, c.start);
+        for (int j = 0; j < 4; ++j) {
+            int cell = 0, page = 0;
+            name_entry_pair(j, &cell, &page);
+            EXPECT_EQ(cell, c.cells[j]) << c.start << " position " << j;
+            EXPECT_EQ(page, c.pages[j]) << c.start << " position " << j;
+        }
+        EXPECT_EQ(name_entry_insert_position(), c.insert) << c.start;
+        mode_return(modes);
+    }
+}
+
+TEST_F(NameEntry, NumberPadStoresTheNumberInR15)
+{
+    CSCRIPT_VM* vm = app_script_vm();
+    ASSERT_NE(vm, nullptr);
+    vm_set_focus_thread(vm, 0);
+    open(NAME_KIND_NUMBER, "");
+    EXPECT_EQ(name_entry_page(), 2);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 97), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 1), 0);
+    // Digit keys "1" and "2", then OK.
+    play(click(98) + click(99) + click(108));
+    finish();
+    EXPECT_EQ(vm->threads[0].st.regs[15], 12);
+}
+
+TEST_F(NameEntry, OkWithoutCharactersShowsTheNoticeAndStays)
+{
+    struct Case {
+        int kind;
+        const char* row;
+    };
+    for (const Case c : {Case{NAME_KIND_GRID, "Row 514"}, Case{NAME_KIND_NUMBER, "Row 515"}}) {
+        open(c.kind, "");
+        name_entry_commit();
+        EXPECT_EQ(mode_get_phase(modes), 4);
+        ASSERT_EQ(dlg_get_phase(), 1);
+        EXPECT_STREQ(dlg_line(0), c.row);
+        run_for(500);
+        EXPECT_EQ(mode_manager_current(modes), MODE_NAME_ENTRY);
+        dlg_end();
+        mode_return(modes);
+    }
+}
+
+TEST_F(NameEntry, DamagedValuesAreClampedAndAStringOutsideTheEightIsNotWritten)
+{
+    // A maximum of 0 or 1000 and a string number past the eight: the screen still works, writes nothing.
+    for (int32_t max : {0, 1000}) {
+        savegame_var_set(2041, max);
+        savegame_var_set(2040, 9);
+        open(NAME_KIND_GRID, "");
+        ASSERT_EQ(mode_get_phase(modes), 2);
+        EXPECT_EQ(name_entry_max_count(), max <= 0 ? 1 : 63);
+        for (int i = 0; i < 70; ++i) name_entry_add_char(i % 5);
+        EXPECT_LE(name_entry_insert_position(), 62);
+        name_entry_commit();
+        finish();
+        for (const auto& s : msgwin_vars()->strings) EXPECT_STREQ(s, "");
+    }
+}
+
+TEST_F(NameEntry, MissingFontQuitsWithCodeOne)
+{
+    savegame_var_set(2045, 5);
+    open(NAME_KIND_GRID, "");
+    EXPECT_EQ(mode_manager_quit_code(modes), 1);
+}
+
+// ---- text boxes ----
+
+struct NameEntryBoxes : NameEntry {
+    void type(const std::u16string& text)
+    {
+        for (char16_t c : text) textinput_on_char(c);
+    }
+    void focus(int box)
+    {
+        name_entry_select_text_box(box);
+        ASSERT_EQ(textinput_is_active(textinput_global()), 1);
+    }
+    void enter()
+    {
+        textinput_on_char(13);
+        run_for(50);
+    }
+};
+
+TEST_F(NameEntryBoxes, TypedDoubleByteTextFitsTheLimitWithoutSplittingAndOkWritesIt)
+{
+    savegame_var_set(2041, 2);  // two characters: four bytes
+    open(NAME_KIND_ONE_BOX, "Old");
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    EXPECT_STREQ(textfield_get(0)->edited, "Old");
+    focus(0);
+    type(u"\b\b\b");
+    type(u"A\u3042\u3044");  // "A", hiragana a, hiragana i: the second one would be split, so it is dropped
+    EXPECT_STREQ(textfield_get(0)->edited, "A\x82\xA0");
+    type(u"\b");
+    EXPECT_STREQ(textfield_get(0)->edited, "A");  // backspace takes the whole character
+    type(u"\u3044");
+    enter();
+    EXPECT_EQ(textinput_is_active(textinput_global()), 0);
+    EXPECT_EQ(mode_get_phase(modes), 2);
+    name_entry_commit();
+    finish();
+    EXPECT_EQ(name(), "A\x82\xA2");
+    EXPECT_EQ(savegame_var_get(2038), 1);
+}
+
+TEST_F(NameEntryBoxes, ResetKeepsTheOldNameAndAnUnchangedNameIsReportedUnchanged)
+{
+    open(NAME_KIND_ONE_BOX, "Old");
+    focus(0);
+    type(u"er");
+    enter();
+    EXPECT_STREQ(textfield_get(0)->edited, "Older");
+    EXPECT_EQ(name(), "Old");  // nothing is written before OK
+    // The reset question, answered with its first button.
+    play(click(96) + "+600 move 150 300\n+50 button left down\n+50 button left up\n");
+    run_for(1500);
+    ASSERT_EQ(dlg_get_phase(), 0);
+    EXPECT_EQ(mode_get_phase(modes), 2);
+    EXPECT_STREQ(textfield_get(0)->edited, "Old");
+    name_entry_commit();
+    finish();
+    EXPECT_EQ(name(), "Old");
+    EXPECT_EQ(savegame_var_get(2038), 0);
+}
+
+TEST_F(NameEntryBoxes, TwoBoxesNeedBothNames)
+{
+    savegame_var_set(2043, 2);
+    savegame_var_set(2044, 4);
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* row;  // null: accepted
+    };
+    const Case cases[] = {
+        {"", "", "Row 517"},
+        {"", "Two", "Row 518"},
+        {"One", "", "Row 519"},
+        {"One", "Two", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::strcpy(msgwin_vars()->strings[2], c.second);
+        open(NAME_KIND_TWO_BOXES, c.first);
+        ASSERT_EQ(mode_get_phase(modes), 2);
+        EXPECT_STREQ(textfield_get(1)->edited, c.second);
+        name_entry_commit();
+        if (c.row) {
+            ASSERT_EQ(dlg_get_phase(), 1) << c.row;
+            EXPECT_STREQ(dlg_line(0), c.row);
+            dlg_end();
+            mode_return(modes);
+        } else {
+            finish();
+            EXPECT_EQ(name(), c.first);
+            EXPECT_STREQ(msgwin_vars()->strings[2], c.second);
+        }
+    }
+}
+
+TEST_F(NameEntryBoxes, CharacterTheFontCannotDrawIsRefusedAfterEnter)
+{
+    open(NAME_KIND_ONE_BOX, "");
+    focus(0);
+    type(u"\u4e9c");  // a kanji the font has no glyph for
+    enter();
+    EXPECT_EQ(mode_get_phase(modes), 4);
+    ASSERT_EQ(dlg_get_phase(), 1);
+    EXPECT_STREQ(dlg_line(0), "Row 520");
+}
+
+TEST_F(NameEntryBoxes, LongTextShowsItsTailFromACharacterBoundary)
+{
+    char out[TEXTFIELD_TEXT_BYTES];
+    struct Case {
+        const char* text;
+        int style, maximum;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"abcdef", 8, 8, "abcdef"},
+        {"abcdef", 4, 8, "...cdef"},
+        {"a\x82\xA0\x82\xA2", 3, 8, "...\x82\xA2"},  // the tail would start in the middle of a character
+        {"ab\x82\xA0\x82\xA2", 4, 8, "...\x82\xA0\x82\xA2"},
+    };
+    for (const Case& c : cases) {
+        textfield_display_text(c.text, c.style, c.maximum, out);
+        EXPECT_STREQ(out, c.shown) << c.text << " " << c.style;
+    }
+}
+
+// ---- called by the script over the game ----
+
+TEST_F(NameEntry, ScriptCallsTheScreenOverTheGameAndReadsTheNumber)
+{
+    mode_change_now(modes, kHome);
+    CSCRIPT_VM* vm = app_script_vm();
+    screens_test_run_scenario(vm, assemble("game 160, 12, 0\nmov r1, r15\nloop: wait 1\njmp loop\n"));
+    savegame_var_set(2042, NAME_KIND_NUMBER);
+    ASSERT_EQ(platform::input_script_set_text(""), 0);
+    ASSERT_EQ(game_input_init(nullptr), 0);
+    mode_change_now(modes, MODE_GAME);
+    for (int i = 0; i < 200 && mode_manager_current(modes) != MODE_NAME_ENTRY; ++i) frame();
+    ASSERT_EQ(mode_manager_current(modes), MODE_NAME_ENTRY);
+    for (int i = 0; i < 5000 && mode_get_phase(modes) != 2; ++i) frame();
+    play(click(104) + click(108));  // digit "7", OK
+    for (int i = 0; i < 300 && mode_manager_current(modes) == MODE_NAME_ENTRY; ++i) frame();
+    ASSERT_EQ(mode_manager_current(modes), MODE_GAME);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(vm->threads[0].st.regs[1], 7);
+}
+
+}  // namespace
