@@ -112,6 +112,15 @@ void boot_set_caption(const char* text)
     app_set_caption(wide);
 }
 
+// A borderless full-screen window that was moved off the screen's corner is fitted again.
+void boot_refit_borderless()
+{
+    if (!g_state.window || syssave_get_settings1()->screen_mode != 2) return;
+    RECT r;
+    window_get_rect(g_state.window, &r);
+    if (r.left != 0 || r.top != 0) app_apply_display();
+}
+
 void show_box(const char16_t* text, const char16_t* caption, uint32_t type) { msgbox_show(text, caption, type); }
 
 void print_frame_stats(uint64_t frames, uint32_t start_ms)
@@ -334,6 +343,7 @@ int app_startup_post_window()
     BOOT_LINKS* bl = boot_links();
     bl->apply_pending_window_mode = app_apply_pending_window_mode;
     bl->set_caption = boot_set_caption;
+    bl->refit_borderless = boot_refit_borderless;
     screens_register(s.modes);
     // The window key of the game input switches display modes through the shell.
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();

@@ -45,9 +45,11 @@ const char16_t* savecfg_save_folder()
     return f ? f : u"";
 }
 
-const char* savecfg_language_suffix()
+const char* savecfg_language_suffix() { return savecfg_language_suffix_of(syssave_get_language()); }
+
+const char* savecfg_language_suffix_of(int language)
 {
-    switch (syssave_get_language()) {
+    switch (language) {
     case 1: return "_en";
     case 2: return "_es";
     default: return "";

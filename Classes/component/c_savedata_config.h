@@ -21,3 +21,5 @@ const char* savecfg_text(int row, int column);
 const char16_t* savecfg_save_folder();
 // Archive and save-file suffix of the system save's language: "", "_en" or "_es".
 const char* savecfg_language_suffix();
+// The suffix of a given language (0, 1, 2; others as 0).
+const char* savecfg_language_suffix_of(int language);

@@ -83,6 +83,11 @@ void savegame_var_set(int i, int32_t v)
 
 int savegame_path_slot(int slot, void* out, int wide)
 {
+    return savegame_path_slot_of(slot, syssave_get_language(), out, wide);
+}
+
+int savegame_path_slot_of(int slot, int language, void* out, int wide)
+{
     if (slot < SAVEGAME_SLOT_QUICK || slot >= 998) {
         if (wide) {
             static_cast<char16_t*>(out)[0] = 0;
@@ -92,7 +97,7 @@ int savegame_path_slot(int slot, void* out, int wide)
         return 1;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "game%s_%03d.sav", savecfg_language_suffix(), slot + 1);
+    std::snprintf(name, sizeof name, "game%s_%03d.sav", savecfg_language_suffix_of(language), slot + 1);
     return join_save_folder(name, out, wide);
 }
 
@@ -103,11 +108,13 @@ int savegame_path_resume(void* out, int suspend, int wide)
     return join_save_folder(name, out, wide);
 }
 
-int savegame_parse_slot_name(const char16_t* name)
+int savegame_parse_slot_name(const char16_t* name) { return savegame_parse_slot_name_of(name, syssave_get_language()); }
+
+int savegame_parse_slot_name_of(const char16_t* name, int language)
 {
     if (!name) return -1;
     char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "game%s_", savecfg_language_suffix());
+    std::snprintf(prefix, sizeof prefix, "game%s_", savecfg_language_suffix_of(language));
     size_t n = std::strlen(prefix);
     for (size_t i = 0; i < n; ++i) {
         if (name[i] != char16_t(prefix[i])) return -1;

@@ -126,6 +126,9 @@ int savegame_path_slot(int slot, void* out, int wide);
 int savegame_path_resume(void* out, int suspend, int wide);
 // Slot number of "game" + suffix + "_NNN.sav" (three digits), else -1.
 int savegame_parse_slot_name(const char16_t* name);
+// The same two for a given language instead of the current one (a worker job must not switch it).
+int savegame_path_slot_of(int slot, int language, void* out, int wide);
+int savegame_parse_slot_name_of(const char16_t* name, int language);
 
 // Slot -4 packs into block (capacity bytes) and sets *size; other slots write their file (file time
 // optional).

@@ -9,12 +9,15 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
 #include "engine/base/archive.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/view_fit.h"
@@ -25,6 +28,7 @@ BOOT_LINKS g_links;
 int g_failed = 0;
 int g_finished = 0;
 uint32_t g_load_end = 0;
+HIT_AREA g_item;  // covers the window; the boot takes no clicks, so it stays disabled
 
 constexpr int SLOT_SPLASH = 600;
 
@@ -147,7 +151,15 @@ int boot_try_resume()
 
 void Boot_Init()
 {
+    int w = 0, h = 0;
+    screen_window_size(&w, &h);
+    g_item = HIT_AREA{};
+    g_item.w = w;
+    g_item.h = h;
     g_failed = 0;
+    hit_set_entries(hit_list_global(), &g_item, 1);
+    game_input_frame_reset();
+    hit_set_all_enabled(hit_list_global(), 0);
     CMODE_MANAGER* modes = screen_links()->modes;
     if (modes && mode_manager_previous(modes) == MODE_TITLE) {
         free_pictures();
@@ -165,6 +177,7 @@ void Boot_Main()
         screen_quit(1);
         return;
     }
+    if (g_links.refit_borderless) g_links.refit_borderless();
     const int phase = screen_mode_phase();
     if (phase == 1) {
         const int r = thread_poll_job(screen_links()->worker0);
@@ -192,13 +205,26 @@ void Boot_Main()
             }
         }
     }
+    // A dialog over the splash; otherwise the input is polled like on every screen, and nothing acts on it.
+    if (dlg_get_phase() == 1) {
+        dlg_update(screen_delta());
+    } else if (dlg_get_phase() == 2) {
+        dlg_end();
+        if (screen_links()->modes) screen_set_phase(mode_manager_prev_phase(screen_links()->modes));
+    } else if (game_input_devices()) {
+        int mx = 0, my = 0;
+        pointer_get_pos(&mx, &my, 1);
+        game_input_pad_update(game_input_frame_update(hit_update_hover(hit_list_global(), mx, my)));
+    }
     gx_begin_frame(screen_delta());
     int w, h;
     screen_window_size(&w, &h);
-    if (phase == 1 || phase == 2) {
+    const int shown = screen_mode_phase();
+    if (shown == 1 || shown == 2 || shown == 3) {
         gx_clear_screen();
         gx_draw_fullscreen(0, SLOT_SPLASH, 0, w, h);
-        wait_icon_draw();
+        if (shown != 3) wait_icon_draw();
+        else if (dlg_get_phase() == 1) dlg_draw();
     }
     gx_reset_viewport();
 }

@@ -18,6 +18,8 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/banner.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -31,6 +33,7 @@
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/tween.h"
 #include "engine/graphics/g2d.h"
@@ -48,9 +51,10 @@ int g_label = -1;      // script label of a pending label jump
 int g_load_kind = 0;   // re-initialisation at the end of the fade-out: 1 quick load, 2 log jump
 int g_jump_entry = -1; // log entry of a pending log jump
 int g_skip_fade = 0;
-int g_window_state = 0;
-int g_cancel_action = 0;
 int g_pushed = 0;      // a screen was pushed by the script during this frame's step
+int g_interrupt = 0;   // the next step runs with the interrupt flag (a dismissed hidden window)
+int g_picture_form = 0;  // the player hid the window in picture form
+int g_from_extras = 0;
 
 void game_init(bool in_place);
 TWEEN_SEQUENCE g_fade[3];
@@ -101,6 +105,124 @@ void request(int mode)
     if (modes()) mode_request(modes(), mode, 0);
 }
 
+// Auto (0) and skip (1) indicators: 0 none, 1 shown, 2 blinking.
+int indicator_mode(int which) { return table_int(cfg_get_game(), which == 0 ? 28332 : 28340); }
+
+// While auto or skip is on, its indicator (slot 28 or 29) sits where the system menu's item 29 or 30 is.
+void game_draw_indicators()
+{
+    gx_reset_viewport();
+    for (int which = 0; which < 2; ++which) {
+        const bool on = which == 0 ? msgwin_auto_on() : msgwin_skip_on();
+        const int mode = indicator_mode(which);
+        if (!on || mode == 0 || table_int(cfg_get_game(), which == 0 ? 28336 : 28344) == -1) continue;
+        const HIT_AREA* e = hit_entry(sysmenu_list(), 29 + which);
+        const int slot = 28 + which;
+        int32_t w = 0, h = 0;
+        if (!e || gx_texture_size(slot, &w, &h) != 0) continue;
+        gx_draw_sprite(GX_SLOT_SCREEN, slot, e->rect_a.x, e->rect_a.y, 0, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG,
+                       mode == 2 ? game_get_tween_value(2) : 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+    }
+}
+
+HIT_AREA* game_items(size_t offset)
+{
+    GAME_CONFIG* gc = cfg_get_game();
+    return gc ? reinterpret_cast<HIT_AREA*>(gc->bytes + offset) : nullptr;
+}
+
+// The game's 65 items (in-text choices and hotspots; the last one stays disabled).
+void install_items()
+{
+    CHIT_AREA_LIST* l = hit_list_global();
+    if (HIT_AREA* items = game_items(17448)) {
+        hit_set_entries(l, items, 65);
+        hit_set_enabled(l, 64, 0);
+    }
+}
+
+// The one item that covers the screen while the window is hidden or a movie plays.
+void install_one_item(int enabled)
+{
+    CHIT_AREA_LIST* l = hit_list_global();
+    if (HIT_AREA* item = game_items(27432)) {
+        hit_set_entries(l, item, 1);
+        hit_set_enabled(l, 0, enabled);
+    }
+}
+
+int voices_follow_window() { return table_int(cfg_get_game(), 27692) != 0; }
+
+// The scene a label jump interrupts: planes, the objects' records and the name plate, put back when the
+// label's script has returned. Objects bound to hotspots stay as they are through the jump.
+struct SAVED_SCENE {
+    int valid;
+    int32_t plane_word;
+    TWEEN planes[GOBJ_PLANES][GOBJ_PLANE_VALUES];
+    TWEEN scroll[2][2];
+    int32_t scroll_selection;
+    int32_t fill[4], fill_previous[4];
+    GRAPHIC_OBJECT_BANK objects[GOBJ_COUNT];
+    MSGWIN_NAME_PLATE name;
+};
+SAVED_SCENE g_scene;
+
+bool hotspot_bound(int n) { return hot_bound_to(n) >= 0; }
+
+void free_unbound_objects()
+{
+    for (int n = 0; n < GOBJ_DRAWN; ++n) {
+        if (hotspot_bound(n)) continue;
+        gobj_free(n);
+        gobj_clear_record(n, 0);  // also an object whose picture never loaded
+    }
+}
+
+void save_scene()
+{
+    CSAVEDATA_GAME* r = savegame_get_record();
+    GOBJ_STATE s = gobj_state_of(r);
+    g_scene.plane_word = *s.plane_word;
+    std::memcpy(g_scene.planes, s.planes, sizeof g_scene.planes);
+    std::memcpy(g_scene.scroll, s.scroll, sizeof g_scene.scroll);
+    g_scene.scroll_selection = *s.scroll_selection;
+    std::memcpy(g_scene.fill, s.fill, sizeof g_scene.fill);
+    std::memcpy(g_scene.fill_previous, s.fill_previous, sizeof g_scene.fill_previous);
+    for (int n = 0; n < GOBJ_COUNT; ++n) gobj_record_load(&g_scene.objects[n], n, 0);
+    g_scene.name = msgwin_record()->name;
+    std::memcpy(r->text_styles_kept, r->text_styles, sizeof r->text_styles);
+    g_scene.valid = 1;
+    fx_filter_save();
+    free_unbound_objects();
+    gobj_planes_reset();
+    msgwin_hide_name();
+}
+
+void restore_scene()
+{
+    if (!g_scene.valid) return;
+    free_unbound_objects();
+    fx_filter_restore();
+    CSAVEDATA_GAME* r = savegame_get_record();
+    GOBJ_STATE s = gobj_state_of(r);
+    *s.plane_word = g_scene.plane_word;
+    std::memcpy(s.planes, g_scene.planes, sizeof g_scene.planes);
+    std::memcpy(s.scroll, g_scene.scroll, sizeof g_scene.scroll);
+    *s.scroll_selection = g_scene.scroll_selection;
+    std::memcpy(s.fill, g_scene.fill, sizeof g_scene.fill);
+    std::memcpy(s.fill_previous, g_scene.fill_previous, sizeof g_scene.fill_previous);
+    for (int n = 0; n < GOBJ_COUNT; ++n)
+        if (n >= GOBJ_DRAWN || !hotspot_bound(n)) gobj_record_store(n, &g_scene.objects[n], 0);
+    std::memcpy(r->text_styles, r->text_styles_kept, sizeof r->text_styles);
+    style_rebuild_fonts();
+    if (msgwin_record()->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
+    gobj_reload_unbound();
+    msgwin_record()->name = g_scene.name;
+    MSGWIN_NAME_PLATE& n = msgwin_record()->name;
+    if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
+    std::memset(&g_scene, 0, sizeof g_scene);
+}
+
 void init_tail()
 {
     layer_colour_from_config();
@@ -114,16 +236,30 @@ void resume_screen()
 {
     g_next_mode = -1;
     script_timer_pause(3);
-    if (g_label >= 0) msgwin_log_option(1);
+    if (g_label >= 0) {
+        restore_scene();
+        sysmenu_set_enabled(1);
+        sysmenu_close();
+        msgwin_log_option(1);
+    }
     game_start_tween(0, 0);
     screen_set_phase(5);
 }
 
 void fade_in_done()
 {
-    g_skip_fade = 0;
-    if (g_label >= 0) g_label = -1;
-    else script_timer_pause(3);
+    if (g_label >= 0) {
+        g_label = -1;
+    } else {
+        // The hidden window shows again.
+        install_items();
+        floatbtn_enable(1);
+        game_input_state_reset();
+        script_timer_pause(3);
+        if (g_picture_form) sound_resume_game_channels(1);
+        else if (voices_follow_window()) msgwin_voices_resume();
+        g_picture_form = 0;
+    }
     screen_set_phase(0);
 }
 
@@ -137,12 +273,15 @@ void start_label_call()
         resume_screen();
         return;
     }
+    save_scene();
     const int focus = vm_get_focus_thread(vm);
     if (focus >= 0) vm_set_paused(vm, focus, 0);
     msgwin_clear();
     msgwin_engine_reset();
     msgwin_set_auto(0);
     msgwin_set_skip(0);
+    sysmenu_set_enabled(0);
+    sysmenu_close();
     msgwin_log_option(0);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
@@ -150,10 +289,9 @@ void start_label_call()
         screen_set_phase(2);
         return;
     }
-    // The label could not start: the game goes on where it was.
-    g_label = -1;
-    msgwin_log_option(1);
+    // The label could not start: the scene comes back and the game goes on where it was.
     resume_screen();
+    g_label = -1;
 }
 
 // Quick load and log jump at the end of the fade-out. The save image is read and checked before the
@@ -201,6 +339,9 @@ void game_set_skip_fade(int on) { g_skip_fade = on; }
 int game_get_next_mode() { return g_next_mode; }
 int game_get_load_kind() { return g_load_kind; }
 int game_get_label() { return g_label; }
+int game_is_play_from_extras() { return g_from_extras; }
+void game_set_play_from_extras(int on) { g_from_extras = on; }
+
 
 int game_get_tween_value(int player)
 {
@@ -262,19 +403,36 @@ int game_log_jump(int entry)
     return 1;
 }
 
+// The window state lives in the game record (saved with the game); the cancel action the script
+// stores with it sits in the word after it, where the input reads it.
 void game_set_window_state(int store_only, int state)
 {
     if (screen_mode_phase() == 2) return;
+    CSAVEDATA_GAME* r = savegame_get_record();
     if (store_only) {
-        g_cancel_action = state;
+        std::memcpy(r->zero8708, &state, 4);
         return;
     }
-    g_window_state = state;
-    screen_set_phase(state == 0 ? 0 : 1);
+    const int changed = r->window_state != state;
+    r->window_state = state;
+    if (state == 0) {
+        install_items();
+        floatbtn_enable(1);
+        sysmenu_set_enabled(1);
+        screen_set_phase(0);
+    } else {
+        // 1 stays hidden until the script shows it again; 2-4 can be dismissed by the player.
+        install_one_item(state == 1 || g_interrupt ? 0 : 1);
+        sysmenu_set_enabled(0);
+        screen_set_phase(1);
+    }
+    if (changed) game_input_state_reset();
 }
 
 void game_begin_movie()
 {
+    install_one_item(1);
+    game_input_state_reset();
     script_timer_pause(2);
     screen_set_phase(4);
 }
@@ -282,8 +440,25 @@ void game_begin_movie()
 void game_end_movie()
 {
     game_movie_stop();
-    game_set_window_state(0, g_window_state);
+    game_set_window_state(0, savegame_get_record()->window_state);
     script_timer_pause(3);
+}
+
+// The player hides the window: only over paged text, an enabled hotspot, or in picture form.
+void game_hide_window(int picture_form)
+{
+    CMESSAGE_TEXT* m = msgwin_engine();
+    const bool paged = m && msg_is_paged(m);
+    if (!paged && !hot_any_enabled() && !picture_form) return;
+    const int32_t sound = table_int(cfg_get_game(), 27660);
+    if (sound != -1) sysse_play4(sound);
+    install_one_item(1);
+    game_input_state_reset();
+    script_timer_pause(2);
+    g_picture_form = picture_form ? 1 : 0;
+    if (g_picture_form) sound_pause_game_channels(1);
+    else if (voices_follow_window()) msgwin_voices_pause();
+    screen_set_phase(3);
 }
 
 namespace {
@@ -296,6 +471,8 @@ void game_init(bool in_place)
     for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
     g_load_kind = 0;
     g_jump_entry = -1;
+    g_interrupt = 0;
+    install_items();
     game_input_state_reset();
     const GAME_CONFIG* gc = cfg_get_game();
     int32_t help_xy[2] = {0, 0};
@@ -383,7 +560,8 @@ int game_on_script_end(int result)
     case 6:
         syssave_write();
         g_start_kind = 5;
-        request(MODE_TITLE);
+        request(g_from_extras ? MODE_EXTRAS : MODE_TITLE);
+        g_from_extras = 0;
         return 1;
     default:
         // An unknown start kind ends like a resumed run instead of stopping on a black screen.
@@ -393,9 +571,66 @@ int game_on_script_end(int result)
     }
 }
 
+namespace {
+
+// A dialog opened by the game or its script has been answered.
+void dialog_answered()
+{
+    const int id = dlg_get_id(), answer = dlg_get_answer(), thread = dlg_get_script_thread();
+    dlg_end();
+    screen_set_phase(game_dialog_return_phase());
+    CSCRIPT_VM* vm = app_script_vm();
+    if (id == 0) {
+        if (vm && thread >= 0 && thread < VM_THREAD_COUNT) vm->threads[thread].st.regs[15] = answer != 0 ? 1 : 0;
+        return;
+    }
+    if (id == 8) {
+        if (answer == 0) g_interrupt = 1;
+        install_one_item(answer != 0 ? 1 : 0);
+        return;
+    }
+    if (answer != 0) return;
+    switch (id) {
+    case 1: game_go_title(); break;
+    case 2: game_quick_save(0); break;
+    case 3: game_quick_load(); break;
+    case 4: game_quick_save(1); break;
+    case 5: game_quit(); break;
+    default: break;  // 6 and 7 are notices
+    }
+}
+
+// Back from the message log (it was pushed over the game): the items come back and its leave reason
+// is carried out.
+void log_returned()
+{
+    install_items();
+    int32_t help_xy[2] = {table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644)};
+    help_reset(help_xy[0], help_xy[1]);
+    msglog_set_was_open(0);
+    if (voices_follow_window()) msgwin_voices_resume();
+    script_timer_pause(3);
+    switch (msglog_get_leave_reason()) {
+    case MSGLOG_QUIT: screen_quit(0); break;
+    case MSGLOG_TITLE: game_go_title(); break;
+    case MSGLOG_JUMP: game_log_jump(msglog_get_jump_entry()); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 void Game_Main()
 {
     const float delta = screen_delta();
+    if (dlg_get_phase() == 1) {
+        dlg_update(delta);
+    } else if (dlg_get_phase() == 2) {
+        dialog_answered();
+    } else if (screen_mode_phase() == 7) {
+        screen_set_phase(game_dialog_return_phase());  // no dialog is open any more
+    }
+    if (msglog_was_open()) log_returned();
     const int phase = screen_mode_phase();
     CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
@@ -413,7 +648,9 @@ void Game_Main()
         g_pushed = 0;
         syssave_set_dirty(0);
         int word = 0;
-        const int r = vm_run_frame(vm, delta, msgwin_skip_on(), 0, &word);
+        const int interrupt = g_interrupt;
+        g_interrupt = 0;
+        const int r = vm_run_frame(vm, delta, msgwin_skip_on(), interrupt, &word);
         if (syssave_is_dirty()) syssave_write();
         if (r != 2) {
             game_on_script_end(r == 1 ? 1 : 0);
@@ -423,12 +660,23 @@ void Game_Main()
         // The label's script returned: the scene fades back in.
         if (phase == 2 && word == 1) resume_screen();
         tween_seq_advance(&g_fade[1], delta);
-        if (msgwin_auto_on() || msgwin_skip_on()) tween_seq_advance(&g_fade[2], delta);
+        // The blinking auto and skip indicators.
+        if ((msgwin_auto_on() && indicator_mode(0) == 2) || (msgwin_skip_on() && indicator_mode(1) == 2)) {
+            if (!tween_seq_playing(&g_fade[2])) game_start_tween(2, 0);
+            tween_seq_advance(&g_fade[2], delta);
+        }
     } else if (phase == 4) {
         if (!game_movie_state()) game_end_movie();
     } else if (phase == 5) {
         tween_seq_advance(&g_fade[0], delta);
-        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) >= 256) fade_in_done();
+        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) >= 256) {
+            if (g_label >= 0) {
+                fade_in_done();
+            } else {
+                g_skip_fade = 0;
+                screen_set_phase(0);
+            }
+        }
     } else if (phase == 6) {
         tween_seq_advance(&g_fade[0], delta);
         if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) <= 0) {
@@ -454,13 +702,51 @@ void Game_Main()
     game_draw(delta, item, 0);
 }
 
+void game_render_capture()
+{
+    int x = 0, y = 0;
+    layout_get_centring_offset(&x, &y);
+    gx_fill_rgb(GX_SLOT_RENDER_TARGET, 0, 0, 0);
+    gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, GX_SLOT_RENDER_TARGET, x, y);
+    gx_reset_viewport();
+    fx_tint_draw(GX_SLOT_RENDER_TARGET);
+    fx_filter_draw(GX_SLOT_RENDER_TARGET, 1);
+    gx_reset_viewport();
+    msgwin_draw(GX_SLOT_RENDER_TARGET, 0, 0, -1, 0);
+    fx_fade_draw(GX_SLOT_RENDER_TARGET);
+    gx_reset_viewport();
+}
+
+void game_draw_background(int x, int y)
+{
+    gx_reset_viewport();
+    gobj_draw_all(GOBJ_LAYER1, -1, x, y);
+    gx_reset_viewport();
+    fx_tint_draw(GX_SLOT_SCREEN);
+    fx_fade_draw(GX_SLOT_SCREEN);
+    gx_reset_viewport();
+}
+
 void game_draw(float delta, int item, int form)
 {
     const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
+    if (form == 0 && screenshot_get_request()) game_render_capture();
     if (form == 0) gx_begin_frame(delta);
     gx_clear_screen();
     int x = 0, y = 0;
     layout_get_centring_offset(&x, &y);
+    if (phase == 3) {
+        // The player hid the window: the picture of slot 11, or the scene without the window's plane.
+        if (g_picture_form) {
+            int w = 0, h = 0;
+            layout_get_window_size(&w, &h);
+            gx_draw_fullscreen(GX_SLOT_SCREEN, 11, 0, w, h);
+        } else {
+            game_draw_background(x, y);
+        }
+        if (form == 0) gx_reset_viewport();
+        return;
+    }
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     fx_tint_draw(GX_SLOT_SCREEN);
@@ -469,15 +755,17 @@ void game_draw(float delta, int item, int form)
     if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
     fx_fade_draw(GX_SLOT_SCREEN);
     gx_reset_viewport();
-    if (phase >= 0 && phase <= 2) {
+    if ((phase >= 0 && phase <= 2) || phase == 7) {
         banner_draw(GX_SLOT_SCREEN);
         floatbtn_draw();
+        if (phase != 7) game_draw_indicators();
         sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
     } else if (phase == 5 || phase == 6) {
         floatbtn_draw();
         sysmenu_draw(0, -1);
     }
-    if (phase == 0 || phase == 1) help_draw();
+    if (phase == 0 || phase == 1 || phase == 7) help_draw();
+    if (phase == 7 && dlg_get_phase() == 1) dlg_draw();
     if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
@@ -615,6 +903,11 @@ void screens_bind_game_layer()
         a->term_components = term_components;
         a->message_engine_reset = engine_reset;
     }
+    game_bind_script_links();
+    game_links()->end_movie = game_end_movie;
+    game_links()->fade_in_done = fade_in_done;
+    hotspot_links()->set_window_state = game_set_window_state;
+    hotspot_links()->message_input_allowed = game_is_message_input_allowed;
     a->apply_settings = options_apply_settings;
     a->before_load = stop_sound_before_load;
     a->loaded_scene = restore_sound_after_load;

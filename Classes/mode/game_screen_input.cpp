@@ -72,17 +72,9 @@ int right_mode() { return cfg_get_system() ? cfg_get_right_click_mode() : 0; }
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
-// A screen that exists (registered) can be switched to; actions whose screens are not there yet are
-// accepted and do nothing.
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
-
 int switch_to(int mode)
 {
-    if (!screen_exists(mode)) return 0;
+    if (!screen_registered(mode)) return 0;
     mode_request(modes(), mode, 0);
     return 1;
 }
@@ -326,7 +318,7 @@ int game_toggle_skip()
 int game_open_save()
 {
     if (replay_refuses(97, 6)) return 0;
-    if (!sysmenu_saving_possible() || !screen_exists(3)) return 0;
+    if (!sysmenu_saving_possible() || !screen_registered(3)) return 0;
     screenshot_request(1);
     msgwin_save_summary();
     sysse_play1();
@@ -337,7 +329,7 @@ int game_open_save()
 int game_open_load()
 {
     if (replay_refuses(97, 6)) return 0;
-    if (!screen_exists(3)) return 0;
+    if (!screen_registered(3)) return 0;
     if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
     sysse_play1();
     saveload_set_mode(SAVELOAD_FORM_LOAD);
@@ -347,7 +339,7 @@ int game_open_load()
 int game_open_options(int from_menu, int page)
 {
     (void)page;
-    if (!screen_exists(4)) return 0;
+    if (!screen_registered(4)) return 0;
     if (from_menu) play_entry(game_int(27668));
     else sysse_play1();
     return switch_to(4);
@@ -356,14 +348,21 @@ int game_open_options(int from_menu, int page)
 int game_open_log()
 {
     // The log is called over the game; with nothing to show it does not open.
-    if (screen_mode_phase() == 2 || !screen_exists(10)) return 0;
+    if (screen_mode_phase() == 2 || !screen_registered(10) || msglog_entry_count() <= 0) return 0;
+    sysmenu_close();
+    drag_slot_reset(1);
+    int dx = 0, dy = 0;
+    layout_get_centring_offset(&dx, &dy);
+    hot_register_all(dx, dy);
+    script_timer_pause(2);
+    if (game_int(27692)) msgwin_voices_pause();
     MsgLog_Open();
     return mode_manager_current(modes()) == MODE_MSGLOG;
 }
 
 int game_go_title()
 {
-    if (!screen_exists(MODE_TITLE)) return 0;
+    if (!screen_registered(MODE_TITLE)) return 0;
     if (!replay_running()) {
         syssave_write();
         return switch_to(MODE_TITLE);
@@ -376,7 +375,7 @@ int game_go_title()
 
 int game_confirm_title()
 {
-    if (screen_mode_phase() != 0 || !screen_exists(MODE_TITLE)) return 0;
+    if (screen_mode_phase() != 0 || !screen_registered(MODE_TITLE)) return 0;
     if (!confirm_bit(6)) return 1;
     if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_int(2176), 1);
     return open_rows(83, 84, 85, 0, system_int(2176), 1);
@@ -384,9 +383,10 @@ int game_confirm_title()
 
 int game_hide_window_request(int picture_form)
 {
-    (void)picture_form;
-    // Hiding the window is the game screen's phase 3; until it exists the request does nothing.
-    return 0;
+    if (screen_mode_phase() == 2) return 0;
+    drag_slot_reset(1);
+    game_hide_window(picture_form);
+    return screen_mode_phase() == 3 ? 1 : 0;
 }
 
 int game_confirm_quick_save(int kind)
@@ -432,12 +432,12 @@ int game_quit()
     return 1;
 }
 
-int game_open_status() { return screen_exists(18) ? (sysse_play1(), switch_to(18)) : 0; }
-int game_open_scene_list() { return screen_exists(7) ? (sysse_play1(), switch_to(7)) : 0; }
+int game_open_status() { return screen_registered(18) ? (sysse_play1(), switch_to(18)) : 0; }
+int game_open_scene_list() { return screen_registered(7) ? (sysse_play1(), switch_to(7)) : 0; }
 
 int game_open_manual()
 {
-    if (!screen_exists(15)) return 0;
+    if (!screen_registered(15)) return 0;
     savegame_var_set(2040, 999);
     sysse_play1();
     return switch_to(15);
@@ -796,6 +796,8 @@ int game_input_step(int load_state)
         const int deferred = load_state ? -1 : game_take_deferred_action();
         if (deferred != -1) game_do_action(deferred, 0, nullptr);
         else if (game_handle_input(item, load_state) == 0) game_show_button_hint(item);
+        // The player left the game alone for the configured time: back to the title.
+        if ((phase == 0 || phase == 2 || phase == 3) && game_input_idle_state() == 2) game_go_title();
     }
     game_input_pad_update(item);
     return item;

@@ -38,8 +38,15 @@ void start_music(MENU_SCREEN* s, int previous)
     if (sound_play_entry(0, "music.dat", s->music, 1, 100, 0, 0) == 0) sound_start(0, 1, from, to, SOUND_REASON_NONE);
 }
 
+void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
+{
+    if (s->draw) s->draw(hovered, alpha);
+}
+
+}  // namespace
+
 // Loaded: items, music, the shared-background flag and the fade-in.
-void start_screen(MENU_SCREEN* s)
+void menu_screen_start(MENU_SCREEN* s)
 {
     if (s->start) s->start();
     const int previous = modes() ? mode_manager_previous(modes()) : -1;
@@ -48,13 +55,6 @@ void start_screen(MENU_SCREEN* s)
     tween_seq_start(&s->fade, s->fade_keys[0], s->fade_key_count[0], TWEEN_SEQ_STOP);
     screen_set_phase(1);
 }
-
-void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
-{
-    if (s->draw) s->draw(hovered, alpha);
-}
-
-}  // namespace
 
 void menu_screen_set_black_layer(void (*draw)(int strength)) { g_black_layer = draw; }
 void menu_screen_set_input_ready(int (*ready)()) { g_input_ready = ready; }
@@ -111,7 +111,7 @@ void menu_screen_main(MENU_SCREEN* s)
             screen_quit(1);
             return;
         } else {
-            start_screen(s);
+            menu_screen_start(s);
         }
     }
     int x = 0, y = 0;
@@ -140,10 +140,16 @@ void menu_screen_main(MENU_SCREEN* s)
             return;
         }
     }
-    // Drawing.
     gx_begin_frame(delta);
     phase = screen_mode_phase();
-    if (phase == 0) {
+    menu_screen_draw(s, phase == 0 ? MENU_DRAW_LOADING : phase == 1 || phase == 3 ? MENU_DRAW_FADING
+                                                     : phase == 2                 ? MENU_DRAW_INPUT
+                                                                                  : MENU_DRAW_PLAIN);
+}
+
+void menu_screen_draw(MENU_SCREEN* s, int look)
+{
+    if (look == MENU_DRAW_LOADING) {
         if (syssave_runtime_word_get() && gx_texture_exists(SLOT_SCREEN_FIRST)) {
             int ww, wh;
             screen_window_size(&ww, &wh);
@@ -152,14 +158,14 @@ void menu_screen_main(MENU_SCREEN* s)
             black_layer(0);
         }
         wait_icon_draw();
-    } else if (phase == 1 || phase == 3) {
+    } else if (look == MENU_DRAW_FADING) {
         if (syssave_pair_flag_get()) {
             draw_screen(s, s->hovered, gx_alpha_clamp(fade_value(s)));
         } else {
             draw_screen(s, s->hovered, 0);
             black_layer(fade_value(s));
         }
-    } else if (phase == 2) {
+    } else if (look == MENU_DRAW_INPUT) {
         draw_screen(s, s->hovered, 0);
         help_draw();
     } else {
@@ -173,6 +179,11 @@ void menu_screen_leave(MENU_SCREEN* s, int target, int sound)
 {
     if (sound == 1) sysse_play1();
     else if (sound == 2) sysse_play2();
+    menu_screen_leave_to(s, target, 3);
+}
+
+void menu_screen_leave_to(MENU_SCREEN* s, int target, int fade_phase)
+{
     s->target = target;
     if (!menu_screen_music_kept(s, target)) {
         if (CSOUND_MANAGER* m = sound_get_manager()) {
@@ -182,7 +193,7 @@ void menu_screen_leave(MENU_SCREEN* s, int target, int sound)
     }
     syssave_pair_flag_update(s->mode, target);
     tween_seq_start(&s->fade, s->fade_keys[1], s->fade_key_count[1], TWEEN_SEQ_STOP);
-    screen_set_phase(3);
+    screen_set_phase(fade_phase);
 }
 
 void menu_screen_exit(MENU_SCREEN* s)

@@ -46,9 +46,18 @@ void menu_screen_set_input_ready(int (*ready)());
 void menu_screen_init(MENU_SCREEN* s);
 void menu_screen_main(MENU_SCREEN* s);
 void menu_screen_exit(MENU_SCREEN* s);
+// The frame's drawing after gx_begin_frame: loading shows the kept background (or black) and the wait
+// indicator; fading draws the screen at the fade level (its alpha with a shared background, else under the
+// black layer); input adds the help caption; plain draws the screen alone. The dialog comes last.
+enum { MENU_DRAW_LOADING = 0, MENU_DRAW_FADING = 1, MENU_DRAW_INPUT = 2, MENU_DRAW_PLAIN = 3 };
+void menu_screen_draw(MENU_SCREEN* s, int look);
 // Starts the leave towards target: system sound `sound` (1 decide, 2 back, 0 none), music fade when the
 // target does not keep it, fade-out.
 void menu_screen_leave(MENU_SCREEN* s, int target, int sound = 1);
+// The same without the sound, fading out in the given phase (screens whose fade-out is not phase 3).
+void menu_screen_leave_to(MENU_SCREEN* s, int target, int fade_phase);
+// The end of loading: the screen's start step, its music, the shared-background flag, fade-in, phase 1.
+void menu_screen_start(MENU_SCREEN* s);
 // 1 when the screen's music keeps playing into the other mode's screen.
 int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode);
 // The music entry that a screen built otherwise plays (-1 none), for the same-entry rule.

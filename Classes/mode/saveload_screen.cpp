@@ -81,7 +81,6 @@ SAVELOAD_STATE g;
 std::unique_ptr<CSAVEDATA_GAME> g_buffer;  // the slot being read
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_saveload()->bytes + ITEMS_OFFSET); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 int per_page() { return std::clamp(S(4), 1, SAVELOAD_MAX_PER_PAGE); }
@@ -751,17 +750,7 @@ void draw(float delta)
 void SaveLoad_Init()
 {
     CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, items(), SAVELOAD_ITEMS);
-    SAVELOAD_CONFIG* c = cfg_get_saveload();
-    if (table_i32(c, PLACED_OFFSET) == 0) {
-        for (int i = 0; i < SAVELOAD_ITEMS; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
-    }
+    screen_install_items(cfg_get_saveload()->bytes, ITEMS_OFFSET, SAVELOAD_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     hit_set_mode_word(l, 0);

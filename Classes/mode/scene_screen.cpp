@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -722,19 +721,8 @@ void Scene_Init()
 {
     g.variant = g.next_variant;
     CHIT_AREA_LIST* l = list();
-    SCENE_CONFIG* c = table(g.variant);
-    if (c) {
-        hit_set_entries(l, reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET), SCENE_ITEMS);
-        if (table_i32(c, PLACED_OFFSET) == 0) {
-            for (int i = 0; i < SCENE_ITEMS; ++i) {
-                ALIGN_CODE code;
-                std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-                layout_place_item(i, &code);
-            }
-            const int32_t one = 1;
-            std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
-        }
-    }
+    if (SCENE_CONFIG* c = table(g.variant))
+        screen_install_items(c->bytes, ITEMS_OFFSET, SCENE_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     hit_set_all_entry_state(l, 0);

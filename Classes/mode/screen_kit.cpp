@@ -41,6 +41,11 @@ void screen_set_phase(int phase)
 {
     if (g_links.modes) mode_set_phase(g_links.modes, phase);
 }
+int screen_registered(int mode)
+{
+    CMODE_MANAGER* m = g_links.modes;
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
+}
 void screen_quit(int code)
 {
     if (g_links.modes) mode_manager_quit(g_links.modes, code);

@@ -64,6 +64,8 @@ SCREEN_LINKS* screen_links();
 
 int screen_mode_phase();
 void screen_set_phase(int phase);
+// 1 when the mode has a registered screen (its actions do nothing while it has none).
+int screen_registered(int mode);
 void screen_quit(int code);
 float screen_delta();
 void screen_window_size(int* w, int* h);

@@ -8,6 +8,7 @@
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "Classes/mode/screen_kit.h"
 #include "engine/base/archive.h"
 #include "engine/base/str.h"
@@ -18,6 +19,19 @@ int32_t table_i32(const void* table, int offset)
     int32_t v = 0;
     if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
     return v;
+}
+
+void screen_install_items(uint8_t* table, int items_offset, int count, int align_offset, int placed_offset)
+{
+    hit_set_entries(hit_list_global(), reinterpret_cast<HIT_AREA*>(table + items_offset), count);
+    if (table_i32(table, placed_offset) != 0) return;
+    for (int i = 0; i < count; ++i) {
+        ALIGN_CODE code;
+        std::memcpy(&code, table + align_offset + 4 * i, sizeof code);
+        layout_place_item(i, &code);
+    }
+    const int32_t one = 1;
+    std::memcpy(table + placed_offset, &one, sizeof one);
 }
 
 int16_t table_i16(const void* table, int offset)

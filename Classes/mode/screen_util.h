@@ -8,6 +8,10 @@ int32_t table_i32(const void* table, int offset);
 int16_t table_i16(const void* table, int offset);
 uint8_t table_u8(const void* table, int offset);
 
+// Installs the `count` items of a screen table (HIT_AREA records at items_offset) on the hit list and, the
+// first time in a run, places them by their alignment codes; the table's items-placed word then says so.
+void screen_install_items(uint8_t* table, int items_offset, int count, int align_offset, int placed_offset);
+
 // Draws text into a texture slot at (x, y) with font index `font` of the system font table (0-2; a GDI font
 // through the shared drawing context when that font has no bitmap entry). rgb and edge are 3 bytes each.
 void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,

@@ -9,6 +9,8 @@ struct BOOT_LINKS {
     int (*apply_pending_window_mode)();  // 0 ok, -1 the player declined to continue windowed
     void (*set_caption)(const char* text);
     int (*load_resident_sounds)();       // 0 done, 1 failed
+    // Borderless full screen: applies the display settings again when the window has moved off (0, 0).
+    void (*refit_borderless)();
 };
 BOOT_LINKS* boot_links();
 
@@ -29,6 +31,14 @@ void Game_Main();
 void Game_Exit();
 int game_get_start_kind();
 void game_set_start_kind(int kind);
+// The run was started from the extras menu: its end goes back there.
+int game_is_play_from_extras();
+void game_set_play_from_extras(int on);
+// The scene (objects of the first plane, tint, fade) at x, y with the viewport on the window; for the
+// screens that show the game underneath.
+void game_draw_background(int x, int y);
+// The scene with the message window into the capture slot 998, for a save thumbnail or a screenshot.
+void game_render_capture();
 // Until input reaches the game screen, pages advance in auto mode while this is on (default on).
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
@@ -51,6 +61,8 @@ int game_quick_load();
 int game_log_jump(int entry);
 int game_get_load_kind();
 void game_set_window_state(int store_only, int state);
+// The player hides the message window (phase 3); in picture form the game's sound pauses too.
+void game_hide_window(int picture_form);
 void game_begin_movie();
 void game_end_movie();
 // 1 while the game screen runs in a phase that takes message input and the game record allows it.
@@ -63,7 +75,9 @@ void mode_return_to_game(int mode);
 // The instruction's result (2 yields the script while the screen runs).
 int game_script_mode_change(int mode, int argument);
 void game_bind_script_mode_change();
+// The script's request for the save (form 0) or load (form 1) screen; 0 when there is none.
 int game_open_save_load(int form);
+// The value the next screen pushed by the script reads (the chapter screen's first page).
 int game_get_call_argument();
 void game_set_call_argument(int v);
 
@@ -122,6 +136,11 @@ struct GAME_INPUT_HOOKS;
 // Fills the screen side of the input layer's hooks and binds the system menu to the script's menu
 // instructions.
 void game_input_bind(GAME_INPUT_HOOKS* hooks);
+
+// Binds the script's dialogs and movies, the game's dialogs and the frame capture.
+void game_bind_script_links();
+// The phase the game screen goes back to when its dialog has been answered.
+int game_dialog_return_phase();
 
 // Binds the message window into the game layer's start-up, shut-down and new-game reset.
 void screens_bind_game_layer();

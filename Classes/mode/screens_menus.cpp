@@ -1,6 +1,7 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
 #include "Classes/mode/gallery.h"
@@ -45,6 +46,7 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_STATUS, Status_Init, Status_Main, Status_Exit);
 
     // Map and backup.
+    mode_register(m, MODE_BACKUP, Backup_Init, Backup_Main, Backup_Exit);
 
     // The script's mode-change instruction calls these screens over the game.
     game_bind_script_mode_change();

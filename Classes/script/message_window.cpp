@@ -438,6 +438,7 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             if (anchor_centres(a)) tx = (a.pic_w - g->box.w) / 2;
         }
         if (hidden) continue;
+        const int32_t text_scale = gx_g3d() && rec()->text_scale > 0 && rec()->text_scale != 100 ? rec()->text_scale : 0;
         const int32_t upto = i < s->current ? g->char_count - 1 : s->current_char;
         for (int32_t k = 0; k <= upto && k < g->char_count && k < MSG_MAX_CHARS; ++k) {
             MSG_RECT r;
@@ -457,11 +458,17 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             if (sx + w > g_text_w) w = g_text_w - sx;
             if (h > g_text_h) h = g_text_h;
             if (w <= 0 || h <= 0 || sx < 0) continue;
+            // The drawing device scales each character about its own centre by the script's text scale.
+            if (text_scale > 0) {
+                gx_set_center(slot, w / 2, h / 2);
+                gx_set_scale(slot, float(text_scale) / 100.0f, float(text_scale) / 100.0f, 1.0f);
+            }
             gx_draw_sprite(target, slot, wx + dx, wy + r.y, sx, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0,
                            0, 0.0f, G2D_P_NONE);
             last_x = wx + dx + w;
             last_y = wy + r.y;
         }
+        if (text_scale > 0) gx_set_scale(slot, 1.0f, 1.0f, 1.0f);
         const MSG_RECT& rb = g_ruby[i];
         if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && rb.w > 0 && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
             const int32_t w = rb.w < g_ruby_w ? rb.w : g_ruby_w, h = rb.h < g_ruby_h ? rb.h : g_ruby_h;

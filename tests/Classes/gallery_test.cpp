@@ -12,27 +12,32 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_gobj_load.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/gallery_internal.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/sound_manager.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/g2d.h"
 #include "engine/graphics/image.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/component/gobj_fixture.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
+#include "tests/engine/base/sound_fixtures.h"
 #include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -339,6 +344,20 @@ TEST(GalleryData, DamagedCountsReadAsEmptyOrClamped)
     EXPECT_EQ(opened, 0);
 }
 
+TEST_F(Gallery, PictureInstructionOpensTheGalleryPicture)
+{
+    std::memset(savegame_get_record(), 0, sizeof(CSAVEDATA_GAME));
+    gobj_reset_all();
+    gobj_init();
+    ASSERT_EQ(gobj_links()->picture_shown, cg_picture_shown);  // bound with the screen's registration
+    EXPECT_EQ(gobj_load_picture(0, "graphic.dat", 4, 0, 0, 0), 0);
+    EXPECT_EQ(cg_picture_open(1, 0), 1);
+    savegame_flag_set(2005, 1);
+    EXPECT_EQ(gobj_load_picture(1, "graphic.dat", 5, 0, 0, 0), 0);
+    EXPECT_EQ(cg_picture_open(2, 0), 0);
+    gobj_release();
+}
+
 TEST_F(Gallery, LockedAndOpenThumbnailsPagesAndGroups)
 {
     open_pictures({0, 3, 4, 6, 7});  // e2 and e5 stay closed
@@ -550,6 +569,54 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
     put(48, 31);
     open_and_settle();
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 50), 0);
+}
+
+TEST_F(Gallery, MusicPlaysOnOnlyIntoAScreenThatSharesIt)
+{
+    platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
+    const std::string blip = soundfix::wave(1, 44100, std::vector<int16_t>(4410, 3000));
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/music.dat",
+                                        testsupport::raw_archive({blip, blip, blip, "1\t2\n3\t4\n5\t6\n"})));
+    SYSTEM_CONFIG& sys = cfg_data()->system;
+    sys.sound_mode = SOUND_MODE_DSOUND;
+    sys.music_loop_entry = 3;
+    sys.sound_loop_entry = -1;
+    syssave_get_settings1()->all_sound = 1;
+    syssave_get_settings1()->master_volume = 100;
+    for (int k = 0; k < 36; ++k) syssave_get_settings2()->sound_switch[k] = 1, syssave_get_settings2()->volume[k] = 100;
+    ASSERT_EQ(sound_init(), 0);
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_MUSIC, 0), 0);
+    ASSERT_EQ(sound_music_loop_load(), 0);
+    mode_register(modes, MODE_OPTIONS, [] {}, [] {}, [] {});
+    put(121428, 1);
+    put(121432, 2);  // the gallery plays entry 2
+    cfg_put_int(cfg_data()->title.bytes, 9196, 2);
+    cfg_put_int(cfg_data()->extras.bytes, 4128, 1);
+    put(24, 1);
+    struct Case {
+        int back_to_title;
+        int jump_target;
+        int item;
+        bool playing_after;
+    };
+    const Case cases[] = {
+        {1, MODE_EXTRAS, CG_ITEM_BACK, true},     // the title plays the same entry
+        {0, MODE_EXTRAS, CG_ITEM_JUMP, false},    // the extras menu plays another one
+        {0, MODE_OPTIONS, CG_ITEM_JUMP, true},    // the options screen keeps any music
+        {0, MODE_EXTRAS, CG_ITEM_BACK, false},    // the caller plays none
+    };
+    for (const Case& c : cases) {
+        cg_reset_run();
+        put(88, c.back_to_title);
+        put(48, c.jump_target);
+        open_and_settle(kHome);
+        EXPECT_EQ(sound_is_playing_entry(0, 2), 1);
+        click_item(c.item, CG_PHASE_INPUT);
+        ASSERT_NE(mode_manager_current(modes), MODE_GALLERY);
+        EXPECT_EQ(sound_is_playing_entry(0, 2), c.playing_after ? 1 : 0) << c.jump_target << " " << c.item;
+    }
+    sound_term();
+    platform::audio_set_driver(platform::AUDIO_DRIVER_SDL);
 }
 
 TEST_F(Gallery, DamagedTableRunsWithoutCrashing)

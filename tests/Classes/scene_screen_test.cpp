@@ -165,6 +165,11 @@ struct SceneList : testing::Test {
         for (int i = 0; i < limit && !done() && !mode_manager_quit_code(modes); ++i) frame();
     }
     int enabled(int item) { return hit_is_enabled(hit_list_global(), item); }
+    // A game from a script archive: entry 0 the story, entries 1 and 2 the scenes' replays.
+    void load_scripts(const std::vector<std::string>& sources)
+    {
+        ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", sources));
+    }
 };
 
 TEST_F(SceneList, OnlyUnlockedScenesWithAReplayCanBePicked)
@@ -296,17 +301,8 @@ TEST_F(SceneList, ScriptUnlockPushesTheListAndBackPopsIt)
 // saves are not touched.
 TEST_F(SceneList, PickedSceneReplaysInTheGameAndComesBack)
 {
-    // Entry 0 is the story; entries 1 and 2 are scenes. Scene 3's replay marks game variable 100.
-    std::vector<std::string> images;
-    for (const char* src : {"ret\n", "ret\n", "game 103, 100, 100, 7\nret\n"}) {
-        const std::vector<uint8_t> image = assemble(src);
-        images.emplace_back(image.begin(), image.end());
-    }
-    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-    app_game_init();
-    ASSERT_EQ(script_load_all(), 0);
-    app_new_game();
+    // Scene 3's replay marks game variable 100.
+    ASSERT_NO_FATAL_FAILURE(load_scripts({"ret\n", "ret\n", "game 103, 100, 100, 7\nret\n"}));
     game_set_start_kind(5);
     std::strcpy(savegame_get_record()->summary[0], "Player");
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 0, nullptr), 0);
@@ -345,6 +341,38 @@ TEST_F(SceneList, PickedSceneReplaysInTheGameAndComesBack)
     play(click(610, 450));
     run_until([&] { return mode_manager_current(modes) != MODE_SCENE; });
     EXPECT_EQ(mode_manager_current(modes), kHome);
+}
+
+// Opened from the game, the list's back button resumes the running game; once a replay has replaced that
+// game, it leads to the title instead.
+TEST_F(SceneList, FromTheGameBackResumesItUntilAReplayReplacesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(load_scripts({".byte 63\n.slot \"Story.@P\"\nret\n", "ret\n", "ret\n"}));
+    mode_register(modes, MODE_TITLE, [] {}, [] {}, [] {});
+    unlock(3);
+    ASSERT_EQ(platform::input_script_set_text(""), 0);
+    ASSERT_EQ(game_input_init(nullptr), 0);
+    game_set_start_kind(0);
+    mode_change_now(modes, MODE_GAME);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(mode_manager_current(modes), MODE_GAME);
+
+    mode_change_now(modes, MODE_SCENE);
+    settle();
+    play(click(610, 450));
+    run_until([&] { return mode_manager_current(modes) != MODE_SCENE; });
+    ASSERT_EQ(mode_manager_current(modes), MODE_GAME);
+    EXPECT_EQ(mode_get_phase(modes), 5);  // resumed: fading in, not started afresh
+
+    mode_change_now(modes, MODE_SCENE);
+    settle();
+    play(click_thumb(0));
+    run_until([&] { return mode_manager_current(modes) == MODE_GAME; });
+    run_until([&] { return mode_manager_current(modes) == MODE_SCENE; });
+    settle();
+    play(click(610, 450));
+    run_until([&] { return mode_manager_current(modes) != MODE_SCENE; });
+    EXPECT_EQ(mode_manager_current(modes), MODE_TITLE);
 }
 
 TEST_F(SceneList, ReplayTitleTextsAndRequestQueries)

@@ -3,6 +3,7 @@
 // screens registered and the game layer's main loop marked running.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
@@ -13,6 +14,8 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
 #include "engine/script/script_vm.h"
+#include "tests/engine/script/vm_fixture.h"
+#include "tests/support/test_support.h"
 
 inline void screens_test_start(CMODE_MANAGER** modes, CWORKER_THREAD* worker, uint32_t (*now_ms)())
 {
@@ -51,4 +54,20 @@ inline void screens_test_run_scenario(CSCRIPT_VM* vm, const std::vector<uint8_t>
     vm_set_default_script(vm, "script.dat");
     vm_set_focus_thread(vm, 0);
     th->st.priority = 2;
+}
+
+// A new game over a script archive assembled from `sources` (entry i from sources[i]), written as
+// "script.dat" into base_dir (the data folder of the module folder the test set).
+inline void screens_test_load_scripts(const std::string& base_dir, const std::vector<std::string>& sources)
+{
+    std::vector<std::string> images;
+    for (const std::string& src : sources) {
+        const std::vector<uint8_t> image = assemble(src);
+        images.emplace_back(image.begin(), image.end());
+    }
+    ASSERT_TRUE(testsupport::write_file(base_dir + "/script.dat", testsupport::raw_archive(images)));
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
+    app_game_init();
+    ASSERT_EQ(script_load_all(), 0);
+    app_new_game();
 }

@@ -10,12 +10,16 @@
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
@@ -64,16 +68,7 @@ struct Screens : testing::Test {
     // A new game on the game screen from a script archive of the given sources; pages wait for clicks.
     void start_game(const std::vector<std::string>& sources)
     {
-        std::vector<std::string> images;
-        for (const std::string& src : sources) {
-            const std::vector<uint8_t> image = assemble(src);
-            images.emplace_back(image.begin(), image.end());
-        }
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", testsupport::raw_archive(images)));
-        ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_SCRIPT, 0), 0);
-        app_game_init();
-        ASSERT_EQ(script_load_all(), 0);
-        app_new_game();
+        ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", sources));
         game_set_auto_advance(0);
         game_set_start_kind(0);
         mode_change_now(modes, MODE_GAME);
@@ -211,11 +206,14 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
     };
     ASSERT_TRUE(run_to("Before.", 300));
     const int logged = backlog_entry_count(msgwin_backlog());
+    // A picture object of the scene: set aside while the label runs, back afterwards.
+    ASSERT_EQ(gobj_set_object(0, 5, GOBJ_PICTURE, 0, "scene.bmp", 3, 0, 0, 1), 0);
 
     ASSERT_EQ(game_jump_to_script_label(2), 1);
     EXPECT_EQ(screen_mode_phase(), 6);
     ASSERT_TRUE(run_to("Label.", 300));
     EXPECT_EQ(screen_mode_phase(), 2);
+    EXPECT_EQ(gobj_object(5, 0)->type, GOBJ_EMPTY);
     EXPECT_EQ(backlog_entry_count(msgwin_backlog()), logged);
     msg_on_click(msgwin_engine(), 0, 0);
     int faded_in = 0;
@@ -225,6 +223,9 @@ TEST_F(Screens, LabelJumpAndMovieHoldTheGameAndGoOn)
     }
     EXPECT_EQ(faded_in, 1);
     EXPECT_EQ(game_get_label(), -1);
+    EXPECT_EQ(gobj_object(5, 0)->type, GOBJ_PICTURE);
+    EXPECT_STREQ(gobj_object(5, 0)->file, "scene.bmp");
+    EXPECT_EQ(gobj_object(5, 0)->image, 3);
     // The message the label interrupted is shown again, then the script goes on.
     ASSERT_TRUE(run_to("Before.", 300));
     msg_on_click(msgwin_engine(), 0, 0);
@@ -272,6 +273,120 @@ TEST_F(Screens, MenuScreenKeepsTheGameAndTheTitleResetsIt)
     game_fade_out_to(MODE_TITLE);
     ASSERT_TRUE(run_until([&] { return mode_manager_current(modes) == MODE_TITLE; }, 300));
     EXPECT_EQ(savegame_flag_get(100), 0);
+    game_set_auto_advance(1);
+}
+
+// Frames until the condition holds, at most n.
+template <class F>
+bool run_game_until(CMODE_MANAGER* modes, F done, int n = 300)
+{
+    for (int i = 0; i < n && !done() && mode_manager_running(modes); ++i) mode_manager_run(modes);
+    return done();
+}
+
+std::string shown_page()
+{
+    const MESSAGE_STATE& s = msgwin_record()->state;
+    return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0 ? std::string(s.segments[0].text) : std::string();
+}
+
+// The script's dialog holds the script in the dialog phase; the answer arrives in the register the
+// script tests, and the game goes on in the phase it had.
+TEST_F(Screens, ScriptDialogAnswerReachesTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game({"game 168, 0, \"Go on?\", \"\", \"\"\n"
+                                        "jeq r15, 0, first\n"
+                                        ".byte 63\n.slot \"Other.@I@P\"\nret\n"
+                                        "first:\n.byte 63\n.slot \"First.@I@P\"\nret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return dlg_get_phase() == 1; }));
+    EXPECT_EQ(screen_mode_phase(), 7);
+    for (int i = 0; i < 30; ++i) mode_manager_run(modes);
+    EXPECT_EQ(shown_page(), "");  // the script waits for the answer
+    dlg_close();                   // closing without a pick answers with the first button
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "First."; }));
+    EXPECT_EQ(dlg_get_phase(), 0);
+    EXPECT_EQ(screen_mode_phase(), 0);
+    game_set_auto_advance(1);
+}
+
+// The game's own questions: the quit question ends the program with code 0 on its first answer; a
+// notice changes nothing.
+TEST_F(Screens, GameDialogAnswersCarryOutTheirAction)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "Before."; }));
+    syssave_get_settings2()->confirm_bits = 1 << 7;
+    ASSERT_EQ(game_confirm_quit(), 2);
+    EXPECT_EQ(screen_mode_phase(), 7);
+    EXPECT_EQ(dlg_get_id(), 5);
+    dlg_close();
+    ASSERT_TRUE(run_game_until(modes, [&] { return !mode_manager_running(modes); }));
+    EXPECT_EQ(mode_manager_quit_code(modes), 0);
+    game_set_auto_advance(1);
+}
+
+// Back from the message log, the game carries out the log's leave reason.
+TEST_F(Screens, LogReturnCarriesOutTheLeaveReason)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "Before."; }));
+    msglog_set_was_open(1);
+    msglog_set_leave_reason(MSGLOG_CLOSE);
+    mode_manager_run(modes);
+    EXPECT_EQ(msglog_was_open(), 0);
+    EXPECT_TRUE(mode_manager_running(modes));
+    EXPECT_EQ(screen_mode_phase(), 0);
+    msglog_set_was_open(1);
+    msglog_set_leave_reason(MSGLOG_QUIT);
+    mode_manager_run(modes);
+    EXPECT_FALSE(mode_manager_running(modes));
+    game_set_auto_advance(1);
+}
+
+// The script hides the window: a fixed hidden window has its covering item disabled, a clickable one
+// enabled; showing it again brings the game's items back. The cancel action is stored beside the state.
+TEST_F(Screens, WindowStateFromTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "Before."; }));
+    CHIT_AREA_LIST* l = hit_list_global();
+    EXPECT_EQ(hit_get_count(l), 65);
+    struct Row {
+        int state, phase, count, item0;
+    };
+    for (const Row& r : {Row{1, 1, 1, 0}, Row{2, 1, 1, 1}, Row{4, 1, 1, 1}, Row{0, 0, 65, -1}}) {
+        SCOPED_TRACE(r.state);
+        game_set_window_state(0, r.state);
+        EXPECT_EQ(savegame_get_record()->window_state, r.state);
+        EXPECT_EQ(screen_mode_phase(), r.phase);
+        EXPECT_EQ(hit_get_count(l), r.count);
+        if (r.item0 >= 0) EXPECT_EQ(hit_is_enabled(l, 0), r.item0);
+    }
+    EXPECT_EQ(hit_is_enabled(l, 64), 0);
+    game_set_window_state(1, 2);
+    int32_t action = 0;
+    std::memcpy(&action, savegame_get_record()->zero8708, 4);
+    EXPECT_EQ(action, 2);
+    EXPECT_EQ(screen_mode_phase(), 0);
+    game_set_auto_advance(1);
+}
+
+// The player hides the window over a finished page; it comes back with everything as it was.
+TEST_F(Screens, PlayerHidesTheWindowAndBringsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start_game({kTwoPages, "ret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "Before." && msg_is_waiting(msgwin_engine()); }));
+    game_hide_window(0);
+    EXPECT_EQ(screen_mode_phase(), 3);
+    EXPECT_EQ(hit_get_count(hit_list_global()), 1);
+    for (int i = 0; i < 10; ++i) mode_manager_run(modes);
+    EXPECT_EQ(screen_mode_phase(), 3);
+    EXPECT_EQ(shown_page(), "Before.");
+    game_links()->fade_in_done();
+    EXPECT_EQ(screen_mode_phase(), 0);
+    EXPECT_EQ(hit_get_count(hit_list_global()), 65);
+    msg_on_click(msgwin_engine(), 0, 0);
+    EXPECT_TRUE(run_game_until(modes, [] { return shown_page() == "After."; }));
     game_set_auto_advance(1);
 }
 

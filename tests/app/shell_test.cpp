@@ -28,6 +28,7 @@
 #include "engine/base/movie_player.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/platform_helpers.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/input.h"
@@ -48,7 +49,11 @@ struct ShellFixture : ::testing::Test {
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // a single-instance lock of this test alone
         fs_set_module_dir(dir.path().c_str());
     }
-    void TearDown() override { fs_set_module_dir(nullptr); }
+    void TearDown() override
+    {
+        clock_fake_remove();  // a test that stopped the clock
+        fs_set_module_dir(nullptr);
+    }
     void install_demo_config()
     {
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
@@ -237,6 +242,8 @@ TEST_F(ShellStarted, DeactivationPausesSoundAndMovieAndActivationResumesThem)
     ASSERT_NE(script_timers(), nullptr);
     timer_start(script_timers(), 0, 0);
     const TIMER_SLOT& timer = script_timers()->slots[0];
+    // A still clock: the 500 ms input gate after a return must not run out on a slow machine.
+    clock_fake_install(100000, 0);
 
     send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
     EXPECT_EQ(app_state()->frames_running, 0);

@@ -38,7 +38,6 @@ inline void gobj_world_stop()
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
 }
 
-// A 32-bit BMP file of one colour.
 // A 32-bit BMP of the given pixels (w x h, rows top to bottom).
 inline std::string bmp32_pixels(int w, int h, const std::vector<uint32_t>& px)
 {
@@ -52,6 +51,7 @@ inline std::string bmp32_pixels(int w, int h, const std::vector<uint32_t>& px)
     return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
 }
 
+// A 32-bit BMP file of one colour.
 inline std::string bmp32(int w, int h, uint32_t colour)
 {
     return bmp32_pixels(w, h, std::vector<uint32_t>(size_t(w) * h, colour));

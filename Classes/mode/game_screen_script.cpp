@@ -1,0 +1,93 @@
+// What the script asks of the game screen: its own dialogs and movies; and the frame capture for
+// thumbnails and screenshots.
+#include <cstring>
+
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/instruction_frame.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/script/script_vm.h"
+
+namespace {
+
+int g_phase_before_dialog = 0;
+
+CMODE_MANAGER* modes() { return screen_links()->modes; }
+
+int32_t game_int(size_t offset)
+{
+    int32_t v = 0;
+    if (const GAME_CONFIG* g = cfg_get_game()) std::memcpy(&v, g->bytes + offset, 4);
+    return v;
+}
+
+// The phase the game goes back to when its dialog has been answered.
+void remember_phase()
+{
+    const int p = screen_mode_phase();
+    if (p != 7) g_phase_before_dialog = p < 0 ? 0 : p;
+}
+
+void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
+                 int overlay)
+{
+    remember_phase();
+    dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
+}
+
+int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
+{
+    msgwin_set_auto(0);
+    msgwin_set_skip(0);
+    remember_phase();
+    screen_set_phase(7);
+    dlg_open(a, b, c, nullptr, layout, -1, 0, 0);
+    dlg_set_script_thread(thread->index);
+    return 2;
+}
+
+int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
+{
+    int newly_seen = 0;
+    const int64_t flag = int64_t(game_int(28220)) + scene;
+    if (game_int(28220) != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
+        syssave_flag_set(int(flag), 1);
+        newly_seen = 1;
+    }
+    msgwin_voice_stop_all();
+    if (savegame_get_record()->window_state == 0 && !newly_seen && msgwin_skip_on()) return 0;
+    if (modes() && mode_manager_current(modes()) == MODE_GAME) game_begin_movie();
+    if (game_movie_play(name, -1, -1, 0, newly_seen) == 0) return 2;
+    return continue_flag ? 0 : 1;
+}
+
+// Thumbnail (no file) or screenshot file from the frame captured into slot 998.
+int capture_screen(int width, int height, const char16_t* file)
+{
+    int w = 0, h = 0;
+    layout_get_window_size(&w, &h);
+    return gx_capture_screen(GX_SLOT_THUMBNAIL, GX_SLOT_RENDER_TARGET, width, height, w, h, file);
+}
+
+}  // namespace
+
+int game_dialog_return_phase() { return g_phase_before_dialog; }
+
+void game_bind_script_links()
+{
+    GAME_INSTRUCTION_LINKS* l = game_instruction_links();
+    l->dialog = script_dialog;
+    l->movie = script_movie;
+    APP_GAME_LINKS* a = app_game_links();
+    a->open_dialog = open_dialog;
+    a->capture_screen = capture_screen;
+}
