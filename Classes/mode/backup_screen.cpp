@@ -454,16 +454,9 @@ void Backup_Main()
     pointer_fade_update(pointer_fade_global(), delta);
     int phase = screen_mode_phase();
     if (phase == PHASE_LOAD) {
-        CWORKER_THREAD* w = screen_links()->worker0;
-        const int r = w ? thread_poll_job(w) : 0;
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            menu_screen_start(&g.screen);
-        }
+        const int r = screen_poll_loader();
+        if (r == 1) return;
+        if (r == 0) menu_screen_start(&g.screen);
     } else if (phase == PHASE_BACKUP || phase == PHASE_RESTORE) {
         job_frame(delta);
     } else if (phase == PHASE_DIALOG) {
@@ -508,6 +501,11 @@ void Backup_Main()
 
 void Backup_Exit()
 {
+    // A job still running (the program is closing) finishes before its buffer goes.
+    const int phase = screen_mode_phase();
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if ((phase == PHASE_BACKUP || phase == PHASE_RESTORE) && !g.job_done && w)
+        while (thread_poll_job(w) == 2) clock_sleep_ms(1);
     if (dlg_get_phase() != 0) dlg_end();
     gx_free_texture(SLOT_SPARE);
     menu_screen_exit(&g.screen);

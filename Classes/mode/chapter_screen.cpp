@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Classes/component/archive_slots.h"
-#include "Classes/component/c_app_game.h"
 #include "Classes/component/c_fx.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
@@ -19,10 +18,6 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/tween.h"
-#include "engine/base/worker_thread.h"
-
-// The argument of the script's call that opened the screen (the game screen keeps it).
-int game_get_call_argument() __attribute__((weak));
 
 namespace {
 
@@ -37,7 +32,6 @@ constexpr int SLOT_PICTURE_A = 600, SLOT_PICTURE_B = 602, SLOT_BACKGROUND = 604,
               SLOT_ENTRIES = 606, SLOT_BACK = 607, SLOT_BACK_HOVER = 608;
 constexpr int PHASE_LOAD = 0, PHASE_PAGE = 1, PHASE_FADE_IN = 2, PHASE_INPUT = 3, PHASE_FADE_OUT = 4, PHASE_DIALOG = 5;
 constexpr int NO_PREVIOUS = -999;
-constexpr int LINKS = 8;
 constexpr int LOCKED_LEVEL = -128;
 
 constexpr TWEEN_KEY FADE_IN[] = {{0, 256, 20, 0}};
@@ -114,32 +108,13 @@ int count_pages()
     return last < 1 ? 1 : last;
 }
 
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
-
-int start_job(int (*job)(void*))
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w) return job(nullptr);
-    return thread_start_job(w, job, nullptr);
-}
-
-int poll_job()
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    return w ? thread_poll_job(w) : 0;
-}
-
 void start_page_job()
 {
     g.load_page = g.page;
     hit_set_all_enabled(list(), 0);
     wait_icon_start(1000);
     screen_set_phase(PHASE_PAGE);
-    if (start_job(chapter_load_page_job) != 0) screen_quit(1);
+    if (screen_start_job(chapter_load_page_job) != 0) screen_quit(1);
 }
 
 // The page job's pictures become the shown ones; the slots they replace are freed.
@@ -221,19 +196,11 @@ void back_out()
     leave();
 }
 
-void open_link(int index)
-{
-    if (index < 0 || index >= LINKS) return;
-    char path[sizeof cfg_get_system()->link_text[0] + 1];
-    screen_copy_text(path, sizeof path, cfg_get_system()->link_text[index], sizeof cfg_get_system()->link_text[0]);
-    app_open_path(path);
-}
-
 void choose(int i)
 {
     const CHAPTER_ENTRY e = entry(i);
     if (e.kind == KIND_LINK) {
-        open_link(e.argument);
+        screen_open_link(e.argument);
         return;
     }
     const int sound = C(SOUND_OFFSET);
@@ -264,14 +231,6 @@ void help(int item)
     gx_reset_viewport();
 }
 
-void draw_look(int slot, int item, int look, int alpha)
-{
-    const HIT_AREA* e = hit_entry(list(), item);
-    if (!e || look < 0 || look > 3) return;
-    const HIT_SOURCE_RECT& r = e->looks[look];
-    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
-}
-
 void draw_page_picture(int which)
 {
     const PAGE_PICTURE& p = g.picture[which];
@@ -291,10 +250,10 @@ void draw_page_buttons(int hovered)
 {
     if (style() == STYLE_BUTTONS) {
         for (int i = 0; i < g.page_count && i < CHAPTER_PAGES; ++i)
-            draw_look(SLOT_PAGE_BUTTONS, i, i == g.page ? 2 : hovered == i ? 1 : 0, 0);
+            screen_draw_item_look(SLOT_PAGE_BUTTONS, i, i == g.page ? 2 : hovered == i ? 1 : 0, 0);
     } else if (style() == STYLE_PREV_NEXT) {
         for (int i = 0; i < 2; ++i)
-            draw_look(SLOT_PAGE_BUTTONS, i, hovered == i ? 1 : 0, hit_is_enabled(list(), i) ? 0 : LOCKED_LEVEL);
+            screen_draw_item_look(SLOT_PAGE_BUTTONS, i, hovered == i ? 1 : 0, hit_is_enabled(list(), i) ? 0 : LOCKED_LEVEL);
     }
 }
 
@@ -308,11 +267,11 @@ void draw_entries(int hovered)
         if (!on_page(e, page)) continue;
         const int item = CHAPTER_ITEM_ENTRY + i;
         if (e.kind == KIND_CHAPTER && !unlocked(i)) {
-            if (e.locked_style != 0) draw_look(SLOT_ENTRIES, item, 0, tween_value_int(&g.locked.tween));
+            if (e.locked_style != 0) screen_draw_item_look(SLOT_ENTRIES, item, 0, tween_value_int(&g.locked.tween));
             continue;
         }
         const bool hot = hovered == item;
-        draw_look(SLOT_ENTRIES, item, hot ? 1 : 0, hot && e.hover_fade ? hover_alpha : 0);
+        screen_draw_item_look(SLOT_ENTRIES, item, hot ? 1 : 0, hot && e.hover_fade ? hover_alpha : 0);
     }
 }
 
@@ -422,20 +381,9 @@ void chapter_draw(int hovered)
 
 void Chapter_Init()
 {
-    CHAPTER_CONFIG* c = table();
-    CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET), CHAPTER_ITEMS);
-    if (C(PLACED_OFFSET) == 0) {
-        for (int i = 0; i < CHAPTER_ITEMS; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
-    }
+    screen_install_items(table()->bytes, ITEMS_OFFSET, CHAPTER_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
     game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
+    hit_set_all_enabled(list(), 0);
     for (TWEEN_SEQUENCE* s : {&g.fade, &g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_construct(s);
     help_reset(C(HELP_X_OFFSET), C(HELP_Y_OFFSET));
     pointer_fade_reset(pointer_fade_global());
@@ -445,15 +393,15 @@ void Chapter_Init()
     g.hovered = -1;
     for (PAGE_PICTURE& p : g.picture) p = PAGE_PICTURE{-1, 0, -2};
     g.page_count = count_pages();
-    const int argument = game_get_call_argument ? game_get_call_argument() : -1;
+    const int argument = game_get_call_argument();
     g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();
     g.target = m ? mode_manager_previous(m) : -1;
-    if (!screen_exists(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
+    if (!screen_mode_exists(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);
-    if (start_job(chapter_load_job) != 0) screen_quit(1);
+    if (screen_start_job(chapter_load_job) != 0) screen_quit(1);
 }
 
 void Chapter_Main()
@@ -462,17 +410,13 @@ void Chapter_Main()
     pointer_fade_update(pointer_fade_global(), delta);
     int phase = screen_mode_phase();
     if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
+        const int r = screen_job_step();
+        if (r == 1) {
             return;
-        } else if (phase == PHASE_LOAD) {
-            const uint8_t* c = cfg_get_system()->fade_rgba;
-            fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+        } else if (r == 0 && phase == PHASE_LOAD) {
+            screen_fade_colour_from_config();
             start_page_job();
-        } else {
+        } else if (r == 0) {
             page_loaded();
         }
     } else if (phase == PHASE_DIALOG) {
@@ -485,21 +429,7 @@ void Chapter_Main()
         }
     }
     // While the dialog is open it reads the devices itself.
-    if (phase != PHASE_DIALOG) {
-        int mx = 0, my = 0;
-        pointer_get_pos(&mx, &my, 1);
-        const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        phase = screen_mode_phase();
-        if (screen_idle_after_resume()) {
-            game_input_fullscreen_toggle();
-            if (phase == PHASE_INPUT) {
-                help(item);
-                chapter_handle_input(item);
-            }
-        }
-        game_input_pad_update(item);
-        g.hovered = item;
-    }
+    if (phase != PHASE_DIALOG) g.hovered = screen_input_frame(PHASE_INPUT, help, chapter_handle_input);
     phase = screen_mode_phase();
     for (TWEEN_SEQUENCE* s : {&g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_advance(s, delta);
     if (phase == PHASE_FADE_IN) {

@@ -13,17 +13,16 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/menu_screen.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/shared_background.h"
 #include "engine/base/mode_manager.h"
 
-// Services of the screens the extras menu hands a choice to; a screen that is not linked in leaves them
-// unresolved, and the choice then only switches.
+// The music room takes its layout variant through this; while it is not linked in the reference stays
+// unresolved and the choice only switches.
 void music_set_variant(int variant) __attribute__((weak));
-void scene_set_variant(int variant) __attribute__((weak));
-void game_set_play_from_extras(int on) __attribute__((weak));
 
 namespace {
 
@@ -32,7 +31,6 @@ constexpr int ITEMS_OFFSET = 8, ALIGN_OFFSET = 3908, BACKGROUND_OFFSET = 4012, B
               MUSIC_OFFSET = 4128, ACTIONS_OFFSET = 4136, ARGUMENTS_OFFSET = 4200, PLACED_OFFSET = 4264;
 constexpr int SLOT_BUTTONS = 601, SLOT_DECORATIONS = 602, SLOT_BACK = 603, SLOT_BACK_HOVER = 604;
 constexpr int VAR_PLAY_FROM = 2038, VAR_MANUAL_FROM = 2040, MANUAL_FROM_EXTRAS = 998;
-constexpr int LINKS = 8;
 
 constexpr TWEEN_KEY FADE_IN[] = {{0, 256, 20, 0}};
 constexpr TWEEN_KEY FADE_OUT[] = {{256, 0, 20, 0}};
@@ -47,13 +45,6 @@ EXTRAS_STATE g;
 EXTRAS_CONFIG* table() { return cfg_get_extras(); }
 int E(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
-CMODE_MANAGER* modes() { return screen_links()->modes; }
-
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
 
 int entry_unlocked(int i) { return syssave_flag_get(EXTRAS_FLAG_FIRST + i) ? 1 : 0; }
 
@@ -61,8 +52,7 @@ void draw_black(int strength) { fx_layer4_draw(0, strength); }
 
 int after_load()
 {
-    const uint8_t* c = cfg_get_system()->fade_rgba;
-    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+    screen_fade_colour_from_config();
     return 0;
 }
 
@@ -72,21 +62,20 @@ void enable_items()
     hit_set_enabled(list(), EXTRAS_ITEM_BACK, 1);
 }
 
+// The title keeps the extras menu's music running when its chosen entry is the same one.
+constexpr int TITLE_MUSIC_OFFSET = 9196;
+int keeps_music(int other_mode)
+{
+    const int music = E(MUSIC_OFFSET);
+    return other_mode == MODE_TITLE && music != -1 && table_i32(cfg_get_title(), TITLE_MUSIC_OFFSET) == music;
+}
+
 void leave(int target, int sound) { menu_screen_leave(&g.screen, target, sound); }
 
 // A switch to another screen; nothing when that screen is not there.
 void leave_to(int mode)
 {
-    if (screen_exists(mode)) leave(mode, 1);
-}
-
-void open_link(int index, int wide)
-{
-    (void)wide;  // the link table holds code-page text; the opener turns it into wide text either way
-    if (index < 0 || index >= LINKS) return;
-    char path[sizeof cfg_get_system()->link_text[0] + 1];
-    screen_copy_text(path, sizeof path, cfg_get_system()->link_text[index], sizeof cfg_get_system()->link_text[0]);
-    app_open_path(path);
+    if (screen_mode_exists(mode)) leave(mode, 1);
 }
 
 void input(int item)
@@ -128,20 +117,12 @@ void help(int item)
     gx_reset_viewport();
 }
 
-void draw_look(int slot, int item, int look, int alpha)
-{
-    const HIT_AREA* e = hit_entry(list(), item);
-    if (!e) return;
-    const HIT_SOURCE_RECT& r = e->looks[look];
-    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
-}
-
 void draw(int hovered, int alpha)
 {
     shared_background_draw();
-    for (int i = 0; i < EXTRAS_ITEM_ENTRY; ++i) draw_look(SLOT_DECORATIONS, i, 0, alpha);
+    for (int i = 0; i < EXTRAS_ITEM_ENTRY; ++i) screen_draw_item_look(SLOT_DECORATIONS, i, 0, alpha);
     for (int i = EXTRAS_ITEM_ENTRY; i < EXTRAS_ITEM_ENTRY + EXTRAS_ENTRIES; ++i)
-        if (hit_is_enabled(list(), i)) draw_look(SLOT_BUTTONS, i, hovered == i ? 1 : 0, alpha);
+        if (hit_is_enabled(list(), i)) screen_draw_item_look(SLOT_BUTTONS, i, hovered == i ? 1 : 0, alpha);
     if (const HIT_AREA* e = hit_entry(list(), EXTRAS_ITEM_BACK)) {
         const int a = pointer_fade_alpha(pointer_fade_global(), alpha);
         screen_draw_slot(hovered == EXTRAS_ITEM_BACK ? SLOT_BACK_HOVER : SLOT_BACK, e->rect_a.x, e->rect_a.y, a);
@@ -167,21 +148,21 @@ void extras_activate(int entry)
     switch (code) {
     case 2:
         savegame_var_set(VAR_PLAY_FROM, argument);
-        if (game_set_play_from_extras) game_set_play_from_extras(1);
+        game_set_play_from_extras(1);
         leave_to(MODE_GAME);
         break;
     case 6:
-        if (!screen_exists(MODE_MUSIC)) break;
+        if (!screen_mode_exists(MODE_MUSIC)) break;
         if (music_set_variant) music_set_variant(argument);
         leave_to(MODE_MUSIC);
         break;
     case 7:
-        if (!screen_exists(MODE_SCENE)) break;
-        if (scene_set_variant) scene_set_variant(argument);
+        if (!screen_mode_exists(MODE_SCENE)) break;
+        scene_set_variant(argument);
         leave_to(MODE_SCENE);
         break;
     case 15:
-        if (!screen_exists(MODE_MANUAL)) break;
+        if (!screen_mode_exists(MODE_MANUAL)) break;
         savegame_var_set(VAR_MANUAL_FROM, MANUAL_FROM_EXTRAS);
         leave_to(MODE_MANUAL);
         break;
@@ -189,8 +170,10 @@ void extras_activate(int entry)
         if (argument == 0) app_show_sign_in_warning();
         break;
     case 100: app_open_support_mail(); break;
-    case 101: open_link(argument, 1); break;
-    case 104: open_link(argument, 0); break;
+    // Paths and addresses by number; the link table holds code-page text, which the opener widens for
+    // either form.
+    case 101:
+    case 104: screen_open_link(argument); break;
     default:
         // Only screens: the boot and the extras menu itself are no destinations.
         if (code != MODE_BOOT && code != MODE_EXTRAS) leave_to(code);
@@ -221,6 +204,7 @@ void Extras_Init()
     s.input = input;
     s.help = help;
     s.draw = draw;
+    s.keeps_music = keeps_music;
     g.activated = -1;
     g.after_activation = 0;
     menu_screen_set_black_layer(draw_black);

@@ -483,8 +483,18 @@ void game_init(bool in_place)
     const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
     SCENE_REPLAY_REQUEST replay;
     const bool replaying = replay_request(&replay);
-    if ((prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL ||
-        (prev == MODE_SCENE && !replaying) || prev == MODE_STATUS) {
+    const bool back_from_menu = (prev == MODE_SAVELOAD && !loaded) || prev == MODE_OPTIONS || prev == MODE_MANUAL ||
+                                (prev == MODE_SCENE && !replaying) || prev == MODE_STATUS;
+    if (prev == MODE_MAP || (back_from_menu && savegame_get_record()->map_word == MODE_MAP)) {
+        // The map opened that screen and is still open underneath: the game takes input at once, without a
+        // fade, and its script goes on with the map's answer.
+        floatbtn_init(0);
+        floatbtn_enable(1);
+        sysmenu_init();
+        init_tail();
+        return;
+    }
+    if (back_from_menu) {
         // Back from a menu screen: the running game goes on after a fade-in.
         if (!keeps_game_sound(prev)) sound_resume_game_channels(1);
         floatbtn_init(0);
@@ -643,7 +653,7 @@ void Game_Main()
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
-        msgwin_update(-1, delta);
+        msgwin_update(item, delta);
         help_update(delta);
         g_pushed = 0;
         syssave_set_dirty(0);
@@ -788,10 +798,15 @@ void game_prepare_called_mode(int mode)
     app_save_system_if_dirty();
 }
 
+// The game's items come back on the hit list (the pushed screen had its own there), its menu closed and its
+// help caption reset; the game goes on in the phase it had.
 void mode_return_to_game(int mode)
 {
+    install_items();
     game_input_state_reset();
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
+    sysmenu_close();
+    help_reset(table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644));
     if (modes()) mode_return(modes());
 }
 
@@ -904,6 +919,7 @@ void screens_bind_game_layer()
         a->message_engine_reset = engine_reset;
     }
     game_bind_script_links();
+    msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
     game_links()->end_movie = game_end_movie;
     game_links()->fade_in_done = fade_in_done;
     hotspot_links()->set_window_state = game_set_window_state;

@@ -14,6 +14,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -549,8 +550,15 @@ void game_handle_text_click(int item)
     }
     int fast = 0;
     if (!game_input_decide_pressed(1) && !page_click && !floatbtn_is_dragging() && !g_in.swipe) {
-        if (!game_input_decide_held()) return;
+        // No press: only the hover effects; a held decide goes on as a fast click.
+        if (!game_input_decide_held()) {
+            msgwin_choice_hover(item);
+            hot_update_hover(item);
+            return;
+        }
         if (system_int(2248)) return;
+        msgwin_choice_hover(item);
+        hot_update_hover(item);
         fast = 1;
     }
     CMESSAGE_TEXT* m = msgwin_engine();
@@ -823,7 +831,11 @@ int log_entries() { return backlog_entry_count(msgwin_backlog()); }
 
 namespace {
 // The layout variant of the screens that have two (the scene list's here).
-int layout_variant(int mode) { return mode == MODE_SCENE ? scene_get_variant() : 0; }
+int layout_variant(int mode)
+{
+    if (mode == MODE_MUSIC) return music_get_variant();
+    return mode == MODE_SCENE ? scene_get_variant() : 0;
+}
 }  // namespace
 
 void game_input_bind(GAME_INPUT_HOOKS* hooks)

@@ -16,7 +16,6 @@
 #include "Classes/mode/shared_background.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/tween.h"
-#include "engine/base/worker_thread.h"
 
 namespace {
 
@@ -60,29 +59,10 @@ int pages()
     return n < 1 ? 1 : n > MANUAL_PAGES ? MANUAL_PAGES : n;
 }
 
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
-
 int called_by_script()
 {
     CMODE_MANAGER* m = modes();
     return m && mode_manager_caller(m) != -1;
-}
-
-int start_job(int (*job)(void*))
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w) return job(nullptr);
-    return thread_start_job(w, job, nullptr);
-}
-
-int poll_job()
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    return w ? thread_poll_job(w) : 0;
 }
 
 void start_page_load()
@@ -91,7 +71,7 @@ void start_page_load()
     g.load_page = g.page;
     screen_set_phase(PHASE_PAGE);
     wait_icon_start(1000);
-    if (start_job(manual_load_job) != 0) screen_quit(1);
+    if (screen_start_job(manual_load_job) != 0) screen_quit(1);
 }
 
 void enable_items()
@@ -115,7 +95,7 @@ void turn_to(int page)
     start_page_load();
 }
 
-void close()
+void close_manual()
 {
     sysse_play2();
     hit_set_all_enabled(list(), 0);
@@ -147,7 +127,7 @@ void handle_input(int item)
     }
     // Cancel closes the manual even while the close button is held back.
     if ((decide && item == MANUAL_ITEM_CLOSE) || game_input_cancel_pressed(1) || game_input_idle_state() == 2) {
-        close();
+        close_manual();
         return;
     }
     if (item >= 0 && item != g.hovered) sysse_play4();
@@ -164,20 +144,12 @@ void help(int item)
     gx_reset_viewport();
 }
 
-void draw_look(int slot, int item, int look, int alpha)
-{
-    const HIT_AREA* e = hit_entry(list(), item);
-    if (!e || look < 0 || look > 3) return;
-    const HIT_SOURCE_RECT& r = e->looks[look];
-    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
-}
-
 void draw_decorations(int layer)
 {
     for (int i = MANUAL_ITEM_DECORATION; i < MANUAL_ITEM_CLOSE; ++i) {
         const HIT_AREA* e = hit_entry(list(), i);
         if (!e || e->user_word[1] != layer || (e->user_word[0] != -1 && e->user_word[0] != g.page)) continue;
-        draw_look(SLOT_DECORATIONS, i, 0, 0);
+        screen_draw_item_look(SLOT_DECORATIONS, i, 0, 0);
     }
 }
 
@@ -186,7 +158,7 @@ void draw_page_buttons(int hovered)
     const int hover_alpha = tween_value_int(&g.hover.tween);
     auto button = [&](int j, int look) {
         const int fades = j < MANUAL_PAGES && M(HOVER_FADE_OFFSET + 4 * j) != 0;
-        draw_look(SLOT_PAGE_BUTTONS, j, look, look == 1 && fades ? hover_alpha : 0);
+        screen_draw_item_look(SLOT_PAGE_BUTTONS, j, look, look == 1 && fades ? hover_alpha : 0);
     };
     if (style() == STYLE_BUTTONS) {
         for (int j = 0; j < pages(); ++j) button(j, j == g.page ? 2 : hovered == j ? 1 : 0);
@@ -256,20 +228,9 @@ int manual_keeps_title_screen()
 
 void Manual_Init()
 {
-    MANUAL_CONFIG* c = table();
-    CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET), MANUAL_ITEMS);
-    if (M(PLACED_OFFSET) == 0) {
-        for (int i = 0; i < MANUAL_ITEMS; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
-    }
+    screen_install_items(table()->bytes, ITEMS_OFFSET, MANUAL_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
     game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
+    hit_set_all_enabled(list(), 0);
     tween_seq_construct(&g.fade);
     tween_seq_construct(&g.hover);
     help_reset(M(HELP_X_OFFSET), M(HELP_Y_OFFSET));
@@ -286,10 +247,10 @@ void Manual_Init()
     g.from = caller != -1 ? caller : previous;
     g.underlay = UNDERLAY_NONE;
     if (M(UNDERLAY_OFFSET) != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
-    if (!screen_exists(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
+    if (!screen_mode_exists(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);
-    if (start_job(manual_screen_job) != 0) screen_quit(1);
+    if (screen_start_job(manual_screen_job) != 0) screen_quit(1);
 }
 
 void Manual_Main()
@@ -298,17 +259,13 @@ void Manual_Main()
     pointer_fade_update(pointer_fade_global(), delta);
     int phase = screen_mode_phase();
     if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
+        const int r = screen_job_step();
+        if (r == 1) {
             return;
-        } else if (phase == PHASE_LOAD) {
-            const uint8_t* c = cfg_get_system()->fade_rgba;
-            fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+        } else if (r == 0 && phase == PHASE_LOAD) {
+            screen_fade_colour_from_config();
             start_page_load();
-        } else {
+        } else if (r == 0) {
             gx_free_texture(SLOT_PAGE + g.slot);
             g.slot = 1 - g.slot;
             g.shown = 1;
@@ -317,19 +274,7 @@ void Manual_Main()
             screen_set_phase(PHASE_FADE_IN);
         }
     }
-    int mx = 0, my = 0;
-    pointer_get_pos(&mx, &my, 1);
-    const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-    phase = screen_mode_phase();
-    if (screen_idle_after_resume()) {
-        game_input_fullscreen_toggle();
-        if (phase == PHASE_INPUT) {
-            help(item);
-            handle_input(item);
-        }
-    }
-    game_input_pad_update(item);
-    g.hovered = item;
+    g.hovered = screen_input_frame(PHASE_INPUT, help, handle_input);
     tween_seq_advance(&g.hover, delta);
     phase = screen_mode_phase();
     if (phase == PHASE_FADE_IN) {

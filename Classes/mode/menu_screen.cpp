@@ -136,10 +136,12 @@ void menu_screen_main(MENU_SCREEN* s)
     } else if (phase == 3) {
         tween_seq_advance(&s->fade, delta);
         if (!tween_seq_playing(&s->fade)) {
-            if (modes() && s->target >= 0) mode_request(modes(), s->target, 0);
+            if (s->switching) s->switching(s->target);
+            if (modes() && s->target >= 0) mode_request(modes(), s->target, s->keep_previous);
             return;
         }
     }
+    if (s->update && screen_mode_phase() >= 1) s->update(delta);
     gx_begin_frame(delta);
     phase = screen_mode_phase();
     menu_screen_draw(s, phase == 0 ? MENU_DRAW_LOADING : phase == 1 || phase == 3 ? MENU_DRAW_FADING

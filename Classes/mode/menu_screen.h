@@ -32,6 +32,9 @@ struct MENU_SCREEN {
     void (*draw)(int hovered, int alpha);  // the screen at an alpha level (0 opaque)
     void (*draw_dialog)();
     int (*keeps_music)(int other_mode);   // extra screens that keep this screen's music running
+    void (*update)(float delta);          // every frame once loaded (phases 1 and up), before drawing
+    void (*switching)(int target);        // the fade-out has ended: just before the switch request
+    int keep_previous;                    // handed to the switch request at the end of the fade-out
     // State.
     TWEEN_SEQUENCE fade;
     int target;   // mode to switch to when the fade-out ends

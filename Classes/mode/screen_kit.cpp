@@ -8,6 +8,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/worker_thread.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ void screen_window_size(int* w, int* h)
 }
 uint32_t screen_now_ms() { return g_links.now_ms ? g_links.now_ms() : 0; }
 int screen_idle_after_resume() { return g_links.idle_after_resume ? g_links.idle_after_resume() : 1; }
+
+int screen_poll_loader()
+{
+    const int r = g_links.worker0 ? thread_poll_job(g_links.worker0) : 0;
+    if (r == 2) {
+        wait_icon_update();
+        return 2;
+    }
+    if (r != 0) {
+        screen_quit(1);
+        return 1;
+    }
+    return 0;
+}
 
 // ---- wait indicator ----
 

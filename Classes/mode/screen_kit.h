@@ -72,6 +72,9 @@ void screen_window_size(int* w, int* h);
 uint32_t screen_now_ms();
 // Whether the screens take input: not in the first 500 ms after the player returns to the window (1 unbound).
 int screen_idle_after_resume();
+// Phase 0 of a screen: polls its loader job on worker 0. 2 still running (the wait indicator moves on),
+// 1 failed (quit code 1 is set), 0 done or no worker.
+int screen_poll_loader();
 
 // ---- wait indicator ----
 struct WAIT_ICON {

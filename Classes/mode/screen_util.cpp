@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_system.h"
@@ -11,8 +13,10 @@
 #include "Classes/component/game_input.h"
 #include "Classes/mode/screen_kit.h"
 #include "engine/base/archive.h"
+#include "engine/base/mode_manager.h"
 #include "engine/base/str.h"
 #include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
 
 int32_t table_i32(const void* table, int offset)
 {
@@ -142,6 +146,87 @@ int screen_load_picture(int archive_kind, int slot, int entry)
     if (!a || entry < 0 || entry >= arc_entry_count(a)) return 1;
     if (arc_load_range(a, entry, entry + 1, 0) != 0) return 1;
     return gx_load_archive_image(slot, entry, a, 0, GX_LOAD_TEXTURE) != 0 || !gx_texture_exists(slot);
+}
+
+void screen_install_items(void* table, int items_offset, int count, int align_offset, int placed_offset)
+{
+    uint8_t* t = static_cast<uint8_t*>(table);
+    hit_set_entries(hit_list_global(), reinterpret_cast<HIT_AREA*>(t + items_offset), count);
+    if (table_i32(t, placed_offset) != 0) return;
+    for (int i = 0; i < count; ++i) {
+        ALIGN_CODE code;
+        std::memcpy(&code, t + align_offset + 4 * i, sizeof code);
+        layout_place_item(i, &code);
+    }
+    const int32_t one = 1;
+    std::memcpy(t + placed_offset, &one, sizeof one);
+}
+
+int screen_mode_exists(int mode)
+{
+    CMODE_MANAGER* m = screen_links()->modes;
+    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
+}
+
+int screen_start_job(int (*job)(void*))
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w) return job(nullptr) == 0 ? 0 : 1;
+    return thread_start_job(w, job, nullptr) == 0 ? 0 : 1;
+}
+
+int screen_poll_job()
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    return w ? thread_poll_job(w) : 0;
+}
+
+int screen_input_frame(int input_phase, void (*help)(int item), void (*input)(int item))
+{
+    int mx = 0, my = 0;
+    pointer_get_pos(&mx, &my, 1);
+    const int item = game_input_frame_update(hit_update_hover(hit_list_global(), mx, my));
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == input_phase) {
+            if (help) help(item);
+            if (input) input(item);
+        }
+    }
+    game_input_pad_update(item);
+    return item;
+}
+
+void screen_draw_item_look(int slot, int item, int look, int alpha)
+{
+    const HIT_AREA* e = hit_entry(hit_list_global(), item);
+    if (!e || look < 0 || look > 3) return;
+    const HIT_SOURCE_RECT& r = e->looks[look];
+    screen_draw_part(slot, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
+}
+
+void screen_open_link(int index)
+{
+    const SYSTEM_CONFIG* s = cfg_get_system();
+    constexpr int links = int(sizeof s->link_text / sizeof s->link_text[0]);
+    if (!s || index < 0 || index >= links) return;
+    char path[sizeof s->link_text[0] + 1];
+    screen_copy_text(path, sizeof path, s->link_text[index], sizeof s->link_text[0]);
+    app_open_path(path);
+}
+
+int screen_job_step()
+{
+    const int r = screen_poll_job();
+    if (r == 2) wait_icon_update();
+    else if (r != 0) screen_quit(1);
+    return r;
+}
+
+void screen_fade_colour_from_config()
+{
+    const uint8_t* c = cfg_get_system()->fade_rgba;
+    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
 }
 
 int screen_load_bitmap_font(int slot, int entry)

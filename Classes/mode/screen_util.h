@@ -33,6 +33,27 @@ void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_by
 // entry or the picture is missing.
 int screen_load_picture(int archive_kind, int slot, int entry);
 
+// Installs a screen's items from its configuration table on the shared hit list and, the first time in a
+// run, places them by their alignment codes and sets the items-placed word.
+void screen_install_items(void* table, int items_offset, int count, int align_offset, int placed_offset);
+// 1 when a screen is registered for the mode.
+int screen_mode_exists(int mode);
+// Starts a job on worker 0 (without a worker it runs here). 0 started (or done), else 1.
+int screen_start_job(int (*job)(void*));
+// Polls worker 0's job: 2 running, 1 failed, 0 done (also without a worker).
+int screen_poll_job();
+// One frame of hover and devices for a screen with its own phases; in phase `input_phase`, once the window
+// has been active long enough, the help line and the input handler run. Returns the hovered item.
+int screen_input_frame(int input_phase, void (*help)(int item), void (*input)(int item));
+// Draws look 0-3 (the item's source rectangles) of a hit item at its first picture rectangle.
+void screen_draw_item_look(int slot, int item, int look, int alpha);
+// Opens entry `index` of the system configuration's link table; nothing for an index outside it.
+void screen_open_link(int index);
+// Polls worker 0's job during a screen's loading phase: the wait indicator moves while it runs, and a failed
+// job ends the program with quit code 1. Returns the poll result (0 done, 1 failed, 2 running).
+int screen_job_step();
+// The screens' fade layer (layer 4) takes the system configuration's colour.
+void screen_fade_colour_from_config();
 // Loads a bitmap font entry of the font archive of the current language into font slot `slot`.
 // 0, or 1 when the archive or the font is missing or damaged.
 int screen_load_bitmap_font(int slot, int entry);

@@ -6,14 +6,17 @@
 #include "Classes/mode/extras_screen.h"
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/manual_screen.h"
+#include "Classes/mode/map_screen.h"
 #include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/status_screen.h"
+#include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
@@ -29,8 +32,12 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
     gobj_links()->picture_shown = cg_picture_shown;
     menu_screen_set_music_of(MODE_GALLERY, cg_music_entry);
+    cg_links()->music_set_variant = music_set_variant;
 
     // Music room.
+    mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
+    sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
+    scene_links()->music_set_variant = music_set_variant;
 
     // Scene list.
     mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
@@ -46,6 +53,8 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_STATUS, Status_Init, Status_Main, Status_Exit);
 
     // Map and backup.
+    mode_register(m, MODE_MAP, Map_Init, Map_Main, Map_Exit);
+    map_bind();
     mode_register(m, MODE_BACKUP, Backup_Init, Backup_Main, Backup_Exit);
 
     // The script's mode-change instruction calls these screens over the game.

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screen_driver.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -255,10 +256,8 @@ void put_row(int row, const char* prefix)
     for (int col = 0; col < 4; ++col) cfg_put_text(row, col, (std::string(prefix) + std::to_string(col)).c_str());
 }
 
-struct BackupScreen : BackupFixture {
-    CMODE_MANAGER* modes = nullptr;
+struct BackupScreen : BackupFixture, SCREEN_DRIVER {
     CWORKER_THREAD worker;
-    uint32_t t = 0;
 
     void SetUp() override
     {
@@ -286,6 +285,13 @@ struct BackupScreen : BackupFixture {
         screens_test_register(modes);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         clock_fake_install(kStart, 0);
+        clock_start = kStart;
+        now = &g_now;
+        after_frame = [this] {
+            // The jobs run on the worker thread.
+            if (mode_manager_current(modes) == MODE_BACKUP && mode_get_phase(modes) != 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         ASSERT_EQ(platform::input_script_set_text(""), 0);
         ASSERT_EQ(game_input_init(nullptr), 0);
     }
@@ -296,32 +302,6 @@ struct BackupScreen : BackupFixture {
         platform::input_script_stop();
         clock_fake_remove();
         screens_test_stop(modes, &worker);
-    }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_manager_current(modes) == MODE_BACKUP && mode_get_phase(modes) != 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Frames until the condition holds (or the screen is gone); false after 20 s of frames.
-    bool run_until(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 1250; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    void play(const std::string& input)
-    {
-        ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0);
-    }
-    void click(int x, int y)
-    {
-        play("20 move " + std::to_string(x) + " " + std::to_string(y) + "\n+40 button left down\n+40 button left up\n");
     }
     void open()
     {

@@ -92,7 +92,8 @@ struct MenuScreens : testing::Test {
         g_now = t;
         clock_fake_set(kStart + t);
         mode_manager_run(modes);
-        if (phase() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Loads run on the worker thread: give it time in the loading phases.
+        if (phase() <= 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Frames while `mode` is shown, until `until` ms.
     void run_to(int mode, uint32_t until)
@@ -150,6 +151,7 @@ struct ExtrasMenu : MenuScreens {
         for (int i = 0; i < 16; ++i) put_item(extras(), 8, 8 + i, 20 + 40 * i, 100, 30, 30);
         put_item(extras(), 8, 24, 600, 440, 30, 30);
         mode_change_now(modes, MODE_TITLE);
+        game_set_play_from_extras(0);
     }
     void open()
     {
@@ -202,8 +204,13 @@ TEST_F(ExtrasMenu, EachActionLeadsWhereItSays)
         open();
         play(MODE_EXTRAS, click_at(entry_x(3), 110));
         EXPECT_EQ(current(), c.mode);
-        if (c.mode == MODE_EXTRAS) EXPECT_EQ(phase(), 2);
-        if (c.var >= 0) EXPECT_EQ(savegame_var_get(c.var), c.value);
+        if (c.mode == MODE_EXTRAS) {
+            EXPECT_EQ(phase(), 2);
+        }
+        if (c.var >= 0) {
+            EXPECT_EQ(savegame_var_get(c.var), c.value);
+        }
+        EXPECT_EQ(game_is_play_from_extras(), c.code == 2 ? 1 : 0);
     }
 }
 
@@ -313,6 +320,7 @@ struct ChapterSelect : MenuScreens {
             for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
         }
         savegame_var_set(2040, -5);
+        game_set_call_argument(-1);
     }
     void open()
     {
@@ -383,6 +391,7 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     const int slot_a = chapter_page_picture_slot(0), slot_b = chapter_page_picture_slot(1);
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 0), 0);  // the current page's button
     play(MODE_CHAPTER, click_at(75, 35));                 // page button 1
+    ASSERT_TRUE(settle(MODE_CHAPTER, 3));
     EXPECT_EQ(chapter_page(), 1);
     EXPECT_EQ(chapter_page_picture(0), 5);
     EXPECT_EQ(chapter_page_picture_slot(0), slot_a);
@@ -392,6 +401,7 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 17), 1);
     // Page keys stop at the last page.
     play(MODE_CHAPTER, "100 key NEXT down\n+40 key NEXT up\n+200 key NEXT down\n+40 key NEXT up\n");
+    ASSERT_TRUE(settle(MODE_CHAPTER, 3));
     EXPECT_EQ(chapter_page(), 2);
     EXPECT_EQ(chapter_page_picture(0), -1);
     play(MODE_CHAPTER, "100 key ESCAPE down\n+40 key ESCAPE up\n");
@@ -399,6 +409,23 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     // The next opening shows the page shown last.
     open();
     EXPECT_EQ(chapter_page(), 2);
+}
+
+TEST_F(ChapterSelect, CallArgumentPicksTheFirstPage)
+{
+    for (int i = 0; i < 3; ++i) chapter_entry(i, 1, i);
+    // Past the last page (or none given) the page shown last time comes back.
+    struct Case {
+        int argument, page;
+    } cases[] = {{2, 2}, {9, 2}, {-1, 2}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        game_set_call_argument(c.argument);
+        open();
+        EXPECT_EQ(chapter_page(), c.page);
+        play(MODE_CHAPTER, "100 key ESCAPE down\n+40 key ESCAPE up\n");
+        ASSERT_EQ(current(), MODE_GAME);
+    }
 }
 
 TEST_F(ChapterSelect, ConfirmationAsksFirst)
@@ -536,13 +563,17 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
         cfg_put_int(manual(), 4116, 1);
         savegame_var_set(2040, c.value);
         mode_change_now(modes, c.from);
-        if (c.from == MODE_TITLE) ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background
+        if (c.from == MODE_TITLE) {
+            ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background
+        }
         mode_request(modes, MODE_MANUAL, 0);
         EXPECT_EQ(manual_keeps_title_screen(), 1);
         enter(MODE_MANUAL);
         ASSERT_TRUE(input_phase());
         EXPECT_EQ(manual_underlay(), c.underlay);
-        if (c.from == MODE_TITLE) EXPECT_TRUE(gx_texture_exists(600));
+        if (c.from == MODE_TITLE) {
+            EXPECT_TRUE(gx_texture_exists(600));
+        }
         EXPECT_TRUE(close_enabled());
         play(MODE_MANUAL, click_at(615, 455));
         EXPECT_EQ(current(), c.from);

@@ -20,6 +20,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/extras_screen.h"
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/gallery_internal.h"
 #include "Classes/mode/screen_kit.h"
@@ -569,6 +570,30 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
     put(48, 31);
     open_and_settle();
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 50), 0);
+}
+
+TEST_F(Gallery, ExtrasMenuOpensTheGalleryAndBackReturnsThere)
+{
+    mode_register(modes, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
+    uint8_t* x = cfg_data()->extras.bytes;
+    HIT_AREA* entry = reinterpret_cast<HIT_AREA*>(x + 8 + 156 * EXTRAS_ITEM_ENTRY);
+    entry->x = entry->rect_a.x = 20;
+    entry->y = entry->rect_a.y = 40;
+    entry->w = entry->rect_a.w = entry->h = entry->rect_a.h = 30;
+    cfg_put_int(x, 4128, -1);
+    cfg_put_int(x, 4136, MODE_GALLERY);  // entry 0 opens the gallery
+    syssave_flag_set(EXTRAS_FLAG_FIRST, 1);
+    mode_change_now(modes, kHome);
+    mode_change_now(modes, MODE_EXTRAS);
+    for (int i = 0; i < 2000 && mode_get_phase(modes) != 2; ++i) frame();
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    const std::string s = "0 move 35 55\n+40 button left down\n+40 button left up\n";
+    ASSERT_EQ(platform::input_script_set_text(s.c_str()), 0);
+    for (int i = 0; i < 200 && mode_manager_current(modes) != MODE_GALLERY; ++i) frame();
+    ASSERT_EQ(mode_manager_current(modes), MODE_GALLERY);
+    settle(CG_PHASE_INPUT);
+    click_item(CG_ITEM_BACK, CG_PHASE_INPUT);
+    EXPECT_EQ(mode_manager_current(modes), MODE_EXTRAS);
 }
 
 TEST_F(Gallery, MusicPlaysOnOnlyIntoAScreenThatSharesIt)

@@ -30,12 +30,14 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/text_screen_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/bitmap_font_fixture.h"
 #include "tests/support/test_support.h"
@@ -74,20 +76,6 @@ std::string click(int item, int after_ms = 100)
 
 std::string name() { return msgwin_vars()->strings[kString]; }
 
-// Dialog button c at (-200 + 110 c, 50) from the window centre, 100 x 40: button 0 covers (120-220, 290-330).
-void put_dialog_buttons()
-{
-    uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-    cfg_put_int(l, 636, -1);
-    cfg_put_int(l, 640, -1);
-    for (int c = 0; c < 4; ++c) {
-        cfg_put_int(l, 728 + 4 * c, -200 + 110 * c);
-        cfg_put_int(l, 744 + 4 * c, 50);
-        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-        for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
-    }
-}
-
 struct NameEntry : testing::Test {
     testsupport::TempDir dir;
     CMODE_MANAGER* modes = nullptr;
@@ -96,22 +84,10 @@ struct NameEntry : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
-        std::filesystem::create_directories(dir.path() + "/base");
-        save_test_config(dir.path() + "/save");
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(640, 480, 640, 480);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        gxfont_clear();
-        ASSERT_EQ(gxfont_cache_create(), 0);
         // Font entry 0: ASCII and the symbol and kana rows (so no kanji), 8 x 8 cells.
-        const std::vector<uint8_t> font =
-            testsupport::stored_bitmap_font(8, 8, 0x1 | 0x4, 95 + 894, [](int, int x, int) { return x < 6 ? 255 : 0; });
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/font.dat",
-                                            testsupport::raw_archive({std::string(font.begin(), font.end())})));
+        text_screen_test_start(dir.path(), 640, 480,
+                               {testsupport::stored_bitmap_font(8, 8, 0x1 | 0x4, 95 + 894,
+                                                                [](int, int x, int) { return x < 6 ? 255 : 0; })});
         put_item(0, 100, 40, 20, 20);
         for (int c = 0; c < 90; ++c) put_item(1 + c, 20 + (c % 15) * 40, 100 + (c / 15) * 40, 30, 30);
         for (int p = 0; p < 3; ++p) put_item(91 + p, 20 + 60 * p, 360, 50, 30);
@@ -135,7 +111,7 @@ struct NameEntry : testing::Test {
         cfg_put_int(ne(), 20048, -1);   // no confirmation sound
         for (int i = 0; i < 8; ++i) cfg_put_int(ne(), 19948 + 12 * i + 8, -1);
         for (int row = 514; row <= 521; ++row) cfg_put_text(row, 0, ("Row " + std::to_string(row)).c_str());
-        put_dialog_buttons();
+        screens_test_dialog_buttons();
         workbuf_alloc(workbuf_a(), 2048);
         syssave_reset();
         savegame_reset();
@@ -153,21 +129,9 @@ struct NameEntry : testing::Test {
     {
         dlg_end();
         textinput_destroy();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        gxfont_cache_destroy();
-        gx_shutdown();
+        text_screen_test_stop(modes, &worker);
     }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     void run_for(uint32_t ms)
     {
         const uint32_t until = t + ms;
@@ -208,6 +172,25 @@ TEST_F(NameEntry, GridClicksEnterANameThatOkWrites)
     run_for(3000);
     EXPECT_EQ(mode_manager_current(modes), kHome);
     EXPECT_EQ(name(), std::string(kLetters[1]) + kLetters[2]);
+}
+
+TEST_F(NameEntry, GridAndNameAreDrawnAndTheHoveredCellIsRecolouredWhileDrawn)
+{
+    const uint8_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
+    std::memcpy(ne() + 19892, red, 3);
+    std::memcpy(ne() + 19896, green, 3);
+    open(NAME_KIND_GRID, (std::string(kLetters[0]) + kLetters[1]).c_str());
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    play("+20 move 65 105\n");  // over cell 1
+    run_for(400);
+    const uint32_t* screen = g2d_get_pixels(gx_g2d(), GX_SLOT_SCREEN);
+    auto pixel = [&](int x, int y) { return screen[size_t(y) * 640 + x] & 0xffffff; };
+    EXPECT_EQ(pixel(101, 41), 0xff0000u);  // the name: A at item 0, B one cell width to the right
+    EXPECT_EQ(pixel(121, 41), 0xff0000u);
+    EXPECT_EQ(pixel(141, 41), 0u);
+    EXPECT_EQ(pixel(21, 101), 0xff0000u);  // cell 0
+    EXPECT_EQ(pixel(61, 101), 0x00ff00u);  // cell 1, hovered
+    EXPECT_EQ(g2d_get_pixels(gx_g2d(), 601)[0] & 0xffffff, 0xff0000u);  // and back in the cell colour after
 }
 
 TEST_F(NameEntry, CharacterLimitAndBackspace)
@@ -432,6 +415,32 @@ TEST_F(NameEntryBoxes, CharacterTheFontCannotDrawIsRefusedAfterEnter)
     EXPECT_EQ(mode_get_phase(modes), 4);
     ASSERT_EQ(dlg_get_phase(), 1);
     EXPECT_STREQ(dlg_line(0), "Row 520");
+}
+
+TEST_F(NameEntryBoxes, FieldTextureGrowsForWideTextAndTheCaretFollowsTheText)
+{
+    // Font entry 1: ASCII whose glyphs advance 20 pixels, so 64 letters are 1,280 pixels wide.
+    const auto square = [](int, int, int) { return 255; };
+    text_screen_write_fonts(dir.path(), {testsupport::stored_bitmap_font(8, 8, 0x1, 95, square),
+                                         testsupport::stored_bitmap_font(8, 8, 0x1, 95, square, [](int) { return 20; })});
+    savegame_var_set(2045, 1);
+    savegame_var_set(2041, 32);
+    open(NAME_KIND_ONE_BOX, "");
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    int32_t w = 0, h = 0;
+    int x = -1, y = -1;
+    // An empty field: the texture exists and the caret stands at the start.
+    ASSERT_EQ(gx_texture_size(textfield_text_slot(0), &w, &h), 0);
+    EXPECT_EQ(w, 1024);
+    textinput_get_position(textinput_global(), &x, &y);
+    EXPECT_EQ(x, 0);
+    focus(0);
+    type(std::u16string(64, u'a'));
+    ASSERT_EQ(gx_texture_size(textfield_text_slot(0), &w, &h), 0);
+    EXPECT_EQ(textfield_get(0)->width, 64 * 20);
+    EXPECT_GE(w, 64 * 20);
+    textinput_get_position(textinput_global(), &x, &y);
+    EXPECT_EQ(x, 64 * 20);
 }
 
 TEST_F(NameEntryBoxes, LongTextShowsItsTailFromACharacterBoundary)

@@ -3,11 +3,14 @@
 // screens registered and the game layer's main loop marked running.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/config.h"
+#include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
@@ -70,4 +73,20 @@ inline void screens_test_load_scripts(const std::string& base_dir, const std::ve
     app_game_init();
     ASSERT_EQ(script_load_all(), 0);
     app_new_game();
+}
+
+// The message dialog's buttons in the system layout: button c at (-200 + 110 c, 50) from the window centre,
+// 100 x 40 (in a 640 x 480 window button 0 covers (120-220, 290-330)).
+inline void screens_test_dialog_buttons()
+{
+    uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
+    auto put = [l](int offset, int32_t v) { std::memcpy(l + offset, &v, 4); };
+    put(636, -1);
+    put(640, -1);
+    for (int c = 0; c < 4; ++c) {
+        put(728 + 4 * c, -200 + 110 * c);
+        put(744 + 4 * c, 50);
+        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
+        for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
+    }
 }

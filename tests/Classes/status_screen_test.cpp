@@ -30,6 +30,7 @@
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/text_screen_fixture.h"
 #include "tests/support/bitmap_font_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -61,21 +62,8 @@ struct Status : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
-        std::filesystem::create_directories(dir.path() + "/base");
-        save_test_config(dir.path() + "/save");
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(160, 120, 160, 120);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 160, 120, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        gxfont_clear();
-        ASSERT_EQ(gxfont_cache_create(), 0);
-        const std::vector<uint8_t> font =
-            testsupport::stored_bitmap_font(8, 8, 0x1, 95, [](int, int, int) { return 255; });
-        ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/font.dat",
-                                            testsupport::raw_archive({std::string(font.begin(), font.end())})));
+        text_screen_test_start(dir.path(), 160, 120,
+                               {testsupport::stored_bitmap_font(8, 8, 0x1, 95, [](int, int, int) { return 255; })});
         for (int k = 0; k < STATUS_TEXTS; ++k) st()[15540 + 16 * k] = 0xFF;
         cfg_put_int(st(), 4, kBase);
         cfg_put_int(st(), 16676, 1);   // a music list of one entry: none
@@ -103,21 +91,9 @@ struct Status : testing::Test {
     }
     void TearDown() override
     {
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        gxfont_cache_destroy();
-        gx_shutdown();
+        text_screen_test_stop(modes, &worker);
     }
-    void frame()
-    {
-        t += 16;
-        g_now = t;
-        clock_fake_set(kStart + t);
-        mode_manager_run(modes);
-        if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     // Runs while the status screen is shown and its phase is `phase`.
     void run_while_phase(int phase)
     {
@@ -158,9 +134,16 @@ TEST_F(Status, LinesShowTheGameVariables)
         if (lines[k].kind >= 0) put_record(k, lines[k].kind);
         savegame_var_set(kBase + k, lines[k].value);
     }
+    HIT_AREA* first = reinterpret_cast<HIT_AREA*>(st() + 12) + STATUS_ITEM_TEXT;
+    first->x = 10;  // the first placement puts the picture rectangle there
+    first->y = 50;
     call();
     run_while_phase(0);
     ASSERT_EQ(mode_manager_quit_code(modes), 0);
+    run_while_phase(1);
+    frame();
+    EXPECT_EQ(pixel(12, 52), 0xffffffu);  // the first line, drawn in white at its item
+    EXPECT_EQ(pixel(12, 70), 0u);
     char text[128];
     for (int k = 0; k < (int)std::size(lines); ++k) {
         EXPECT_STREQ(status_item_text(k, text, sizeof text), lines[k].shown) << "record " << k;
