@@ -42,12 +42,6 @@ CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_cg()->bytes + ITEMS_OFFSET); }
 
-int screen_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
-
 int per_page() { return std::clamp(cg_int(12184), 1, CG_MAX_PER_PAGE); }
 int per_row() { return std::clamp(cg_int(12188), 1, CG_MAX_PER_PAGE); }
 int page_style() { return cg_int(8); }
@@ -206,8 +200,7 @@ void fade_music(int units)
 
 void loaded()
 {
-    const uint8_t* c = cfg_get_system()->fade_rgba;
-    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+    screen_fade_colour_from_config();
     load_group_background();
     hit_set_all_enabled(list(), 0);
     play_music(modes() ? mode_manager_previous(modes()) : -1);
@@ -256,7 +249,7 @@ void back()
         g.param = 0;
     }
     // A caller that is no screen (a damaged start) goes back to the title, or to the game.
-    if (!screen_exists(g.target)) g.target = screen_exists(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
+    if (!screen_mode_exists(g.target)) g.target = screen_mode_exists(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
     sysse_play2();
     leave();
 }
@@ -439,19 +432,11 @@ void update_help(int item)
 
 // ---- drawing ----
 
-void draw_look(int slot, int item, int look, int dx, int alpha)
-{
-    const HIT_AREA* e = hit_entry(list(), item);
-    if (!e || look < 0 || look > 3) return;
-    const HIT_SOURCE_RECT& r = e->looks[look];
-    screen_draw_part(slot, e->rect_a.x + dx, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
-}
-
 void draw_button(int slot, int item, int hovered)
 {
     CHIT_AREA_LIST* l = list();
     const int look = !hit_is_enabled(l, item) ? 2 : hovered == item ? 1 : 0;
-    draw_look(slot, item, look, 0, 0);
+    screen_draw_item_look(slot, item, look, 0);
 }
 
 void draw_tabs(int hovered)
@@ -462,7 +447,7 @@ void draw_tabs(int hovered)
         int look = 0;
         if (cg_int(4) == 1) look = hovered == CG_ITEM_TAB + i ? 1 : i == g.group ? 2 : 0;
         else look = i == g.group ? 1 : 0;
-        draw_look(CG_SLOT_TABS, CG_ITEM_TAB + i, look, 0, 0);
+        screen_draw_item_look(CG_SLOT_TABS, CG_ITEM_TAB + i, look, 0);
     }
 }
 
@@ -472,7 +457,7 @@ void draw_page_controls(int hovered)
     if (style == 1) {
         for (int i = 0; i < std::min(cg_page_count(), 8); ++i) {
             const int item = CG_ITEM_PAGE + i;
-            draw_look(CG_SLOT_PAGE_CONTROLS, item, i == g.page ? 2 : hovered == item ? 1 : 0, 0, 0);
+            screen_draw_item_look(CG_SLOT_PAGE_CONTROLS, item, i == g.page ? 2 : hovered == item ? 1 : 0, 0);
         }
         return;
     }
@@ -613,7 +598,7 @@ void cg_update_page_buttons()
     }
     // Jump buttons lead only to screens the program has.
     for (int i = 0; i < 5; ++i)
-        if (cg_int(24 + 4 * i) && screen_exists(cg_int(48 + 4 * i))) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
+        if (cg_int(24 + 4 * i) && screen_mode_exists(cg_int(48 + 4 * i))) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
 }
 
 void cg_draw_page(int hovered)
@@ -635,7 +620,7 @@ void cg_draw_page(int hovered)
     for (int i = 0; i < 16; ++i) {
         const HIT_AREA* e = hit_entry(list(), CG_ITEM_DECORATION + i);
         if (e && (e->user_word[0] == g.group || e->user_word[0] == -1))
-            draw_look(CG_SLOT_DECORATIONS, CG_ITEM_DECORATION + i, 0, 0, 0);
+            screen_draw_item_look(CG_SLOT_DECORATIONS, CG_ITEM_DECORATION + i, 0, 0);
     }
     if (const HIT_AREA* e = hit_entry(list(), CG_ITEM_BACK))
         screen_draw_slot(hovered == CG_ITEM_BACK ? CG_SLOT_BACK_HOVER : CG_SLOT_BACK, e->rect_a.x, e->rect_a.y,
@@ -660,8 +645,7 @@ void cg_fade_in_after_movie()
 
 void cg_layer_reset()
 {
-    const uint8_t* c = cfg_get_system()->fade_rgba;
-    fx_layer4_set_colour(c[0], c[1], c[2], c[3]);
+    screen_fade_colour_from_config();
     g.fill_set = 0;
 }
 

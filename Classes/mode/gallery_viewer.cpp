@@ -304,13 +304,8 @@ void draw_controls(int hovered)
         screen_draw_part(CG_SLOT_VAR_DIGITS, x + w, y, (n % 10) * w, 0, w, sh, 0);
     }
     CHIT_AREA_LIST* l = list();
-    for (int i = CG_ITEM_PREV; i <= CG_ITEM_CLOSE; ++i) {
-        const HIT_AREA* e = hit_entry(l, i);
-        if (!e) continue;
-        const int look = !hit_is_enabled(l, i) ? 2 : hovered == i ? 1 : 0;
-        const HIT_SOURCE_RECT& r = e->looks[look];
-        screen_draw_part(CG_SLOT_BUTTONS, e->rect_a.x, e->rect_a.y, r.x, r.y, r.w, r.h, 0);
-    }
+    for (int i = CG_ITEM_PREV; i <= CG_ITEM_CLOSE; ++i)
+        screen_draw_item_look(CG_SLOT_BUTTONS, i, !hit_is_enabled(l, i) ? 2 : hovered == i ? 1 : 0, 0);
 }
 
 }  // namespace
