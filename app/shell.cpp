@@ -23,8 +23,10 @@
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_sound.h"
 #include "Classes/script/script_timer.h"
+#include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/title_screen.h"
 #include "engine/base/display.h"
 #include "engine/base/file.h"
 #include "engine/base/frame_timer.h"
@@ -379,7 +381,7 @@ int app_frame()
     const uint64_t presented = std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1;
     dump_frame(presented);
     screenshot_process();
-    sound_update_all(screen_frame_delta());
+    sound_update_all(screen_frame_delta() + options_get_scaled_level());
     if (quit) msg_send(s.window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -403,7 +405,10 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         s.window_active = active;
         if (!s.main_loop_running) return 0;
         const APP_SETTINGS* settings = syssave_get_settings1();
-        if (settings && settings->run_in_background) return 0;  // the game goes on behind other windows
+        if (settings && settings->run_in_background) {  // the game goes on behind other windows
+            if (active) app_on_activate_title();
+            return 0;
+        }
         if (active && s.frames_running != 1) {
             app_on_activate();
             s.frames_running = 1;
@@ -456,6 +461,12 @@ void app_on_activate()
     game_movie_resume();
     script_timer_pause(1);
     if (s.frame_timer) frame_timer_reset(s.frame_timer, 0.0f);
+    app_on_activate_title();
+}
+
+void app_on_activate_title()
+{
+    if (g_state.modes && mode_manager_current(g_state.modes) == MODE_TITLE) title_on_activate();
 }
 
 void app_on_deactivate()

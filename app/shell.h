@@ -42,6 +42,8 @@ int app_startup_post_window();
 int app_frame();
 intptr_t app_wnd_proc(platform::WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void app_on_activate();
+// The title's part of an activation (also when the game runs on behind other windows).
+void app_on_activate_title();
 void app_on_deactivate();
 int app_on_close_request();
 void app_on_char(uint32_t ch);

@@ -190,7 +190,7 @@ int cfg_load(int language, int keep_old)
 CONFIG_DATA* cfg_data() { return &g_config; }
 const SYSTEM_CONFIG* cfg_get_system() { return &g_config.system; }
 SYSTEM_CONFIG* cfg_get_system_rw() { return &g_config.system; }
-const TITLE_CONFIG* cfg_get_title() { return &g_config.title; }
+TITLE_CONFIG* cfg_get_title() { return &g_config.title; }
 GAME_CONFIG* cfg_get_game() { return &g_config.game; }
 const uint8_t* cfg_get_game_sub() { return g_config.game.bytes + CFG_GAME_SUB; }
 SAVELOAD_CONFIG* cfg_get_saveload() { return &g_config.saveload; }

@@ -215,7 +215,7 @@ int cfg_load_entries(const uint8_t* const entries[CFG_TABLE_COUNT], const uint32
 CONFIG_DATA* cfg_data();
 const SYSTEM_CONFIG* cfg_get_system();
 SYSTEM_CONFIG* cfg_get_system_rw();  // the image-cache switch is cleared at run time
-const TITLE_CONFIG* cfg_get_title();
+TITLE_CONFIG* cfg_get_title();
 GAME_CONFIG* cfg_get_game();
 const uint8_t* cfg_get_game_sub();
 SAVELOAD_CONFIG* cfg_get_saveload();

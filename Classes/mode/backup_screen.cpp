@@ -46,7 +46,6 @@ enum : int {
 
 enum : int {
     SLOT_INFO = 601,
-    SLOT_SPARE = 602,
     SLOT_BUTTONS = 603,
     SLOT_DECORATIONS = 604,
     SLOT_BACK = 605,
@@ -507,7 +506,6 @@ void Backup_Exit()
     if ((phase == PHASE_BACKUP || phase == PHASE_RESTORE) && !g.job_done && w)
         while (thread_poll_job(w) == 2) clock_sleep_ms(1);
     if (dlg_get_phase() != 0) dlg_end();
-    gx_free_texture(SLOT_SPARE);
     menu_screen_exit(&g.screen);
     free_buffer();
 }

@@ -13,16 +13,13 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/menu_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/shared_background.h"
 #include "engine/base/mode_manager.h"
-
-// The music room takes its layout variant through this; while it is not linked in the reference stays
-// unresolved and the choice only switches.
-void music_set_variant(int variant) __attribute__((weak));
 
 namespace {
 
@@ -153,7 +150,7 @@ void extras_activate(int entry)
         break;
     case 6:
         if (!screen_mode_exists(MODE_MUSIC)) break;
-        if (music_set_variant) music_set_variant(argument);
+        music_set_variant(argument);
         leave_to(MODE_MUSIC);
         break;
     case 7:

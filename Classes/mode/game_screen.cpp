@@ -20,6 +20,7 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -653,14 +654,16 @@ void Game_Main()
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
     if (phase >= 0 && phase <= 2 && vm && !loading) {
         if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
-        msgwin_update(item, delta);
+        // The display page's level speeds the step up.
+        const float step = delta + options_get_scaled_level();
+        msgwin_update(item, step);
         help_update(delta);
         g_pushed = 0;
         syssave_set_dirty(0);
         int word = 0;
         const int interrupt = g_interrupt;
         g_interrupt = 0;
-        const int r = vm_run_frame(vm, delta, msgwin_skip_on(), interrupt, &word);
+        const int r = vm_run_frame(vm, step, msgwin_skip_on(), interrupt, &word);
         if (syssave_is_dirty()) syssave_write();
         if (r != 2) {
             game_on_script_end(r == 1 ? 1 : 0);
@@ -776,7 +779,8 @@ void game_draw(float delta, int item, int form)
     }
     if (phase == 0 || phase == 1 || phase == 7) help_draw();
     if (phase == 7 && dlg_get_phase() == 1) dlg_draw();
-    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade) fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
+    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade && !options_get_system_menu_flag())
+        fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
     if (form == 0) gx_reset_viewport();
 }
 

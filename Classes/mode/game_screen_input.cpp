@@ -15,6 +15,7 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -339,8 +340,9 @@ int game_open_load()
 
 int game_open_options(int from_menu, int page)
 {
-    (void)page;
     if (!screen_registered(4)) return 0;
+    options_set_system_menu_flag(from_menu);
+    options_set_start_page(page);
     if (from_menu) play_entry(game_int(27668));
     else sysse_play1();
     return switch_to(4);
@@ -364,14 +366,18 @@ int game_open_log()
 int game_go_title()
 {
     if (!screen_registered(MODE_TITLE)) return 0;
+    // The game fades out; its exit resets it for the title. During a replay the title button ends the
+    // replay and goes back where the replay was started.
     if (!replay_running()) {
         syssave_write();
-        return switch_to(MODE_TITLE);
+        game_fade_out_to(MODE_TITLE);
+        return 1;
     }
-    // During a replay the title button ends the replay.
     SCENE_REPLAY_REQUEST r;
     scene_get_replay_request(&r);
-    return switch_to(r.return_mode);
+    if (!screen_registered(r.return_mode)) return 0;
+    game_fade_out_to(r.return_mode);
+    return 1;
 }
 
 int game_confirm_title()
@@ -843,6 +849,7 @@ void game_input_bind(GAME_INPUT_HOOKS* hooks)
     hooks->sysmenu_is_enabled = sysmenu_is_enabled;
     hooks->sysmenu_click = bind_click;
     hooks->pointer_fade_retarget = fade_retarget;
+    hooks->options_refresh = options_refresh_on_input;
     hooks->layout_variant = layout_variant;
     GAME_INSTRUCTION_LINKS* il = game_instruction_links();
     il->sysmenu_is_enabled = sysmenu_is_enabled;

@@ -114,11 +114,11 @@ int load_job(void*)
     for (int j = 0; j < g.map.count; ++j) {
         const MAP_DESTINATION& d = g.map.destinations[j];
         const int slot = SLOT_DESTINATION + 5 * j;
-        if (d.style >= 0) {
+        if (d.style >= 0 && M(3052) >= 0) {
             screen_load_picture(ARCHIVE_KIND_UI, slot, M(3052) + 2 * d.style);
             screen_load_picture(ARCHIVE_KIND_UI, slot + 1, M(3052) + 2 * d.style + 1);
         }
-        if (d.name_style >= 0 && d.name_style < NAME_PLACEMENTS)
+        if (d.name_style >= 0 && d.name_style < NAME_PLACEMENTS && M(3056) >= 0)
             for (int n = 0; n < 3; ++n) screen_load_picture(ARCHIVE_KIND_UI, slot + 2 + n, M(3056) + 3 * d.name_style + n);
     }
     if (M(3060) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DATE, M(3060));

@@ -62,6 +62,7 @@ struct ROOM {
     int32_t last_hover;  // for the hover sound
     int32_t pulse_item;  // the item the hover pulse runs for
     int32_t saved_switch, saved_volume;
+    int32_t mute_present, drag_bound;  // of the layout the room opened with (a jump may change the variant)
     CSLIDER slider;
     DRAG_AREA drag;
     TWEEN_SEQUENCE seq[SEQ_COUNT];
@@ -868,24 +869,28 @@ void Music_Init()
     sound_apply_volumes();
 
     // The loader reads nothing of the state above but the variant and the layout.
+    menu_screen_set_black_layer([](int strength) { fx_layer4_draw(0, strength); });
+    menu_screen_set_input_ready(screen_idle_after_resume);
     menu_screen_init(&g_screen);
     slider_construct(&g.slider);
     if (M(8)) slider_init(&g.slider, list(), MUSIC_ITEM_VOLUME_TRACK, MUSIC_ITEM_VOLUME_KNOB, 0, volume());
-    if (style() == 2) drag_area_init(&g.drag);
+    g.drag_bound = style() == 2;
+    if (g.drag_bound) drag_area_init(&g.drag);
+    g.mute_present = M(24) != 0;
 }
 
 void Music_Main() { menu_screen_main(&g_screen); }
 
 void Music_Exit()
 {
-    if (M(24)) sound_mute_by_group(0, 0);
+    if (g.mute_present) sound_mute_by_group(0, 0);
     if (USER_SETTINGS* u = syssave_get_settings2()) {
         u->sound_switch[0] = g.saved_switch;
         u->volume[0] = g.saved_volume;
     }
     sound_apply_volumes();
     sound_stop_channel(0);
-    if (style() == 2) {
+    if (g.drag_bound) {
         drag_slot_reset(0);
         drag_slot_bind(0, nullptr, 0);
     }

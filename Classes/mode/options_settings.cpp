@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_sound.h"
@@ -13,6 +14,10 @@ namespace {
 
 // Options table: the auto-delay base handed with the player's auto speed.
 constexpr size_t OPTIONS_AUTO_BASE = 92120;
+constexpr size_t OPTIONS_APP_DEFAULTS = 60, OPTIONS_USER_DEFAULTS = 360;
+constexpr size_t OPTIONS_COLOUR_WIDGET = 92096;
+constexpr size_t OPTIONS_LEVEL_SLIDER = 89384;
+constexpr int GAME_FLAG_LEVEL = 2039;
 
 int32_t options_int(size_t offset)
 {
@@ -48,4 +53,31 @@ void options_copy_default_bytes()
 {
     const OPTIONS_CONFIG* o = cfg_get_options();
     if (o) std::memcpy(syssave_get_settings2()->pad_buttons, o->bytes + 724, 4);
+}
+
+void options_load_default_settings()
+{
+    const OPTIONS_CONFIG* o = cfg_get_options();
+    APP_SETTINGS* app = syssave_get_settings1();
+    USER_SETTINGS* user = syssave_get_settings2();
+    std::memcpy(app, o->bytes + OPTIONS_APP_DEFAULTS, sizeof *app);
+    std::memcpy(user, o->bytes + OPTIONS_USER_DEFAULTS, sizeof *user);
+    user->version = 6;
+}
+
+int options_get_font_colour_choice()
+{
+    const USER_SETTINGS* u = syssave_get_settings2();
+    const int v = u->options4[2];
+    switch (options_int(OPTIONS_COLOUR_WIDGET)) {
+    case 2: return v < 28 ? v : -1;  // a damaged save names no colour of the table
+    case 1: return v == 0 ? 0 : -1;
+    default: return -1;
+    }
+}
+
+float options_get_scaled_level()
+{
+    if (!options_int(OPTIONS_LEVEL_SLIDER) || !savegame_flag_get(GAME_FLAG_LEVEL)) return 0.0f;
+    return float(clamp_percent(syssave_get_settings2()->level)) / 100.0f * 7.0f;
 }

@@ -14,6 +14,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/msglog_screen.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -75,7 +76,6 @@ struct SCENE_STATE {
 SCENE_STATE g = {0, 0, -1, 0, 0, 0, {}, {}, {}, {MODE_TITLE, 0, 0}, 0, {-1, 0, 0}, 0, 0, -1, -1, -1, -1, -1,
                  0, 0, 0, {}, {}, {}};
 SCENE_REPLAY_REQUEST g_replay = {-1, -1, MODE_SCENE};
-SCENE_LINKS g_links{};
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -83,12 +83,6 @@ CMODE_MANAGER* modes() { return screen_links()->modes; }
 SCENE_CONFIG* table(int variant) { return cfg_get_system() ? cfg_get_scene(variant) : nullptr; }
 int T(int offset) { return table(g.variant) ? table_i32(table(g.variant), offset) : 0; }
 int TV(int variant, int offset) { return table(variant) ? table_i32(table(variant), offset) : 0; }
-
-int mode_exists(int mode)
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
-}
 
 int per_page() { return std::clamp(T(11772), 1, SCENE_MAX_PER_PAGE); }
 
@@ -317,7 +311,7 @@ void enable_items()
     for (int k = 0; k < 5; ++k) {
         const int mode = T(40 + 4 * k), arg = T(60 + 4 * k);
         const bool self = mode == MODE_SCENE && (arg == 1 ? 1 : 0) == g.variant;
-        hit_set_enabled(l, SCENE_ITEM_ACTION + k, T(20 + 4 * k) != 0 && !self && mode_exists(mode));
+        hit_set_enabled(l, SCENE_ITEM_ACTION + k, T(20 + 4 * k) != 0 && !self && screen_registered(mode));
     }
     hit_set_enabled(l, SCENE_ITEM_BACK, 1);
 }
@@ -344,8 +338,8 @@ TARGET back_target()
 {
     if (T(80)) return {MODE_TITLE, 0, 0};
     TARGET t = g.ret;
-    if (!mode_exists(t.mode) || t.mode == MODE_BOOT || t.mode == MODE_SCENE || (t.mode == MODE_GAME && g.replayed))
-        t = {MODE_TITLE, 0, 0};
+    const bool gone = t.mode == MODE_GAME && g.replayed;
+    if (!screen_registered(t.mode) || t.mode == MODE_BOOT || t.mode == MODE_SCENE || gone) t = {MODE_TITLE, 0, 0};
     return t;
 }
 
@@ -364,7 +358,7 @@ void leave_done()
         mode_return_to_game(MODE_SCENE);
         return;
     }
-    if (g.leave.mode == MODE_MUSIC && g_links.music_set_variant) g_links.music_set_variant(g.leave.argument);
+    if (g.leave.mode == MODE_MUSIC) music_set_variant(g.leave.argument);
     if (g.leave.mode == MODE_SCENE) g.next_variant = g.leave.argument == 1 ? 1 : 0;
     if (g.leave.mode == MODE_TITLE || g.leave.mode == MODE_EXTRAS) g.ret_remembered = 0;
     mode_request(m, g.leave.mode, g.leave.keep);
@@ -413,7 +407,7 @@ void pick_scene(int p)
 void pick_action(int k)
 {
     const int mode = T(40 + 4 * k);
-    if (!mode_exists(mode)) return;
+    if (!screen_registered(mode)) return;
     sysse_play1();
     int keep = 1;
     if (mode == MODE_OPTIONS || g.previous == MODE_EXTRAS) keep = g.ret.keep;
@@ -426,31 +420,30 @@ void go_back()
     leave(back_target());
 }
 
-// Style 2: a horizontal drag over the screen moves between categories.
+// Style 2: a horizontal drag of more than 15 % of the window width moves to the next category (leftwards)
+// or the previous one (rightwards), once per drag. 1 when it changed the category this frame.
 int drag_step()
 {
     if (T(4) != 2 || g.categories < 2) return 0;
+    if (!game_input_mouse_left_test()) {
+        g.drag_active = 0;
+        return 0;
+    }
     int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 0);
-    if (game_input_mouse_left_test() && !g.drag_active) {
+    pointer_get_pos(&x, &y, 1);
+    if (!g.drag_active) {
         g.drag_active = 1;
         g.drag_x = x;
         g.drag_changed = 0;
-    }
-    if (!g.drag_active) return 0;
-    if (game_input_mouse_left_test() || pointer_button_down()) {
-        int ww, wh;
-        screen_window_size(&ww, &wh);
-        const int dx = x - g.drag_x, threshold = std::max(1, ww * 15 / 100);
-        if (!g.drag_changed && (dx <= -threshold || dx >= threshold)) {
-            const int before = g.category;
-            step_category(dx < 0 ? 1 : -1);
-            g.drag_changed = g.category != before;
-            return g.drag_changed;
-        }
         return 0;
     }
-    g.drag_active = 0;
+    int ww, wh;
+    screen_window_size(&ww, &wh);
+    const int dx = x - g.drag_x, threshold = std::max(1, ww * 15 / 100);
+    if (g.drag_changed || (dx > -threshold && dx < threshold)) return 0;
+    const int before = g.category;
+    step_category(dx < 0 ? 1 : -1);
+    g.drag_changed = g.category != before;
     return g.drag_changed;
 }
 
@@ -709,7 +702,7 @@ int open_from_script(int id)
 {
     CMODE_MANAGER* m = modes();
     // A replayed scene that unlocks itself does not open the list over the replay: the replay's end does.
-    if (!mode_exists(MODE_SCENE) || !m || g_replay.index >= 0) return 0;
+    if (!screen_registered(MODE_SCENE) || !m || g_replay.index >= 0) return 0;
     scene_set_reopen_scene(id);
     game_prepare_called_mode(MODE_SCENE);
     return mode_call(m, MODE_SCENE) == 0 ? 2 : 0;
@@ -887,8 +880,6 @@ int scene_current_category() { return g.category; }
 int scene_current_page() { return g.page; }
 int scene_category_count() { return g.categories; }
 int scene_page_count() { return pages_of(g.category); }
-
-SCENE_LINKS* scene_links() { return &g_links; }
 
 void scene_reset()
 {

@@ -51,11 +51,5 @@ int scene_page_count();
 // Forgets what the list keeps between opens and the replay request (a new run).
 void scene_reset();
 
-// Services of other screens the list reaches; unbound entries do nothing.
-struct SCENE_LINKS {
-    void (*music_set_variant)(int variant);
-};
-SCENE_LINKS* scene_links();
-
 // Binds the list into the game screen, the instructions, the system menu and the message log.
 void scene_bind();

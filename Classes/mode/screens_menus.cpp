@@ -1,6 +1,7 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gobj.h"
+#include "Classes/component/config.h"
 #include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
@@ -11,11 +12,13 @@
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/status_screen.h"
+#include "Classes/mode/title_screen.h"
 #include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
@@ -25,8 +28,13 @@ void screens_register_menus(CMODE_MANAGER* m)
     mode_register(m, MODE_MSGLOG, MsgLog_Init, MsgLog_Main, MsgLog_Exit);
 
     // Title screen.
+    mode_register(m, MODE_TITLE, Title_Init, Title_Main, Title_Exit);
+    title_bind_game_layer();
 
     // Options screen.
+    mode_register(m, MODE_OPTIONS, Options_Init, Options_Main, Options_Exit);
+    if (const SYSTEM_CONFIG* sys = cfg_get_system(); sys && sys->pad_switch)
+        mode_register_event(m, MODE_OPTIONS, Options_InputDeviceChanged);
 
     // Gallery.
     mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
@@ -37,7 +45,6 @@ void screens_register_menus(CMODE_MANAGER* m)
     // Music room.
     mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
     sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
-    scene_links()->music_set_variant = music_set_variant;
 
     // Scene list.
     mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);

@@ -14,6 +14,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/options_settings.h"
 #include "engine/base/block.h"
 #include "engine/base/sound_manager.h"
 #include "engine/script/script_vm.h"
@@ -129,25 +130,10 @@ void draw_styled(int style, int slot, const char* text, int color_entry, int sha
     draw_styled_rgb(style, slot, text, c);
 }
 
-// The player's font colour choice of the options (-1 none): a choice of 28 colours, or a toggle whose
-// "on" position means the first colour.
-int font_colour_choice()
-{
-    const OPTIONS_CONFIG* o = cfg_get_options();
-    const USER_SETTINGS* u = syssave_get_settings2();
-    if (!o || !u) return -1;
-    int32_t widget = 0;
-    std::memcpy(&widget, o->bytes + 92096, 4);
-    const int v = u->options4[2];
-    if (widget == 2) return v < 28 ? v : -1;
-    if (widget == 1) return v == 0 ? 0 : -1;
-    return -1;
-}
-
 // Colours of read text: the options' colour pair of the player's choice.
 bool read_text_colours(RGB2* c)
 {
-    const int choice = font_colour_choice();
+    const int choice = options_get_font_colour_choice();
     if (choice < 0) return false;
     const uint8_t* p = cfg_get_options()->bytes + 92124 + 8 * choice;
     *c = RGB2{p[0], p[1], p[2], p[4], p[5], p[6]};

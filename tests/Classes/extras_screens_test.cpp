@@ -16,6 +16,7 @@
 #include "Classes/mode/extras_screen.h"
 #include "Classes/mode/manual_screen.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/mode_manager.h"
@@ -71,6 +72,7 @@ struct MenuScreens : testing::Test {
         mode_register(modes, MODE_TITLE, stand_in_init<MODE_TITLE>, nothing, nothing);
         mode_register(modes, MODE_GAME, stand_in_init<MODE_GAME>, nothing, nothing);
         mode_register(modes, MODE_SCENE, stand_in_init<MODE_SCENE>, nothing, nothing);
+        mode_register(modes, MODE_MUSIC, stand_in_init<MODE_MUSIC>, nothing, nothing);
         mode_register(modes, 20, stand_in_init<20>, nothing, nothing);
         clock_fake_install(kStart, 0);
     }
@@ -188,6 +190,7 @@ TEST_F(ExtrasMenu, EachActionLeadsWhereItSays)
     } cases[] = {
         {2, 7, MODE_GAME, 2038, 7},     // play from a point of the story
         {7, 1, MODE_SCENE, -1, 0},      // the scene list
+        {6, 1, MODE_MUSIC, -1, 0},      // the music room in its second layout
         {20, 0, 20, -1, 0},             // any other screen by its number
         {31, 1, MODE_EXTRAS, -1, 0},    // the notice only for argument 0
         {11, 0, MODE_EXTRAS, -1, 0},    // a screen that is not there
@@ -211,6 +214,9 @@ TEST_F(ExtrasMenu, EachActionLeadsWhereItSays)
             EXPECT_EQ(savegame_var_get(c.var), c.value);
         }
         EXPECT_EQ(game_is_play_from_extras(), c.code == 2 ? 1 : 0);
+        if (c.code == 6) {
+            EXPECT_EQ(music_get_variant(), 1);
+        }
     }
 }
 

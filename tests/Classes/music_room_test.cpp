@@ -275,6 +275,23 @@ TEST_F(MusicRoom, RowsAndTransportFollowTheChannel)
     EXPECT_EQ(room().current, 0);
 }
 
+TEST_F(MusicRoom, SimpleModeTogglesALoopingTrack)
+{
+    cfg_put_int(music_table(0), 52, 1);
+    open_tracks({0, 1});
+    open();
+    for (int item : {40, 41, 42, 44, 45, 48}) EXPECT_EQ(enabled(item), 0) << item;
+    click(MUSIC_ITEM_ROW + 1);
+    EXPECT_EQ(room().current, 1);
+    EXPECT_EQ(state(), SOUND_STATE_PLAYING);
+    EXPECT_EQ(sound_get_manager()->channels[0]->loop_flag, 1);
+    play_out();
+    frames(50);
+    EXPECT_EQ(room().current, 1);  // no end-of-track handling
+    click(MUSIC_ITEM_ROW + 1);
+    EXPECT_EQ(state(), SOUND_STATE_LOADED);
+}
+
 TEST_F(MusicRoom, PreviousAndNextByPlayMode)
 {
     open_tracks({0, 1, 3, 5});  // 2 hidden, 4 closed

@@ -239,6 +239,29 @@ TEST_F(SceneList, TabSwitchesTheCategory)
     EXPECT_EQ(scene_page_count(), 1);
 }
 
+// Tab style 2: a drag wider than 15 % of the window moves one category, leftwards to the next one; a short
+// drag does nothing.
+TEST_F(SceneList, DragMovesBetweenCategories)
+{
+    cfg_put_int(scene_table(), 4, 2);
+    unlock(0);
+    unlock(3);
+    savegame_var_set(2035, 0);
+    open();
+    settle();
+    struct Drag {
+        int from_x, to_x, category;
+    } drags[] = {{400, 350, 0}, {400, 200, 1}, {400, 200, 1}, {200, 400, 0}};
+    for (const Drag& d : drags) {
+        play("+50 move " + std::to_string(d.from_x) + " 300\n+40 button left down\n+40 move " +
+             std::to_string((d.from_x + d.to_x) / 2) + " 300\n+40 move " + std::to_string(d.to_x) +
+             " 300\n+40 button left up\n");
+        for (int i = 0; i < 20; ++i) frame();
+        run_until([&] { return mode_get_phase(modes) == SCENE_PHASE_INPUT; });
+        EXPECT_EQ(scene_current_category(), d.category) << d.from_x << " -> " << d.to_x;
+    }
+}
+
 TEST_F(SceneList, BackReturnsToTheScreenThatOpenedIt)
 {
     open();

@@ -1,5 +1,5 @@
 // Plays the built demo through the shell with injected frames: the demo data from base/, a fake clock, and
-// scripted input (the source that ZEM_INPUT_SCRIPT feeds) started once the game screen runs. The scenario's
+// scripted input (the source that ZEM_INPUT_SCRIPT feeds) started once the title's start button began the game. The scenario's
 // pages must be reached in order by clicks, by keys and by the pad, and the game must end as the scenario
 // says (its run ends and the title is asked for).
 #include <gtest/gtest.h>
@@ -37,14 +37,11 @@ struct DemoPlay : DemoShell {
     // Auto and skip as seen after each frame of the script (time since the input started).
     std::vector<std::pair<uint32_t, int>> auto_changes, skip_changes;
 
-    // Boots (the load job runs on its own thread, so real time passes too) until the game screen runs.
+    // Boots (the load jobs run on their own thread, so real time passes too) to the title and starts the game
+    // from it.
     void boot()
     {
-        for (int i = 0; i < 3000 && mode() != MODE_GAME && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(mode(), MODE_GAME);
+        ASSERT_NO_FATAL_FAILURE(start_from_title());
         // The scenario first loads its background on the loader worker, in real time while the clock here is
         // fake: input starts once the first page shows, so the times below do not depend on that load.
         for (int i = 0; i < 3000 && !first_page_shown() && mode() == MODE_GAME; ++i) {
@@ -82,8 +79,8 @@ struct DemoPlay : DemoShell {
             if (done_at && now - done_at > after_ms) break;
         }
     }
-    // The run ended as the scenario says: the opening's run and the run after it are over and the title
-    // screen is asked for.
+    // The run ended as the scenario says: the scenario's run and the run after it are over and the title
+    // screen is back.
     void expect_scenario_ended()
     {
         EXPECT_EQ(game_get_start_kind(), 5);

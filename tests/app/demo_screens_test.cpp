@@ -70,6 +70,7 @@ struct DemoScreens : DemoShell {
 
 TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
 {
+    ASSERT_NO_FATAL_FAILURE(start_from_title());
     run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
     ASSERT_EQ(page(), "Good morn");
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
@@ -105,6 +106,7 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
 
 TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
 {
+    ASSERT_NO_FATAL_FAILURE(start_from_title());
     run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
     run_until([] { return page() == "Text can "; }, 600);

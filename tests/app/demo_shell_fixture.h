@@ -1,13 +1,16 @@
 #pragma once
 // The built demo run through the shell with injected frames: the demo data copied from base/ into a
 // temporary folder, a fake clock, the window's messages pumped before each frame, and the boot screen
-// started.
+// started; the boot and the opening lead to the title, whose start button begins the scenario.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Classes/mode/screen_kit.h"
 #include "app/shell.h"
@@ -68,5 +71,25 @@ struct DemoShell : ::testing::Test {
         app_frame();
         now += 16;
         clock_fake_set(now);
+    }
+    // Frames until the title takes input; the boot's and the title's load jobs run in real time meanwhile.
+    void to_title()
+    {
+        for (int i = 0; i < 6000 && !(mode() == MODE_TITLE && mode_get_phase(app_state()->modes) == 4) &&
+                        app_state()->modes;
+             ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(mode(), MODE_TITLE);
+        ASSERT_EQ(mode_get_phase(app_state()->modes), 4);
+    }
+    // Clicks the title's start button (at 480, 328 of the demo layout) and runs frames until the game runs.
+    void start_from_title()
+    {
+        ASSERT_NO_FATAL_FAILURE(to_title());
+        ASSERT_EQ(platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n"), 0);
+        for (int i = 0; i < 600 && mode() == MODE_TITLE; ++i) frame();
+        ASSERT_EQ(mode(), MODE_GAME);
     }
 };

@@ -410,14 +410,14 @@ TEST_F(ShellStarted, WindowIconComesOnlyFromTheDataFolder)
     sc->icon_switch = 0;
 }
 
-TEST_F(ShellFixture, DemoFrameShowsTheBackgroundPictureFromTheGraphicArchive)
+TEST_F(ShellFixture, DemoFrameShowsTheTitleFromTheInterfaceArchive)
 {
     install_demo_config();
     const std::string dump = dir.path() + "/frame.bmp";
     setenv("ZEM_FRAME_DUMP", dump.c_str(), 1);
-    setenv("ZEM_FRAME_DUMP_AT", "240", 1);  // well after the boot's hold
+    setenv("ZEM_FRAME_DUMP_AT", "300", 1);  // well after the boot's hold and the title's fade-in
     int code = -1;
-    std::string err = run_until_frames(245, 60, &code);
+    std::string err = run_until_frames(305, 60, &code);
     unsetenv("ZEM_FRAME_DUMP");
     unsetenv("ZEM_FRAME_DUMP_AT");
     EXPECT_EQ(code, 0);
@@ -427,8 +427,8 @@ TEST_F(ShellFixture, DemoFrameShowsTheBackgroundPictureFromTheGraphicArchive)
                                        uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24; };
     const int w = int(u32(18)), h = int(u32(22));
     ASSERT_EQ(bmp.size(), 54u + size_t((w * 3 + 3) & ~3) * h);
-    // Bottom-up rows of BGR; the demo background runs from deep blue at the top to orange at the bottom.
+    // Bottom-up rows of BGR; the title's background is blue at the top, its start button green.
     auto pixel = [&](int x, int y, int c) { return uint8_t(bmp[54 + size_t(h - 1 - y) * ((w * 3 + 3) & ~3) + x * 3 + c]); };
-    EXPECT_GT(pixel(w / 2, 4, 0), pixel(w / 2, 4, 2) + 40);          // top: blue above red
-    EXPECT_GT(pixel(w / 2, h - 4, 2), pixel(w / 2, h - 4, 0) + 40);  // bottom: red above blue
+    EXPECT_GT(pixel(w / 2, 4, 0), pixel(w / 2, 4, 2) + 40);  // top: blue above red
+    EXPECT_GT(pixel(370, 305, 1), pixel(370, 305, 2) + 40);  // the start button: green above red
 }

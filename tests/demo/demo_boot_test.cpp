@@ -1,10 +1,11 @@
 // The demo game played through the program's own start-up, frames and shut-down on a copy of the built
-// data folder: boot, every page of the scenario, the hand-over to the title; then a second start on the
-// same save folder.
+// data folder: boot, the opening, the title and its start button, every page of the scenario, the return to
+// the title; then a second start on the same save folder.
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <cctype>
@@ -15,14 +16,17 @@
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/title_screen.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
 #include "platform/fs.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
 
@@ -141,13 +145,28 @@ struct DemoBoot : ::testing::Test {
         g_now += 16;
         app_frame();
     }
-    // The boot's load job runs on worker 0: frames go on (yielding to it) until the game screen runs.
+    // The boot's load job runs on worker 0, the title's on worker 0 too: frames go on (yielding to them)
+    // through the boot and the opening until the title takes input.
     static bool boot()
     {
-        for (int i = 0; i < 200000 && current() == MODE_BOOT; ++i) {
+        for (int i = 0; i < 200000 && !(current() == MODE_TITLE && screen_mode_phase() == 4) && app_state()->modes;
+             ++i) {
             frame();
             std::this_thread::yield();
         }
+        return current() == MODE_TITLE && screen_mode_phase() == 4;
+    }
+    // Clicks the title's start button (at 480, 328 of the demo layout) once the window takes input, and runs
+    // frames until the game screen runs.
+    static bool start_game()
+    {
+        for (int i = 0; i < 100000 && !screen_idle_after_resume(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n") != 0) return false;
+        for (int i = 0; i < 20000 && current() == MODE_TITLE; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        platform::input_script_stop();
         return current() == MODE_GAME;
     }
     static void stop()
@@ -214,7 +233,8 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
 
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
-    EXPECT_EQ(game_get_start_kind(), 0);
+    ASSERT_TRUE(start_game());
+    EXPECT_EQ(game_get_start_kind(), 5);
     const std::vector<Seen> first = play();
     EXPECT_EQ(current(), MODE_TITLE);
     EXPECT_EQ(msgwin_read_table()->count, (int32_t)want.size());
@@ -244,10 +264,63 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     // A second start on the same save folder: the system save kept the read marks.
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
+    ASSERT_TRUE(start_game());
     const std::vector<Seen> second = play();
     stop();
     ASSERT_EQ(second.size(), want.size());
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
+}
+
+// The boot runs the opening, which unlocks the title's start, load and quit buttons, and hands over to the
+// title; its start button begins the scenario with the game's background on screen.
+TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(game_get_start_kind(), 5);
+    for (int b = 0; b < TITLE_BUTTONS; ++b)
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 3 ? 1 : 0) << "button " << b;
+    EXPECT_TRUE(gx_texture_exists(600));  // the title's background and buttons from the interface archive
+    EXPECT_TRUE(gx_texture_exists(605));
+    ASSERT_TRUE(start_game());
+    EXPECT_FALSE(gx_texture_exists(605));
+    ASSERT_TRUE(run_to_page(scenario_pages().at(0).text, false));
+    // The game's background: deep blue at the top, orange at the bottom.
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+    ASSERT_NE(px, nullptr);
+    auto channel = [&](int x, int y, int shift) { return int(px[size_t(y) * pitch + x] >> shift & 0xFF); };
+    EXPECT_GT(channel(w / 2, 4, 0), channel(w / 2, 4, 16) + 40);
+    EXPECT_GT(channel(w / 2, h - 4, 16), channel(w / 2, h - 4, 0) + 40);
+    gx_frame_unlock();
+    stop();
+}
+
+// Going back to the title from a running game fades out, resets the game (objects, script, message window,
+// game record) and shows the title again; a new start begins the scenario from its first page.
+TEST_F(DemoBoot, ReturnToTheTitleResetsTheGame)
+{
+    const std::vector<Page> pages = scenario_pages();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(run_to_page(pages.at(1).text, true));
+    ASSERT_TRUE(gx_texture_exists(GX_SLOT_OBJECT_FIRST));
+    savegame_var_set(100, 7);
+    ASSERT_EQ(game_go_title(), 1);
+    EXPECT_EQ(current(), MODE_GAME);  // fading out first
+    EXPECT_EQ(screen_mode_phase(), 6);
+    for (int i = 0; i < 400 && current() == MODE_GAME; ++i) frame();
+    ASSERT_EQ(current(), MODE_TITLE);
+    EXPECT_FALSE(gx_texture_exists(GX_SLOT_OBJECT_FIRST));
+    EXPECT_EQ(savegame_var_get(100), 0);
+    EXPECT_EQ(msgwin_record()->state.segment_count, 0);
+    CSCRIPT_VM* vm = app_script_vm();
+    for (int t = 0; t < VM_THREAD_COUNT; ++t) EXPECT_EQ(vm->threads[t].buffer, nullptr) << t;
+    ASSERT_TRUE(boot());
+    ASSERT_TRUE(start_game());
+    EXPECT_TRUE(run_to_page(pages.at(0).text, false));
+    stop();
 }
 
 // A boot step that fails ends the program through quit code 1; the shut-down then finds nothing running and
@@ -292,6 +365,7 @@ TEST_F(DemoBoot, DamagedSystemSaveIsKeptAsideAndTheGameStarts)
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
     EXPECT_EQ(testsupport::read_file(save_dir() + "system.sav.broken"), damaged);
+    ASSERT_TRUE(start_game());
     EXPECT_EQ(syssave_read_validate(), 0);
     EXPECT_TRUE(run_to_page(scenario_pages().at(0).text, false));
     stop();
@@ -308,6 +382,7 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
     ASSERT_GE(sp.size(), 3u);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
+    ASSERT_TRUE(start_game());
     ASSERT_TRUE(run_to_page(sp[1], true));
     CSCRIPT_VM* vm = app_script_vm();
     const int logged = backlog_entry_count(msgwin_backlog());

@@ -1,0 +1,158 @@
+// Options screen, text preview: a message engine of its own reveals the two preview texts in turn at the
+// player's text speed, one laid-out segment per texture 500-531, the configured segment in the chosen font
+// colour.
+#include <algorithm>
+#include <cstring>
+
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/mode/options_internal.h"
+#include "Classes/mode/options_settings.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/script/message_window.h"
+#include "engine/script/message_text.h"
+
+namespace options_detail {
+
+namespace {
+
+constexpr int TEXT_OFFSET = 92356, TEXT_BYTES = 128;
+constexpr int PREVIEW_SEGMENTS = SLOT_PREVIEW_LAST - SLOT_PREVIEW + 1;
+
+struct PREVIEW {
+    CMESSAGE_TEXT engine;
+    MESSAGE_STATE state;
+    int32_t text;  // 0 or 1
+    int32_t made;
+};
+PREVIEW* g_preview = nullptr;
+
+// One text with the text style's font and the given colours (B, G, R as the style stores them).
+void draw_text(int slot, const char* text, const TEXT_STYLE* s, const uint8_t rgb[3], const uint8_t edge[3])
+{
+    const int font_slot = MSGWIN_STYLE_TEXT + 8;
+    if (s->face > 5) {
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, s->flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2],
+                         font_slot, s->spacing1, s->spacing2, 0, 0);
+    } else {
+        GDI_DC* dc = gxfont_dc_acquire(font_slot, 1);
+        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, s->flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2], -1,
+                         s->spacing1, s->spacing2, 0, 0);
+        gxfont_dc_release(font_slot, 1);
+    }
+}
+
+// Draws the laid-out segments into their textures.
+void render()
+{
+    TEXT_STYLE* s = style_get(MSGWIN_STYLE_TEXT);
+    const int count = std::min<int>(g_preview->state.segment_count, PREVIEW_SEGMENTS);
+    const int choice = options_get_font_colour_choice();
+    for (int i = 0; i < PREVIEW_SEGMENTS; ++i) gx_free_texture(SLOT_PREVIEW + i);
+    for (int i = 0; i < count && i >= 0; ++i) {
+        const MESSAGE_SEGMENT& seg = g_preview->state.segments[i];
+        const int slot = SLOT_PREVIEW + i;
+        gx_create_texture(slot, std::max<int>(seg.box.w, 1), std::max<int>(seg.box.h, 1), 0);
+        gx_set_color(slot, 0, 0, 0, 0);
+        if (!s || s->face < 0 || seg.length <= 0) continue;
+        uint8_t rgb[3] = {s->colors[0][2], s->colors[0][1], s->colors[0][0]};
+        uint8_t edge[3] = {s->colors[1][2], s->colors[1][1], s->colors[1][0]};
+        if (choice >= 0 && g_preview->text == O(92612) && i == O(92616)) {
+            const uint8_t* c = cfg_get_options()->bytes + 92124 + 8 * choice;
+            std::memcpy(rgb, c, 3);
+            std::memcpy(edge, c + 4, 3);
+        }
+        draw_text(slot, seg.text, s, rgb, edge);
+    }
+}
+
+void set_text(int index)
+{
+    g_preview->text = index;
+    char text[TEXT_BYTES + 1];
+    std::memcpy(text, cfg_get_options()->bytes + TEXT_OFFSET + TEXT_BYTES * index, TEXT_BYTES);
+    text[TEXT_BYTES] = 0;
+    CMESSAGE_TEXT* m = &g_preview->engine;
+    msg_reset(m);
+    TEXT_STYLE* s = style_get(MSGWIN_STYLE_TEXT);
+    const int32_t cs = s ? s->spacing1 : 0, ls = s ? s->spacing2 : 0;
+    int r;
+    if (s && s->face > 5) {
+        r = msg_set_text(m, text, nullptr, nullptr, gxfont_cache_get(0), MSGWIN_STYLE_TEXT + 8, cs, ls);
+    } else {
+        GDI_DC* dc = gxfont_dc_acquire(MSGWIN_STYLE_TEXT + 8, 1);
+        r = msg_set_text(m, text, nullptr, gxfont_glyphs(dc), nullptr, -1, cs, ls);
+        gxfont_dc_release(MSGWIN_STYLE_TEXT + 8, 1);
+    }
+    if (r != 0) g_preview->state.segment_count = 0;  // bad markup shows nothing
+    msg_set_flags(m, MSGF_AUTO, 1);
+    preview_retime();
+}
+
+}  // namespace
+
+void preview_create()
+{
+    preview_free();
+    g_preview = new (std::nothrow) PREVIEW{};
+    if (!g_preview) return;
+    msg_bind(&g_preview->engine, nullptr, &g_preview->state);
+    set_text(0);
+}
+
+void preview_free()
+{
+    for (int i = 0; i < PREVIEW_SEGMENTS; ++i) gx_free_texture(SLOT_PREVIEW + i);
+    delete g_preview;
+    g_preview = nullptr;
+}
+
+// Speed, auto wait and colours follow the settings.
+void preview_retime()
+{
+    if (!g_preview) return;
+    const APP_SETTINGS* a = syssave_get_settings1();
+    const USER_SETTINGS* u = syssave_get_settings2();
+    CMESSAGE_TEXT* m = &g_preview->engine;
+    msg_set_speed(m, msg_speed_index(std::clamp(a->text_speed, 0, 100)), a->text_setting2 != 0);
+    msg_set_auto_delay(m, O(92120), std::clamp<int>(u->options4[0], 0, 100));
+    render();
+}
+
+void preview_update(float delta)
+{
+    if (!g_preview) return;
+    uint32_t events[2] = {0, 0};
+    const int r = msg_update(&g_preview->engine, delta, 0, events, nullptr);
+    if (r == 0 || r == 2) {
+        msg_clear(&g_preview->engine);
+        set_text(1 - g_preview->text);
+    }
+}
+
+void preview_draw()
+{
+    if (!g_preview) return;
+    int cx, cy;
+    layout_get_centring_offset(&cx, &cy);
+    const int x0 = cx + O(92348), y0 = cy + O(92352);
+    const MESSAGE_STATE& st = g_preview->state;
+    const int count = std::min<int>(st.segment_count, PREVIEW_SEGMENTS);
+    for (int i = 0; i < count && i <= st.current; ++i) {
+        const MESSAGE_SEGMENT& seg = st.segments[i];
+        const int shown = msg_revealed_chars(&g_preview->engine, i);
+        if (shown <= 0 || seg.char_count <= 0) continue;
+        const int last = std::min<int>(std::min(shown, seg.char_count), MSG_MAX_CHARS) - 1;
+        const int w = std::clamp<int>(seg.xpos[last], 0, seg.box.w);
+        screen_draw_part(SLOT_PREVIEW + i, x0 + seg.box.x, y0 + seg.box.y, 0, 0, w, seg.box.h, seg.fade[last] / 100);
+    }
+}
+
+int preview_text_index() { return g_preview ? g_preview->text : -1; }
+
+}  // namespace options_detail
+
+int options_preview_text_index() { return options_detail::preview_text_index(); }

@@ -1,0 +1,519 @@
+// Options screen: pages and tabs, widgets changing their settings and the settings reaching "system.sav",
+// slider drags and pad steps, the system-menu form, help rows, leaving back to the caller, and tables with
+// counts and indices out of range.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/options_screen.h"
+#include "Classes/mode/options_settings.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kStart = 500000;
+constexpr int kHome = 20;  // a stand-in for the screen that opened the options
+uint32_t g_now = 0;
+
+uint8_t* opt() { return cfg_get_options()->bytes; }
+void put(int offset, int32_t v) { cfg_put_int(opt(), offset, v); }
+
+void put_item(int item, int x, int y, int w, int h)
+{
+    const int32_t r[4] = {x, y, w, h};
+    std::memcpy(opt() + 1524 + 156 * item, r, sizeof r);
+}
+
+// Pages: 0 text, 1 sound, 2 confirmations. Tabs along the top, widgets at y 100.
+constexpr int kTabY = 20, kWidgetY = 110;
+int tab_x(int i) { return 20 + 60 * i; }
+int widget_x(int i) { return 60 + 60 * i; }
+
+std::string click(int x, int y, int at = 100)
+{
+    return std::to_string(at) + " move " + std::to_string(x) + " " + std::to_string(y) +
+           "\n+40 button left down\n+40 button left up\n";
+}
+
+struct OptionsScreen : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+    uint32_t t = 0;
+
+    std::string save_dir() const { return dir.path() + "/save"; }
+    std::string system_file() const { return save_dir() + "/system.sav"; }
+
+    void SetUp() override
+    {
+        fs::create_directories(save_dir());
+        save_test_config(save_dir());
+        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+        for (int& s : cfg_data()->system.system_sounds) s = -1;
+        cfg_data()->system.right_button_mode = 2;
+        layout_set_sizes(640, 480, 640, 480);
+        put(1392, 3);  // pages
+        put(1328, 0);  // text
+        put(1332, 1);  // sound
+        put(1352, 2);  // confirmations
+        for (int o : {1336, 1340, 1348, 1356, 56, 92792, 89368, 89372, 89376, 91928, 89508}) put(o, -1);
+        for (int i = 0; i < 3; ++i) put_item(141 + i, tab_x(i), kTabY - 10, 50, 20);
+        put(92072, 2);  // text speed buttons
+        for (int i = 0; i < 5; ++i) put_item(157 + i, widget_x(i), kWidgetY - 10, 50, 20);
+        put(4, 1);   // sound row 0 (all sound, master volume)
+        put(24, 1);  // switches offered
+        put_item(204, widget_x(0), kWidgetY - 10, 50, 20);
+        put_item(348, 100, 200, 220, 20);  // row 0 slider track
+        put_item(349, 100, 200, 20, 20);   // its knob
+        put(92692 + 4 * 1, 1);  // confirmation bit 1 as an on/off pair
+        put_item(301, widget_x(0), kWidgetY - 10, 50, 20);
+        put_item(302, widget_x(1), kWidgetY - 10, 50, 20);
+        put_item(547, 600, 10, 30, 30);
+        workbuf_alloc(workbuf_a(), 4096);
+        syssave_reset();
+        savegame_reset();
+        syssave_get_settings1()->text_speed = 50;
+        syssave_get_settings1()->all_sound = 1;
+        syssave_get_settings1()->master_volume = 80;
+        ASSERT_EQ(syssave_write(), 0);  // as the boot leaves it
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
+        mode_register(modes, kHome, [] {}, [] {}, [] {});
+        mode_register(modes, MODE_GAME, [] {}, [] {}, [] {});
+        set_hook_modes(modes);  // the input layer reads the current mode's navigation switch
+        clock_fake_install(kStart, 0);
+    }
+    static void set_hook_modes(CMODE_MANAGER* m)
+    {
+        GAME_INPUT_HOOKS h = *game_input_get_hooks();
+        h.modes = m;
+        game_input_set_hooks(&h);
+    }
+    void TearDown() override
+    {
+        set_hook_modes(nullptr);
+        dlg_end();
+        game_input_term();
+        platform::input_script_stop();
+        clock_fake_remove();
+        screens_test_stop(modes, &worker);
+    }
+    void open(int start_page = 0)
+    {
+        ASSERT_EQ(platform::input_script_set_text(""), 0);
+        ASSERT_EQ(game_input_init(nullptr), 0);
+        options_set_start_page(start_page);
+        mode_change_now(modes, kHome);
+        mode_change_now(modes, MODE_OPTIONS);
+        ASSERT_EQ(mode_manager_current(modes), MODE_OPTIONS);
+        for (int i = 0; i < 5000 && mode_get_phase(modes) != 5 && mode_manager_current(modes) == MODE_OPTIONS; ++i)
+            run_to(t + 16);
+        ASSERT_EQ(mode_get_phase(modes), 5);
+    }
+    void play(const std::string& input) { ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0); }
+    void run_to(uint32_t until)
+    {
+        while (t < until && mode_manager_current(modes) == MODE_OPTIONS && !mode_manager_quit_code(modes)) {
+            t += 16;
+            g_now = t;
+            clock_fake_set(kStart + t);
+            mode_manager_run(modes);
+            if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    void run(uint32_t ms) { run_to(t + ms); }
+    // The settings as "system.sav" holds them now.
+    bool reload_system()
+    {
+        syssave_reset();
+        return syssave_read_validate() == 0;
+    }
+};
+
+TEST_F(OptionsScreen, TabsSwitchPagesAndTheLastPageIsRemembered)
+{
+    open();
+    EXPECT_EQ(options_current_page(), 0);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 141), 0);  // the current page's tab
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 143), 1);
+    play(click(tab_x(2) + 5, kTabY));
+    run(300);
+    EXPECT_EQ(options_current_page(), 2);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 143), 0);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 157), 0);  // text page widgets are off elsewhere
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 301), 1);
+    play(click(610, 20));  // close
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    ASSERT_TRUE(reload_system());
+    EXPECT_EQ(syssave_get_record()->options_page, 2);
+
+    // The next visit opens on the stored page unless a page is asked for.
+    mode_change_now(modes, MODE_OPTIONS);
+    for (int i = 0; i < 2000 && mode_get_phase(modes) != 5; ++i) run_to(t + 16);
+    EXPECT_EQ(options_current_page(), 2);
+}
+
+TEST_F(OptionsScreen, LeavingWithoutChangesWritesNothing)
+{
+    fs::remove(system_file());
+    open();
+    play(click(610, 20));
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_FALSE(fs::exists(system_file()));
+}
+
+TEST_F(OptionsScreen, SpeedButtonReachesTheSystemSave)
+{
+    open(1);
+    play(click(widget_x(1) + 5, kWidgetY));
+    run(300);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 158), 0);  // the chosen button
+    EXPECT_EQ(options_widget_look(158, 0), 1);
+    play("100 key ESCAPE down\n+40 key ESCAPE up\n");
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    ASSERT_TRUE(reload_system());
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
+}
+
+TEST_F(OptionsScreen, StoredSpeedsChooseTheirButton)
+{
+    const int rows[][2] = {{100, 157}, {79, 158}, {50, 159}, {30, 160}, {0, 161}, {250, 157}, {-7, 161}};
+    for (const auto& r : rows) {
+        syssave_get_settings1()->text_speed = r[0];
+        for (int i = 157; i < 162; ++i) EXPECT_EQ(options_widget_look(i, 0), i == r[1] ? 1 : 0) << r[0] << " " << i;
+    }
+}
+
+TEST_F(OptionsScreen, SoundSwitchAndVolumeDrag)
+{
+    open(2);
+    ASSERT_EQ(options_page_kind(options_current_page()), 1);
+    play(click(widget_x(0) + 5, kWidgetY));
+    run(300);
+    EXPECT_EQ(syssave_get_settings1()->all_sound, 0);
+    // Drag the master volume knob from its place (80 %) to the track's left end and on, past it.
+    const int knob_x = 100 + 200 * 80 / 100 + 10;
+    play("100 move " + std::to_string(knob_x) + " 210\n+40 button left down\n+40 move 200 210\n+40 move 20 210\n"
+         "+40 button left up\n");
+    run(500);
+    EXPECT_EQ(syssave_get_settings1()->master_volume, 0);
+    play(click(610, 20));
+    run(1000);
+    ASSERT_TRUE(reload_system());
+    EXPECT_EQ(syssave_get_settings1()->all_sound, 0);
+    EXPECT_EQ(syssave_get_settings1()->master_volume, 0);
+}
+
+TEST_F(OptionsScreen, ConfirmationPairSetsAndClearsItsBit)
+{
+    open(3);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 301), 1);  // bit clear: only "on" can be chosen
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 302), 0);
+    play(click(widget_x(0) + 5, kWidgetY));
+    run(300);
+    EXPECT_EQ(syssave_get_settings2()->confirm_bits & 2, 2);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 301), 0);
+    play(click(widget_x(1) + 5, kWidgetY));
+    run(300);
+    EXPECT_EQ(syssave_get_settings2()->confirm_bits & 2, 0);
+}
+
+TEST_F(OptionsScreen, PadPagesAndStepsSliders)
+{
+    cfg_data()->system.pad_switch = 1;
+    put(89364, 1);  // pad navigation on this screen
+    open(2);
+    // The pointer rests on the master volume knob; the pad steps it.
+    play("0 pad 0 connect\n200 move 270 210\n1300 pad 0 right down\n+40 pad 0 right up\n"
+         "+100 pad 0 left down\n+40 pad 0 left up\n+100 pad 0 left down\n+40 pad 0 left up\n");
+    run(2000);
+    EXPECT_EQ(syssave_get_settings1()->master_volume, 79);
+    play("100 pad 0 rshoulder down\n+40 pad 0 rshoulder up\n");
+    run(500);
+    EXPECT_EQ(options_current_page(), 2);
+    play("100 pad 0 rshoulder down\n+40 pad 0 rshoulder up\n");
+    run(500);
+    EXPECT_EQ(options_current_page(), 0);  // wraps round
+}
+
+TEST_F(OptionsScreen, SystemMenuFormOffersTabsAndCloseOnly)
+{
+    options_set_system_menu_flag(1);
+    open(2);
+    EXPECT_EQ(options_get_system_menu_flag(), 1);
+    CHIT_AREA_LIST* l = hit_list_global();
+    EXPECT_EQ(hit_is_enabled(l, 141), 1);
+    EXPECT_EQ(hit_is_enabled(l, 204), 0);
+    EXPECT_EQ(hit_is_enabled(l, 547), 1);
+    play(click(tab_x(0) + 5, kTabY));
+    run(300);
+    EXPECT_EQ(options_get_system_menu_flag(), 0);  // a tab opens the full form
+    EXPECT_EQ(options_current_page(), 0);
+    EXPECT_EQ(hit_is_enabled(l, 158), 1);
+}
+
+TEST_F(OptionsScreen, FirstVisitIsMarkedOncePerSystemSave)
+{
+    put(56, 3);  // a first-visit picture (its archive is missing, so nothing shows)
+    fs::remove(system_file());
+    open();
+    EXPECT_TRUE(fs::exists(system_file()));
+    EXPECT_EQ(syssave_get_record()->reserved64[4] & 2, 2);
+    fs::remove(system_file());
+    play(click(610, 20));
+    run(1000);
+    mode_change_now(modes, MODE_OPTIONS);
+    for (int i = 0; i < 2000 && mode_get_phase(modes) != 5; ++i) run_to(t + 16);
+    EXPECT_FALSE(fs::exists(system_file()));  // already seen: nothing written on opening
+}
+
+TEST_F(OptionsScreen, HelpRowsByItem)
+{
+    open();
+    const int rows[][2] = {{141, 157}, {161, 177}, {170, 186}, {163, 179}, {190, 187}, {201, 189}, {206, 200},
+                           {230, 230}, {281, 344}, {290, 354}, {300, 365}, {316, 373}, {320, 377}, {341, 192},
+                           {345, 193}, {354, 198}, {371, 208}, {379, 311}, {381, 279}, {534, 348}, {542, 364},
+                           {545, 397}, {547, 400}, {-1, 141}, {278, 141}};
+    for (const auto& r : rows) EXPECT_EQ(options_help_row(r[0]), r[1]) << r[0];
+    put(1392, 1);
+    EXPECT_EQ(options_help_row(-1), 141);
+}
+
+TEST_F(OptionsScreen, SecondSpeedStepsSnapToTheEnds)
+{
+    const int rows[][3] = {{3, 2, 0}, {8, 2, 0}, {97, 3, 100}, {50, 3, 55}, {0, 2, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        TearDown();
+        SetUp();
+        t = 0;
+        cfg_data()->system.pad_switch = 1;
+        put(89364, 1);
+        put(92072, 1);  // the text speed as a slider ...
+        put(92076, 1);  // ... and the second speed slider
+        put_item(344, 100, 300, 220, 20);
+        put_item(345, 100, 300, 20, 20);
+        syssave_get_settings2()->options4[0] = (uint8_t)r[0];
+        open(1);
+        const int x = 100 + 200 * r[0] / 100 + 10;
+        const char* key = r[1] == 2 ? "left" : "right";
+        play("0 pad 0 connect\n200 move " + std::to_string(x) + " 310\n1300 pad 0 " + key + " down\n+40 pad 0 " +
+             key + " up\n");
+        run(1800);
+        EXPECT_EQ(syssave_get_settings2()->options4[0], r[2]);
+    }
+}
+
+TEST_F(OptionsScreen, OutOfRangeTablesAndSavesDoNotBreakTheScreen)
+{
+    struct Row {
+        int page_count, characters, last_page, colour, variant, greetings;
+    };
+    for (const Row& r : {Row{0, 99, 57, 200, 9, 0}, Row{99, -5, -3, 28, 255, 100}, Row{16, 32, 15, 255, 2, -1}}) {
+        SCOPED_TRACE(r.page_count);
+        TearDown();
+        SetUp();
+        t = 0;
+        put(1392, r.page_count);
+        put(91908, r.characters);
+        put(1336, 1);  // the voice page
+        put(12, 2);
+        put(91916, 1);
+        put(92096, 2);  // the colour choice ...
+        put(92108, 1);  // ... and the preview
+        put(92612, 0);
+        put(89656, r.greetings);
+        syssave_get_record()->options_page = r.last_page;
+        syssave_get_settings2()->options4[2] = (uint8_t)r.colour;
+        syssave_get_settings2()->options307[1] = (uint8_t)r.variant;
+        open();
+        EXPECT_GE(options_current_page(), 0);
+        EXPECT_LT(options_current_page(), std::max(1, std::min(r.page_count, 16)));
+        EXPECT_LE(options_get_font_colour_choice(), 27);
+        play("100 pad 0 rshoulder down\n+40 pad 0 rshoulder up\n" + click(widget_x(2), kWidgetY, 300) +
+             click(610, 20, 600));
+        run(2000);
+        EXPECT_EQ(mode_manager_current(modes), kHome);
+    }
+}
+
+TEST_F(OptionsScreen, OneVoiceRowEditsTheSelectedCharacter)
+{
+    put(1336, 1);  // the voice page instead of the sound page
+    put(1332, -1);
+    put(12, 2);
+    put(91908, 3);  // three characters
+    put(91912, 1);  // select buttons
+    put(91916, 1);  // one slider row
+    put(91904, 100);  // character k is offered by system flag 100 + k
+    syssave_flag_set(100, 1);
+    syssave_flag_set(102, 1);
+    for (int k = 0; k < 3; ++k) {
+        put_item(214 + 2 * k, widget_x(k), kWidgetY - 10, 25, 20);
+        put_item(215 + 2 * k, widget_x(k) + 25, kWidgetY - 10, 25, 20);
+    }
+    put_item(373, 100, 200, 220, 20);
+    put_item(374, 100, 200, 20, 20);
+    for (int k = 0; k < 5; ++k) syssave_get_settings2()->volume[4 + k] = 100;
+    syssave_get_settings2()->sound_switch[4] = 1;
+    ASSERT_EQ(syssave_write(), 0);
+    open(2);
+    CHIT_AREA_LIST* l = hit_list_global();
+    EXPECT_EQ(hit_is_enabled(l, 214), 1);
+    EXPECT_EQ(hit_is_enabled(l, 216), 0);  // flag 101 is clear: not offered
+    EXPECT_EQ(hit_is_enabled(l, 215), 0);  // the selected character's button
+    play(click(widget_x(2) + 30, kWidgetY));
+    run(400);
+    EXPECT_EQ(options_selected_character(), 2);
+    play(click(widget_x(0) + 5, kWidgetY));
+    run(400);
+    // The one slider row now edits character 2 (its knob at 100 %).
+    play("100 move 310 210\n+40 button left down\n+40 move 210 210\n+40 button left up\n");
+    run(600);
+    EXPECT_EQ(syssave_get_settings2()->sound_switch[4], 0);  // character 0's voice switched off
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 2], 50);
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 0], 100);
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 1], 100);
+}
+
+TEST_F(OptionsScreen, KeyIconDroppedOnATargetBindsItsAction)
+{
+    put(1356, 1);  // the key page instead of the sound page
+    put(1332, -1);
+    put(92728, 7);  // icon 0: action 7
+    for (int i = 2; i < 16; ++i) put(92728 + 4 * i, -1);
+    put(92732, 6);  // icon 1: action 6
+    put_item(317, 60, 100, 40, 40);
+    put_item(318, 110, 100, 40, 40);
+    for (int t = 0; t < 6; ++t) put_item(333 + t, 60 + 60 * t, 300, 50, 50);
+    open(2);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 317), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 319), 0);  // no action
+    // Icon 0 dragged onto target 1, icon 1 dropped on empty space.
+    play("100 move 80 120\n+40 button left down\n+40 move 120 200\n+40 move 165 320\n+40 button left up\n"
+         "600 move 130 120\n+40 button left down\n+40 move 500 200\n+40 button left up\n");
+    run(1200);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(syssave_get_settings2());
+    EXPECT_EQ(bytes[321], 7);
+    for (int t : {0, 2, 3, 4, 5}) EXPECT_EQ(bytes[320 + t], 0) << t;
+}
+
+int g_switch_result = 0;
+int g_switch_calls = 0;
+
+TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
+{
+    put(1340, 1);  // the display page instead of the sound page
+    put(1332, -1);
+    for (int i = 0; i < 3; ++i) put_item(280 + i, widget_x(i), kWidgetY - 10, 50, 20);
+    GAME_INPUT_HOOKS h = *game_input_get_hooks();
+    h.switch_window_mode = [](int) {
+        ++g_switch_calls;
+        return g_switch_result;
+    };
+    game_input_set_hooks(&h);
+    for (int result : {1, 0}) {
+        SCOPED_TRACE(result);
+        g_switch_result = result;
+        g_switch_calls = 0;
+        syssave_get_settings1()->screen_mode = 0;
+        t = 0;
+        open(2);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 280), 0);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 282), 0);  // the software renderer has no third mode
+        play(click(widget_x(1) + 5, kWidgetY));
+        run(400);
+        EXPECT_EQ(g_switch_calls, 1);
+        EXPECT_EQ(syssave_get_settings1()->screen_mode, result == 0 ? 1 : 0);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 281), result == 0 ? 0 : 1);
+        play(click(610, 20));
+        run(1000);
+        game_input_term();
+    }
+    h.switch_window_mode = nullptr;
+    game_input_set_hooks(&h);
+}
+
+TEST_F(OptionsScreen, DefaultsQuestionRestoresTheTableButKeepsTheWindowMode)
+{
+    // The system dialog layout: button 0 ("yes") at (120, 290), 100 x 40.
+    uint8_t* layout = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
+    cfg_put_int(layout, 636, -1);
+    cfg_put_int(layout, 640, -1);
+    for (int c = 0; c < 4; ++c) {
+        cfg_put_int(layout, 728 + 4 * c, -200 + 110 * c);
+        cfg_put_int(layout, 744 + 4 * c, 50);
+        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
+        for (int look = 0; look < 3; ++look) std::memcpy(layout + 760 + 24 * c + 8 * look, r, sizeof r);
+    }
+    put(44, 1);  // the defaults button
+    put_item(544, 500, 10, 40, 20);
+    put(60 + 0, 30);       // default text speed
+    put(60 + 20, 55);      // default master volume
+    put(360 + 8 + 4 * 2, 1);    // voices on
+    put(360 + 152 + 4 * 2, 40);  // voice volume
+    syssave_get_settings1()->screen_mode = 2;
+    syssave_get_settings2()->sound_switch[4 + 5] = 0;
+    open(1);
+    play(click(510, 20) + click(150, 300, 900));
+    run(2000);
+    EXPECT_EQ(mode_get_phase(modes), 5);
+    const APP_SETTINGS* a = syssave_get_settings1();
+    EXPECT_EQ(a->text_speed, 30);
+    EXPECT_EQ(a->master_volume, 55);
+    EXPECT_EQ(a->screen_mode, 2);
+    EXPECT_EQ(syssave_get_settings2()->version, 6);
+    EXPECT_EQ(syssave_get_settings2()->sound_switch[4 + 5], 1);  // the characters follow the voice switch
+    EXPECT_EQ(syssave_get_settings2()->volume[4 + 31], 40);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 160), 0);  // the buttons show the restored speed
+}
+
+}  // namespace
+
+TEST(OptionsSettings, ScaledLevelAndColourChoice)
+{
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    syssave_reset();
+    savegame_reset();
+    syssave_get_settings2()->level = 50;
+    EXPECT_EQ(options_get_scaled_level(), 0.0f);  // the table does not offer it
+    cfg_put_int(cfg_get_options()->bytes, 89384, 1);
+    EXPECT_EQ(options_get_scaled_level(), 0.0f);  // the game has not switched it on
+    savegame_flag_set(2039, 1);
+    EXPECT_FLOAT_EQ(options_get_scaled_level(), 3.5f);
+    syssave_get_settings2()->level = 500;  // a damaged save counts as 100
+    EXPECT_FLOAT_EQ(options_get_scaled_level(), 7.0f);
+
+    struct Row {
+        int widget, value, choice;
+    };
+    for (const Row& r : {Row{0, 3, -1}, Row{2, 5, 5}, Row{2, 27, 27}, Row{2, 28, -1}, Row{1, 0, 0}, Row{1, 1, -1}}) {
+        cfg_put_int(cfg_get_options()->bytes, 92096, r.widget);
+        syssave_get_settings2()->options4[2] = (uint8_t)r.value;
+        EXPECT_EQ(options_get_font_colour_choice(), r.choice) << r.widget << " " << r.value;
+    }
+}

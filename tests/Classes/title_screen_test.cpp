@@ -1,0 +1,318 @@
+// Title screen on fixtures: which buttons can be chosen, the fade-out into the chosen screen, the unattended
+// run after the idle time, a continue file that cannot be read, the quit confirmation, the background
+// alternatives and a failing effect set.
+#include "Classes/mode/title_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/saveload_screen.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kStart = 700000;
+uint32_t g_now = 0;
+int g_game_inits = 0;
+
+uint8_t* title() { return cfg_get_title()->bytes; }
+void put(int offset, int32_t v) { cfg_put_int(title(), offset, v); }
+
+// Button b (item 8 + b) at (100, 60 + 50 b), 200 x 40, with an action kind.
+void put_button(int b, int kind, int parameter = 0)
+{
+    const int at = 984 + 156 * (TITLE_BUTTON_FIRST + b);
+    const int32_t r[4] = {100, 60 + 50 * b, 200, 40};
+    std::memcpy(title() + at, r, sizeof r);
+    std::memcpy(title() + at + 64, r, sizeof r);
+    put(9956 + 4 * b, kind);
+    put(10020 + 4 * b, parameter);
+}
+
+struct TitleScreen : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+    uint32_t t = 0;
+
+    void SetUp() override
+    {
+        fs::create_directories(dir.path() + "/save");
+        save_test_config(dir.path() + "/save");
+        for (int& s : cfg_data()->system.system_sounds) s = -1;
+        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+        layout_set_sizes(640, 480, 640, 480);
+        put(8988, -1);  // no effect set
+        put(9000, -1);
+        put(9004, -1);
+        put(9008, -1);
+        put(9012, -1);
+        for (int k = 0; k < 16; ++k) put(9016 + 4 * k, -1);
+        put(9196, -1);
+        put(9248, -1);
+        put(10084 + 628, -1);
+        put(10084 + 632, -1);
+        put(11340, -1);
+        put_button(0, TITLE_KIND_NEW_GAME);
+        put_button(1, TITLE_KIND_LOAD);
+        put_button(2, TITLE_KIND_QUIT);
+        put_button(3, TITLE_KIND_CONTINUE);
+        syssave_reset();
+        savegame_reset();
+        for (int b = 0; b < 3; ++b) syssave_flag_set(880 + b, 1);
+        title_reset_memory();
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
+        mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
+        g_game_inits = 0;
+        clock_fake_install(kStart, 0);
+        ASSERT_EQ(platform::input_script_set_text(""), 0);
+        ASSERT_EQ(game_input_init(nullptr), 0);
+    }
+    void TearDown() override
+    {
+        dlg_end();
+        game_input_term();
+        platform::input_script_stop();
+        clock_fake_remove();
+        screens_test_stop(modes, &worker);
+    }
+    int mode() const { return mode_manager_current(modes); }
+    int phase() const { return mode_get_phase(modes); }
+    void frame()
+    {
+        t += 16;
+        g_now = t;
+        clock_fake_set(kStart + t);
+        mode_manager_run(modes);
+        if (phase() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Opens the title from the game and runs it to its input phase.
+    void open()
+    {
+        mode_change_now(modes, MODE_GAME);
+        mode_change_now(modes, MODE_TITLE);
+        for (int i = 0; i < 3000 && mode() == MODE_TITLE && phase() != 4; ++i) frame();
+        ASSERT_EQ(phase(), 4);
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n && !mode_manager_quit_code(modes) && mode_manager_running(modes); ++i) frame();
+    }
+    void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
+    // A click on button b.
+    std::string click(int b) const
+    {
+        return "50 move 150 " + std::to_string(80 + 50 * b) + "\n+100 button left down\n+40 button left up\n";
+    }
+    int enabled(int b) const { return hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b); }
+};
+
+TEST_F(TitleScreen, ButtonsAreEnabledByTheirFlagsTheContinueFileAndTheScreensThatExist)
+{
+    put_button(4, TITLE_KIND_GALLERY);  // no gallery screen in this program yet, or locked below
+    put_button(5, 11);                  // a mode id without a screen
+    syssave_flag_set(884, 1);
+    syssave_flag_set(885, 1);
+    open();
+    struct Row {
+        const char* what;
+        int flag_880;         // new game's flag
+        const char* cont;     // continue file: null none, "good", or damaged bytes
+        bool lock;            // a button of kind -2 somewhere
+        int want[6];
+    } rows[] = {
+        {"flags only", 1, nullptr, false, {1, 1, 1, 0, 0, 0}},
+        {"flag cleared", 0, nullptr, false, {0, 1, 1, 0, 0, 0}},
+        {"valid continue", 1, "good", false, {1, 1, 1, 1, 0, 0}},
+        {"damaged continue", 1, "damaged", false, {1, 1, 1, 0, 0, 0}},
+        {"locked extras", 1, nullptr, true, {1, 1, 1, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        syssave_flag_set(880, r.flag_880);
+        fs::remove(dir.path() + "/save/continue.sav");
+        if (r.cont && std::string(r.cont) == "good") {
+            ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_CONTINUE, nullptr), 0);
+        } else if (r.cont) {
+            testsupport::write_file(dir.path() + "/save/continue.sav", std::string(5000, 'x'));
+        }
+        put(9956 + 4 * 6, r.lock ? TITLE_KIND_LOCK_EXTRAS : 0);
+        title_enable_buttons();
+        for (int b = 0; b < 6; ++b) EXPECT_EQ(enabled(b), r.want[b]) << "button " << b;
+    }
+    // With a gallery screen registered the gallery button follows its flag, unless locked.
+    mode_register(modes, MODE_GALLERY, [] {}, [] {}, [] {});
+    put(9956 + 4 * 6, 0);
+    title_enable_buttons();
+    EXPECT_EQ(enabled(4), 1);
+    put(9956 + 4 * 6, TITLE_KIND_LOCK_EXTRAS);
+    title_enable_buttons();
+    EXPECT_EQ(enabled(4), 0);
+}
+
+TEST_F(TitleScreen, NewGameFadesOutThenStartsTheGameWithItsParameter)
+{
+    put(12, 20);  // fade-out of a new game
+    put_button(0, TITLE_KIND_NEW_GAME, 7);
+    open();
+    input(click(0));
+    for (int i = 0; i < 20 && phase() == 4; ++i) frame();
+    ASSERT_EQ(phase(), 5);
+    EXPECT_EQ(title_get_chosen(), TITLE_BUTTON_FIRST);
+    frames(10);
+    EXPECT_EQ(mode(), MODE_TITLE);  // still fading
+    frames(30);
+    EXPECT_EQ(mode(), MODE_GAME);
+    EXPECT_EQ(g_game_inits, 2);  // the first was the game the title was opened from
+    EXPECT_EQ(savegame_var_get(2038), 7);
+}
+
+TEST_F(TitleScreen, LoadOpensTheSaveScreenInItsLoadForm)
+{
+    open();
+    input(click(1));
+    frames(60);
+    EXPECT_EQ(mode(), MODE_SAVELOAD);
+    EXPECT_EQ(mode_manager_previous(modes), MODE_TITLE);
+}
+
+TEST_F(TitleScreen, QuitAsksWhenTheSettingSaysSoElseEndsWithCodeZero)
+{
+    cfg_put_text(5, 0, "Quit?");
+    syssave_get_settings2()->confirm_bits = 1 << 7;
+    open();
+    input(click(2));
+    frames(10);
+    EXPECT_EQ(phase(), 6);
+    EXPECT_EQ(dlg_get_phase(), 1);
+    EXPECT_EQ(dlg_get_id(), 5);
+    EXPECT_EQ(mode_manager_running(modes), 1);
+    TearDown();
+    SetUp();
+    open();
+    input(click(2));
+    frames(60);
+    EXPECT_EQ(mode_manager_quit_code(modes), 0);
+    EXPECT_EQ(mode_manager_running(modes), 0);
+}
+
+TEST_F(TitleScreen, IdleTimeStartsTheUnattendedRun)
+{
+    cfg_data()->system.unattended_run = 1;
+    cfg_data()->system.title_idle_seconds = 1;
+    open();
+    game_set_start_kind(5);
+    // Moving the pointer keeps the title.
+    std::string moves;
+    for (int i = 0; i < 10; ++i) moves += "+" + std::to_string(i ? 16 * 8 : 0) + " move " + std::to_string(400 + i) + " 400\n";
+    input(moves);
+    frames(80);
+    EXPECT_EQ(mode(), MODE_TITLE);
+    EXPECT_EQ(phase(), 4);
+    // Sixty still frames later the title fades out into the unattended run.
+    frames(60 + 20);
+    EXPECT_EQ(mode(), MODE_GAME);
+    EXPECT_EQ(game_get_start_kind(), 3);
+}
+
+TEST_F(TitleScreen, ContinueFileThatCannotBeReadStaysOnTheTitle)
+{
+    cfg_put_text(48, 0, "Cannot continue");
+    syssave_flag_set(883, 1);
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_CONTINUE, nullptr), 0);
+    open();
+    ASSERT_EQ(enabled(3), 1);
+    savegame_var_set(100, 42);
+    // The file is damaged after the title checked it.
+    testsupport::write_file(dir.path() + "/save/continue.sav", std::string(3000, 'z'));
+    input(click(3));
+    frames(60);
+    EXPECT_EQ(mode(), MODE_TITLE);
+    ASSERT_EQ(phase(), 6);
+    EXPECT_EQ(dlg_get_id(), 0);
+    EXPECT_STREQ(dlg_line(0), "Cannot continue");
+    EXPECT_EQ(savegame_var_get(100), 0);  // the game data were reset
+    EXPECT_EQ(g_game_inits, 1);
+    // Answered, the title comes back with the continue button off.
+    dlg_close();
+    for (int i = 0; i < 200 && phase() != 4; ++i) frame();
+    EXPECT_EQ(phase(), 4);
+    EXPECT_EQ(enabled(3), 0);
+}
+
+TEST_F(TitleScreen, ContinueLoadsTheFileAndResumesTheGame)
+{
+    syssave_flag_set(883, 1);
+    savegame_var_set(100, 42);
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_CONTINUE, nullptr), 0);
+    savegame_var_set(100, 0);
+    open();
+    input(click(3));
+    frames(60);
+    EXPECT_EQ(mode(), MODE_GAME);
+    EXPECT_EQ(game_get_start_kind(), 5);
+    EXPECT_EQ(saveload_get_loaded_flag(), 1);
+    EXPECT_EQ(savegame_var_get(100), 42);
+    saveload_set_loaded_flag(0);
+}
+
+TEST_F(TitleScreen, BackgroundAlternativesAreCountedSeenAndCycled)
+{
+    put(9080, 1);
+    put(9016, 2000);  // alternative 0: flag 2000, entry 50
+    put(9048, 50);
+    put(9020, 2001);  // alternative 1: flag 2001, entry 51
+    put(9052, 51);
+    // Nothing unlocked: the default alone, no switch.
+    EXPECT_EQ(title_pick_background(10, -1), 10);
+    EXPECT_EQ(title_background_count(), 0);
+    title_reset_memory();
+    syssave_flag_set(2000, 1);
+    // First pick: every available alternative counts as seen; the choice is remembered.
+    const int first = title_pick_background(10, -1);
+    EXPECT_TRUE(first == 10 || first == 50);
+    EXPECT_EQ(title_background_count(), 2);
+    EXPECT_EQ(title_pick_background(10, -1), first);
+    // Asked past the last candidate: the default.
+    EXPECT_EQ(title_pick_background(10, 5), 10);
+    EXPECT_EQ(title_pick_background(10, 1), 50);
+    // A newly unlocked alternative is shown at the next pick, once.
+    syssave_flag_set(2001, 1);
+    EXPECT_EQ(title_pick_background(10, -1), 51);
+    EXPECT_EQ(title_background_index(), 2);
+    EXPECT_EQ(title_background_count(), 3);
+    EXPECT_EQ(title_pick_background(10, 0), 10);
+    // The switch item is offered once two backgrounds are available.
+    open();
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_ITEM_BACKGROUND), 1);
+}
+
+TEST_F(TitleScreen, EffectSetThatCannotLoadEndsTheProgramWithCodeOne)
+{
+    put(8988, 3);  // no effect archive
+    mode_change_now(modes, MODE_TITLE);
+    for (int i = 0; i < 3000 && !mode_manager_quit_code(modes); ++i) frame();
+    EXPECT_EQ(mode_manager_quit_code(modes), 1);
+}
+
+}  // namespace
