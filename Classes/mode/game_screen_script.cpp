@@ -1,5 +1,5 @@
 // What the script asks of the game screen: its own dialogs and movies; and the frame capture for
-// thumbnails and screenshots.
+// thumbnails and screenshots, with the thumbnail a save keeps.
 #include <cstring>
 
 #include "Classes/component/c_app_game.h"
@@ -9,12 +9,14 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
+#include "Classes/mode/gallery.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
+#include "engine/graphics/image.h"
 #include "engine/script/script_vm.h"
 
 namespace {
@@ -57,6 +59,7 @@ int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a,
 
 int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 {
+    if (cg_auto_unlock_enabled()) cg_unlock_by_name(name);
     int newly_seen = 0;
     const int64_t flag = int64_t(game_int(28220)) + scene;
     if (game_int(28220) != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
@@ -65,8 +68,10 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
     }
     msgwin_voice_stop_all();
     if (savegame_get_record()->window_state == 0 && !newly_seen && msgwin_skip_on()) return 0;
-    if (modes() && mode_manager_current(modes()) == MODE_GAME) game_begin_movie();
+    const bool in_game = modes() && mode_manager_current(modes()) == MODE_GAME;
+    if (in_game) game_begin_movie();
     if (game_movie_play(name, -1, -1, 0, newly_seen) == 0) return 2;
+    if (in_game) game_end_movie();  // nothing plays: the game is not left in its movie phase
     return continue_flag ? 0 : 1;
 }
 
@@ -76,6 +81,20 @@ int capture_screen(int width, int height, const char16_t* file)
     int w = 0, h = 0;
     layout_get_window_size(&w, &h);
     return gx_capture_screen(GX_SLOT_THUMBNAIL, GX_SLOT_RENDER_TARGET, width, height, w, h, file);
+}
+
+// A save's thumbnail: the picture in slot 5 (the last capture) as a 24-bit BMP file image.
+int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
+{
+    if (!gx_texture_exists(GX_SLOT_THUMBNAIL) || size > UINT32_MAX) return 1;
+    CIMAGE_SAVE_PARAM p;
+    img_save_param_init(&p, nullptr, 24, nullptr);
+    p.mem_flag = 1;
+    p.mem_target = area;
+    p.mem_capacity = uint32_t(size);
+    if (gx_save_image(GX_SLOT_THUMBNAIL, nullptr, 24, &p) != 0) return 1;
+    *used = int32_t(p.written_size);
+    return 0;
 }
 
 }  // namespace
@@ -90,4 +109,5 @@ void game_bind_script_links()
     APP_GAME_LINKS* a = app_game_links();
     a->open_dialog = open_dialog;
     a->capture_screen = capture_screen;
+    savegame_links()->capture_thumbnail = thumbnail_image;
 }

@@ -390,4 +390,18 @@ TEST_F(Screens, PlayerHidesTheWindowAndBringsItBack)
     game_set_auto_advance(1);
 }
 
+// The script's movie instruction marks the movie seen; a movie that cannot play lets a script that asked to
+// continue go on.
+TEST_F(Screens, MovieInstructionMarksTheMovieSeenAndGoesOnWithoutIt)
+{
+    const int32_t flag_base = 100;
+    std::memcpy(cfg_get_game()->bytes + 28220, &flag_base, 4);
+    ASSERT_NO_FATAL_FAILURE(start_game({"game 159, \"missing.mpg\", 3, 1\n.byte 63\n.slot \"After.@I@P\"\nret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "After."; }));
+    EXPECT_EQ(syssave_flag_get(103), 1);
+    EXPECT_EQ(syssave_flag_get(102), 0);
+    EXPECT_EQ(screen_mode_phase(), 0);
+    game_set_auto_advance(1);
+}
+
 }  // namespace

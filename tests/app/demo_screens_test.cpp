@@ -12,6 +12,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -78,8 +79,11 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     ASSERT_EQ(page(), "Text can ");
 
     // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
-    // demo layout); the screen then returns to the game.
+    // demo layout); the screen then returns to the game. With thumbnails on, the save keeps the scene's picture.
     run_until([] { return page_finished(); }, 600);
+    const int32_t thumbnails[3] = {1, 160, 90};  // switch, width, height
+    std::memcpy(cfg_get_saveload()->bytes + 20, &thumbnails[0], 4);
+    std::memcpy(cfg_get_saveload()->bytes + 13256, &thumbnails[1], 8);
     open_saveload(1);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_SAVE);
     click(200, 120);
@@ -87,6 +91,17 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     ASSERT_EQ(mode(), MODE_GAME);
     auto check = std::make_unique<CSAVEDATA_GAME>();
     EXPECT_EQ(savegame_read_validate(0, check.get(), 0, nullptr), 0);
+    ASSERT_GT(check->thumbnail_size, 54);
+    EXPECT_EQ(check->thumbnail[0], 'B');
+    EXPECT_EQ(check->thumbnail[1], 'M');
+    int32_t bits = 0, offset = 0;
+    std::memcpy(&offset, check->thumbnail + 10, 4);
+    std::memcpy(&bits, check->thumbnail + 28, 2);
+    EXPECT_EQ(bits, 24);
+    // Not a black picture: the scene was captured.
+    bool lit = false;
+    for (int32_t i = offset; i < check->thumbnail_size && !lit; ++i) lit = check->thumbnail[i] != 0;
+    EXPECT_TRUE(lit);
     run_until([] { return false; }, 30);
     EXPECT_EQ(page(), "Text can ");  // the game went on where it was
 
