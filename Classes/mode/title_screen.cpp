@@ -24,6 +24,7 @@
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -899,7 +900,8 @@ void Title_Exit()
     const int next = modes() ? mode_manager_requested(modes()) : -1;
     // Slot 600 stays for a screen that shares the background (marked loaded for it) or draws over the title.
     const bool shared = syssave_pair_flag_get() != 0;
-    const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background());
+    const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background()) ||
+                      options_uses_title_background();
     if (m.page && gx_texture_exists(SLOT_BACKGROUND_NEXT)) {
         // The switched background is the one the next screen keeps.
         gx_free_texture(SLOT_BACKGROUND);
