@@ -167,6 +167,7 @@ struct GOBJ_LINKS {
     void (*particle_update)(int slot, float delta);
     void (*particle_draw)(int slot, int target, int level, int fifth);
     int (*particle_image)(int slot);  // texture slot the emitter uses
+    void (*picture_shown)(int image);  // the picture load instruction showed this image number
 };
 GOBJ_LINKS* gobj_links();
 void gobj_attach_vm(CSCRIPT_VM* vm);

@@ -218,6 +218,7 @@ int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2
             g_load.pending = -1;
             return 1;
         }
+        if (gobj_links()->picture_shown) gobj_links()->picture_shown(image);
         return mode == GOBJ_LOAD_WAIT ? 4 : 2;
     }
     if (n < GOBJ_BANK_COUNT) {
@@ -227,6 +228,7 @@ int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2
     }
     if (gobj_load_image(scroll, n, name, image, extra1, extra2, option) != 0) return 1;
     gobj_apply_image(scroll, n, name, image, extra1, extra2, option);
+    if (gobj_links()->picture_shown) gobj_links()->picture_shown(image);
     return 0;
 }
 

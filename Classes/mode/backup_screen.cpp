@@ -342,6 +342,13 @@ void draw_dialog()
     if (phase == PHASE_BACKUP || phase == PHASE_RESTORE) wait_icon_draw();
 }
 
+// The title's music runs on into this screen and back when it is the same entry.
+int keeps_music(int other_mode)
+{
+    const int32_t music = B(1920);
+    return other_mode == MODE_TITLE && music != -1 && sound_get_entry(0) == music;
+}
+
 void start()
 {
     render_info_text(nullptr);
@@ -367,6 +374,7 @@ void setup_screen()
     s.start = start;
     s.draw = draw_page;
     s.draw_dialog = draw_dialog;
+    s.keeps_music = keeps_music;
 }
 
 }  // namespace
@@ -435,6 +443,7 @@ void Backup_Init()
 {
     free_buffer();
     g.image_size = 0;
+    g.job_done = 1;
     setup_screen();
     CMODE_MANAGER* m = screen_links()->modes;
     g.previous = m ? mode_manager_previous(m) : MODE_TITLE;
@@ -500,11 +509,12 @@ void Backup_Main()
 
 void Backup_Exit()
 {
-    // A job still running (the program is closing) finishes before its buffer goes.
-    const int phase = screen_mode_phase();
+    // A job still running (the program is closing) finishes before its buffer goes; a worker already shut
+    // down has joined it.
     CWORKER_THREAD* w = screen_links()->worker0;
-    if ((phase == PHASE_BACKUP || phase == PHASE_RESTORE) && !g.job_done && w)
-        while (thread_poll_job(w) == 2) clock_sleep_ms(1);
+    if (!g.job_done && w)
+        while (w->thread && thread_poll_job(w) == 2) clock_sleep_ms(1);
+    g.job_done = 1;
     if (dlg_get_phase() != 0) dlg_end();
     menu_screen_exit(&g.screen);
     free_buffer();

@@ -245,6 +245,8 @@ void Manual_Init()
     const int caller = m ? mode_manager_caller(m) : -1;
     const int previous = m ? mode_manager_previous(m) : -1;
     g.from = caller != -1 ? caller : previous;
+    // The title's menu switches here without marking the variable; the manual marks it itself.
+    if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
     if (M(UNDERLAY_OFFSET) != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
     if (!screen_mode_exists(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;

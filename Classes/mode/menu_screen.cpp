@@ -14,6 +14,7 @@ constexpr int kModes = 32;
 constexpr int kLastScreenSlot = 899;
 
 MENU_SCREEN* g_screens[kModes];  // every menu screen that has run, by mode: their music entries
+int (*g_music_of[kModes])();      // the music of screens that are no menu screens
 void (*g_black_layer)(int strength) = nullptr;
 int (*g_input_ready)() = nullptr;
 
@@ -58,11 +59,19 @@ void menu_screen_start(MENU_SCREEN* s)
 void menu_screen_set_black_layer(void (*draw)(int strength)) { g_black_layer = draw; }
 void menu_screen_set_input_ready(int (*ready)()) { g_input_ready = ready; }
 
+void menu_screen_set_music_of(int mode, int (*music)())
+{
+    if (mode >= 0 && mode < kModes) g_music_of[mode] = music;
+}
+
 int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode)
 {
     if (!s || s->music < 0 || !sound_is_playing_entry(0, -1)) return 0;
     const MENU_SCREEN* other = screen_of(other_mode);
     if (other && other->music == s->music) return 1;
+    if (!other && other_mode >= 0 && other_mode < kModes && g_music_of[other_mode] &&
+        g_music_of[other_mode]() == s->music)
+        return 1;
     return s->keeps_music && s->keeps_music(other_mode) ? 1 : 0;
 }
 

@@ -63,3 +63,5 @@ void menu_screen_leave_to(MENU_SCREEN* s, int target, int fade_phase);
 void menu_screen_start(MENU_SCREEN* s);
 // 1 when the screen's music keeps playing into the other mode's screen.
 int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode);
+// The music entry that a screen built otherwise plays (-1 none), for the same-entry rule.
+void menu_screen_set_music_of(int mode, int (*music)());

@@ -3,6 +3,7 @@
 #include "Classes/mode/scene_screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "Classes/component/archive_slots.h"
@@ -86,6 +87,10 @@ int TV(int variant, int offset) { return table(variant) ? table_i32(table(varian
 
 int per_page() { return std::clamp(T(11772), 1, SCENE_MAX_PER_PAGE); }
 
+// A table value plus a number, kept in the int range whatever the table holds (entry numbers, flags and
+// offsets are sums of two table values).
+int sum(int a, int b) { return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); }
+
 // One scene record (index in the whole list).
 struct SCENE_RECORD_VIEW {
     int32_t thumbnail, id, entry, style, number;
@@ -102,7 +107,7 @@ SCENE_RECORD_VIEW scene_at(int variant, int index)
 
 int unlocked(int index)
 {
-    return syssave_flag_get(T(84) + scene_at(g.variant, index).id);
+    return syssave_flag_get(sum(T(84), scene_at(g.variant, index).id));
 }
 int selectable(int index) { return unlocked(index) && scene_at(g.variant, index).entry != -1; }
 
@@ -244,8 +249,8 @@ int page_job(void*)
         const int s = scene_of_position(p);
         if (s < 0) continue;
         const int thumb = scene_at(g.variant, s).thumbnail;
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_THUMB + p, T(11640) + thumb);
-        if (T(11752) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, T(11752) + thumb);
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_THUMB + p, sum(T(11640), thumb));
+        if (T(11752) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, sum(T(11752), thumb));
     }
     return 0;
 }
@@ -274,7 +279,7 @@ void load_page_background()
     const int mode = T(11764);
     if (mode != 1 && mode != 2) return;
     gx_free_texture(SLOT_PAGE_BACKGROUND);
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND, T(11768) + (mode == 1 ? g.category : g.page));
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND, sum(T(11768), mode == 1 ? g.category : g.page));
 }
 
 void start_page_job()
@@ -575,7 +580,7 @@ void draw_thumbnails(int hovered)
         const int x = e->rect_a.x, y = e->rect_a.y;
         const bool open = unlocked(s), hot = hovered == SCENE_ITEM_THUMB + p;
         screen_draw_slot(r.id == g.last_opened_id && gx_texture_exists(SLOT_FRAME_LAST) ? SLOT_FRAME_LAST : SLOT_FRAME,
-                         x + T(11632), y + T(11636), 0);
+                         sum(x, T(11632)), sum(y, T(11636)), 0);
         if (open) {
             if (thumb_style >= 2) draw_thumbnail_half(SLOT_THUMB + p, x, y, hot ? 1 : 0, 0);
             else screen_draw_slot(SLOT_THUMB + p, x, y, hot ? tween_value_int(&g.hover) : 0);
@@ -596,7 +601,8 @@ void draw_thumbnails(int hovered)
             if (T(11752) != -1) {
                 int cx, cy;
                 layout_get_centring_offset(&cx, &cy);
-                screen_draw_slot(SLOT_CAPTION + p, cx + T(11756), cy + T(11760), tween_value_int(&g.caption));
+                screen_draw_slot(SLOT_CAPTION + p, sum(cx, T(11756)), sum(cy, T(11760)),
+                                 tween_value_int(&g.caption));
             }
         }
     }

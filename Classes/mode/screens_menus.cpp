@@ -1,11 +1,14 @@
 // Registration of the screens the game and the title reach, and the game layer's use of them.
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/config.h"
 #include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
 #include "Classes/mode/extras_screen.h"
+#include "Classes/mode/gallery.h"
 #include "Classes/mode/manual_screen.h"
 #include "Classes/mode/map_screen.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
@@ -34,6 +37,10 @@ void screens_register_menus(CMODE_MANAGER* m)
         mode_register_event(m, MODE_OPTIONS, Options_InputDeviceChanged);
 
     // Gallery.
+    mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
+    gobj_links()->picture_shown = cg_picture_shown;
+    menu_screen_set_music_of(MODE_GALLERY, cg_music_entry);
+    cg_links()->music_set_variant = music_set_variant;
 
     // Music room.
     mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);

@@ -23,7 +23,9 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/manual_screen.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/music_room.h"
 #include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -42,9 +44,6 @@
 #include "engine/graphics/view_fit.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
-
-// The music room's variant is chosen by the button when that screen is in the program.
-void music_set_variant(int variant) __attribute__((weak));
 
 namespace {
 
@@ -779,8 +778,13 @@ void title_do_menu_action(int kind, int parameter)
     case TITLE_KIND_QUIT:
         if (modes()) mode_manager_quit(modes(), 0);
         return;
+    case TITLE_KIND_OPTIONS:
+        options_set_start_page(0);
+        options_set_system_menu_flag(0);
+        if (screen_registered(kind)) request(kind);
+        return;
     case TITLE_KIND_MUSIC:
-        if (music_set_variant) music_set_variant(parameter);
+        music_set_variant(parameter);
         if (screen_registered(kind)) request(kind);
         return;
     case TITLE_KIND_SCENE:
@@ -901,7 +905,7 @@ void Title_Exit()
     // Slot 600 stays for a screen that shares the background (marked loaded for it) or draws over the title.
     const bool shared = syssave_pair_flag_get() != 0;
     const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background()) ||
-                      options_uses_title_background();
+                      (next == MODE_MANUAL && manual_keeps_title_screen()) || options_uses_title_background();
     if (m.page && gx_texture_exists(SLOT_BACKGROUND_NEXT)) {
         // The switched background is the one the next screen keeps.
         gx_free_texture(SLOT_BACKGROUND);

@@ -352,6 +352,18 @@ TEST_F(BackupScreen, BackUpAsksThenBuildsTheImageAndReportsTheFailure)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(BackupScreen, ClosingTheProgramDuringABackupWaitsForTheJob)
+{
+    for (int n = 1; n <= 8; ++n) write_save(n % 3, n, "save");
+    open_to_menu();
+    click(460, 60);
+    ASSERT_TRUE(run_until([&] { return dialog(0); }));
+    click(150, 300);
+    ASSERT_TRUE(run_until([&] { return mode_get_phase(modes) == 3; }));
+    // The program closes the screens while the worker still packs into the buffer, then the worker.
+    mode_manager_term(modes);
+}
+
 TEST_F(BackupScreen, RestoreAsksThenShowsTheResultAndDeclinedQuestionsChangeNothing)
 {
     write_save(0, 2, "two");

@@ -19,6 +19,7 @@
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/title_screen.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
@@ -552,7 +553,7 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
 {
     struct Case {
         int from, value, underlay;
-    } cases[] = {{MODE_TITLE, 999, 2}, {MODE_EXTRAS, 998, 0}};
+    } cases[] = {{MODE_TITLE, 0, 2}, {MODE_EXTRAS, 998, 0}};  // the title leaves the variable to the manual
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         TearDown();
@@ -561,14 +562,18 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
         cfg_put_int(manual(), 4116, 1);
         savegame_var_set(2040, c.value);
         mode_change_now(modes, c.from);
-        if (c.from == MODE_TITLE) {
-            ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background
-        }
         mode_request(modes, MODE_MANUAL, 0);
         EXPECT_EQ(manual_keeps_title_screen(), 1);
+        if (c.from == MODE_TITLE) {
+            // The title keeps its background for the manual to draw over.
+            ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);
+            Title_Exit();
+            EXPECT_TRUE(gx_texture_exists(600));
+        }
         enter(MODE_MANUAL);
         ASSERT_TRUE(input_phase());
         EXPECT_EQ(manual_underlay(), c.underlay);
+        EXPECT_EQ(savegame_var_get(2040), c.from == MODE_TITLE ? 999 : 998);
         if (c.from == MODE_TITLE) {
             EXPECT_TRUE(gx_texture_exists(600));
         }

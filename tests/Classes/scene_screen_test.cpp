@@ -148,9 +148,8 @@ struct SceneList : testing::Test {
     // Frames until the list takes input (its jobs run on the worker thread).
     void settle()
     {
-        for (int i = 0; i < 3000 && !(mode_manager_current(modes) == MODE_SCENE && mode_get_phase(modes) == SCENE_PHASE_INPUT);
-             ++i)
-            frame();
+        auto ready = [&] { return mode_manager_current(modes) == MODE_SCENE && mode_get_phase(modes) == SCENE_PHASE_INPUT; };
+        for (int i = 0; i < 3000 && !ready(); ++i) frame();
         ASSERT_EQ(mode_manager_current(modes), MODE_SCENE);
         ASSERT_EQ(mode_get_phase(modes), SCENE_PHASE_INPUT);
     }
@@ -449,7 +448,9 @@ TEST_F(SceneList, DamagedTablesDoNotCrash)
     cfg_put_int(t, 23300, 1000);
     cfg_put_int(t, 23280, 1 << 30);
     cfg_put_int(t, 16, 3);
-    cfg_put_int(t, 84, -5000);
+    cfg_put_int(t, 84, INT32_MAX);
+    for (int off : {11632, 11636, 11640, 11752, 11756, 11760}) cfg_put_int(t, off, INT32_MAX);
+    unlock(0);
     savegame_var_set(2035, 1 << 30);
     scene_set_replay_request(511, 1, MODE_SCENE);
     EXPECT_STREQ(scene_replay_text(0), "");
@@ -458,6 +459,8 @@ TEST_F(SceneList, DamagedTablesDoNotCrash)
     settle();
     EXPECT_EQ(scene_category_count(), 2);  // 400 + 112 fill the 512 records
     EXPECT_EQ(scene_page_count(), 13);     // 32 a page
+    EXPECT_EQ(enabled(34), 0);             // the flag number lies outside the flags
+    play(click_thumb(0) + "+100 key NEXT down\n+40 key NEXT up\n");
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_EQ(mode_manager_current(modes), MODE_SCENE);
 }

@@ -129,7 +129,8 @@ struct TitleScreen : testing::Test {
 
 TEST_F(TitleScreen, ButtonsAreEnabledByTheirFlagsTheContinueFileAndTheScreensThatExist)
 {
-    put_button(4, TITLE_KIND_GALLERY);  // no gallery screen in this program yet, or locked below
+    mode_register(modes, MODE_GALLERY, nullptr, nullptr, nullptr);  // no gallery screen until registered below
+    put_button(4, TITLE_KIND_GALLERY);
     put_button(5, 11);                  // a mode id without a screen
     syssave_flag_set(884, 1);
     syssave_flag_set(885, 1);

@@ -15,6 +15,7 @@
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
@@ -368,6 +369,19 @@ TEST_F(DemoBoot, DamagedSystemSaveIsKeptAsideAndTheGameStarts)
     ASSERT_TRUE(start_game());
     EXPECT_EQ(syssave_read_validate(), 0);
     EXPECT_TRUE(run_to_page(scenario_pages().at(0).text, false));
+    stop();
+}
+
+// The boot puts the interface archive's first pictures into their slots, entry 1 as well as entry 0.
+TEST_F(DemoBoot, InterfacePicturesLoadIntoTheirSlots)
+{
+    const std::string picture = testsupport::read_file(testsupport::testdata_dir() + "/bmpsuite/rgb24.bmp");
+    ASSERT_FALSE(picture.empty());
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/ui.dat", testsupport::raw_archive({picture, picture})));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(gx_texture_exists(31), 1);
+    EXPECT_EQ(gx_texture_exists(32), 1);
     stop();
 }
 

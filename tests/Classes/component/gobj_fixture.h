@@ -38,10 +38,9 @@ inline void gobj_world_stop()
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
 }
 
-// A 32-bit BMP file of one colour.
-inline std::string bmp32(int w, int h, uint32_t colour)
+// A 32-bit BMP of the given pixels (w x h, rows top to bottom).
+inline std::string bmp32_pixels(int w, int h, const std::vector<uint32_t>& px)
 {
-    std::vector<uint32_t> px(size_t(w) * h, colour);
     std::vector<uint8_t> buf(54 + px.size() * 4);
     CIMAGE_SAVE_PARAM p;
     img_save_param_init(&p, nullptr, 32, nullptr);
@@ -50,6 +49,12 @@ inline std::string bmp32(int w, int h, uint32_t colour)
     p.mem_capacity = uint32_t(buf.size());
     img_save(px.data(), w, h, &p);
     return std::string(reinterpret_cast<char*>(buf.data()), size_t(p.written_size));
+}
+
+// A 32-bit BMP file of one colour.
+inline std::string bmp32(int w, int h, uint32_t colour)
+{
+    return bmp32_pixels(w, h, std::vector<uint32_t>(size_t(w) * h, colour));
 }
 
 }  // namespace testsupport
