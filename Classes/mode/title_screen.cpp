@@ -905,7 +905,7 @@ void Title_Exit()
     // Slot 600 stays for a screen that shares the background (marked loaded for it) or draws over the title.
     const bool shared = syssave_pair_flag_get() != 0;
     const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background()) ||
-                      (next == MODE_MANUAL && manual_keeps_title_screen());
+                      (next == MODE_MANUAL && manual_keeps_title_screen()) || options_uses_title_background();
     if (m.page && gx_texture_exists(SLOT_BACKGROUND_NEXT)) {
         // The switched background is the one the next screen keeps.
         gx_free_texture(SLOT_BACKGROUND);
