@@ -398,7 +398,7 @@ void Chapter_Init()
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();
     g.target = m ? mode_manager_previous(m) : -1;
-    if (!screen_mode_exists(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
+    if (!screen_registered(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);
     if (screen_start_job(chapter_load_job) != 0) screen_quit(1);

@@ -72,7 +72,7 @@ void leave(int target, int sound) { menu_screen_leave(&g.screen, target, sound);
 // A switch to another screen; nothing when that screen is not there.
 void leave_to(int mode)
 {
-    if (screen_mode_exists(mode)) leave(mode, 1);
+    if (screen_registered(mode)) leave(mode, 1);
 }
 
 void input(int item)
@@ -149,17 +149,17 @@ void extras_activate(int entry)
         leave_to(MODE_GAME);
         break;
     case 6:
-        if (!screen_mode_exists(MODE_MUSIC)) break;
+        if (!screen_registered(MODE_MUSIC)) break;
         music_set_variant(argument);
         leave_to(MODE_MUSIC);
         break;
     case 7:
-        if (!screen_mode_exists(MODE_SCENE)) break;
+        if (!screen_registered(MODE_SCENE)) break;
         scene_set_variant(argument);
         leave_to(MODE_SCENE);
         break;
     case 15:
-        if (!screen_mode_exists(MODE_MANUAL)) break;
+        if (!screen_registered(MODE_MANUAL)) break;
         savegame_var_set(VAR_MANUAL_FROM, MANUAL_FROM_EXTRAS);
         leave_to(MODE_MANUAL);
         break;

@@ -249,7 +249,7 @@ void back()
         g.param = 0;
     }
     // A caller that is no screen (a damaged start) goes back to the title, or to the game.
-    if (!screen_mode_exists(g.target)) g.target = screen_mode_exists(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
+    if (!screen_registered(g.target)) g.target = screen_registered(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
     sysse_play2();
     leave();
 }
@@ -598,7 +598,7 @@ void cg_update_page_buttons()
     }
     // Jump buttons lead only to screens the program has.
     for (int i = 0; i < 5; ++i)
-        if (cg_int(24 + 4 * i) && screen_mode_exists(cg_int(48 + 4 * i))) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
+        if (cg_int(24 + 4 * i) && screen_registered(cg_int(48 + 4 * i))) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
 }
 
 void cg_draw_page(int hovered)

@@ -249,7 +249,7 @@ void Manual_Init()
     if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
     if (M(UNDERLAY_OFFSET) != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
-    if (!screen_mode_exists(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
+    if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);
     if (screen_start_job(manual_screen_job) != 0) screen_quit(1);

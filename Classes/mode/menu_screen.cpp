@@ -19,7 +19,6 @@ void (*g_black_layer)(int strength) = nullptr;
 int (*g_input_ready)() = nullptr;
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
-int current_mode() { return modes() ? mode_manager_current(modes()) : -1; }
 
 const MENU_SCREEN* screen_of(int mode) { return mode >= 0 && mode < kModes ? g_screens[mode] : nullptr; }
 

@@ -25,19 +25,6 @@ int32_t table_i32(const void* table, int offset)
     return v;
 }
 
-void screen_install_items(uint8_t* table, int items_offset, int count, int align_offset, int placed_offset)
-{
-    hit_set_entries(hit_list_global(), reinterpret_cast<HIT_AREA*>(table + items_offset), count);
-    if (table_i32(table, placed_offset) != 0) return;
-    for (int i = 0; i < count; ++i) {
-        ALIGN_CODE code;
-        std::memcpy(&code, table + align_offset + 4 * i, sizeof code);
-        layout_place_item(i, &code);
-    }
-    const int32_t one = 1;
-    std::memcpy(table + placed_offset, &one, sizeof one);
-}
-
 int16_t table_i16(const void* table, int offset)
 {
     int16_t v = 0;
@@ -160,12 +147,6 @@ void screen_install_items(void* table, int items_offset, int count, int align_of
     }
     const int32_t one = 1;
     std::memcpy(t + placed_offset, &one, sizeof one);
-}
-
-int screen_mode_exists(int mode)
-{
-    CMODE_MANAGER* m = screen_links()->modes;
-    return m && mode >= 0 && mode < m->slots && m->init[mode] != nullptr;
 }
 
 int screen_start_job(int (*job)(void*))

@@ -8,10 +8,6 @@ int32_t table_i32(const void* table, int offset);
 int16_t table_i16(const void* table, int offset);
 uint8_t table_u8(const void* table, int offset);
 
-// Installs the `count` items of a screen table (HIT_AREA records at items_offset) on the hit list and, the
-// first time in a run, places them by their alignment codes; the table's items-placed word then says so.
-void screen_install_items(uint8_t* table, int items_offset, int count, int align_offset, int placed_offset);
-
 // Draws text into a texture slot at (x, y) with font index `font` of the system font table (0-2; a GDI font
 // through the shared drawing context when that font has no bitmap entry). rgb and edge are 3 bytes each.
 void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,
@@ -36,8 +32,6 @@ int screen_load_picture(int archive_kind, int slot, int entry);
 // Installs a screen's items from its configuration table on the shared hit list and, the first time in a
 // run, places them by their alignment codes and sets the items-placed word.
 void screen_install_items(void* table, int items_offset, int count, int align_offset, int placed_offset);
-// 1 when a screen is registered for the mode.
-int screen_mode_exists(int mode);
 // Starts a job on worker 0 (without a worker it runs here). 0 started (or done), else 1.
 int screen_start_job(int (*job)(void*));
 // Polls worker 0's job: 2 running, 1 failed, 0 done (also without a worker).
