@@ -1,7 +1,5 @@
 // What the script asks of the game screen: its own dialogs and movies; and the frame capture for
 // thumbnails and screenshots, with the thumbnail a save keeps.
-#include <cstring>
-
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
@@ -12,6 +10,7 @@
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/message_window.h"
@@ -24,13 +23,6 @@ namespace {
 int g_phase_before_dialog = 0;
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
-
-int32_t game_int(size_t offset)
-{
-    int32_t v = 0;
-    if (const GAME_CONFIG* g = cfg_get_game()) std::memcpy(&v, g->bytes + offset, 4);
-    return v;
-}
 
 // The phase the game goes back to when its dialog has been answered.
 void remember_phase()
@@ -61,8 +53,8 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 {
     if (cg_auto_unlock_enabled()) cg_unlock_by_name(name);
     int newly_seen = 0;
-    const int64_t flag = int64_t(game_int(28220)) + scene;
-    if (game_int(28220) != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
+    const int64_t flag = int64_t(table_i32(cfg_get_game(), 28220)) + scene;
+    if (table_i32(cfg_get_game(), 28220) != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
         syssave_flag_set(int(flag), 1);
         newly_seen = 1;
     }
