@@ -59,7 +59,7 @@ struct ShellFixture : ::testing::Test {
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
         std::string tool = testsupport::binary_dir() + "/tools/datatool";
         std::string cmd = "'" + tool + "' config '" + dir.path() + "/base/config.dat' '" +
-                          testsupport::source_dir() + "/demo/config/config.txt'";
+                          testsupport::source_dir() + "/demo/config'";
         ASSERT_EQ(system(cmd.c_str()), 0);
         // The boot also opens the demo's other archives (built beside the game program).
         for (const char* name : {"graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat"})
@@ -427,8 +427,10 @@ TEST_F(ShellFixture, DemoFrameShowsTheTitleFromTheInterfaceArchive)
                                        uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24; };
     const int w = int(u32(18)), h = int(u32(22));
     ASSERT_EQ(bmp.size(), 54u + size_t((w * 3 + 3) & ~3) * h);
-    // Bottom-up rows of BGR; the title's background is blue at the top, its start button green.
+    // Bottom-up rows of BGR; the title's background is blue at the top, its start button a darker blue than
+    // the purple sky around it.
     auto pixel = [&](int x, int y, int c) { return uint8_t(bmp[54 + size_t(h - 1 - y) * ((w * 3 + 3) & ~3) + x * 3 + c]); };
     EXPECT_GT(pixel(w / 2, 4, 0), pixel(w / 2, 4, 2) + 40);  // top: blue above red
-    EXPECT_GT(pixel(370, 305, 1), pixel(370, 305, 2) + 40);  // the start button: green above red
+    EXPECT_GT(pixel(380, 324, 0), pixel(380, 324, 2) + 30);  // inside the start button: blue above red
+    EXPECT_LT(pixel(380, 324, 2), pixel(340, 324, 2));        // darker red than the sky beside it
 }

@@ -71,20 +71,19 @@ std::string plain(const std::string& t)
 }
 
 // The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
-// speaker from the last name instruction (game 75), its text without markup.
+// speaker from the last name instruction (game MSG_NAME), its text without markup.
 std::vector<Page> scenario_pages()
 {
-    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.txt");
+    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.zs");
     std::vector<Page> pages;
     std::string line, name, text;
     bool message = false;
     while (std::getline(in, line)) {
-        if (quoted_after(line, "game 75,", &text)) name = text;
+        if (quoted_after(line, "game MSG_NAME,", &text)) name = text;
         if (message && quoted_after(line, ".slot", &text))
             pages.push_back({name, plain(text), text.find("@I") != std::string::npos});
         const size_t k = line.find_first_not_of(" \t");
-        message = k != std::string::npos && line.compare(k, 8, ".byte 63") == 0 &&
-                  (line.size() == k + 8 || !std::isdigit((unsigned char)line[k + 8]));
+        message = k != std::string::npos && line.compare(k, 14, ".byte MSG_SHOW") == 0;
     }
     return pages;
 }
@@ -272,27 +271,28 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
 }
 
-// The boot runs the opening, which unlocks the title's start, load and quit buttons, and hands over to the
-// title; its start button begins the scenario with the game's background on screen.
+// The boot runs the opening, which unlocks the title's start, load, quit, options and extras buttons, and
+// hands over to the title (Continue stays off without a suspend save); its start button begins the scenario
+// with the game's background on screen.
 TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
     EXPECT_EQ(game_get_start_kind(), 5);
     for (int b = 0; b < TITLE_BUTTONS; ++b)
-        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 3 ? 1 : 0) << "button " << b;
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 ? 1 : 0) << "button " << b;
     EXPECT_TRUE(gx_texture_exists(600));  // the title's background and buttons from the interface archive
     EXPECT_TRUE(gx_texture_exists(605));
     ASSERT_TRUE(start_game());
     EXPECT_FALSE(gx_texture_exists(605));
     ASSERT_TRUE(run_to_page(scenario_pages().at(0).text, false));
-    // The game's background: deep blue at the top, orange at the bottom.
+    // The game's background: deep blue at the top, orange towards the horizon.
     int32_t w = 0, h = 0, pitch = 0;
     const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
     ASSERT_NE(px, nullptr);
     auto channel = [&](int x, int y, int shift) { return int(px[size_t(y) * pitch + x] >> shift & 0xFF); };
     EXPECT_GT(channel(w / 2, 4, 0), channel(w / 2, 4, 16) + 40);
-    EXPECT_GT(channel(w / 2, h - 4, 16), channel(w / 2, h - 4, 0) + 40);
+    EXPECT_GT(channel(4, 400, 16), channel(4, 400, 0) + 40);
     gx_frame_unlock();
     stop();
 }

@@ -1,5 +1,6 @@
-; The demo scenario (script entry 5, started from the title): a few pages with a speaker name, text styles,
-; a stop mark and page ends. Syntax: tools/datatool/script-syntax.md. A message is opcode 63 with its text inline.
+; The demo scenario (script entry 5, started from the title). Syntax: tools/datatool/script-syntax.md.
+.include "game.inc"
+.include "entries.inc"
         game 112, 0, "graphic.dat", 0, 0, 0, 0, 0 ; background picture: object 0, archive entry 0
         game 115, 0, 1                  ; drawn with the lower layer
         game 114, 0, 1                  ; shown
@@ -11,16 +12,16 @@
         game 76, -1, 60, 390, 0, -1, -1 ; name plate at (60, 390), left aligned
         game 77, 80, 430                ; text origin
         game 169, 1                     ; the system menu's actions (auto, skip, ...) can be used
-        game 75, "Aki"
-        .byte 63
+        game MSG_NAME, "Aki"
+        .byte MSG_SHOW
         .slot "Good morning. This is the demo of our engine.@I@P"
-        game 75, "Aki"
-        .byte 63
+        game MSG_NAME, "Aki"
+        .byte MSG_SHOW
         .slot "Text can change its colour,@Ct2@L and wait for a click here.@I@P"
-        game 75, ""
-        .byte 63
+        game MSG_NAME, ""
+        .byte MSG_SHOW
         .slot "A page without a speaker.@P"
-        game 75, "Aki"
-        .byte 63
+        game MSG_NAME, "Aki"
+        .byte MSG_SHOW
         .slot "That is all. Thank you for watching.@I@P"
         ret
