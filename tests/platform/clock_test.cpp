@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -60,12 +61,8 @@ TEST(Clock, FixedClockMovesOnlyByFrames)
 
     SYSTEMTIME t{};
     clock_local_time(&t);
-    EXPECT_EQ(t.wYear, 2024);
-    EXPECT_EQ(t.wMonth, 1);
-    EXPECT_EQ(t.wDay, 1);
-    EXPECT_EQ(t.wHour, 10);
-    EXPECT_EQ(t.wSecond, 1);
-    EXPECT_EQ(t.wMilliseconds, 8);
+    const SYSTEMTIME want{2024, 1, 1, 1, 10, 0, 1, 8};  // a Monday, 10:00:01.008
+    EXPECT_EQ(std::memcmp(&t, &want, sizeof t), 0) << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour;
     int64_t back = 0;
     ASSERT_EQ(clock_local_to_unix(&t, &back), 0);
     EXPECT_EQ(back, kClockFixedStartUnix + 1);
