@@ -221,6 +221,18 @@ void Out::jpeg(const std::string& name, const Canvas& c, int quality)
     }
 }
 
+void Out::data(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = folder_ + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) ok_ = false;
+    if (!written) {
+        std::fprintf(stderr, "demo pictures: cannot write %s\n", path.c_str());
+        ok_ = false;
+    }
+}
+
 namespace {
 
 struct Registered {

@@ -54,6 +54,8 @@ public:
     // 24-bit BMP (opaque) or 32-bit BMP (with alpha).
     void bmp(const std::string& name, const Canvas& c, bool alpha = true);
     void jpeg(const std::string& name, const Canvas& c, int quality = 90);
+    // Any other data file (the effect sets' key data).
+    void data(const std::string& name, const std::vector<uint8_t>& bytes);
     bool ok() const { return ok_; }
 
 private:

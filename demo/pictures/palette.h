@@ -7,7 +7,7 @@ namespace demo {
 inline constexpr Colour kWhite{250, 250, 250};
 inline constexpr Colour kGold{250, 220, 130};
 inline constexpr Colour kInk{20, 24, 48};
-inline constexpr Colour kPanel{16, 20, 48, 210};    // translucent panels: windows and plates
+inline constexpr Colour kPanel{16, 20, 48, 228};    // translucent panels: windows and plates
 inline constexpr Colour kBorder{150, 170, 230};
 inline constexpr Colour kHover{70, 110, 200};
 
