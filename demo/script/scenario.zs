@@ -12,7 +12,7 @@
         game MSG_STYLE_FONT, 0, 6, 0, 400       ; text style 0: bitmap font entry 0 (24 pixels)
         game MSG_STYLE_FONT, 2, 6, 1, 700       ; text style 2 (name plate): bitmap font entry 1 (20 pixels)
         game MSG_STYLE_COLOR, 0, 2, 255, 220, 120 ; colour 2 of style 0: gold
-        game MSG_NAME_LAYOUT, 11, 0, 9, 1, -1, -1 ; the name is centred on the plate (object 11)
+        game MSG_NAME_LAYOUT, 11, 0, 9, 1, ENTRY_PLATE_SHOW, ENTRY_PLATE_HIDE ; the name centred on the plate (object 11)
         game MSG_OFFSET, 76, 392                ; where the text starts
         game MSG_WAIT_ICON, 0, 2, 8, 4          ; the wait icon right after the text (page and choice waits)
         game MSG_WAIT_ICON, 1, 2, 8, 4
@@ -122,7 +122,7 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 7, -1
         .byte MSG_SHOW
-        .slot "What shall we do today?@L@TGo for a walk@L@TStay inside and talk@P"
+        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@P"
         jeq r15, 1, story
 
 ; ---------------------------------------------------------------- branch 1: a walk (slide, planes)
