@@ -43,7 +43,7 @@ const PixelCheck kPixels[] = {
     {"game_page", "Aki's face", 310, 200, 0xfadec8},
     {"system_menu", "save button", 30, 30, 0x171d46},
     {"system_menu", "menu bar's gold edge", 480, 62, 0xfadc82},
-    {"message_log", "log window", 70, 50, 0x10132a},
+    {"message_log", "log window", 70, 50, 0x0c1029},
     {"message_log", "close button's cross", 900, 50, 0xfafafa},
     {"message_log", "voice replay icon", 802, 140, 0xfafafa},
     {"message_log", "jump back icon", 831, 140, 0xfadc82},
@@ -54,8 +54,8 @@ const PixelCheck kPixels[] = {
     {"load", "load form background", 60, 45, 0x174336},
     {"load", "thumbnail of the save", 140, 150, 0x7a5869},
     {"load", "back button", 840, 510, 0x1c2450},
-    {"movie", "movie, left", 100, 100, 0x0e1f5e},
-    {"movie", "movie, bottom", 480, 450, 0xd38c43},
+    {"movie", "movie, top", 100, 100, 0xd38f47},
+    {"movie", "movie, bottom", 480, 450, 0x252a5b},
 };
 
 std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
