@@ -602,9 +602,7 @@ bool press_common(int item)
         leave_back();
         return true;
     case OPT_ITEM_OK:
-        if (screen_mode_phase() == PHASE_PICTURE) {
-            close_first_visit();
-        } else if (g.system_menu) {
+        if (g.system_menu) {
             leave_back();
         } else {
             sysse_play1();

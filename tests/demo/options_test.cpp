@@ -40,8 +40,8 @@ TEST(DemoOptions, SettingsChosenOnTheScreenAreKeptAfterARestart)
 {
     testsupport::TempDir docs, inputs;
     // Text speed dragged from 50 to 80; on the sound page the music switched off; on the display page full
-    // screen. The window then takes the desktop's 1024 x 768 and the 960 x 540 picture is scaled by 16/15
-    // below a band of 96 pixels: Back (840, 500) is at (896, 629) of the window.
+    // screen. The window then takes the desktop's 1024 x 768 with the 960 x 540 picture in its middle:
+    // Back (840, 500) is at (872, 614) of the window.
     const std::string change = write_input(inputs, "change.txt",
                                            std::string(kOpenFromTitle) +
                                                "+100 move 500 120\n+100 button left down\n+100 move 613 120\n"
@@ -50,7 +50,7 @@ TEST(DemoOptions, SettingsChosenOnTheScreenAreKeptAfterARestart)
                                                "+500 move 336 166\n+100 button left down\n+50 button left up\n"
                                                "+300 key NEXT down\n+50 key NEXT up\n"
                                                "+500 move 520 120\n+100 button left down\n+50 button left up\n"
-                                               "+500 move 896 629\n+100 button left down\n+50 button left up\n"
+                                               "+500 move 872 614\n+100 button left down\n+50 button left up\n"
                                                "+3000 quit\n");
     const GameRun a = run_game(change, docs.path());
     ASSERT_EQ(a.status, 0) << a.err;
@@ -62,10 +62,10 @@ TEST(DemoOptions, SettingsChosenOnTheScreenAreKeptAfterARestart)
     EXPECT_EQ(int_at(sav, kUser + 12), 1);                // effects still on
     EXPECT_EQ(int_at(sav, kLastPage), 2);                 // the display page was the last one shown
 
-    // The second start opens full screen at once (the title's Options button is at (512, 561) of the
+    // The second start opens full screen at once (the title's Options button is at (512, 550) of the
     // window), and the options open on the page last shown, with full screen chosen.
     const std::string look = write_input(inputs, "look.txt",
-                                         "2000 move 512 561\n+100 button left down\n+50 button left up\n"
+                                         "2000 move 512 550\n+100 button left down\n+50 button left up\n"
                                          "+1500 move 10 10\n+3000 quit\n");
     const GameRun b = run_game(look, docs.path());
     ASSERT_EQ(b.status, 0) << b.err;

@@ -58,6 +58,7 @@ const PixelCheck kPixels[] = {
     {"options_text", "Text tab, current", 330, 36, 0x8e6920},
     {"options_text", "text speed knob moved to 80", 612, 112, 0xfafafa},
     {"options_text", "skip: Read only chosen", 520, 200, 0x8d681e},
+    {"options_text", "preview text, white in the first text font", 104, 390, 0xffffff},
     {"options_sound", "Sound tab, current", 455, 36, 0x8e6920},
     {"options_sound", "music test playing (Stop)", 780, 156, 0x8d681e},
     {"options_sound", "music knob at 80", 617, 158, 0xfafafa},
