@@ -3,9 +3,7 @@
 // picture whose OK item has no area still closes with a click.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -21,15 +19,6 @@
 namespace {
 
 struct DemoOptions : DemoShell {
-    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
-    template <class F>
-    void run_until(F done, int n = 3000)
-    {
-        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
     void input(const std::string& text)
     {
         ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0);
