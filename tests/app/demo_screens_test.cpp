@@ -105,9 +105,12 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     run_until([] { return false; }, 30);
     EXPECT_EQ(page(), "I am Aki.");  // the game went on where it was
 
-    // On to the next page, then load the save.
-    input("100 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "A soft wi"; }, 600);
+    // On to the next page (the rest of this one, which holds until its voice has ended, then the next), then
+    // load the save.
+    for (int i = 0; i < 8 && page() != "A soft wi"; ++i) {
+        input("100 button left down\n+50 button left up\n");
+        run_until([] { return page() == "A soft wi"; }, 400);
+    }
     ASSERT_EQ(page(), "A soft wi");
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
