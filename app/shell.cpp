@@ -129,8 +129,10 @@ void print_frame_stats(uint64_t frames, uint32_t start_ms)
 {
     if (!std::getenv("ZEM_FRAME_STATS")) return;
     uint32_t ms = clock_ms() - start_ms;
-    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second)\n", (unsigned long long)frames, ms,
-                 ms ? frames * 1000.0 / ms : 0.0);
+    // A renderer that could not start has fallen back to the software one by now.
+    const char* renderer = cfg_get_renderer_kind() == GX_RENDERER_DIRECT3D ? "device" : "software";
+    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second), renderer: %s\n", (unsigned long long)frames, ms,
+                 ms ? frames * 1000.0 / ms : 0.0, renderer);
 }
 
 }  // namespace
