@@ -7,10 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graphics/g3d.h"
 #include "engine/graphics/g3d_device.h"
+#include "engine/graphics/particle.h"
+#include "engine/base/random.h"
 #include "tests/engine/graphics/g3d_fixture.h"
 #include "tests/support/frame_compare.h"
 
@@ -311,6 +314,83 @@ TEST_F(G3dGl, EffectKindsLookTheSameOnBothRenderers)
         const testsupport::FrameDiff diff = testsupport::frame_diff(got.data(), g2d_get_pixels(&ref, 0), got.size());
         EXPECT_TRUE(testsupport::frame_close(diff)) << c.name << ": " << testsupport::frame_diff_text(diff);
     }
+}
+
+TEST_F(G3dGl, FailedTargetSwitchDrawsNothing)
+{
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(5, 16, 8, 0, pattern(16, 8, 4, true));
+    make(11, 16, 8, 0, std::vector<uint32_t>(16 * 8, argb(255, 255, 0, 0)));
+    // Slot 0 becomes the bound target; slot 5 is a plain texture the device cannot draw into.
+    d->draw_image(0, 11, 40, 20, 0, 0, 4, 4, 0, 0, 0, 0, 0, G2D_P_NONE);
+    const auto screen = read(0), plain = read(5);
+    for (int32_t kind : {0, 40, 19, 27}) {
+        d->draw_image(5, 11, 0, 0, 0, 0, 16, 8, kind, 4, 0, 0, 255, G2D_P_NONE);
+        EXPECT_EQ(read(0), screen) << kind;
+        EXPECT_EQ(read(5), plain) << kind;
+    }
+    // The next draw into slot 0 works again.
+    d->draw_image(0, 11, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(0)[0], argb(255, 255, 0, 0));
+}
+
+// Work that needs the render thread is refused off it, never answered with old pixels; uploads wait for it.
+TEST_F(G3dGl, OtherThreadsGetNoStalePixels)
+{
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 0, 0, 0)));
+    make(5, 8, 8, 0, std::vector<uint32_t>(64, argb(255, 1, 2, 3)));
+    d->draw_image(0, 5, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);  // slot 0 now newer on the device
+    int lock_result = -1, present_result = -1;
+    std::thread worker([&] {
+        int32_t pitch = 0;
+        uint8_t* bits = nullptr;
+        lock_result = d->lock_texture(0, &pitch, &bits, nullptr, 0);
+        d->draw_image(0, 5, 20, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        present_result = d->present();
+        d->fill_texture(5, 7, 8, 9, 255);
+    });
+    worker.join();
+    EXPECT_EQ(lock_result, 1);
+    EXPECT_EQ(present_result, 1);
+    auto px = read(0);
+    EXPECT_EQ(px[0], argb(255, 1, 2, 3));
+    EXPECT_EQ(px[20], argb(255, 0, 0, 0)) << "a draw from another thread is not made";
+    // The worker's fill reaches the next draw on the render thread.
+    d->draw_image(0, 5, 30, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(0)[30], argb(255, 7, 8, 9));
+}
+
+// A falling emitter of a two-row sheet, fading and swaying, drawn by both renderers; then through a mask.
+TEST_F(G3dGl, ParticlesAndAMaskedEmitterLookTheSame)
+{
+    rnd_seed(11);
+    auto state = std::make_unique<PARTICLE_STATE>();
+    CPARTICLE* e = nullptr;
+    ASSERT_EQ(particle_create(&e, state.get()), 0);
+    // cell 6 x 4, 2 columns, 2 rows; spawn over the width at the top, fall to the bottom; linear fade.
+    const int32_t params[PARTICLE_PARAMS] = {6, 4, 2, 2, 3, 0, 0, 0, W, 1, 0, H, W, 0, 1};
+    const int32_t ends[PARTICLE_TWEENS] = {60, 2, 40, 0, 3};
+    particle_set(e, 0, 42, G2D_KIND_BLEND, params, ends);
+    for (int i = 0; i < 30; ++i) particle_update(e, 1.0f);
+    make(42, 12, 8, 0, blocks(12, 8, 5, false));
+    std::vector<uint32_t> mask(size_t(W) * H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) mask[size_t(y) * W + x] = ((x / 8 + y / 8) & 1) ? 0xFF0000FFu : 0xFF00FF00u;
+    make(44, W, H, 0, mask);  // mask distance 2 from the sheet
+    std::vector<uint32_t> unmasked;
+    for (int32_t m : {0, 2}) {
+        make(0, W, H, 1, blocks(W, H, 1, true));
+        particle_draw_g3d(e, -1, 0, 0, 200, m, d.get());
+        particle_draw_g2d(e, -1, 0, 0, 200, m, &ref);
+        const auto got = read(0);
+        const testsupport::FrameDiff diff = testsupport::frame_diff(got.data(), g2d_get_pixels(&ref, 0), got.size());
+        EXPECT_TRUE(testsupport::frame_close(diff)) << "mask " << m << ": " << testsupport::frame_diff_text(diff);
+        // Something was drawn, and the mask took some of it away.
+        EXPECT_NE(got, blocks(W, H, 1, true)) << m;
+        if (m) EXPECT_NE(got, unmasked);
+        unmasked = got;
+    }
+    particle_free(&e);
 }
 
 TEST_F(G3dGl, RotationTurnsLikeTheCompositor)
