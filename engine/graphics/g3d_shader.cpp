@@ -4,8 +4,6 @@
 
 namespace {
 
-// Grey weights of the compositor's grayscale, so both renderers give the same grey.
-#define GREY "const vec3 kGrey = vec3(0.300781, 0.589844, 0.109375);\n"
 
 // The mask of the masked techniques: a pixel is drawn only where the mask picture has a blue byte other than
 // 0; outside the mask picture nothing is drawn.
@@ -35,7 +33,9 @@ namespace {
     "  oColor = vec4(t.rgb * a, 0.0); }\n"
 #define SCREEN_FAMILY(S) "void main() {\n" SCREEN_BODY(S)
 #define SCREEN_MASKED(S) "void main() {\n" MASK_TEST SCREEN_BODY(S)
-// Grey and tinted grey: the alpha is the source's moved by the colour's alpha - 1 (1 leaves it).
+// Grey and tinted grey, in the compositor's integer steps: the colour bytes of the source, and the alpha
+// the source's moved by the colour's alpha - 1 (1 leaves it).
+#define BYTES "ivec3 b = ivec3(round(t.rgb * 255.0));" 
 #define GREY_ALPHA "clamp(t.a + vCol.a - 1.0, 0.0, 1.0)"
 // Add and subtract by strengths: the source colour times its alpha times the strength of its channel,
 // premultiplied so that the blend adds or takes it away whole.
@@ -77,8 +77,9 @@ const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT] = {
      "void main() { vec4 t = abs(texture(SrcTex0, vUv0)); vec4 e = 1.0 / max(fParam, vec4(0.01));\n"
      "  oColor = pow(t, e); }\n"},
     {1023, 0, 1, 0,
-     GREY "void main() { vec4 t = texture(SrcTex0, vUv0); float g = dot(t.rgb, kGrey);\n"
-          "  oColor = vec4(g, g, g, " GREY_ALPHA "); }\n"},
+     "void main() { vec4 t = texture(SrcTex0, vUv0); " BYTES "\n"
+     "  float g = float((77 * b.r + 151 * b.g + 28 * b.b) >> 8) / 255.0;\n"
+     "  oColor = vec4(g, g, g, " GREY_ALPHA "); }\n"},
     // Mosaic: fParam = (block, rectangle width, height), fParam2 = the rectangle's corner in the source.
     {1024, 0, 2, 0,
      "void main() { " QUAD_PIXEL "  int b = int(fParam.x); ivec2 blk = (c / b) * b;\n"
@@ -91,8 +92,10 @@ const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT] = {
      "  vec2 nuv = (vUv0 * fParam.xy + fParam.z) / 256.0; vec3 n = texture(SrcTex1, nuv).rgb;\n"
      "  oColor = vec4(vCol.rgb * n + (1.0 - vCol.rgb) * t.rgb, 1.0); }\n"},
     {1027, 0, 1, 0,
-     GREY "void main() { vec4 t = texture(SrcTex0, vUv0); float g = dot(t.rgb, kGrey);\n"
-          "  oColor = vec4(g * fParam.rgb / 255.0, " GREY_ALPHA "); }\n"},
+     "void main() { vec4 t = texture(SrcTex0, vUv0); " BYTES "\n"
+     "  uint w = uint(30 * b.r + 59 * b.g + 11 * b.b);\n"
+     "  vec3 c = vec3(min(uvec3(ivec3(fParam.rgb)) * w / 25500u, uvec3(255u))) / 255.0;\n"
+     "  oColor = vec4(c, " GREY_ALPHA "); }\n"},
     {1028, 0, 0, 0,
      "void main() { vec4 a = texture(SrcTex0, vUv0); vec4 b = texture(SrcTex1, vUv0);\n"
      "  oColor = a * (1.0 - fParam.x) + b * fParam.x; }\n"},

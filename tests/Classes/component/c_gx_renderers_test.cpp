@@ -28,7 +28,7 @@ std::vector<uint32_t> smooth(int w, int h)
     std::vector<uint32_t> px(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px[size_t(y) * w + x] = 0xFF000000u | uint32_t(40 + x * 3) << 16 | uint32_t(30 + y * 5) << 8 | 90u;
+            px[size_t(y) * w + x] = 0xFF000000u | uint32_t(20 + x * 3 / 2) << 16 | uint32_t(20 + y * 5 / 2) << 8 | 90u;
     return px;
 }
 
@@ -97,13 +97,12 @@ void plane_object(float zoom, float rotation)
 TEST(GxRenderers, TintAndFadeLookTheSame)
 {
     const auto scene = [] {
-        // A sepia-like tone over the frame, then a 40 % fade to blue.
-        set_tint_kind(G2D_KIND_TINT);
-        fx_tint_start(-1, 0, 0, 0, 0);
-        fx_tint_start(0, 160, 160, 0, 0);
-        fx_tint_start(1, 120, 120, 0, 0);
-        fx_tint_start(2, 60, 60, 0, 0);
-        fx_tint_start(3, 128, 128, 0, 0);
+        // A sepia tone over the frame (tinted grey, alpha kept), then a 40 % fade to blue.
+        set_tint_kind(G2D_KIND_COLOURISE);
+        fx_tint_start(0, 255, 255, 0, 0);
+        fx_tint_start(1, 220, 220, 0, 0);
+        fx_tint_start(2, 160, 160, 0, 0);
+        fx_tint_start(3, 1, 1, 0, 0);
         fx_tint_draw(GX_SLOT_SCREEN);
         fx_fade_set_colour(0, 0, 255);
         fx_fade_start(40, 40, 0, 0);
@@ -114,8 +113,10 @@ TEST(GxRenderers, TintAndFadeLookTheSame)
     const auto device = run(1, scene);
     if (device.empty()) GTEST_SKIP() << "no OpenGL context";
     expect_close(device, soft, "tint and fade");
-    // The tint changed the picture at all (a blank tint layer would leave it black).
-    EXPECT_NE(device[size_t(45) * W + 80] & 0xFFFFFF, 0u);
+    // The tone reached the frame (a blank tint layer copied back would leave it black): sepia has more red
+    // than blue before the fade adds its blue.
+    const uint32_t mid = device[size_t(45) * W + 80];
+    EXPECT_GT(mid >> 16 & 0xFF, 60u);
 }
 
 TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
@@ -140,8 +141,16 @@ TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
     expect_close(zoomed, reference(G2D_KIND_STRETCH, 16, 13, 128, 64, 0), "plane zoom 200 %");
     expect_close(unzoomed, reference(G2D_KIND_COPY, 48, 29, 0, 0, 0), "compositor without planes");
 
-    // A quarter turn of the plane turns the object clockwise about the middle of the screen.
-    const auto turned = run(1, [] { plane_object(100, 90); });
-    expect_close(turned, reference(G2D_KIND_ROTATE, 48, 29, -9000, 80, 45), "plane rotation 90");
     g2d_free_all(&ref);
+
+    // A quarter turn of the plane turns the object clockwise about the middle of the screen: the pixel
+    // whose centre lies at (80, 45) + (dx, dy) shows the picture at (80, 45) + (dy, -dx).
+    const auto turned = run(1, [] { plane_object(100, 90); });
+    std::vector<uint32_t> want(size_t(W) * H, 0xFF000000u);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float sx = 80 + (y + 0.5f - 45) - 48, sy = 45 - (x + 0.5f - 80) - 29;
+            if (sx >= 0 && sx < 64 && sy >= 0 && sy < 32) want[size_t(y) * W + x] = pic[size_t(sy) * 64 + size_t(sx)];
+        }
+    expect_close(turned, want, "plane rotation 90");
 }
