@@ -154,3 +154,37 @@ TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
         }
     expect_close(turned, want, "plane rotation 90");
 }
+
+// An object whose source rectangle starts inside its picture reads its mask where it lies on the screen, on
+// both renderers: the mask (blue left of x = 56) cuts the object drawn at x = 40 after 16 columns.
+TEST(GxRenderers, MaskedObjectReadsTheMaskWhereItLies)
+{
+    const auto scene = [] {
+        const std::string bmp = testsupport::bmp32_pixels(64, 32, smooth(64, 32));
+        gx_load_image(GX_SLOT_OBJECT_FIRST + 1, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0);
+        std::vector<uint32_t> mask(size_t(W) * H, 0xFF00FF00u);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < 56; ++x) mask[size_t(y) * W + x] = 0xFF0000FFu;
+        const std::string mbmp = testsupport::bmp32_pixels(W, H, mask);
+        gx_load_image(GX_SLOT_OBJECT_FIRST + 3, nullptr, mbmp.data(), 0, uint32_t(mbmp.size()), 0, 0);
+        gobj_set_object(0, 1, GOBJ_PICTURE, 0, "graphic.dat", 7, 0, 0, 0);
+        GRAPHIC_OBJECT* o = gobj_object(1, 0);
+        o->effect = GOBJ_EFFECT_CLIP | G2D_KIND_BLEND;
+        o->flags = 0x01;  // not on the plane
+        o->show = 1;
+        o->src_x = 16;
+        o->src_w = 32;
+        tween_start(&o->props[GOBJ_X], 40, 40, 0, 0, 0);
+        tween_start(&o->props[GOBJ_Y], 20, 20, 0, 0, 0);
+        tween_start(&o->props[GOBJ_P10], 2, 2, 0, 0, 0);
+        gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+        gobj_draw_all(3, -1, 0, 0);
+    };
+    const auto soft = run(0, scene);
+    ASSERT_FALSE(soft.empty());
+    EXPECT_NE(soft[size_t(30) * W + 50] & 0xFFFFFF, 0u);
+    EXPECT_EQ(soft[size_t(30) * W + 60] & 0xFFFFFF, 0u);
+    const auto device = run(1, scene);
+    if (device.empty()) GTEST_SKIP() << "no OpenGL context";
+    expect_close(device, soft, "masked object");
+}

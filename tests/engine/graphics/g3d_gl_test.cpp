@@ -195,25 +195,27 @@ TEST_F(G3dGl, TargetAlphaFollowsTheCompositor)
     make(21, 8, 2, 1, std::vector<uint32_t>(16, 0));
     struct Case {
         const char* name;
-        int32_t kind, p7, p8, p10, p11;
+        int32_t kind, p7, p8;
         uint32_t alpha;  // of the target, which starts at 200
     } cases[] = {
-        {"blend, alpha cleared", 40, -255, 0, 0, G2D_P_NONE, 0},
-        {"blend, alpha kept", 40, 0, 1, 0, G2D_P_NONE, 200},
-        {"blend, alpha joined", 40, 0, 2, 0, G2D_P_NONE, 200},
-        {"add keeps it", 41, 0, 0, 0, G2D_P_NONE, 200},
-        {"subtract clears it", 42, 0, 0, 0, G2D_P_NONE, 0},
-        {"multiply keeps it", 56, 0, 0, 0, G2D_P_NONE, 200},
-        {"screen keeps it", 57, 0, 0, 0, G2D_P_NONE, 200},
-        {"grey, mode 0", 23, 0, 0, 0, G2D_P_NONE, 0},
-        {"grey, mode 1", 23, 1, 0, 0, G2D_P_NONE, 200},
-        {"grey, mode 3 draws nothing", 23, 3, 0, 0, G2D_P_NONE, 200},
-        {"channel fade clears it", 1, 10, 10, 0, G2D_P_NONE, 0},
-        {"half clears it", 2, 0, 0, 0, G2D_P_NONE, 0},
+        {"blend, alpha cleared", 40, -255, 0, 0},
+        {"blend, alpha kept", 40, 0, 1, 200},
+        {"blend, alpha joined", 40, 0, 2, 200},
+        {"add keeps it", 41, 0, 0, 200},
+        {"subtract clears it", 42, 0, 0, 0},
+        {"multiply keeps it", 56, 0, 0, 200},
+        {"screen keeps it", 57, 0, 0, 200},
+        {"grey, mode 0", 23, 0, 0, 0},
+        {"grey, mode 1", 23, 1, 0, 200},
+        {"grey, mode 3 draws nothing", 23, 3, 0, 200},
+        {"channel fade clears it", 1, 10, 10, 0},
+        {"half clears it", 2, 0, 0, 0},
+        {"packed add fills it", 4, 0, 0, 255},
+        {"packed subtract empties it", 6, 0, 0, 0},
     };
     for (const Case& c : cases) {
         d->fill_texture(21, 100, 100, 100, 200);
-        d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, c.kind, c.p7, c.p8, 0, c.p10, c.p11);
+        d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, c.kind, c.p7, c.p8, 0, 0, G2D_P_NONE);
         const uint32_t px = read(21)[3];
         EXPECT_EQ(px >> 24, c.alpha) << c.name;
         if (c.kind == 40 && c.p7 == -255) EXPECT_EQ(px & 0xFFFFFFu, 0x646464u) << c.name;
