@@ -16,6 +16,8 @@
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -349,7 +351,7 @@ void app_clear_system_dirty() { syssave_set_dirty(0); }
 
 void app_show_sign_in_warning()
 {
-    if (g_links.play_system_sound) g_links.play_system_sound(1);
+    sysse_play1();
     show_box(syssave_get_language() == 0 ? u"プレイヤーがサインインしていません。" : u"Player does not sign in.", MB_ICONWARNING);
 }
 
@@ -365,7 +367,7 @@ void app_show_numbered_info(int number)
 int app_input_allowed()
 {
     if (savegame_get_record()->window_state == 1 && game_int(28220) == -1) return 0;
-    if (g_links.movie_blocks_input && g_links.movie_blocks_input()) return 0;
+    if (game_movie_block_flag()) return 0;  // a movie seen for the first time plays to its end
     return 1;
 }
 
