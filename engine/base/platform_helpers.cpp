@@ -85,7 +85,6 @@ static size_t address_scheme(const std::string& s)
 
 int shell_open(void* window, const char16_t* target)
 {
-    (void)window;
     if (!target || !target[0]) return 1;
     std::string text = fs_utf16_to_utf8(target);
     for (unsigned char c : text) {
