@@ -191,7 +191,7 @@ TEST_F(G2dOps, MosaicBlocks)
     EXPECT_EQ(pixels(1), pixels(2));
 }
 
-TEST_F(G2dOps, DisplaceReadsASnapshotOfTheDestination)
+TEST_F(G2dOps, DisplaceReadsTheFirstSnapshotUntilTheSizeChanges)
 {
     uint32_t* s = make(2, 4, 1, argb(128, 0, 0, 0));
     number(*this, 1, 4, 1);
@@ -201,13 +201,20 @@ TEST_F(G2dOps, DisplaceReadsASnapshotOfTheDestination)
         s[i] = argb(228, 0, 0, 0);  // e = 100: one pixel to the right, limited to the picture
     draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
     EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 3}));
-    // A later call sees the destination as it is now.
-    px(1)[3] = 50;
+    // Repeated calls read the first snapshot: the picture does not drift further.
     draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
-    EXPECT_EQ(pixels(1), std::vector<uint32_t>({2, 3, 50, 50}));
+    draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 3}));
     int32_t w, h;
     EXPECT_EQ(g2d_get_image_size(g.get(), -2, &w, &h), 0);
     EXPECT_EQ(w * 10 + h, 41);
+    // A destination of another size takes a new snapshot.
+    number(*this, 1, 5, 1);
+    make(2, 5, 1, argb(228, 0, 0, 0));
+    draw(1, 2, 0, 0, 0, 0, 5, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 4, 4}));
+    EXPECT_EQ(g2d_get_image_size(g.get(), -2, &w, &h), 0);
+    EXPECT_EQ(w * 10 + h, 51);
 }
 
 TEST_F(G2dOps, LensMapIsBuiltOncePerDepthAndWidth)
