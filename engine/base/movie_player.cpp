@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t kFrameBytes = 4;                              // 16-bit stereo
 constexpr uint32_t kRingBytes = platform::kAudioMixRate * kFrameBytes;  // one second
 constexpr uint32_t kLeadBytes = platform::kAudioMixRate * kFrameBytes / 4;  // keep 250 ms queued
+constexpr int64_t kAudioLeadMs = 250;     // the same lead in milliseconds
 constexpr int64_t kAheadMs = 500;         // the worker decodes this far past the playback position
 constexpr size_t kPictureQueue = 3;       // pictures decoded ahead
 constexpr size_t kPictureQueueMax = 8;    // hard limit while sound still has to catch up
@@ -60,10 +61,12 @@ struct MOVIE_DECODE {
         if (has_video && pictures.size() < kPictureQueue) return true;
         return horizon_ms < play_ms + kAheadMs && pictures.size() < kPictureQueueMax;
     }
-    // The picture due at the playback position has been decoded (or cannot come).
+    // The picture due at the playback position and the sound for the lead after it have been decoded (or
+    // cannot come).
     bool caught_up() const
     {
         if (decoded_all || pictures.size() >= kPictureQueueMax) return true;
+        if (want_audio && horizon_ms < play_ms + kAudioLeadMs) return false;
         if (has_video) return !pictures.empty() && pictures.back().time_ms > play_ms;
         return horizon_ms > play_ms;
     }

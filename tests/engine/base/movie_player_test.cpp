@@ -207,7 +207,10 @@ TEST(MoviePlayer, AStalledUpdateHearsSilenceNotRepeatedSound)
     int peak = 0;
     for (int16_t s : platform::audio_capture_take(t.dev)) peak = std::max(peak, std::abs(int(s)));
     ASSERT_GT(peak, 4000);
-    // The stall: 300 ms of mixing without an update. About 250 ms of sound were queued; the rest is silence.
+    // The stall: 300 ms pass and are mixed without an update. About 250 ms of sound were queued; the rest
+    // is silence.
+    t.now += 300;
+    clock_fake_set(t.now);
     platform::audio_pump(t.dev, platform::kAudioMixRate * 300 / 1000);
     const std::vector<int16_t> stall = platform::audio_capture_take(t.dev);
     const size_t tail = size_t(platform::kAudioMixRate) * 30 / 1000 * 2;  // the last 30 ms
