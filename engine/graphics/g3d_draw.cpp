@@ -336,7 +336,7 @@ int CG3D_IF::fx_scale(DRAW_REQUEST* r, int32_t dest_w, int32_t dest_h, int32_t f
     int64_t dx = r->dx, dy = r->dy, sx = r->sx, sy = r->sy, w = r->w, h = r->h, pw = dest_w, ph = dest_h;
     if (r->kind & G2D_CLIP_FLAG) {
         if (flags & 2) {
-            const int64_t hs = w ? ph * 4096 / h : 0, ws = w ? pw * 4096 / w : 0;
+            const int64_t hs = h ? ph * 4096 / h : 0, ws = w ? pw * 4096 / w : 0;
             if (ws > hs) pw = hs * w / 4096;
         }
         if (flags & 1) {
@@ -559,7 +559,7 @@ void CG3D_IF::draw_effect_software(DRAW_REQUEST* r)
     // The pictures the effect reads besides its source: the second page of a fold and the second picture of
     // an interlace. A picture the device cannot hand over leaves the effect undrawn.
     const int32_t kind = r->kind & ~G2D_CLIP_FLAG;
-    int32_t ids[4] = {r->target, source, G3D_TARGET_SCREEN, G3D_TARGET_SCREEN};
+    int32_t ids[3] = {r->target, source, G3D_TARGET_SCREEN};
     if (kind == G2D_KIND_FOLD) ids[2] = source + 1;
     if (kind == G2D_KIND_INTERLACE) ids[2] = r->p7;
     bool ok = true;
