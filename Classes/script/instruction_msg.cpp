@@ -188,7 +188,8 @@ GAME_HANDLER(op_msg_show)
         if (more) entry->flags |= 0x10;
     }
     if (!g_hooks.accepts_input || g_hooks.accepts_input()) msgwin_choices_prepare();
-    gobj_sync_stop();
+    // Strips synced to the message (mouths) run while the text appears.
+    gobj_sync_start();
     r->owner_thread = thread->index;
     vm_thread_set_paused(thread, no_wait ? 0 : 1);
     if (g_reveal_at_once) {

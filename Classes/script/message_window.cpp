@@ -307,7 +307,9 @@ void msgwin_update(int hovered, float delta)
     if (hold && msgwin_auto_on() && g_cfg.auto_ignores_voice) hold = 0;
     uint32_t events[2] = {0, 0};
     int32_t advanced = 0;
-    const int result = msg_update(m, delta, hold, events, &advanced);
+    // Dragging the floating handle upwards speeds the reveal.
+    const float factor = g_links.reveal_factor ? g_links.reveal_factor() : 1.0f;
+    const int result = msg_update(m, delta * factor, hold, events, &advanced);
     if (advanced) msg_icon_rewind(&g_icon);
     for (int e = 0; e < 32; ++e) {
         if (!(events[0] & (1u << e))) continue;
@@ -326,7 +328,8 @@ void msgwin_update(int hovered, float delta)
     if (msg_is_waiting(m)) {
         const int kind = msg_icon_get(&g_icon, (s->flags & MSGF_CHOICES) ? 1 : 0);
         if (kind != 0) msg_icon_update(&g_icon, delta);
-        if (!msgwin_voice_playing(-1)) gobj_sync_start();
+        // A waiting page stops the strips synced to it on their first frame, unless a voice still speaks.
+        if (!msgwin_voice_playing(-1)) gobj_sync_stop();
         msgwin_duck_release();
     }
 }

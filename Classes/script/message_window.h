@@ -103,6 +103,7 @@ struct MSGWIN_LINKS {
     int (*blink_value)();
     int (*accepts_input)();
     void (*window_size)(int* w, int* h);
+    float (*reveal_factor)();  // the floating handle's text speed (1.0 = normal)
 };
 
 MSGWIN_LINKS* msgwin_links();
