@@ -1,0 +1,169 @@
+// The game screen's frame: what moves in which phase (the script, the layers, the game speed), what holds the
+// script, and what the scene is drawn on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
+#include "Classes/component/c_game_speed.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
+#include "Classes/mode/message_dialog.h"
+#include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
+#include "Classes/script/message_window.h"
+#include "engine/base/mode_manager.h"
+#include "engine/base/tween.h"
+#include "engine/base/work_buffer.h"
+#include "engine/base/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/screens_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+uint32_t g_now = 0;
+const char* const kIdle = "end: wait 100000\njmp end\n";
+
+struct GameFrame : testing::Test {
+    testsupport::TempDir dir;
+    CMODE_MANAGER* modes = nullptr;
+    CWORKER_THREAD worker;
+
+    void SetUp() override
+    {
+        std::u16string folder;
+        fs_engine_path(dir.path() + "/", &folder);
+        ASSERT_EQ(app_set_module_folder(folder.c_str()), 0);
+        std::filesystem::create_directories(dir.path() + "/base");
+        screens_test_config(dir.path() + "/save");
+        workbuf_alloc(workbuf_a(), 2048);
+        syssave_reset();
+        savegame_reset();
+        archive_close_all();
+        clock_fake_install(1000, 0);
+        screens_test_start(&modes, &worker, [] { return g_now; });
+        screens_test_register(modes);
+    }
+    void TearDown() override
+    {
+        screens_test_stop(modes, &worker);
+        clock_fake_remove();
+    }
+    void start(const std::string& script)
+    {
+        ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", {script}));
+        game_set_auto_advance(0);
+        game_set_start_kind(0);
+        mode_change_now(modes, MODE_GAME);
+    }
+    void run(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            g_now += 16;
+            clock_fake_set(1000 + g_now);
+            mode_manager_run(modes);
+        }
+    }
+    int32_t r(int n) { return app_script_vm()->threads[0].st.regs[n]; }
+};
+
+// Opcode 161 eases the game speed in both directions; the frame timer sees the same value.
+TEST_F(GameFrame, ScriptEasesTheGameSpeedBothWays)
+{
+    for (int to : {50, 100}) {
+        SCOPED_TRACE(to);
+        TearDown();
+        SetUp();
+        const int from = to == 50 ? 100 : 50;
+        start("game 161, " + std::to_string(from) + ", " + std::to_string(to) + ", 60, 0\n" + kIdle);
+        run(200);
+        EXPECT_FLOAT_EQ(speed_current(), to / 100.0f);
+    }
+}
+
+// While the bar menu is open the script waits (unless the layout lets it run on); the frames are counted.
+TEST_F(GameFrame, OpenBarMenuHoldsTheScriptUnlessTheLayoutLetsItRun)
+{
+    for (int runs_on : {0, 1}) {
+        SCOPED_TRACE(runs_on);
+        TearDown();
+        SetUp();
+        cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
+        cfg_put_int(cfg_get_game()->bytes, 28312, runs_on);
+        start(std::string("l: add r1, 1\nwait 1\njmp l\n"));
+        run(2);
+        sysmenu_set_enabled(1);
+        sysmenu_set_button_state(0, 1, 1);
+        SysMenu_Open(0);
+        const int32_t before = r(1);
+        const int32_t counted = app_script_vm()->step_counter;
+        run(10);
+        EXPECT_EQ(r(1) > before, runs_on == 1);
+        EXPECT_EQ(app_script_vm()->step_counter, counted + 10);
+    }
+}
+
+// The scene's objects move in the play phases, also while the script is held, and stand still while the
+// player hides the window and under a dialog.
+TEST_F(GameFrame, ObjectsMoveInThePlayPhasesOnly)
+{
+    cfg_put_int(cfg_get_game()->bytes, 28304, 0);
+    start(kIdle);
+    run(1);
+    ASSERT_EQ(gobj_set_object(0, 0, 1, 0, "graphic.dat", 0, 0, 0, 1), 0);
+    TWEEN* x = gobj_animator(0, 0, 0);
+    struct Row {
+        int phase;
+        bool bar_open;
+        bool moves;
+    } rows[] = {{0, false, true}, {0, true, true}, {3, false, false}, {7, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.phase);
+        tween_start(x, 0, 1000, 100, 0, clock_ms());
+        sysmenu_set_enabled(1);
+        if (row.bar_open) {
+            sysmenu_set_button_state(0, 1, 1);
+            SysMenu_Open(0);
+        } else {
+            sysmenu_close();
+        }
+        if (row.phase == 7) dlg_open("Really?", "", "", nullptr, 0, -1, 6, 0);
+        screen_set_phase(row.phase);
+        run(5);
+        EXPECT_EQ(tween_value(x) > 0, row.moves);
+        dlg_end();
+        screen_set_phase(0);
+    }
+}
+
+// The scene is drawn on the script's fill colour; nothing clears it to black.
+TEST_F(GameFrame, FillColourShowsUnderTheScene)
+{
+    gx_reset_pointers();
+    ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+    gx_attach_mode_manager(modes);
+    start(std::string("game 136, 20, 40, 60, 255\n") + kIdle);
+    run(3);
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+    ASSERT_NE(px, nullptr);
+    const uint32_t centre = px[(h / 2) * pitch + w / 2];
+    gx_frame_unlock();
+    gx_shutdown();
+    EXPECT_EQ(centre & 0xFFFFFF, 0x14283Cu);  // B 60, G 40, R 20
+}
+
+}  // namespace
