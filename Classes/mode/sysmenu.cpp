@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -22,7 +23,7 @@ namespace {
 
 // Game configuration (table 6) fields.
 constexpr size_t kItems = 164, kAlign = 5000, kAlignBar = 5108, kOpenSound = 27652, kUsesOptions2 = 28288,
-                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kPlaced = 28700;
+                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kDarkens = 28328, kPlaced = 28700;
 
 struct SYSMENU {
     HIT_AREA items[SYSMENU_ITEMS];
@@ -267,6 +268,7 @@ void SysMenu_Open(int by_key)
     game_input_update_transform();
     const int32_t sound = game_int(kOpenSound);
     if (sound != -1) sysse_play4(sound);
+    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
     set_item(2, 0, 1);
     sysmenu_refresh_buttons();
     g_m.slide = 0;
@@ -277,6 +279,7 @@ void SysMenu_Open(int by_key)
 void sysmenu_begin_close(int sound)
 {
     if (sound != -1) sysse_play4(sound);
+    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, item(SYSMENU_FIRST_BUTTON + j)->visible);
     set_item(SYSMENU_ITEM_BAR, 0, 1);
     g_m.by_key = 0;
@@ -385,6 +388,13 @@ void sysmenu_draw(int target, int hovered)
         if (style == 0) dy = (int)(-bar->h * away);
         else if (style == 1) dy = (int)(bar->h * away);
         else dx = (int)(bar->w * away);
+        // The scene darkens to half while the bar is open: strength 256 - 128 x progress while opening
+        // or open, 128 + 128 x progress while closing (progress of the running slide, 0 to 1).
+        if (game_int(kDarkens)) {
+            const float p = g_m.state == SYSMENU_CLOSING ? 1.0f - sysmenu_slide_progress() : sysmenu_slide_progress();
+            const int strength = g_m.state == SYSMENU_CLOSING ? 128 + (int)(128 * p) : 256 - (int)(128 * p);
+            fx_layer4_draw(target, strength);
+        }
         int32_t bw = 0, bh = 0;
         if (gx_texture_size(33, &bw, &bh) == 0 && bw > 0 && bh > 0) {
             gx_gap_scale(33, bar->w, bar->h, bw, bh);

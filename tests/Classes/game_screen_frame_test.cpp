@@ -162,8 +162,47 @@ TEST_F(GameFrame, FillColourShowsUnderTheScene)
     ASSERT_NE(px, nullptr);
     const uint32_t centre = px[(h / 2) * pitch + w / 2];
     gx_frame_unlock();
+    gx_attach_mode_manager(nullptr);
     gx_shutdown();
     EXPECT_EQ(centre & 0xFFFFFF, 0x14283Cu);  // B 60, G 40, R 20
+}
+
+// With the layout's switch the bar menu darkens the scene through black layer 4: to half while open, by the
+// slide's progress while it opens and closes.
+TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
+{
+    gx_reset_pointers();
+    ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+    cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
+    start(kIdle);
+    run(1);
+    auto red_after_draw = [] {
+        gx_fill_rgb(GX_SLOT_SCREEN, 255, 255, 255);
+        sysmenu_draw(GX_SLOT_SCREEN, -1);
+        int32_t w = 0, h = 0, pitch = 0;
+        const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+        const int red = px ? int((px[(h / 2) * pitch + w / 2] >> 16) & 0xFF) : -1;
+        gx_frame_unlock();
+        return red;
+    };
+    for (int darkens : {0, 1}) {
+        SCOPED_TRACE(darkens);
+        cfg_put_int(cfg_get_game()->bytes, 28328, darkens);
+        sysmenu_set_enabled(1);
+        sysmenu_set_button_state(0, 1, 1);
+        SysMenu_Open(0);
+        int opened = 0;
+        sysmenu_update(0, 0, 6.0f, &opened);  // half open
+        EXPECT_NEAR(red_after_draw(), darkens ? 191 : 255, 3);
+        sysmenu_update(0, 0, 6.0f, &opened);
+        ASSERT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
+        EXPECT_NEAR(red_after_draw(), darkens ? 127 : 255, 3);
+        sysmenu_begin_close(-1);
+        sysmenu_update(0, 0, 6.0f, &opened);  // half closed
+        EXPECT_NEAR(red_after_draw(), darkens ? 191 : 255, 3);
+        sysmenu_close();
+    }
+    gx_shutdown();
 }
 
 }  // namespace
