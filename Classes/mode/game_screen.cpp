@@ -943,6 +943,7 @@ void screens_bind_game_layer()
     game_bind_script_links();
     msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
     msgwin_links()->reveal_factor = floatbtn_speed_factor;
+    msg_show_hooks()->text_shown = sysmenu_text_shown;
     game_links()->end_movie = game_end_movie;
     game_links()->fade_in_done = fade_in_done;
     hotspot_links()->set_window_state = game_set_window_state;

@@ -9,7 +9,9 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
@@ -616,6 +618,13 @@ void sysmenu_refresh_save()
 
 void sysmenu_refresh_voice() { refresh_one(19, msgwin_voice_of_text() != nullptr); }
 
+void sysmenu_text_shown()
+{
+    if (sysmenu_uses_bar()) return;
+    sysmenu_refresh_log();
+    sysmenu_refresh_voice();
+}
+
 void sysmenu_refresh_buttons()
 {
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
@@ -708,6 +717,13 @@ void sysmenu_op_menu(int a)
 
 void sysmenu_op_button(int j, int code, int p, int q, int state)
 {
+    // Save, load and the quick buttons are shown disabled while a scene replay is asked for, unless the
+    // replay runs and the save and load layout lets it save (the actions then show their notice).
+    SCENE_REPLAY_REQUEST replay;
+    scene_get_replay_request(&replay);
+    if (state == 1 && replay.index >= 0 && (code == 1 || code == 2 || code == 10 || code == 11) &&
+        !(scene_is_replay_running(-1) && cfg_get_system() && table_i32(cfg_get_saveload(), 80) != 0))
+        state = 2;
     sysmenu_set_button(j, code, p, q);
     sysmenu_set_button_state(j, state, 1);
     if (sysmenu_uses_bar()) {

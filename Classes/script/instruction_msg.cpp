@@ -198,6 +198,7 @@ GAME_HANDLER(op_msg_show)
     }
     vm_set_register(vm, vm_get_focus_thread(vm), 15, -1);
     if (r->callback_id != 0) vm_post_spawn(vm, r->callback_id, 0, r->callback_script, 2, -1);
+    if (g_hooks.text_shown) g_hooks.text_shown();
     return 0;
 }
 

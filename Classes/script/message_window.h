@@ -214,6 +214,7 @@ struct MSG_SHOW_HOOKS {
     int (*object_picture)(int object, int32_t* picture, int32_t* w, int32_t* h);  // 0 when it has one
     void (*bind_name_plate)(int object);
     void (*apply_speed)();               // re-apply the player's speed settings
+    void (*text_shown)();                // after each shown text (the menu's log and voice buttons)
 };
 MSG_SHOW_HOOKS* msg_show_hooks();
 int msg_reveal_at_once_pending();

@@ -18,10 +18,12 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/message_dialog.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/tween.h"
 #include "engine/base/work_buffer.h"
@@ -41,6 +43,7 @@ struct GameFrame : testing::Test {
     testsupport::TempDir dir;
     CMODE_MANAGER* modes = nullptr;
     CWORKER_THREAD worker;
+    GAME_INPUT_HOOKS hooks{};
 
     void SetUp() override
     {
@@ -56,6 +59,7 @@ struct GameFrame : testing::Test {
         clock_fake_install(1000, 0);
         screens_test_start(&modes, &worker, [] { return g_now; });
         screens_test_register(modes);
+        game_input_bind(&hooks);  // the links between the game screen, its menu and the instructions
     }
     void TearDown() override
     {
@@ -203,6 +207,41 @@ TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
         sysmenu_close();
     }
     gx_shutdown();
+}
+
+// With an always-open menu the log button (set up by opcode 170 before anything was logged) comes on with the
+// first logged text.
+TEST_F(GameFrame, AlwaysOpenMenuEnablesTheLogButtonAfterTheFirstText)
+{
+    cfg_put_int(cfg_get_game()->bytes, 28304, 3);
+    start(std::string("game 169, 1\ngame 170, 5, 6, 0, 0, 1\n.byte 63\n.slot \"Hello.@P\"\n") + kIdle);
+    run(1);
+    const int log_item = SYSMENU_FIRST_BUTTON + 5;
+    ASSERT_EQ(sysmenu_button(5)->code, 6);
+    run(3);
+    ASSERT_GT(backlog_entry_count(msgwin_backlog()), 0);
+    EXPECT_TRUE(hit_is_enabled(sysmenu_list(), log_item));
+}
+
+// Opcode 170 shows save, load and the quick buttons disabled while a scene replay is asked for, unless the
+// save and load layout lets a replay save.
+TEST_F(GameFrame, MenuButtonsOfSavingAreDisabledDuringAReplay)
+{
+    struct Row {
+        int code, replay, replay_saves;
+        bool enabled;
+    } rows[] = {{1, 0, 0, true}, {1, 1, 0, false}, {11, 1, 0, false}, {2, 1, 1, true}, {4, 1, 0, true}};
+    cfg_put_int(cfg_get_game()->bytes, 28304, 3);
+    start(kIdle);
+    run(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        scene_set_replay_request(row.replay ? 0 : -1, 0, MODE_TITLE);
+        cfg_put_int(cfg_get_saveload()->bytes, 80, row.replay_saves);
+        sysmenu_op_button(7, row.code, 0, 0, 1);
+        EXPECT_EQ(sysmenu_button(7)->state == 1, row.enabled);
+    }
+    scene_set_replay_request(-1, 0, 0);
 }
 
 }  // namespace
