@@ -613,8 +613,9 @@ TEST_F(MsgWinVoice, PickedChoicePlaysItsSoundUnlessTheTextSaysNot)
 
 namespace {
 
-// Mouths: strips of four frames (8 x 32, frames stacked) synced to the message, over the voice set-up.
-struct MsgWinStrip : MsgWinVoice {
+// The window over a software renderer with graphic objects, and the voice set-up. Its mouths are strips of
+// four frames (8 x 32, frames stacked) synced to the message.
+struct MsgWinScene : MsgWinVoice {
     uint32_t t = 0;
     void SetUp() override
     {
@@ -654,7 +655,7 @@ struct MsgWinStrip : MsgWinVoice {
 };
 
 // A mouth moves while its text appears, and stops on its first frame while the page waits in silence.
-TEST_F(MsgWinStrip, MouthMovesWhileTheTextAppearsAndClosesWhileThePageWaits)
+TEST_F(MsgWinScene, MouthMovesWhileTheTextAppearsAndClosesWhileThePageWaits)
 {
     for (int driven : {0, 1}) {
         SCOPED_TRACE(driven);
@@ -698,7 +699,7 @@ TEST_F(MsgWinStrip, MouthMovesWhileTheTextAppearsAndClosesWhileThePageWaits)
 }
 
 // While the voice of the page still plays, its mouth keeps moving after the text is shown.
-TEST_F(MsgWinStrip, MouthKeepsMovingWhileTheVoicePlays)
+TEST_F(MsgWinScene, MouthKeepsMovingWhileTheVoicePlays)
 {
     mouth(0, -1);
     voice_page(0, 0);
@@ -707,6 +708,56 @@ TEST_F(MsgWinStrip, MouthKeepsMovingWhileTheVoicePlays)
     ASSERT_TRUE(msg_is_waiting(msgwin_engine()));
     ASSERT_TRUE(msgwin_voice_playing(-1));
     EXPECT_TRUE(running(0));
+}
+
+// The window's switches come from the game configuration: two-state choices, the slots' sizes, the icons'
+// strips, the continue icon and the ducked channels.
+TEST_F(MsgWinScene, GameConfigurationSwitchesReachTheWindow)
+{
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        std::memset(cfg_get_game()->bytes, 0, sizeof(GAME_CONFIG));
+        uint8_t* g = cfg_get_game()->bytes;
+        auto put = [g](int at, int32_t v) { std::memcpy(g + at, &v, 4); };
+        auto put16 = [g](int at, int16_t v) { std::memcpy(g + at, &v, 2); };
+        put(27672, -1);
+        put(MSGWIN_CFG_TWO_STATE, on);
+        put(MSGWIN_CFG_TEXT_SLOT, on ? 120 : -1);
+        put(MSGWIN_CFG_TEXT_SLOT + 4, on ? 20 : -1);
+        put(MSGWIN_CFG_RUBY_SLOT, on ? 50 : 0);
+        put(MSGWIN_CFG_RUBY_SLOT + 4, on ? 10 : 0);
+        put(MSGWIN_CFG_CONTINUE, on);
+        put(MSGWIN_CFG_CONTINUE + 4, 3);
+        put(MSGWIN_CFG_CONTINUE + 8, -2);
+        put16(MSGWIN_CFG_PAGE_ICON, 16);
+        put16(MSGWIN_CFG_PAGE_ICON + 2, 12);
+        put(MSGWIN_CFG_PAGE_ICON + 4, on ? 4 : 0);
+        put(MSGWIN_CFG_PAGE_ICON + 8, 6);
+        put16(MSGWIN_CFG_CONTINUE_ICON, 24);
+        put(MSGWIN_CFG_CONTINUE_ICON + 4, 8);
+        for (int i = 0; i < 4; ++i) put(MSGWIN_CFG_DUCK + 4 * i, i == 0 && on ? 5 : -1);
+        msgwin_config_load();
+        msgwin_reset_state();
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(gx_texture_size(MSGWIN_SLOT_TEXT, &w, &h), 0);
+        EXPECT_EQ(w, on ? 120 : 640);  // the window width by default
+        EXPECT_EQ(h, on ? 20 : 64);
+        ASSERT_EQ(gx_texture_size(MSGWIN_SLOT_RUBY + 31, &w, &h), 0);
+        EXPECT_EQ(w, on ? 50 : 320);
+        EXPECT_EQ(h, on ? 10 : 32);
+        EXPECT_EQ(gx_texture_exists(MSGWIN_SLOT_CHOICE_PLAIN) != 0, on == 1);
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        EXPECT_EQ(s.icon.anim.cell_w, 16);
+        EXPECT_EQ(s.icon.anim.frames, on ? 4 : 1);
+        EXPECT_FLOAT_EQ(s.icon.anim.frame_time, 6.0f);
+        const MSGWIN_CONFIG* c = msgwin_config();
+        EXPECT_EQ(c->icon2_cell_w, 24);
+        EXPECT_EQ(c->icon2_frames, 8);
+        EXPECT_EQ(c->continue_icon, on);
+        EXPECT_EQ(c->continue_icon_y, -2);
+        EXPECT_EQ(c->duck_channels[0], on ? 5 : -1);
+    }
+    msgwin_config_defaults(msgwin_config());
 }
 
 }  // namespace
