@@ -244,4 +244,31 @@ TEST_F(GameFrame, MenuButtonsOfSavingAreDisabledDuringAReplay)
     scene_set_replay_request(-1, 0, 0);
 }
 
+// A save that the script asks for and that cannot be written is reported with the save screen's notice.
+TEST_F(GameFrame, FailedScriptSaveIsReported)
+{
+    for (int writable : {1, 0}) {
+        SCOPED_TRACE(writable);
+        TearDown();
+        SetUp();
+        // A save folder below a plain file cannot be made: every save write fails.
+        if (!writable) {
+            ASSERT_TRUE(testsupport::write_file(dir.path() + "/blocker", std::string("not a folder")));
+            std::u16string f;
+            fs_engine_path(dir.path() + "/blocker/save/", &f);
+            str_copy_w(app_global()->save_folder, f.c_str());
+        }
+        cfg_put_text(116, 0, "The game could not be saved.");
+        start(std::string("game 105, 1, 0\n") + kIdle);
+        run(2);
+        EXPECT_EQ(dlg_get_phase() == 1, writable == 0);
+        EXPECT_EQ(screen_mode_phase() == 7, writable == 0);
+        if (!writable) {
+            EXPECT_EQ(dlg_get_id(), 6);
+            EXPECT_STREQ(dlg_line(0), "The game could not be saved.");
+        }
+        dlg_end();
+    }
+}
+
 }  // namespace
