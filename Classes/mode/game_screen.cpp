@@ -334,6 +334,25 @@ void reinitialise(int kind)
 
 }  // namespace
 
+void game_screen_reset_state()
+{
+    g_start_kind = 0;
+    g_auto_advance = 1;
+    g_loaded = 0;
+    g_next_mode = -1;
+    g_label = -1;
+    g_load_kind = 0;
+    g_jump_entry = -1;
+    g_skip_fade = 0;
+    g_pushed = 0;
+    g_interrupt = 0;
+    g_picture_form = 0;
+    g_from_extras = 0;
+    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
+    std::memset(&g_scene, 0, sizeof g_scene);
+    game_input_state_reset();
+}
+
 int game_get_start_kind() { return g_start_kind; }
 void game_set_start_kind(int kind) { g_start_kind = kind; }
 void game_set_auto_advance(int on) { g_auto_advance = on; }

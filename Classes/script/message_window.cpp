@@ -948,10 +948,15 @@ int voice_category(int i)
     return snd_channel_get_category(sound_get_manager(), ch);
 }
 
+// Engine channel of ducked channel i, -1 for none. The ducked channels are the others: a listed channel that
+// is one of the three voice channels is never paused for a voice.
 int duck_channel(int i)
 {
     const int32_t c = g_cfg.duck_channels[i];
-    return c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS ? -1 : c + SOUND_GAME_FIRST;
+    if (c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS) return -1;
+    for (int v = 0; v < 3; ++v)
+        if (msgwin_voice_channel(v) == c + SOUND_GAME_FIRST) return -1;
+    return c + SOUND_GAME_FIRST;
 }
 
 int player_volume(int category)
