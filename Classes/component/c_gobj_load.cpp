@@ -104,13 +104,20 @@ void gobj_attach_loader(CWORKER_THREAD* worker, CMODE_MANAGER* modes)
 
 void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
 
+// A picture name stays under the data folder: subfolders are fine, an absolute path (a leading separator or
+// a drive) or a ".." step is not.
 int gobj_file_name_ok(const char* file)
 {
     if (!file || !file[0]) return 0;
     size_t len = std::strlen(file);
     if (len >= sizeof(GRAPHIC_OBJECT::file)) return 0;
-    if (std::strpbrk(file, "\\/:")) return 0;
-    if (std::strstr(file, "..")) return 0;
+    if (file[0] == '\\' || file[0] == '/' || std::strchr(file, ':')) return 0;
+    for (const char* part = file; *part;) {
+        const size_t n = std::strcspn(part, "\\/");
+        if (n == 2 && part[0] == '.' && part[1] == '.') return 0;
+        part += n;
+        if (*part) ++part;
+    }
     return 1;
 }
 
