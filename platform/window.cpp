@@ -186,7 +186,11 @@ WINDOW* window_create(const char16_t* caption, int x, int y, int client_w, int c
     WINDOW* w = new WINDOW;
     w->sdl = s;
     w->proc = proc;
-    w->renderer = SDL_CreateRenderer(s, -1, 0);
+    // Without a display the picture goes nowhere: SDL's own software renderer presents it without paying
+    // for an emulated GPU. A desktop run takes the accelerated renderer, the software one as a fallback.
+    const char* driver = video_driver();
+    const bool headless = !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy");
+    w->renderer = headless ? nullptr : SDL_CreateRenderer(s, -1, 0);
     if (!w->renderer) w->renderer = SDL_CreateRenderer(s, -1, SDL_RENDERER_SOFTWARE);
     g_windows.push_back(w);
     return w;
@@ -435,6 +439,13 @@ void present_black(WINDOW* w)
 }
 
 uint64_t present_count(WINDOW* w) { return alive(w) ? w->presents : 0; }
+
+const char* present_renderer(WINDOW* w)
+{
+    SDL_RendererInfo info;
+    if (!alive(w) || !w->renderer || SDL_GetRendererInfo(w->renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Displays
