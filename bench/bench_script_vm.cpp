@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,5 +103,61 @@ void BM_lua_loop_50M(benchmark::State& state)
     lua_close(L);
 }
 BENCHMARK(BM_lua_loop_50M)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fs.h"
+
+namespace {
+
+// Resident memory figures of this process in bytes ("VmRSS", "VmHWM").
+int64_t status_bytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(line.find(':') + 1)) * 1024;
+    return -1;
+}
+
+// Memory a script image costs while it loads: the peak resident growth during vm_load_image of a 64 MB
+// loose image, in image sizes (counter "copies"). The high-water mark is reset before each load.
+void BM_script_image_load_64MB(benchmark::State& state)
+{
+    constexpr uint32_t kBody = 64u << 20;
+    const std::string native = (std::filesystem::temp_directory_path() / "bench_script_64mb.scr").string();
+    {
+        std::vector<uint8_t> image(48 + size_t(kBody), 0);
+        const int32_t sizes[3] = {int32_t(kBody), 0, 0};
+        std::memcpy(image.data() + 8, sizes, sizeof sizes);
+        std::ofstream(native, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    std::u16string path;
+    if (!fs_engine_path(native, &path)) {
+        state.SkipWithError("no path");
+        return;
+    }
+    std::unique_ptr<CSCRIPT_VM> vm(new CSCRIPT_VM);
+    vm_construct(vm.get(), u"");
+    double copies = 0;
+    for (auto _ : state) {
+        SCRIPT_THREAD t;
+        vm_thread_reset(vm.get(), &t);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = status_bytes("VmRSS");
+        if (vm_load_image(vm.get(), &t, path.c_str(), -1)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        copies = double(status_bytes("VmHWM") - before) / double(kBody);
+        vm_unload_thread(vm.get(), &t);
+    }
+    state.counters["copies"] = copies;
+    std::remove(native.c_str());
+}
+BENCHMARK(BM_script_image_load_64MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
