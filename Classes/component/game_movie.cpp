@@ -83,7 +83,7 @@ int game_movie_apply_volume()
 
 int game_movie_play(const char* file, int, int, int, int block)
 {
-    g_block = block;
+    g_block = 0;
     if (!g_created) return 1;
     char16_t name[STR_MAX_PATH];
     name[0] = 0;
@@ -100,6 +100,7 @@ int game_movie_play(const char* file, int, int, int, int block)
         movie_message(kMsgMovieCodec, path);
         return 1;
     }
+    g_block = block;
     // The design area, scaled to the window.
     const CDISPLAY* d = display_global();
     int cx = 0, cy = 0, dw = 0, dh = 0;
@@ -118,6 +119,7 @@ int game_movie_play(const char* file, int, int, int, int block)
 
 void game_movie_stop()
 {
+    g_block = 0;  // the block belongs to the movie that stops here
     if (!g_created || !movie_is_active(&g_player)) return;
     movie_close(&g_player);
     gx_resize_display(0, 0, 0, 0, 0);

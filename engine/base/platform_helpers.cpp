@@ -70,16 +70,17 @@ int ui_language_is_japanese()
     return 0;
 }
 
-static bool has_scheme(const std::string& s, const char* scheme)
+// Length of the web or mail scheme the text begins with (any letter case), 0 for none.
+static size_t address_scheme(const std::string& s)
 {
-    size_t n = std::strlen(scheme);
-    if (s.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-        if (c != scheme[i]) return false;
+    for (const char* scheme : {"http://", "https://", "mailto:"}) {
+        const size_t n = std::strlen(scheme);
+        if (s.size() <= n) continue;
+        size_t i = 0;
+        while (i < n && (s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] + 32) : s[i]) == scheme[i]) ++i;
+        if (i == n) return n;
     }
-    return true;
+    return 0;
 }
 
 int shell_open(void* window, const char16_t* target)
@@ -89,11 +90,22 @@ int shell_open(void* window, const char16_t* target)
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) return 1;
     }
-    if (has_scheme(text, "http://") || has_scheme(text, "https://") || has_scheme(text, "mailto:"))
+    if (const size_t n = address_scheme(text)) {
+        // Desktop openers look handlers up by the lower-case scheme.
+        for (size_t i = 0; i < n; ++i)
+            if (text[i] >= 'A' && text[i] <= 'Z') text[i] = char(text[i] + 32);
         return process_desktop_open(text);
-    std::u16string data;
+    }
+    // A file: a relative name starts at the program's folder. It must exist inside the data folder or
+    // inside the manual folder beside the program.
+    std::u16string module, data, path;
+    if (fs_module_dir(&module) != 0 || fs_data_dir(&data) != 0) return 1;
+    const bool absolute = target[0] == u'\\' || target[0] == u'/' || target[1] == u':';
+    path = absolute ? std::u16string(target) : module + target;
+    const std::u16string manual = module + u"manual\\";
     std::string resolved;
-    if (fs_data_dir(&data) != 0 || !fs_path_is_under(target, data.c_str()) || !fs_resolved_path(target, &resolved))
+    if ((!fs_path_is_under(path.c_str(), data.c_str()) && !fs_path_is_under(path.c_str(), manual.c_str())) ||
+        !fs_resolved_path(path.c_str(), &resolved))
         return 1;
     return process_desktop_open(resolved);
 }

@@ -25,8 +25,9 @@ int desktop_size(int* width, int* height);
 // 1 when the user-interface locale (LC_ALL, LC_MESSAGES, LANG: the first one set) begins with "ja".
 int ui_language_is_japanese();
 
-// Opens a web address (http, https), a mail address (mailto) or an existing file under the data folder
-// with the desktop's opener. 1 for anything else or when nothing could be started.
+// Opens a web address (http, https) or a mail address (mailto), in any letter case, or an existing file
+// under the data folder or under the "manual" folder beside the program (a relative name starts at the
+// program's folder) with the desktop's opener. 1 for anything else or when nothing could be started.
 int shell_open(void* window, const char16_t* target);
 
 // The graphics runtime needs no separate installation here: always 0 (present).

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
+
 using namespace platform;
 
 namespace {
@@ -231,7 +233,12 @@ void CDSOUND_BUFFER_STREAM::audio_notify()
 void CDSOUND_BUFFER_STREAM::audio_wait_handled()
 {
     std::unique_lock<std::mutex> w(wake_mu);
-    idle_cv.wait_for(w, std::chrono::seconds(5), [this] { return quit || (pending == 0 && !busy); });
+    const auto handled = [this] { return quit || (pending == 0 && !busy); };
+    // Under the fixed frame clock every refill lands before the mixer goes on, however long it takes.
+    if (clock_fixed_frame_ms())
+        idle_cv.wait(w, handled);
+    else
+        idle_cv.wait_for(w, std::chrono::seconds(5), handled);
 }
 
 void CDSOUND_BUFFER_STREAM::refill_thread()

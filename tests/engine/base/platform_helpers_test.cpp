@@ -75,11 +75,13 @@ TEST(PlatformHelpers, UiLanguage)
     unsetenv("LANG");
 }
 
-TEST(PlatformHelpers, ShellOpenOnlyAddressesAndDataFiles)
+TEST(PlatformHelpers, ShellOpenOnlyAddressesDataFilesAndTheManual)
 {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.path() + "/base/manual");
+    std::filesystem::create_directories(dir.path() + "/manual");
     testsupport::write_file(dir.path() + "/base/manual/index.html", "x");
+    testsupport::write_file(dir.path() + "/manual/index.html", "x");
     testsupport::write_file(dir.path() + "/outside.txt", "x");
     fs_set_module_dir(dir.path().c_str());
     process_set_spawn_hook(record_spawn);
@@ -88,25 +90,39 @@ TEST(PlatformHelpers, ShellOpenOnlyAddressesAndDataFiles)
     struct Case {
         std::u16string target;
         int result;
+        std::string opened;  // what the desktop opener gets
     } cases[] = {
-        {u"https://example.org/a?b=c", 0},
-        {u"HTTP://example.org", 0},
-        {u"mailto:support@example.org?subject=x", 0},
-        {wide(dir.path()) + u"\\base\\MANUAL\\index.html", 0},
-        {wide(dir.path()) + u"\\outside.txt", 1},
-        {wide(dir.path()) + u"\\base\\..\\outside.txt", 1},
-        {wide(dir.path()) + u"\\base\\manual\\missing.html", 1},
-        {u"file:///etc/passwd", 1},
-        {u"javascript:alert(1)", 1},
-        {u"/usr/bin/xterm", 1},
-        {u"https://x\n-e", 1},
-        {u"", 1},
+        {u"https://example.org/a?b=c", 0, "https://example.org/a?b=c"},
+        {u"HTTP://Example.org/A", 0, "http://Example.org/A"},  // only the scheme changes case
+        {u"MailTo:support@example.org?subject=x", 0, "mailto:support@example.org?subject=x"},
+        {wide(dir.path()) + u"\\base\\MANUAL\\index.html", 0, dir.path() + "/base/manual/index.html"},
+        {u"manual\\index.html", 0, dir.path() + "/manual/index.html"},  // beside the program
+        {u"Base\\manual\\index.html", 0, dir.path() + "/base/manual/index.html"},
+        {wide(dir.path()) + u"\\manual\\index.html", 0, dir.path() + "/manual/index.html"},
+        {u"outside.txt", 1, ""},
+        {u"manual\\..\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\base\\..\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\base\\manual\\missing.html", 1, ""},
+        {u"file:///etc/passwd", 1, ""},
+        {u"javascript:alert(1)", 1, ""},
+        {u"/usr/bin/xterm", 1, ""},
+        {u"https://x\n-e", 1, ""},
+        {u"http://", 1, ""},
+        {u"", 1, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(shell_open(nullptr, c.target.c_str()), c.result) << fs_utf16_to_utf8(c.target.c_str());
-    ASSERT_EQ(g_spawned.size(), 4u);
-    EXPECT_EQ(g_spawned[0].size(), 2u);
-    EXPECT_EQ(g_spawned[0][1], "https://example.org/a?b=c");
-    EXPECT_EQ(g_spawned[3][1], dir.path() + "/base/manual/index.html");
+    for (const auto& c : cases) {
+        const std::string name = fs_utf16_to_utf8(c.target.c_str());
+        g_spawned.clear();
+        EXPECT_EQ(shell_open(nullptr, c.target.c_str()), c.result) << name;
+        if (c.result != 0) {
+            EXPECT_TRUE(g_spawned.empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(g_spawned.size(), 1u) << name;
+        ASSERT_EQ(g_spawned[0].size(), 2u) << name;  // the opener and the target, no shell
+        EXPECT_EQ(g_spawned[0][1], c.opened) << name;
+    }
     process_set_spawn_hook(nullptr);
     fs_set_module_dir(nullptr);
 }
