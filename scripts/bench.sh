@@ -2,7 +2,7 @@
 # Builds the release configuration and prints the speed and memory table: every row as a ratio to its
 # anchor measured in the same run. Benchmarks and their anchors run interleaved (Google Benchmark's random
 # interleaving inside engine_bench; alternating commands for the program rows), and each figure is the
-# median of several runs.
+# median CPU time of several runs.
 #   bash scripts/bench.sh            BENCH_RUNS=N sets the number of runs (default 5)
 # The machine should be otherwise idle: shared cores and caches move every row.
 set -euo pipefail
@@ -16,18 +16,14 @@ cmake --build "$build" --target engine_bench datatool game demo_data >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Monotonic milliseconds.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Median of the numbers in a file, one a line.
 median() { sort -g "$1" | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-# Wall time of a command in milliseconds, appended to a file.
+# CPU time (user + system) of a command in milliseconds, appended to a file.
 timed() {
-  local file="$1"
+  local file="$1" TIMEFORMAT='%3U %3S'
   shift
-  local t0
-  t0=$(now_ms)
-  "$@" >/dev/null 2>&1
-  echo $(($(now_ms) - t0)) >>"$file"
+  { time "$@" >/dev/null 2>&1; } 2>"$work/time.txt"
+  awk '{printf "%d\n", ($1 + $2) * 1000}' "$work/time.txt" >>"$file"
 }
 
 # --- inputs ---------------------------------------------------------------------------------------------
@@ -62,11 +58,12 @@ BENCH_OGG="$work/music.ogg" "$build/bench/engine_bench" --benchmark_filter="$fil
   --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
   >/dev/null 2>"$work/bench.err" || { cat "$work/bench.err" >&2; exit 1; }
 
-# name -> median real time in milliseconds (and named counters), from the JSON report.
+# name -> median CPU time in milliseconds (and named counters), from the JSON report. CPU time rather than
+# wall time: on a shared machine it leaves out the time the benchmark waited for a core.
 awk '
   /"name":/ { gsub(/[",]/, "", $2); name = $2 }
   /"time_unit":/ { gsub(/[",]/, "", $2); unit = $2 }
-  /"real_time":/ { gsub(/,/, "", $2); real = $2 }
+  /"cpu_time":/ { gsub(/,/, "", $2); real = $2 }
   /"copies":/ { gsub(/,/, "", $2); copies[name] = $2 }
   /^    }/ {
     if (name ~ /_median$/) {
