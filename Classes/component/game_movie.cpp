@@ -149,7 +149,19 @@ int game_movie_present()
     int w = 0, h = 0;
     platform::window_get_client_size(window, &w, &h);
     if (w <= 0 || h <= 0) return 1;
-    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0xFF000000u);
+    // One canvas for the whole movie: cleared to black only when the window's size or the picture's place
+    // changes, since every frame draws over the same rectangle.
+    static std::vector<uint32_t> canvas;
+    static int canvas_w = 0, canvas_h = 0;
+    static MOVIE_FRAME placed{};
+    MOVIE_FRAME f;
+    if (movie_get_frame(&g_player, &f) != 0) return 1;
+    if (w != canvas_w || h != canvas_h || f.x != placed.x || f.y != placed.y || f.w != placed.w || f.h != placed.h) {
+        canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
+        canvas_w = w;
+        canvas_h = h;
+        placed = f;
+    }
     if (movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
     platform::present_bgra(window, canvas.data(), w, h, w);
     return 0;

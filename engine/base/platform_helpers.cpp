@@ -13,7 +13,8 @@ static void dpi_measure(CDPI_SCALE* s)
 {
     if (s->measured) return;
     DESKTOP_INFO info;
-    if (desktop_query(&info) == 0 && info.dpi_x > 0 && info.dpi_y > 0) {
+    desktop_query(&info);  // the scale setting is known even when no display answers
+    if (info.dpi_x > 0 && info.dpi_y > 0) {
         s->dpi_x = info.dpi_x;
         s->dpi_y = info.dpi_y;
     }
@@ -30,6 +31,17 @@ float dpi_scale_y(CDPI_SCALE* s)
 {
     dpi_measure(s);
     return float(s->dpi_y) / 96.0f;
+}
+
+float dpi_fit_desktop(float scale, int logical_w, int logical_h, int desktop_w, int desktop_h)
+{
+    if (desktop_w <= 0 || desktop_h <= 0) return scale;
+    static const float steps[] = {2.0f, 1.5f, 1.25f};
+    for (float step : steps) {
+        if (step > scale) continue;
+        if ((int)((float)logical_w * step) <= desktop_w && (int)((float)logical_h * step) <= desktop_h) return step;
+    }
+    return 1.0f;
 }
 
 int proc_run(const char16_t* program, const char16_t* args, int wait, uint32_t* exit_code)
@@ -60,14 +72,29 @@ int desktop_size(int* width, int* height)
     return info.height;
 }
 
+// The language code of a locale or LANGUAGE entry is "ja" exactly ("ja", "ja_JP.UTF-8", "ja@x"), not a
+// code that merely starts with it ("jav" is Javanese).
+static bool names_japanese(const char* v)
+{
+    return v[0] == 'j' && v[1] == 'a' && (v[2] == 0 || v[2] == '_' || v[2] == '.' || v[2] == '@' || v[2] == ':');
+}
+
 int ui_language_is_japanese()
 {
-    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    for (const char* n : names) {
+    // The message locale as the C library finds it; LANGUAGE, a list of preferred languages, goes first
+    // unless the locale is the plain C one.
+    const char* locale = "";
+    for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(n);
-        if (v && *v) return std::strncmp(v, "ja", 2) == 0 ? 1 : 0;
+        if (v && *v) {
+            locale = v;
+            break;
+        }
     }
-    return 0;
+    const char* language = std::getenv("LANGUAGE");
+    const bool plain_c = !*locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0;
+    if (language && *language && !plain_c) return names_japanese(language) ? 1 : 0;
+    return names_japanese(locale) ? 1 : 0;
 }
 
 // Length of the web or mail scheme the text begins with (any letter case), 0 for none.

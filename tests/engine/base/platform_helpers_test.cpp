@@ -53,26 +53,80 @@ TEST(PlatformHelpers, DpiMeasuredOncePerObject)
     desktop_set_query_hook(nullptr);
 }
 
+// The scale comes from the user's setting, never the monitor's size, in the steps 96/120/144/192.
+TEST(PlatformHelpers, DpiFromTheUsersScalingSetting)
+{
+    struct Case {
+        const char* xres;
+        const char* gdk;
+        const char* zem;
+        int dpi;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 96},                      // nothing configured
+        {"Xft.antialias:\t1\nXft.dpi:\t144\n", "2", "96", 144},  // Xft.dpi first
+        {"Xft.dpi:\t157.5\n", nullptr, nullptr, 144},         // stepped down
+        {"Xft.dpi: 110", nullptr, nullptr, 96},
+        {"Xft.dpi:\t250", nullptr, nullptr, 192},
+        {"Xft.hinting: 1\n", "2", nullptr, 192},                // GDK_SCALE, a whole factor
+        {"", "1", "144", 96},
+        {"", nullptr, "120", 120},                           // ZEM_DPI when the desktop says nothing
+        {"", "x", "abc", 96},
+        {"", "0", "-5", 96},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(desktop_dpi_from_settings(c.xres, c.gdk, c.zem), c.dpi) << (c.xres ? c.xres : "-") << "|"
+                                                                          << (c.gdk ? c.gdk : "-") << "|"
+                                                                          << (c.zem ? c.zem : "-");
+}
+
+TEST(PlatformHelpers, WindowScaleNeverExceedsTheDesktop)
+{
+    struct Case {
+        float scale;
+        int lw, lh, dw, dh;
+        float want;
+    } cases[] = {
+        {1.5f, 1280, 720, 1920, 1080, 1.5f},   // 1920 x 1080 fits exactly
+        {1.5f, 1920, 1080, 1920, 1080, 1.0f},  // 2880 x 1620 would not
+        {2.0f, 1280, 720, 2560, 1200, 1.5f},
+        {2.0f, 1280, 720, 1366, 768, 1.0f},
+        {1.25f, 1280, 720, 1600, 900, 1.25f},
+        {1.5f, 1280, 720, 0, 0, 1.5f},         // desktop unknown: kept
+        {1.0f, 4000, 3000, 1920, 1080, 1.0f},  // never below 1
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(dpi_fit_desktop(c.scale, c.lw, c.lh, c.dw, c.dh), c.want) << c.lw << "x" << c.lh << " on "
+                                                                                 << c.dw << "x" << c.dh;
+}
+
 TEST(PlatformHelpers, UiLanguage)
 {
     struct Case {
         const char* all;
         const char* messages;
         const char* lang;
+        const char* language;
         int ja;
     } cases[] = {
-        {"", "", "ja_JP.UTF-8", 1}, {"", "", "en_US.UTF-8", 0}, {"en_GB", "", "ja_JP", 0},
-        {"", "ja", "C", 1},         {"", "", "", 0},            {"", "", "jav_ID", 1},
+        {"", "", "ja_JP.UTF-8", "", 1}, {"", "", "en_US.UTF-8", "", 0}, {"en_GB", "", "ja_JP", "", 0},
+        {"", "ja", "C", "", 1},         {"", "", "", "", 0},
+        {"", "", "jav_ID", "", 0},      // Javanese, not Japanese
+        {"", "", "ja", "", 1},
+        {"", "", "en_US.UTF-8", "ja:en", 1},  // LANGUAGE lists the preferred languages first
+        {"", "", "ja_JP.UTF-8", "en_US", 0},
+        {"", "", "C", "ja", 0},               // ignored under the plain C locale
     };
     for (const auto& c : cases) {
         setenv("LC_ALL", c.all, 1);
         setenv("LC_MESSAGES", c.messages, 1);
         setenv("LANG", c.lang, 1);
-        EXPECT_EQ(ui_language_is_japanese(), c.ja) << c.all << "|" << c.messages << "|" << c.lang;
+        setenv("LANGUAGE", c.language, 1);
+        EXPECT_EQ(ui_language_is_japanese(), c.ja) << c.all << "|" << c.messages << "|" << c.lang << "|" << c.language;
     }
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     unsetenv("LANG");
+    unsetenv("LANGUAGE");
 }
 
 TEST(PlatformHelpers, ShellOpenOnlyAddressesDataFilesAndTheManual)
