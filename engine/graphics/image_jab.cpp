@@ -159,8 +159,8 @@ int decode_into(CIMAGE_JAB* jab, uint32_t* out, int pitch, int swap, int* with_a
     uint8_t* plane = expand_alpha(jab);
     AlphaRows rows{plane, jab->info->width};
     int bad = jpeg_decode_rows(jab->color, out, pitch, swap, plane ? put_alpha : nullptr, &rows);
-    std::free(plane);
     *with_alpha = plane != nullptr;
+    std::free(plane);
     return bad;
 }
 
