@@ -113,13 +113,11 @@ TEST(Display, ModeChangesOnAHeadlessWindow)
     EXPECT_EQ(sy, 1.0f);
 
     // Exclusive full screen without a real screen: the display offers its desktop size, the window takes
-    // it and the picture is letterboxed in it; back in a window the client size is the old one.
+    // it with the picture in its middle; back in a window the client size is the old one.
     platform::DISPLAY_MODE modes[8];
     ASSERT_GE(platform::display_modes(modes, 8), 1);
     EXPECT_GT(modes[0].width, 0);
     EXPECT_EQ(modes[0].bits, 32);
-    int dw, dh, cw, ch;
-    platform::display_desktop_size(&dw, &dh);
     ASSERT_EQ(disp_set_mode(&d, 1, 0, 0, 0, 1, 1), 0);
     EXPECT_EQ(d.mode, 1);
     platform::window_get_client_size(win, &cw, &ch);
