@@ -32,6 +32,26 @@ int fs_free_bytes(const char16_t* path, uint64_t* bytes)
     }
 }
 
+int fs_folder_can_hold(const char16_t* folder)
+{
+    std::string native;
+    if (!fs_native_path(folder, &native)) return 0;
+    for (;;) {
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        struct stat st;
+        if (stat(native.c_str(), &st) == 0) {
+            return S_ISDIR(st.st_mode) && access(native.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
+        }
+        size_t slash = native.rfind('/');
+        if (slash == std::string::npos) {
+            if (native == ".") return 0;
+            native = ".";
+        } else {
+            native.resize(slash == 0 ? 1 : slash);
+        }
+    }
+}
+
 int fs_is_link(const char16_t* path)
 {
     std::string native;
