@@ -119,7 +119,10 @@ struct SaveLoadScreen : testing::Test {
             g_now = t;
             clock_fake_set(kStart + t);
             mode_manager_run(modes);
-            if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The load, page, save and delete jobs run on the worker thread.
+            const int phase = mode_get_phase(modes);
+            if (phase == 0 || phase == 3 || phase == 5 || phase == 6)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     // Runs until the screen takes input (the load job runs on the worker thread).
@@ -183,6 +186,10 @@ TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
     std::strcpy(savegame_get_record()->summary[0], "Saved game");
     const std::string click = "100 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
     open_and_play(SAVELOAD_FORM_SAVE, click);
+    while (t < 1000 && mode_get_phase(modes) != 5) run_to(t + 16);
+    // The job writes the copy made when the save started: the record may change meanwhile.
+    ASSERT_EQ(mode_get_phase(modes), 5);
+    std::strcpy(savegame_get_record()->summary[0], "Changed while saving");
     run_to(t + 1000);
     ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     EXPECT_EQ(mode_get_phase(modes), 2);
@@ -230,6 +237,28 @@ TEST_F(SaveLoadScreen, FailedWriteIsReportedAndKeepsTheOldSave)
     EXPECT_EQ(dlg_get_id(), 2);
     EXPECT_EQ(testsupport::read_file(file(1)), before);
     EXPECT_STREQ(saveload_line(0, 0), "Old");
+}
+
+TEST_F(SaveLoadScreen, DeleteRemovesTheSelectedSlotsFile)
+{
+    uint8_t* c = cfg_get_saveload()->bytes;
+    cfg_put_int(c, 60, 1);  // the delete button is offered
+    cfg_put_int(c, 48, 2);  // hovering a slot selects it
+    put_item(76, 500, 400, 100, 60);
+    screens_test_dialog_buttons();
+    write_save(1, "Doomed");
+    write_save(2, "Kept");
+    // Hover slot 0, click the delete button, then answer the question with its first button.
+    open_and_play(SAVELOAD_FORM_LOAD, "100 move 60 120\n+100 move 530 420\n+40 button left down\n+40 button left up\n"
+                                      "+400 move 170 310\n+40 button left down\n+40 button left up\n");
+    run_to(t + 2000);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    EXPECT_EQ(mode_get_phase(modes), 2);
+    EXPECT_FALSE(fs::exists(file(1)));
+    EXPECT_TRUE(fs::exists(file(2)));
+    EXPECT_EQ(saveload_slot_used(0), 0);
+    EXPECT_EQ(saveload_slot_used(1), 1);
+    EXPECT_STREQ(saveload_line(0, 0), "No data");
 }
 
 TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)
