@@ -284,7 +284,7 @@ int app_load_window_icon()
     std::memcpy(file, sc->icon_file, sizeof sc->icon_file);
     file[sizeof sc->icon_file] = 0;
     str_ansi_to_wide(name, file, STR_MAX_PATH);
-    if (!name[0] || !fs_name_is_contained(name)) return 1;
+    if (!path_name_is_confined(name, 0, 1)) return 1;
     str_format_w(path, STR_MAX_PATH * 2, u"%s%s", app_data_folder(), name);
     return window_icon_load(&g_icon, nullptr, g_state.window, path, 1);
 }

@@ -128,12 +128,6 @@ static std::u16string format(const char16_t* fmt, const char16_t* a)
 
 int upd_exe_folder() { return path_module_dir(nullptr, g_exe_folder, 1); }
 
-static int is_plain_name(const std::u16string& name)
-{
-    if (!fs_name_is_contained(name.c_str())) return 0;
-    return name.find(u'\\') == std::u16string::npos && name.find(u'/') == std::u16string::npos ? 1 : 0;
-}
-
 // Folder names compare as the file system finds them: letters of either case.
 static bool same_name(const std::u16string& a, const std::u16string& b)
 {
@@ -174,13 +168,13 @@ int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, 
     if (table_get_int(table, ROW_DELETE, 0, 0) != 0) {
         // Only the game's own folder under "My Games\" may go, never another game's saves.
         const std::u16string name = cell_of(table, ROW_DELETE, 1), game = cell_of(table, ROW_GAME, 1);
-        if (!is_plain_name(game) || !same_name(name, game)) return refuse(check, ROW_DELETE, UPD_REFUSE_DELETE);
+        if (!path_name_is_confined(game.c_str(), 1, 1) || !same_name(name, game)) return refuse(check, ROW_DELETE, UPD_REFUSE_DELETE);
     }
     const std::u16string source_folder = std::u16string(exe_folder) + u"Program\\";
     for (int i = 0; i < folders + files; ++i) {
         const int row = ROW_LIST + i;
         const std::u16string rel = cell_of(table, row, 0);
-        if (!fs_name_is_contained(rel.c_str()) || source_folder.size() + rel.size() >= size_t(STR_MAX_PATH))
+        if (!path_name_is_confined(rel.c_str(), 0, 1) || source_folder.size() + rel.size() >= size_t(STR_MAX_PATH))
             return refuse(check, row, UPD_REFUSE_PATH);
         if (i < folders) continue;
         int is_folder = 0;

@@ -31,10 +31,7 @@ int app_make_save_folder(const char* name)
 {
     g_app.save_folder[0] = 0;
     char16_t wname[STR_MAX_PATH];
-    if (!str_ansi_to_wide(wname, name) || !wname[0]) return 1;
-    for (const char16_t* p = wname; *p; ++p)
-        if (*p == u'\\' || *p == u'/' || *p == u':') return 1;
-    if (!str_cmp_w(wname, u".") || !str_cmp_w(wname, u"..")) return 1;
+    if (!str_ansi_to_wide(wname, name) || !path_name_is_confined(wname, 1, 1)) return 1;
     char16_t docs[STR_MAX_PATH];
     if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1)) return 1;
     int n = str_format_n_w(g_app.save_folder, STR_MAX_PATH, u"%sMy Games\\%s\\savedata\\", docs, wname);

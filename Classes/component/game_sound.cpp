@@ -11,6 +11,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/file.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
@@ -84,12 +85,7 @@ const SOUND_CHANNEL* record(int ch)
 // Archive names come from scripts and saves: a plain file name of the data folder, never a path.
 bool plain_name(const char* name)
 {
-    size_t n = strnlen(name, 64);
-    if (n == 0 || n >= 64) return false;
-    if (std::strstr(name, "..")) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') return false;
-    return true;
+    return strnlen(name, 64) < 64 && path_name_is_confined(name, 1, 0);
 }
 
 // Cell 0/1 of a loop table: decimal or "0x" hexadecimal.

@@ -59,7 +59,7 @@ struct GameLayer : testing::Test {
 
 }  // namespace
 
-TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
+TEST_F(GameLayer, NumberedScreenshotsContinueAfterEarlierOnesAndStayInTheirFolder)
 {
     app_game_links()->capture_screen = capture;
     std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), "shot");
@@ -72,12 +72,23 @@ TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
     ASSERT_EQ(g_captures.size(), 2u);
     EXPECT_EQ(g_captures[0], "1280x720 " + dir.path() + "/save/screenshot/shot_000000.jpg");
     EXPECT_EQ(g_captures[1], "1280x720 " + dir.path() + "/save/screenshot/shot_000001.jpg");
-    // A name left by an earlier run is skipped.
-    testsupport::write_file(dir.path() + "/save/screenshot/shot_000002.jpg", "old");
+    // Pictures of earlier runs: the number goes on after the highest one there, whatever the gaps.
+    testsupport::write_file(dir.path() + "/save/screenshot/shot_000041.jpg", "old");
+    testsupport::write_file(dir.path() + "/save/screenshot/other_000900.jpg", "other prefix");
+    testsupport::write_file(dir.path() + "/save/screenshot/shot_000500.png", "not a picture of ours");
     screenshot_request(3);
     screenshot_process();
-    EXPECT_EQ(g_captures[2], "1280x720 " + dir.path() + "/save/screenshot/shot_000003.jpg");
-    EXPECT_EQ(testsupport::read_file(dir.path() + "/save/screenshot/shot_000002.jpg"), "old");
+    EXPECT_EQ(g_captures[2], "1280x720 " + dir.path() + "/save/screenshot/shot_000042.jpg");
+    EXPECT_EQ(testsupport::read_file(dir.path() + "/save/screenshot/shot_000041.jpg"), "old");
+    // A prefix that would leave the folder takes no picture.
+    for (const char* bad : {"..\\..\\evil", "../evil", "sub\\shot", "C:evil"}) {
+        std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), bad);
+        screenshot_request(3);
+        screenshot_process();
+        EXPECT_EQ(g_captures.size(), 3u) << bad;
+        EXPECT_EQ(screenshot_get_request(), 0) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/evil_000000.jpg"));
     // An unknown kind and a thumbnail without the thumbnail switch are ignored.
     screenshot_request(7);
     screenshot_request(1);
