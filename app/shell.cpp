@@ -56,6 +56,7 @@ constexpr int kModeSlots = 32;
 
 WINDOW_ICON g_icon;
 bool g_gx_up = false;
+int g_quit_code = 0;  // the mode manager's quit code, kept when the shut-down deletes the manager
 
 // ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
 // there, so that a run without a display can be looked at.
@@ -153,10 +154,11 @@ int app_winmain(int argc, char** argv, int show)
 int app_main(int argc, const char16_t* const* args, int show)
 {
     std::memset(&g_state, 0, sizeof g_state);
+    g_quit_code = 0;
     if (!mutex_acquire_single(&g_instance, APP_TITLE_TEXT)) {
         show_box(app_message_text(0), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         mutex_close(&g_instance);
-        return 0;
+        return 1;
     }
     app_clear_exit_text();
 
@@ -169,6 +171,9 @@ int app_main(int argc, const char16_t* const* args, int show)
         }
     }
 
+    // The exit code says whether the program failed: 1 for a failed start-up or a screen that ended the
+    // program with a failure code, 0 for a normal end.
+    int exit_code = 1;
     if (app_startup_pre_window()) {
         if (app_exit_text()[0]) show_box(app_exit_text(), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         app_shutdown();
@@ -195,9 +200,12 @@ int app_main(int argc, const char16_t* const* args, int show)
             }
         }
         print_frame_stats(g_state.frame_count, start);
+        exit_code = g_quit_code != 0 ? 1 : 0;
+        // A failure that wrote its reason (a missing or damaged data file) says it once the window is gone.
+        if (exit_code && app_exit_text()[0]) show_box(app_exit_text(), app_box_caption(), MB_OK | MB_ICONWARNING);
     }
     mutex_close(&g_instance);
-    return 0;
+    return exit_code;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -219,6 +227,14 @@ int app_startup_pre_window()
     app_clear_global_block();
     char16_t module[STR_MAX_PATH];
     if (path_module_dir(nullptr, module, 1) || app_set_module_folder(module)) return 1;
+    // Without the data folder nothing can load: say so rather than that the configuration failed.
+    int is_folder = 0;
+    if (fs_stat(app_data_folder(), &is_folder) != 0 || !is_folder) {
+        std::string native;
+        fs_native_path(app_data_folder(), &native);
+        app_set_exit_extra(APP_MSG_DATA_FOLDER, fs_utf8_to_utf16(native).c_str());
+        return 1;
+    }
 
     s.main_loop_running = 0;
     s.window_active = 1;
@@ -233,6 +249,11 @@ int app_startup_pre_window()
     if (cfg_load(0, 0)) return 1;
     cfg_logical_size(&s.logical_w, &s.logical_h);
 
+    char16_t documents[STR_MAX_PATH];
+    if (path_special_folder(nullptr, CSIDL_PERSONAL, documents, 1)) {
+        app_set_exit_extra(APP_MSG_NO_DOCUMENTS);
+        return 1;
+    }
     if (app_make_save_folder(cfg_get_system()->game_folder)) {
         app_set_exit_message(14);
         return 1;
@@ -601,7 +622,12 @@ int app_set_caption(const char16_t* caption)
 void app_shutdown()
 {
     APP_STATE& s = g_state;
+    // The jobs that screens started end before any screen's exit frees what they write.
+    for (CWORKER_THREAD* w : s.worker) {
+        if (w) thread_wait_job(w);
+    }
     if (s.modes) {
+        g_quit_code = mode_manager_quit_code(s.modes);
         mode_manager_term(s.modes);
         mode_manager_delete(s.modes);
         s.modes = nullptr;

@@ -183,7 +183,12 @@ int script_load_all()
 {
     CARCHIVE* a = archive_get(ARCHIVE_KIND_SCRIPT);
     if (!a || !g_vm) return 1;
-    if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) return 1;
+    if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) {
+        char16_t path[STR_MAX_PATH];
+        if (archive_make_path(ARCHIVE_KIND_SCRIPT, archive_language_suffix(syssave_get_language()), path) == 0)
+            app_set_exit_data_file(path);
+        return 1;
+    }
     vm_set_source(g_vm, a);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());

@@ -134,6 +134,9 @@ int read_loop_table(int kind, int entry, Fn fn)
     if (result == 0) {
         const int rows = table_row_count(&t) - 1;
         for (int r = 0; r < rows && r < SOUND_LOOP_PLACES; ++r) fn(&t, r);
+    } else {
+        char16_t path[STR_MAX_PATH];
+        if (archive_make_path(kind, archive_language_suffix(0), path) == 0) app_set_exit_data_file(path);
     }
     table_destruct(&t);
     return result;

@@ -111,25 +111,31 @@ struct SaveLoadScreen : testing::Test {
         mode_change_now(modes, MODE_SAVELOAD);
         ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     }
-    // Frames of 16 ms while the screen is shown, until `until`.
-    void run_to(uint32_t until)
+    // Frames of 16 ms while the screen is shown, until `until`. While the load, page, save or delete job
+    // runs on the worker thread, frames go on in real time and the screen's clock stands, however slow the
+    // machine. False when a job did not end within 20 s.
+    bool run_to(uint32_t until)
     {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (t < until && mode_manager_current(modes) == MODE_SAVELOAD && !mode_manager_quit_code(modes)) {
-            t += 16;
-            g_now = t;
-            clock_fake_set(kStart + t);
-            mode_manager_run(modes);
-            // The load, page, save and delete jobs run on the worker thread.
             const int phase = mode_get_phase(modes);
-            if (phase == 0 || phase == 3 || phase == 5 || phase == 6)
+            if (phase == 0 || phase == 3 || phase == 5 || phase == 6) {
+                if (std::chrono::steady_clock::now() > limit) return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                t += 16;
+                g_now = t;
+                clock_fake_set(kStart + t);
+            }
+            mode_manager_run(modes);
         }
+        return true;
     }
     // Runs until the screen takes input (the load job runs on the worker thread).
     void settle()
     {
         for (int i = 0; i < 5000 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_SAVELOAD; ++i)
-            run_to(t + 16);
+            if (!run_to(t + 16)) return;
     }
     // Opens the screen, waits for its input phase, then plays the input (times from now).
     void open_and_play(int form, const std::string& input)
