@@ -329,6 +329,7 @@ TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
     install_demo_config();
     testsupport::MovieFixture clip;
     clip.audio_rate = 0;
+    clip.frames = 100;  // plays on however slowly the frames below come (it is stopped by hand)
     ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
     start();
     ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
