@@ -274,9 +274,8 @@ int gobj_draw_part(int n, int texture, int i, int flag)
     if (!o || i < 0 || i >= o->part_count || i >= GOBJ_PARTS) return 0;
     const GOBJ_PART& p = o->parts[i];
     int kind = p.effect & 0xff;
-    if (p.p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57) &&
-        gx_texture_exists(texture + p.p10))
-        gx_set_mask_offset(texture, 0, 0, 0, p.x, p.y);
+    if (p.p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57))
+        gx_set_mask_place(texture, p.p10, p.x, p.y);
     gx_draw_to_texture(GX_SLOT_OBJECT_FIRST + n, texture, p.x, p.y, 0, 0, o->src_w, o->src_h, p.effect, p.p7, p.p8,
                        p.p9, p.p10);
     return 1;

@@ -62,6 +62,8 @@ int boot_load_system_save()
 {
     if (syssave_boot_load() != 0) return 1;
     app_new_game();
+    // The saved language decides how text is read: language 2 one byte per character.
+    codepage_set(codepage_engine(), archive_language_flag(syssave_get_language()));
     int r = g_links.apply_pending_window_mode ? g_links.apply_pending_window_mode() : 0;
     return r;
 }

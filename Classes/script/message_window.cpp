@@ -206,7 +206,7 @@ int msgwin_startup(CSCRIPT_VM* vm)
     msgwin_config();
     g_vm = vm;
     std::memset(&g_engine, 0, sizeof g_engine);
-    msg_bind(&g_engine, nullptr, st());
+    msg_bind(&g_engine, codepage_engine(), st());
     g_engine_ptr = &g_engine;
     msg_icon_bind(&g_icon, &st()->icon, &g_icon2);
     if (g_cfg.log_jump && !g_snapshots_made) {
@@ -612,7 +612,7 @@ int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
             line_start = ++pos;
             continue;
         }
-        const int n = str_is_lead_byte((uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
+        const int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
         std::string line(plain.data() + line_start, (size_t)(pos + n - line_start));
         int32_t w = 0, h = 0;
         style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, line.c_str(), &w, &h, 0, 1);
@@ -869,7 +869,7 @@ void msgwin_slow_char_set(int slot, const char* text, int32_t factor)
     MESSAGE_STATE* s = st();
     std::memset(s->slow_chars[slot], 0, 4);
     if (factor != -1 && text) {
-        int n = str_is_lead_byte((uint8_t)text[0]) && text[1] ? 2 : (text[0] ? 1 : 0);
+        int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)text[0]) && text[1] ? 2 : (text[0] ? 1 : 0);
         std::memcpy(s->slow_chars[slot], text, (size_t)n);
     }
     s->slow_factors[slot] = factor;
