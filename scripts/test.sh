@@ -18,5 +18,8 @@ cmake --build build-tsan -j "$jobs" --target datatool demo_data game test_engine
 tsan_tests='^(WorkerThread|TimerSet|FrameTimer|MoviePlayer|SoundDevice|SoundManager|SoundLoaderOgg|Audio|Clock'
 tsan_tests+='|MovieDecoder|GobjLoadTest|CachedLoads|ImageCache|GameMovie|GameSound|LoadSound|SaveLoadScreen|SaveCrash'
 tsan_tests+='|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|DemoBoot|Tours|Demo/Tour)\.'
+# Left out: the one test that waits a fixed real time for 300 frames, too few under this build's slowness
+# (the tours play the demo here instead, frame by frame on the fixed clock).
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests"
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests" \
+  -E '^ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive$'
