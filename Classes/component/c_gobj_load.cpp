@@ -105,10 +105,12 @@ void gobj_attach_loader(CWORKER_THREAD* worker, CMODE_MANAGER* modes)
 
 void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
 
+// A picture name stays under the data folder: subfolders are fine, an absolute path (a leading separator or
+// a drive) or a ".." step is not.
 int gobj_file_name_ok(const char* file)
 {
     if (!file || std::strlen(file) >= sizeof(GRAPHIC_OBJECT::file)) return 0;
-    return path_name_is_confined(file, 1, 0);
+    return path_name_is_confined(file, 0, 0);
 }
 
 int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }

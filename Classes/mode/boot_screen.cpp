@@ -111,7 +111,9 @@ int boot_load_job(void*)
     const SYSTEM_CONFIG* sys = cfg_get_system();
     const GAME_CONFIG* game = cfg_get_game();
     if (sysmenu_uses_bar()) sysmenu_load_skin(archive_get(ARCHIVE_KIND_UI), sysmenu_bar_entry(0));
-    // Interface entries 5-25 into slots 36-56; entry 6 and entry 25 can be replaced by the configuration.
+    // Interface entries 3-25 into slots 34-56: entry 3 (the help caption's background) only while the
+    // caption is active, entry 4 never; entry 6 and entry 25 can be replaced by the configuration.
+    if (help_active()) load_ui(34, 3);
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;
         if (entry == 6 && table_int(game, 28296) != -1) e = table_int(game, 28296);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -75,16 +77,25 @@ TEST_F(GameLayer, NumberedScreenshotsContinueAfterEarlierOnesAndStayInTheirFolde
     screenshot_request(3);
     screenshot_process();
     ASSERT_EQ(g_captures.size(), 2u);
-    EXPECT_EQ(g_captures[0], "1280x720 " + dir.path() + "/save/screenshot/shot_000000.jpg");
-    EXPECT_EQ(g_captures[1], "1280x720 " + dir.path() + "/save/screenshot/shot_000001.jpg");
+    // The running number lasts for the whole run (0 in a fresh program; earlier tests of this process may
+    // have taken some): consecutive shots take consecutive numbers.
+    auto shot = [this](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%06d.jpg", n);
+        return dir.path() + "/save/screenshot/" + name;
+    };
+    const std::string prefix = "1280x720 " + dir.path() + "/save/screenshot/shot_";
+    ASSERT_EQ(g_captures[0].compare(0, prefix.size(), prefix), 0);
+    const int first = std::atoi(g_captures[0].c_str() + prefix.size());
+    EXPECT_EQ(g_captures[1], "1280x720 " + shot(first + 1));
     // Pictures of earlier runs: the number goes on after the highest one there, whatever the gaps.
-    testsupport::write_file(dir.path() + "/save/screenshot/shot_000041.jpg", "old");
-    testsupport::write_file(dir.path() + "/save/screenshot/other_000900.jpg", "other prefix");
-    testsupport::write_file(dir.path() + "/save/screenshot/shot_000500.png", "not a picture of ours");
+    testsupport::write_file(shot(first + 41), "old");
+    testsupport::write_file(dir.path() + "/save/screenshot/other_900900.jpg", "other prefix");
+    testsupport::write_file(dir.path() + "/save/screenshot/shot_900500.png", "not a picture of ours");
     screenshot_request(3);
     screenshot_process();
-    EXPECT_EQ(g_captures[2], "1280x720 " + dir.path() + "/save/screenshot/shot_000042.jpg");
-    EXPECT_EQ(testsupport::read_file(dir.path() + "/save/screenshot/shot_000041.jpg"), "old");
+    EXPECT_EQ(g_captures[2], "1280x720 " + shot(first + 42));
+    EXPECT_EQ(testsupport::read_file(shot(first + 41)), "old");
     // A prefix that would leave the folder takes no picture.
     for (const char* bad : {"..\\..\\evil", "../evil", "sub\\shot", "C:evil"}) {
         std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), bad);
