@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <cctype>
 #include <string>
@@ -489,6 +490,12 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 
     // A good quick save made here, loaded from a later page, brings this page back.
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);
+    // Its date text ends in zero bytes, never in what the stack held.
+    const std::string quick = testsupport::read_file(save_dir() + "game_000.sav");
+    ASSERT_EQ(quick.size(), 2097152u);
+    const char* date = reinterpret_cast<const CSAVEDATA_GAME*>(quick.data())->summary[3];
+    ASSERT_GT(std::strlen(date), 0u);
+    for (size_t i = std::strlen(date); i < 48; ++i) EXPECT_EQ(date[i], 0) << "date byte " << i;
     ASSERT_TRUE(run_to_page(sp[2], true));
     ASSERT_EQ(game_quick_load(), 1);
     run_fades();
