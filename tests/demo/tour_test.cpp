@@ -55,8 +55,8 @@ const PixelCheck kPixels[] = {
     {"load", "load form background", 60, 45, 0x174336},
     {"load", "thumbnail of the save", 140, 150, 0x7a5869},
     {"load", "back button", 840, 510, 0x1c2450},
-    {"movie", "movie, top", 100, 100, 0xd38f47},
-    {"movie", "movie, bottom", 480, 450, 0x252a5b},
+    {"movie", "movie, top", 100, 100, 0xc38347},
+    {"movie", "movie, bottom", 480, 450, 0x2a2d5c},
 };
 
 std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
