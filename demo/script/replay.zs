@@ -2,6 +2,7 @@
 ; together, 1 the park at night, 2 the last train. The replay ends with this script; the game then goes
 ; back to the scene list.
 .include "game.inc"
+.include "entries.inc"
 .include "window.inc"
         game VAR_GET, 2039
         pop r0
