@@ -244,12 +244,8 @@ station:
         game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
         game MSG_NAME, ""
         .byte MSG_SHOW
-<<<<<<< HEAD
-        .slot "The last train of the day pulls in.@P"
-        game VAR_SYSFLAG_SET, 1538, 1538, 1     ; the station's scene opens in the scene list
-=======
         .slot "The last train of the day pulls in.@I@P"
->>>>>>> demogame
+        game VAR_SYSFLAG_SET, 1538, 1538, 1     ; the station's scene opens in the scene list
         call ren_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1
         game MSG_NAME, "Ren"
@@ -299,12 +295,8 @@ goodbye:
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 20, -1
         .byte MSG_SHOW
-<<<<<<< HEAD
-        .slot "Come back any time. Goodbye!@P"
-        game SND_PLAY, 5, "music.dat", 0, 100, 0, -1, -1, -1 ; the title's theme ends the story
-=======
         .slot "Come back any time. Goodbye!@I@P"
->>>>>>> demogame
+        game SND_PLAY, 5, "music.dat", 0, 100, 0, -1, -1, -1 ; the title's theme ends the story
         game MSG_NAME, ""
         .byte MSG_SHOW
         .slot "The end.@I@P"
