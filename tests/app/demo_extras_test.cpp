@@ -253,7 +253,8 @@ TEST_F(DemoExtras, PlayingTheEveningOpensWhatItShows)
 TEST_F(DemoExtras, ViewerAnimatesTheLightsAndPlaysTheFilm)
 {
     syssave_flag_set(CG_FLAG_BASE + kLights, 1);
-    syssave_flag_set(CG_FLAG_BASE + kFilm, 1);
+    cg_unlock_by_name("movie\\demo.mpg");  // what the scenario's movie instruction passes
+    EXPECT_EQ(syssave_flag_get(CG_FLAG_BASE + kFilm), 1);
     ASSERT_NO_FATAL_FAILURE(to_extras());
     click(kGallery);
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_GALLERY, kGalleryInput));
