@@ -46,15 +46,6 @@ constexpr int kPark = 3, kEveningPicture = 5, kLights = 6, kFilm = 7, kAki = 8, 
 constexpr int kTrackFlag = 1024, kSceneFlag = 1536;
 
 struct DemoExtras : DemoShell {
-    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
-    template <class F>
-    void run_until(F done, int n = 3000)
-    {
-        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
     void input(const std::string& text)
     {
         ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0);

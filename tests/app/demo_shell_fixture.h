@@ -64,6 +64,7 @@ struct DemoShell : ::testing::Test {
         }
     }
     int mode() const { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
+    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
     void frame()
     {
         pump();
@@ -71,6 +72,15 @@ struct DemoShell : ::testing::Test {
         app_frame();
         now += 16;
         clock_fake_set(now);
+    }
+    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
+    template <class F>
+    void run_until(F done, int n = 3000)
+    {
+        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
     }
     // Frames until the title takes input; the boot's and the title's load jobs run in real time meanwhile.
     void to_title()
