@@ -110,7 +110,7 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 7, -1
         .byte MSG_SHOW
-        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@P"
+        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@I@P"
         jeq r15, 1, story
 
 ; ---------------------------------------------------------------- branch 1: a walk (slide, planes)
