@@ -202,11 +202,6 @@ void msgwin_config_load()
         return int32_t(v);
     };
     c->voice_base = i32(27672);
-    // A save and load screen that shows a message summary (its line width is not -1) has the game keep the
-    // page's shown text for it in every save.
-    int32_t summary_width = -1;
-    if (const SAVELOAD_CONFIG* sl = cfg_get_saveload()) std::memcpy(&summary_width, sl->bytes + 13124, 4);
-    c->save_summary = c->summary_shown_text = summary_width != -1;
     for (int i = 0; i < 4; ++i) c->duck_channels[i] = i32(MSGWIN_CFG_DUCK + 4 * i);
     // A strip of no frames is one picture; a frame time of 0 keeps the default pace.
     auto icon = [&](int at, int32_t* cw, int32_t* ch, int32_t* frames, float* frame_time) {
@@ -225,6 +220,11 @@ void msgwin_config_load()
     c->text_h = i32(MSGWIN_CFG_TEXT_SLOT + 4);
     c->ruby_w = i32(MSGWIN_CFG_RUBY_SLOT);
     c->ruby_h = i32(MSGWIN_CFG_RUBY_SLOT + 4);
+    // A save and load screen that shows a message summary (its line width is not -1) has the game keep the
+    // page's shown text for it in every save.
+    int32_t summary_width = -1;
+    if (const SAVELOAD_CONFIG* sl = cfg_get_saveload()) std::memcpy(&summary_width, sl->bytes + 13124, 4);
+    c->save_summary = c->summary_shown_text = summary_width != -1;
 }
 
 CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }
