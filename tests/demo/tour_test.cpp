@@ -57,6 +57,23 @@ const PixelCheck kPixels[] = {
     {"load", "back button", 840, 510, 0x1c2450},
     {"movie", "movie, top", 100, 100, 0xc38347},
     {"movie", "movie, bottom", 480, 450, 0x2a2d5c},
+    {"extras", "heading plate", 360, 210, 0x281e46},
+    {"extras", "scene list entry under the pointer", 200, 384, 0x466ec8},
+    {"extras", "gallery entry", 200, 276, 0x1b224d},
+    {"gallery", "locked thumbnail", 110, 120, 0x1f2031},
+    {"gallery", "selected jump button", 110, 450, 0x466ec8},
+    {"viewer", "fill round the picture", 50, 300, 0x080a18},
+    {"viewer", "grass of the park", 300, 430, 0x15321e},
+    {"viewer", "control panel's previous button", 320, 30, 0x2a2c3b},
+    {"music_room", "play button while playing", 680, 320, 0x8f6b2a},
+    {"music_room", "track card", 565, 155, 0x101632},
+    {"music_room", "row of a track not heard", 100, 190, 0x1d2233},
+    {"scene_list", "evening thumbnail", 200, 150, 0xed8e5b},
+    {"scene_list", "locked thumbnail", 380, 160, 0x1f2031},
+    {"scene_list", "caption of the selected scene", 600, 300, 0x161732},
+    {"scene_list", "category tab", 60, 92, 0x906929},
+    {"replay", "evening picture, sky", 480, 20, 0xf4935c},
+    {"replay", "evening picture, sun", 480, 300, 0xe3b176},
 };
 
 std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
