@@ -1,8 +1,9 @@
-// The options screen's pictures: the background (ui.dat 100) and the sheets the screen loads from its fixed
-// entries 41-51: the test button in its four looks, the digits, the widget sheet (choices and switches),
-// the page tabs, the sliders, the parts sheet (labels, the preview panel, the samples of the window and the
-// floating handle) and the back button. config/08-options.cfg places every item on these sheets: the
-// row and column numbers below are the ones it uses.
+// The options screen's pictures: the background (ui.dat 131) and the sheets the screen loads from its fixed
+// entries 41-51 (the widget and parts sheets from 132 and 133 instead): the test button in its four looks,
+// the digits, the widget sheet (choices and switches), the page tabs, the sliders, the parts sheet (labels,
+// the preview panel, the samples of the window and the floating handle) and the back button.
+// config/08-options.cfg places every item on these sheets: the row and column numbers below are the ones
+// it uses.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -71,7 +72,7 @@ DEMO_PICTURES(options)
     for (int d = 0; d < 10; ++d) text(digits, d * 16 + 8, 2, std::string(1, char('0' + d)), 20, kWhite, CENTRE);
     out.bmp("options_digits.bmp", digits);
 
-    // Widget sheet (ui.dat 46).
+    // Widget sheet (ui.dat 132, in place of 46).
     const int rows = int(sizeof kWidgetRows / sizeof kWidgetRows[0]);
     Canvas widgets(560, rows * 32);
     for (int r = 0; r < rows; ++r)
@@ -102,7 +103,7 @@ DEMO_PICTURES(options)
     for (int k = 0; k < 2; ++k) round_box(sliders, k * 24 + 2, 64, 20, 32, 6, k ? kGold : kWhite, kInk, 2);
     out.bmp("options_sliders.bmp", sliders);
 
-    // Parts sheet (ui.dat 49).
+    // Parts sheet (ui.dat 133, in place of 49).
     const int labels = int(sizeof kLabels / sizeof kLabels[0]);
     Canvas parts(820, labels * 32 + 160);
     for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, kLabels[i], 20, kWhite);
