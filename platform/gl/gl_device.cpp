@@ -270,8 +270,9 @@ uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_ta
     GLuint tex = 0;
     f.glGenTextures(1, &tex);
     f.glBindTexture(GL_TEXTURE_2D, tex);
-    // The unsized format with the pixels' own layout lets the driver store them as they come (B, G, R, A
-    // bytes), so uploads and read-backs are plain copies rather than a swap of red and blue per pixel.
+    // Sized RGBA8 on purpose: storage in the pixels' own B, G, R, A order would spare a swap of red and blue
+    // on every upload and read-back, but Mesa's software driver then blends some draws by another path
+    // that rounds differently.
     f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
