@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,36 +87,16 @@ bool pack_entry(const std::string& method, const Bytes& src, Bytes* out, int32_t
     return true;
 }
 
-int arc_create(int argc, char** argv)
+// Writes the entries (already packed) as an archive: header, data, then the index.
+int write_archive(const std::string& out_path, const std::vector<Bytes>& entries, const std::vector<int32_t>& methods)
 {
-    // argv: create OUT [--method M] FILE...
-    if (argc < 2) return fail("usage: datatool arc create OUT [--method raw|stored|deflate|lzss] FILE...");
-    const std::string out_path = argv[1];
-    std::string method = "deflate";
-    std::vector<std::string> inputs;
-    for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--method")) {
-            if (i + 1 >= argc) return fail("--method needs a value");
-            method = argv[++i];
-            if (method != "raw" && method != "stored" && method != "deflate" && method != "lzss")
-                return fail("unknown method '" + method + "'");
-        } else {
-            inputs.push_back(argv[i]);
-        }
-    }
-
     Bytes archive(32, 0);
     std::memcpy(archive.data(), "ZEM", 4);
     std::vector<ARCHIVE_ENTRY> index;
-    for (const std::string& path : inputs) {
-        Bytes src, entry;
-        int32_t index_method = 0;
-        if (!read_whole(path, &src)) return fail("cannot read " + path);
-        if (src.size() > 0xFFFFFFF0u) return fail(path + " is too large");
-        if (!pack_entry(method, src, &entry, &index_method)) return fail("cannot compress " + path);
-        if (archive.size() + entry.size() > 0xFFFFFFFFu) return fail("archive would exceed 4 GB");
-        index.push_back({uint32_t(archive.size()), uint32_t(entry.size()), index_method, 0});
-        archive.insert(archive.end(), entry.begin(), entry.end());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (archive.size() + entries[k].size() > 0xFFFFFFFFu) return fail("archive would exceed 4 GB");
+        index.push_back({uint32_t(archive.size()), uint32_t(entries[k].size()), methods[k], 0});
+        archive.insert(archive.end(), entries[k].begin(), entries[k].end());
     }
     if (archive.size() + index.size() * sizeof(ARCHIVE_ENTRY) > 0xFFFFFFFFu) return fail("archive would exceed 4 GB");
     const uint32_t index_offset = uint32_t(archive.size());
@@ -129,6 +111,112 @@ int arc_create(int argc, char** argv)
     std::memcpy(&archive[12], &count, 4);
     if (!write_whole(out_path, archive)) return fail("cannot write " + out_path);
     return 0;
+}
+
+bool valid_method(const std::string& m) { return m == "raw" || m == "stored" || m == "deflate" || m == "lzss"; }
+
+// Reads one input file and packs it; prints the reason (prefixed by `where`) when it cannot.
+bool pack_file(const std::string& where, const std::string& path, const std::string& method, Bytes* entry,
+               int32_t* index_method)
+{
+    Bytes src;
+    std::string why;
+    if (!read_whole(path, &src)) why = "cannot read " + path;
+    else if (src.size() > 0xFFFFFFF0u) why = path + " is too large";
+    else if (!pack_entry(method, src, entry, index_method)) why = "cannot compress " + path;
+    if (why.empty()) return true;
+    fail(where + why);
+    return false;
+}
+
+int arc_create(int argc, char** argv)
+{
+    // argv: create OUT [--method M] FILE...
+    if (argc < 2) return fail("usage: datatool arc create OUT [--method raw|stored|deflate|lzss] FILE...");
+    const std::string out_path = argv[1];
+    std::string method = "deflate";
+    std::vector<Bytes> entries;
+    std::vector<int32_t> methods;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--method")) {
+            if (i + 1 >= argc) return fail("--method needs a value");
+            method = argv[++i];
+            if (!valid_method(method)) return fail("unknown method '" + method + "'");
+            continue;
+        }
+        entries.emplace_back();
+        methods.push_back(0);
+        if (!pack_file("", argv[i], method, &entries.back(), &methods.back())) return 1;
+    }
+    return write_archive(out_path, entries, methods);
+}
+
+// arc build OUT [--method M] [--count N] [--from DIR]... MANIFEST...
+// A manifest line is "ENTRY SOURCE": the archive entry number and the file that fills it, looked up in the
+// --from folders in order (else as written). Entries that no line names are empty; --count makes at least
+// N entries. An entry named twice, a bad line or a missing file fails with the manifest's name and line.
+int arc_build(int argc, char** argv)
+{
+    if (argc < 3) return fail("usage: datatool arc build OUT [--method M] [--count N] [--from DIR]... MANIFEST...");
+    const std::string out_path = argv[1];
+    std::string method = "deflate";
+    long count = 0;
+    std::vector<std::string> from, manifests;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--method" || a == "--count" || a == "--from") && i + 1 < argc) {
+            const std::string v = argv[++i];
+            if (a == "--method") method = v;
+            else if (a == "--from") from.push_back(v);
+            else count = std::strtol(v.c_str(), nullptr, 10);
+        } else if (a.rfind("--", 0) == 0) {
+            return fail("unknown or incomplete option " + a);
+        } else {
+            manifests.push_back(a);
+        }
+    }
+    if (!valid_method(method)) return fail("unknown method '" + method + "'");
+    if (count < 0 || count > 100000) return fail("bad --count");
+    std::vector<Bytes> entries;
+    entries.resize(size_t(count));
+    std::vector<int32_t> methods(size_t(count), ARC_METHOD_RAW);
+    std::vector<std::string> named_at;
+    named_at.resize(size_t(count));
+    for (const std::string& m : manifests) {
+        std::ifstream in(m);
+        if (!in) return fail("cannot read manifest " + m);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const std::string where = m + ":" + std::to_string(n) + ": ";
+            const size_t hash = line.find('#');
+            if (hash != std::string::npos) line.erase(hash);
+            std::istringstream words(line);
+            std::string number, source, extra;
+            if (!(words >> number)) continue;
+            char* end = nullptr;
+            const long k = std::strtol(number.c_str(), &end, 10);
+            if (*end || k < 0 || k >= 100000 || !(words >> source) || (words >> extra))
+                return fail(where + "expected \"ENTRY SOURCE\"");
+            if (size_t(k) >= entries.size()) {
+                entries.resize(size_t(k) + 1);
+                methods.resize(size_t(k) + 1, ARC_METHOD_RAW);
+                named_at.resize(size_t(k) + 1);
+            }
+            if (!named_at[size_t(k)].empty())
+                return fail(where + "entry " + number + " is already filled at " + named_at[size_t(k)]);
+            named_at[size_t(k)] = m + ":" + std::to_string(n);
+            std::string path = source;
+            for (const std::string& dir : from) {
+                const std::string candidate = dir + "/" + source;
+                if (std::ifstream(candidate, std::ios::binary)) {
+                    path = candidate;
+                    break;
+                }
+            }
+            if (!pack_file(where, path, method, &entries[size_t(k)], &methods[size_t(k)])) return 1;
+        }
+    }
+    return write_archive(out_path, entries, methods);
 }
 
 bool open_archive(CARCHIVE* a, const std::string& native)
@@ -241,15 +329,18 @@ int arc_extract_cmd(int argc, char** argv)
 int arc_main(int argc, char** argv)
 {
     if (argc >= 2 && !std::strcmp(argv[1], "create")) return arc_create(argc - 1, argv + 1);
+    if (argc >= 2 && !std::strcmp(argv[1], "build")) return arc_build(argc - 1, argv + 1);
     if (argc >= 2 && !std::strcmp(argv[1], "list")) return arc_list(argc - 1, argv + 1);
     if (argc >= 2 && !std::strcmp(argv[1], "extract")) return arc_extract_cmd(argc - 1, argv + 1);
-    return fail("usage: datatool arc create|list|extract ... (see datatool --help)");
+    return fail("usage: datatool arc create|build|list|extract ... (see datatool --help)");
 }
 
 }  // namespace
 
 DATATOOL_COMMAND("arc",
                  "  arc create OUT [--method raw|stored|deflate|lzss] FILE...   pack the files in order (default deflate)\n"
+                 "  arc build OUT [--method M] [--count N] [--from DIR]... MANIFEST...\n"
+                 "                                    entries from manifests of \"ENTRY SOURCE\" lines; gaps are empty\n"
                  "  arc list ARCHIVE                  one line per entry: index, data offset, stored size, method\n"
                  "  arc extract ARCHIVE INDEX OUT     write the entry's bytes (a block expanded) to OUT\n"
                  "  arc extract ARCHIVE --all DIR     write every entry into DIR, each named by its index",
