@@ -481,7 +481,8 @@ int slide_offset()
 
 void draw_thumbs(int hovered)
 {
-    const int alpha = gx_alpha_clamp(tween_holder_value(&g.seq[1].holder));
+    // The thumbnails' fade-in runs from -255 (hidden) to 0 (opaque): the value is the alpha itself.
+    const int alpha = std::clamp(tween_holder_value(&g.seq[1].holder), -255, 0);
     const int pulse = tween_holder_value(&g.seq[2].holder);
     const int dy = slide_offset();
     for (int i = 0; i < g_page_thumbs; ++i) {

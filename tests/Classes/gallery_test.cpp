@@ -377,6 +377,10 @@ TEST_F(Gallery, LockedAndOpenThumbnailsPagesAndGroups)
     EXPECT_EQ(hit_is_enabled(l, 1), 0);  // the current group's tab
     EXPECT_EQ(hit_is_enabled(l, 2), 1);
     EXPECT_TRUE(gx_texture_exists(CG_SLOT_THUMB + 3));
+    // Once faded in, an open entry shows its thumbnail and a closed one the locked picture.
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 5 + 38 * 3 + 2, 32), 0x000078u);
+    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 5 + 38 * 2 + 2, 32), 0x808080u);
 
     click_item(CG_ITEM_THUMB + 2, CG_PHASE_INPUT);  // a closed entry cannot be opened
     EXPECT_EQ(cg_viewer_entry(), -1);
