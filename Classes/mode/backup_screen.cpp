@@ -491,7 +491,8 @@ void Backup_Main()
             if (g.check_on_entry) start_restore(1);
             else enter_menu();
         }
-    } else if (phase == PHASE_MENU) {
+    } else if (phase == PHASE_MENU || phase == PHASE_BACKUP || phase == PHASE_RESTORE || phase == PHASE_DIALOG) {
+        // The help line is drawn under the dialogs too: a slide it began goes on there.
         help_update(delta);
     } else if (phase == PHASE_FADE_OUT) {
         tween_seq_advance(&g.screen.fade, delta);
