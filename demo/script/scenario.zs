@@ -41,11 +41,11 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 0, -1
         .byte MSG_SHOW
-        .slot "Good morning! Welcome to the demo of our engine.@P"
+        .slot "Good morning! Welcome to the demo of our engine.@I@P"
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 1, -1
         .byte MSG_SHOW
-        .slot "I am Aki. Every line I say has a voice,@I@Land my mouth moves while I talk.@P"
+        .slot "I am Aki. Every line I say has a voice,@I@Land my mouth moves while I talk.@I@P"
         ; Petals drift across the sky (particle emitter 0 with the picture of object 6), with the wind.
         game G2D_LOAD, 6, "", 60, 0, 0, 0, 0
         game G2D_COMMIT, 6, 0, 0, 0
@@ -53,11 +53,11 @@
         game SND_PLAY, 6, "sound.dat", 12, 100, 1, 0, 0, 0
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "A soft wind carries petals across the sky.@P"
+        .slot "A soft wind carries petals across the sky.@I@P"
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 2, -1
         .byte MSG_SHOW
-        .slot "Let me show you my room.@P"
+        .slot "Let me show you my room.@I@P"
 
 ; ---------------------------------------------------------------- scene 2: the room (cross-fade)
         game PARTICLE_START, 0, 0, 0, 6, 0, 0, 0
@@ -70,7 +70,7 @@
         game MSG_NAME, ""
         game SND_PLAY, 6, "sound.dat", 10, 100, 1, 0, 0, 0 ; the door
         .byte MSG_SHOW
-        .slot "(The door opens.)@P"
+        .slot "(The door opens.)@I@P"
         ; Ren steps in from the right; Aki makes room.
         game G2D_LOAD, 4, "", 22, 0, 0, 0, 0
         game G2D_PRIORITY, 4, 22
@@ -90,22 +90,22 @@
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 3, -1
         .byte MSG_SHOW
-        .slot "Morning, Aki. Who are you talking to?@P"
+        .slot "Morning, Aki. Who are you talking to?@I@P"
         call aki_talks
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 4, -1
         .byte MSG_SHOW
-        .slot "To our player! Before we go on, tell us your name.@P"
+        .slot "To our player! Before we go on, tell us your name.@I@P"
         call_script "", ENTRY_NAME_ENTRY              ; --- name entry: leaves the name in string variable 0
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 5, -1
         .byte MSG_SHOW
-        .slot "Nice to meet you, @Vs00!@P"
+        .slot "Nice to meet you, @Vs00!@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 6, -1
         .byte MSG_SHOW
-        .slot "Then let's pick a chapter, or just go on.@P"
+        .slot "Then let's pick a chapter, or just go on.@I@P"
         call_script "", ENTRY_CHAPTER           ; --- chapter select: game value 21 is the chapter chosen
         game VAR_GET, 21
         pop r4
@@ -117,7 +117,7 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 7, -1
         .byte MSG_SHOW
-        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@P"
+        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@I@P"
         jeq r15, 1, story
 
 ; ---------------------------------------------------------------- branch 1: a walk (slide, planes)
@@ -130,7 +130,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 8, -1
         .byte MSG_SHOW
-        .slot "A walk it is! Let's go out.@P"
+        .slot "A walk it is! Let's go out.@I@P"
         ; The street slides in from the right over the room.
         game G2D_LOAD, 1, "", 2, 0, 0, 0, 0
         game G2D_PRIORITY, 1, 1
@@ -142,7 +142,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         game SND_PLAY, 6, "sound.dat", 13, 100, 1, 0, 0, 0 ; footsteps
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "The street is busy this morning.@P"
+        .slot "The street is busy this morning.@I@P"
         ; The screen plane zooms in on the street, turns a little and comes back.
         game PLANE_CENTER, 0, 480, 270, 0, 0, 0
         game PLANE_ZOOM, 0, 130, 130, 40, 1, 0
@@ -151,7 +151,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 9, -1
         .byte MSG_SHOW
-        .slot "Look, the whole street seems to lean.@P"
+        .slot "Look, the whole street seems to lean.@I@P"
         game PLANE_ZOOM, 0, 100, 100, 30, 1, 0
         game PLANE_ROTATE, 0, 0, 30, 1, 0
         wait 30
@@ -163,7 +163,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 10, -1
         .byte MSG_SHOW
-        .slot "Then let me tell you an old story.@P"
+        .slot "Then let me tell you an old story.@I@P"
         ; A warm sepia tint over the whole screen while the story is told.
         game SCREEN_TONE_KIND, 54
         game SCREEN_TONE, 0, 0, 120, 30, 0
@@ -172,7 +172,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         game SCREEN_TONE, 3, 0, 100, 30, 0
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "Long ago, this town had a tiny station@Lwhere only one train stopped each day.@P"
+        .slot "Long ago, this town had a tiny station@Lwhere only one train stopped each day.@I@P"
         game SCREEN_TONE, -1, -1, 0, 30, 0
         wait 30
         game SCREEN_TONE_KIND, 0
@@ -180,7 +180,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 11, -1
         .byte MSG_SHOW
-        .slot "I remember it! Let's go and see it.@P"
+        .slot "I remember it! Let's go and see it.@I@P"
 
 ; ---------------------------------------------------------------- both branches: text field, movie, map
 together:
@@ -188,21 +188,21 @@ together:
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 12, -1
         .byte MSG_SHOW
-        .slot "Write a wish, and we will carry it with us.@P"
+        .slot "Write a wish, and we will carry it with us.@I@P"
         call_script "", ENTRY_TEXT_FIELD        ; --- text entry field
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "On the way, a short film plays on a big screen.@P"
+        .slot "On the way, a short film plays on a big screen.@I@P"
         game SYS_MOVIE, "movie\\demo.mpg", -1, 1 ; the movie (a click ends it early)
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 13, -1
         .byte MSG_SHOW
-        .slot "That was the engine's movie player.@P"
+        .slot "That was the engine's movie player.@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 14, -1
         .byte MSG_SHOW
-        .slot "Where to next? Let's look at the map.@P"
+        .slot "Where to next? Let's look at the map.@I@P"
         call_script "", ENTRY_MAP               ; --- map: game value 20 is the destination
         game VAR_GET, 20
         pop r2
@@ -228,13 +228,13 @@ together:
         wait 30
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "Night falls over the park. Little lights dance in the air.@P"
+        .slot "Night falls over the park. Little lights dance in the air.@I@P"
         call aki_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1     ; everything slows down...
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 15, -1
         .byte MSG_SHOW
-        .slot "It's beautiful. Let's slow down a little.@P"
+        .slot "It's beautiful. Let's slow down a little.@I@P"
         game SYS_TIME_SCALE, 40, 100, 60, 1     ; ...and comes back to speed
         game PARTICLE_START, 1, 0, 0, 7, 0, 0, 0
         game EFFECT_CLEAR, 0, 0
@@ -253,14 +253,14 @@ station:
         game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "The last train of the day pulls in.@P"
+        .slot "The last train of the day pulls in.@I@P"
         game VAR_SYSFLAG_SET, 1538, 1538, 1     ; the station's scene opens in the scene list
         call ren_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 16, -1
         .byte MSG_SHOW
-        .slot "Time moves slowly here.@P"
+        .slot "Time moves slowly here.@I@P"
         game SYS_TIME_SCALE, 40, 100, 60, 1
 
 ; ---------------------------------------------------------------- the evening: status, gallery picture, scene
@@ -270,7 +270,7 @@ evening:
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 17, -1
         .byte MSG_SHOW
-        .slot "Let's check how we are doing.@P"
+        .slot "Let's check how we are doing.@I@P"
         call_script "", ENTRY_STATUS            ; --- status screen
 evening_picture:
         ; The gallery picture (graphic.dat 100) zooms in over the scene; loading it opens it in the gallery.
@@ -282,7 +282,7 @@ evening_picture:
         wait 40
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "(This picture is now in the gallery, and the music in the music room.)@P"
+        .slot "(This picture is now in the gallery, and the music in the music room.)@I@P"
         game VAR_SCENE_UNLOCK, 0, 0             ; scene 0 can be replayed from the scene list
         game VAR_SYSFLAG_SET, 1536, 1536, 1
         game G2D_ALPHA, 8, 255, 0, 30, 0
@@ -294,23 +294,23 @@ evening_picture:
         jeq r3, 0, thanks_story
         game SND_VOICE_PLAY, 0, 18, -1
         .byte MSG_SHOW
-        .slot "Thanks for walking with us, @Vs00.@P"
+        .slot "Thanks for walking with us, @Vs00.@I@P"
         jmp goodbye
 thanks_story:
         game SND_VOICE_PLAY, 0, 19, -1
         .byte MSG_SHOW
-        .slot "Thanks for listening to our story, @Vs00.@P"
+        .slot "Thanks for listening to our story, @Vs00.@I@P"
 goodbye:
         game VAR_SYSFLAG_SET, 1704, 1704, 1     ; chapter 5 reached
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 20, -1
         .byte MSG_SHOW
-        .slot "Come back any time. Goodbye!@P"
+        .slot "Come back any time. Goodbye!@I@P"
         game SND_PLAY, 5, "music.dat", 0, 100, 0, -1, -1, -1 ; the title's theme ends the story
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "The end.@P"
+        .slot "The end.@I@P"
         game SND_FADE, 5, 0, 60
         game SCREEN_FADE_COLOR, 0, 0, 0
         game SCREEN_FADE, 0, 100, 60, 0

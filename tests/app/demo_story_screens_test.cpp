@@ -105,13 +105,15 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     ASSERT_NO_FATAL_FAILURE(expect_dialog(0, "Please choose at least one letter."));
     dialog_ok();
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_NAME_ENTRY, kNameInput, 200));
-    click_at(143, 209);  // A (capitals, first row)
+    // The first letter by the pad (its first direction selects the first cell, A), the others by the mouse,
+    // and OK by the keys (Up from nothing selected wraps round to it).
+    press({"pad 0 down", "pad 0 a"});
     click_at(603, 301);  // k (small letters, third row)
     click_at(511, 301);  // i
     char name[129];
     name_entry_text(name);
     EXPECT_STREQ(name, "Aki");
-    click_at(840, 400);
+    press({"key UP", "key RETURN"});
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_STREQ(msgwin_vars()->strings[0], "Aki");
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("Nice to meet you, Aki!"); }));

@@ -29,6 +29,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/engine/script/message_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -55,7 +56,8 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
     return true;
 }
 
-// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit.
+// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit; the player's name
+// (string variable 0, "@Vs00") as the scenario sets it before the name entry.
 std::string plain(const std::string& t)
 {
     std::string out;
@@ -64,8 +66,14 @@ std::string plain(const std::string& t)
             out += t[i];
             continue;
         }
-        if (t[i + 1] == 'C' && i + 3 < t.size()) i += 3;
-        else i += 1;
+        if (t.compare(i, 5, "@Vs00") == 0) {
+            out += "Player";
+            i += 4;
+        } else if (t[i + 1] == 'C' && i + 3 < t.size()) {
+            i += 3;
+        } else {
+            i += 1;
+        }
     }
     return out;
 }
@@ -179,14 +187,16 @@ struct DemoBoot : ::testing::Test {
     std::string save_dir() const { return dir.path() + "/My Games/ZEM ADV demo/savedata/"; }
 
     // Frames until the shown page's text is the one given (clicking waiting pages on the way when asked).
-    static bool run_to_page(const std::string& text, bool click, int frames = 3000)
+    // Voices play in real time and hold their page, so each frame also lets a little real time pass.
+    static bool run_to_page(const std::string& text, bool click, int frames = 20000)
     {
         for (int i = 0; i < frames && current() == MODE_GAME; ++i) {
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if ((s.flags & MSGF_PAGE_SET) && page_text(s) == text && msg_is_waiting(m)) return true;
-            if (click && m && msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) msg_on_click(m, 0, 0);
+            if (click && m && msg_is_waiting(m)) msg_on_click(m, 0, 0);
             frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return false;
     }
@@ -197,12 +207,14 @@ struct DemoBoot : ::testing::Test {
         for (int i = 0; i < 200 && (screen_mode_phase() == 5 || screen_mode_phase() == 6); ++i) frame();
     }
 
-    // Plays the scenario to its end, clicking each page once it waits; the game hands over to the title.
-    static std::vector<Seen> play()
+    // Plays the scenario to its end, clicking each page once it waits and picking the given choice; the game
+    // hands over to the title.
+    static std::vector<Seen> play(int choice = 0)
     {
         std::vector<Seen> seen;
-        for (int i = 0; i < 20000 && current() == MODE_GAME; ++i) {
+        for (int i = 0; i < 60000 && current() == MODE_GAME; ++i) {
             frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if (!m || !(s.flags & MSGF_PAGE_SET) || s.segment_count <= 0) continue;
@@ -216,7 +228,10 @@ struct DemoBoot : ::testing::Test {
                 n.read = msg_get_option(m);
                 seen.push_back(n);
             }
-            if (msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) {
+            if (!msg_is_waiting(m)) continue;
+            if (msgwin_choice_count() > choice) {
+                msgwin_choice_select(choice);
+            } else {
                 int total = 0;
                 seen.back().whole_when_waiting = revealed(m, s, &total) == total;
                 msg_on_click(m, 0, 0);
@@ -237,13 +252,22 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     EXPECT_EQ(game_get_start_kind(), 5);
     const std::vector<Seen> first = play();
     EXPECT_EQ(current(), MODE_TITLE);
-    EXPECT_EQ(msgwin_read_table()->count, (int32_t)want.size());
+    EXPECT_EQ(msgwin_read_table()->count, (int32_t)first.size());
     stop();
     EXPECT_EQ(app_state()->modes, nullptr);
 
-    std::vector<Page> pages;
-    for (const Seen& s : first) pages.push_back(s.page);
-    ASSERT_EQ(pages, want);
+    // The pages played are pages of the source in their order (the branches not taken are left out), from
+    // the first page to the last.
+    ASSERT_GE(first.size(), 20u);
+    EXPECT_EQ(first.front().page, want.front());
+    EXPECT_EQ(first.back().page, want.back());
+    std::vector<size_t> at;
+    for (const Seen& s : first) {
+        size_t from = at.empty() ? 0 : at.back() + 1;
+        while (from < want.size() && !(want[from] == s.page)) ++from;
+        ASSERT_LT(from, want.size()) << "not a later page of the source: " << s.page;
+        at.push_back(from);
+    }
     for (size_t i = 0; i < first.size(); ++i) {
         const Seen& s = first[i];
         SCOPED_TRACE(s.page.text);
@@ -251,7 +275,7 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
         EXPECT_GT(s.total, 1);
         EXPECT_LT(s.first_revealed, s.total);
         // A page with a stop mark waits for the click with every character shown.
-        EXPECT_EQ(s.whole_when_waiting, want[i].stop ? 1 : -1);
+        EXPECT_EQ(s.whole_when_waiting, want[at[i]].stop ? 1 : -1);
         EXPECT_EQ(s.read, 0);
         // Each page adds its text to the message log.
         if (i > 0) {
@@ -267,7 +291,7 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     ASSERT_TRUE(start_game());
     const std::vector<Seen> second = play();
     stop();
-    ASSERT_EQ(second.size(), want.size());
+    ASSERT_EQ(second.size(), first.size());
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
 }
 
@@ -389,10 +413,10 @@ TEST_F(DemoBoot, InterfacePicturesLoadIntoTheirSlots)
 // a damaged quick save or an entry without a snapshot leaves the game where it was, once.
 TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 {
-    // The pages that wait for a click.
+    // The first pages, each waiting for a click.
     std::vector<std::string> sp;
     for (const Page& p : scenario_pages())
-        if (p.stop) sp.push_back(p.text);
+        if (p.stop && sp.size() < 3) sp.push_back(p.text);
     ASSERT_GE(sp.size(), 3u);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
@@ -441,7 +465,7 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
     ASSERT_EQ(game_log_jump(first_text), 1);
     run_fades();
     EXPECT_EQ(game_get_start_kind(), 5);
-    EXPECT_TRUE(run_to_page(sp[0], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[0], false, 4000)) << shown();
     EXPECT_TRUE(run_to_page(sp[1], true));
 
     // A good quick save made here, loaded from a later page, brings this page back.
@@ -449,9 +473,39 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
     ASSERT_TRUE(run_to_page(sp[2], true));
     ASSERT_EQ(game_quick_load(), 1);
     run_fades();
-    EXPECT_TRUE(run_to_page(sp[1], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[1], false, 4000)) << shown();
     EXPECT_TRUE(run_to_page(sp[2], true));
     stop();
 }
 
 }  // namespace
+
+// A game saved in language 2 boots with one byte per character: accented Spanish letters (0xE1, 0xF1) are
+// characters of their own, not the lead bytes of double-byte characters.
+TEST_F(DemoBoot, LanguageTwoReadsEveryByteAsOneCharacter)
+{
+    for (const char* kind : {"font", "script", "config"})
+        ASSERT_EQ(std::system(("cp '" + dir.path() + "/base/" + kind + ".dat' '" + dir.path() + "/base/" + kind +
+                               "_es.dat'").c_str()),
+                  0);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(codepage_engine()->value, 0);
+    syssave_set_language(2);
+    ASSERT_EQ(syssave_write(), 0);
+    stop();
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(syssave_get_language(), 2);
+    EXPECT_EQ(codepage_engine()->value, 1);
+    CMESSAGE_TEXT* m = msgwin_engine();
+    ASSERT_NE(m, nullptr);
+    FakeGlyphs glyphs;
+    ASSERT_EQ(msg_set_text(m, "a\xE1\xF1" "b@P", msgwin_vars(), &glyphs, nullptr, -1, 0, 0), 0);
+    const MESSAGE_STATE& s = msgwin_record()->state;
+    ASSERT_EQ(s.segment_count, 1);
+    EXPECT_EQ(s.segments[0].char_count, 4);
+    stop();
+    codepage_set(codepage_engine(), 0);
+}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/frame_compare.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,15 +33,30 @@ struct PixelCheck {
 };
 constexpr int kTolerance = 8;
 const PixelCheck kPixels[] = {
-    {"title", "background, upper band", 200, 60, 0x141e5a},
-    {"title", "background, lowest band", 480, 520, 0x503896},
-    {"title", "start button", 400, 310, 0x286e46},
-    {"title", "load button", 400, 385, 0x284682},
-    {"title", "quit button", 400, 455, 0x782832},
-    {"game_page", "background, top", 480, 4, 0x283c8b},
-    {"game_page", "background, bottom", 480, 535, 0xe4955a},
-    {"game_page", "name plate text", 62, 400, 0xffffff},
-    {"game_page", "message text", 82, 443, 0xffffff},
+    {"title", "sky", 200, 60, 0x17153a},
+    {"title", "hills", 480, 520, 0x181028},
+    {"title", "start button", 400, 310, 0x202450},
+    {"title", "load button", 400, 385, 0x212551},
+    {"title", "quit button", 880, 508, 0x1b224c},
+    {"game_page", "background, top", 480, 4, 0x15288c},
+    {"game_page", "message window frame", 80, 470, 0x4e3737},
+    {"game_page", "name plate", 120, 351, 0x442d6c},
+    {"game_page", "Aki's face", 310, 200, 0xfadec8},
+    {"system_menu", "save button", 30, 30, 0x171d46},
+    {"system_menu", "menu bar's gold edge", 480, 62, 0xfadc82},
+    {"message_log", "log window", 70, 50, 0x0c1029},
+    {"message_log", "close button's cross", 900, 50, 0xfafafa},
+    {"message_log", "voice replay icon", 802, 140, 0xfafafa},
+    {"message_log", "jump back icon", 831, 140, 0xfadc82},
+    {"save", "save form background", 60, 45, 0x1c2c4e},
+    {"save", "empty slot picture", 100, 150, 0x252a45},
+    {"save", "page 2 tab", 480, 48, 0x1a234e},
+    {"save", "back button", 840, 510, 0x1e2350},
+    {"load", "load form background", 60, 45, 0x174336},
+    {"load", "thumbnail of the save", 140, 150, 0x7a5869},
+    {"load", "back button", 840, 510, 0x1c2450},
+    {"movie", "movie, top", 100, 100, 0xd38f47},
+    {"movie", "movie, bottom", 480, 450, 0x252a5b},
     {"name_entry", "gold border of the box under the name", 345, 120, 0xfadc82},
     {"name_entry", "the current page's tab, dimmed", 780, 200, 0x111739},
     {"name_entry", "erase button", 780, 246, 0x1a224c},
@@ -195,6 +211,27 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
     }
 }
 
+// The drawing device ends every tour on the frame the software renderer ends it on, within the tolerance
+// of the two renderers (frame_compare.h).
+TEST_P(Tour, LooksTheSameOnTheDrawingDevice)
+{
+    const std::string tour = GetParam();
+    TourRun soft, device;
+    std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1"); });
+    device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(soft.status, 0) << soft.err;
+    ASSERT_EQ(device.status, 0) << device.err;
+    EXPECT_NE(soft.err.find("renderer: software"), std::string::npos) << soft.err;
+    if (device.err.find("drawing device unavailable") != std::string::npos) GTEST_SKIP() << "no OpenGL here";
+    EXPECT_NE(device.err.find("renderer: device"), std::string::npos) << device.err;
+    ASSERT_GT(soft.frame.w, 0);
+    ASSERT_EQ(device.frame.w, soft.frame.w);
+    ASSERT_EQ(device.frame.h, soft.frame.h);
+    const testsupport::FrameDiff d = testsupport::frame_diff(device.frame.px.data(), soft.frame.px.data(), soft.frame.px.size());
+    EXPECT_TRUE(testsupport::frame_close(d)) << testsupport::frame_diff_text(d);
+}
+
 INSTANTIATE_TEST_SUITE_P(Demo, Tour, ::testing::ValuesIn(tour_names()), [](const auto& info) {
     std::string n = info.param;
     for (char& c : n)
@@ -251,6 +288,23 @@ TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
     EXPECT_EQ(u32(40), samples * 4);
     EXPECT_EQ(w.size(), 44 + samples * 4);
     EXPECT_EQ(u32(4), 36 + samples * 4);
+}
+
+// A video driver that cannot make an OpenGL context: renderer 1 says so once and the game runs on the
+// software renderer, ending the tour on the same frame.
+TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
+{
+    TourRun soft, fallback;
+    std::thread other([&] { soft = play("title", "ZEM_RENDERER=0"); });
+    fallback = play("title", "ZEM_RENDERER=1 SDL_VIDEODRIVER=dummy ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    const std::string line = "drawing device unavailable, using the software renderer\n";
+    const size_t at = fallback.err.find(line);
+    ASSERT_NE(at, std::string::npos) << fallback.err;
+    EXPECT_EQ(fallback.err.find(line, at + 1), std::string::npos) << "said more than once";
+    EXPECT_NE(fallback.err.find("renderer: software"), std::string::npos) << fallback.err;
+    EXPECT_TRUE(fallback.frame == soft.frame);
 }
 
 // A value that is not a frame time is refused with a message and the run keeps the real clock.
