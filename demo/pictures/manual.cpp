@@ -22,7 +22,7 @@ const Page kPages[] = {
       "Hold Ctrl to skip through the pages.", "Page Up or the wheel opens the message log,",
       " where each spoken line can be heard again.", "At a choice, click the line you want."}},
     {"The system menu",
-     {"The Menu button on the message window, or a click on", " the top edge of the screen, opens the menu bar:",
+     {"The Menu button on the message window, or the pointer on", " the top edge of the screen, opens the menu bar:",
       " save, load, auto, skip, log, title, quick save and load,", " hide the window, replay the voice and quit.",
       "Keys: F3 save, F4 load, F5 options,", " F7 quick save, F8 quick load, F9 hides the window."}},
     {"Saving and loading",

@@ -10,5 +10,5 @@
         game SYS_MODE_CHANGE, 12, 0
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "(Your wish, \"@Vs01\", is folded into a paper crane.)@I@P"
+        .slot "(Your wish is folded into a paper crane: @Vs01.)@I@P"
         ret

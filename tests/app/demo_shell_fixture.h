@@ -60,11 +60,12 @@ struct DemoShell : ::testing::Test {
         play_input("50 move " + std::to_string(x) + " " + std::to_string(y) + "\n+50 button left down\n+50 button left up\n");
     }
     // Presses of keys or pad buttons one after another ("key DOWN", "pad 0 a"), the pointer first moved to
-    // a spot off every item, so that nothing is selected when the first press comes.
+    // a spot off every item (the game's top edge opens its menu), so that nothing is selected when the
+    // first press comes.
     void press(const std::vector<std::string>& what)
     {
         off_item = !off_item;
-        std::string s = off_item ? "0 move 5 5\n" : "0 move 6 5\n";
+        std::string s = off_item ? "0 move 5 200\n" : "0 move 6 200\n";
         for (const std::string& w : what) s += "+150 " + w + " down\n+50 " + w + " up\n";
         play_input(s);
     }

@@ -147,7 +147,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_STREQ(msgwin_vars()->strings[1], "Stars tonight");
     EXPECT_EQ(var(2038), 1);  // the box's text was changed
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("(Your wish, \"Stars tonight\""); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("(Your wish is folded into a paper crane: Stars tonight.)"); }));
 
     // The map (after the movie, which a click ends): both places open; the menu's save leaves for the save
     // screen with -1 and the map opens again when the game is back.
