@@ -1,31 +1,20 @@
 // The save backup screen's pictures (ui.dat 122-126, fixed by the screen): its background is the title's
 // (the three screens share it), then the two action buttons, the decorations (the panel and the label of
 // the information line) and the back button (the save screen's).
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
-namespace {
-
 using namespace demo;
-
-void button(Canvas& c, int x, int y, const char* label, int look)
-{
-    // Looks: normal, hovered, not available.
-    const Colour f = look == 1 ? kHover : look == 2 ? Colour{40, 40, 50, 200} : Colour{28, 36, 80, 235};
-    const Colour border = look == 1 ? kGold : look == 2 ? Colour{90, 90, 100} : kBorder;
-    round_box(c, x + 1, y + 1, 258, 54, 10, f, border, 2);
-    text_shadowed(c, x + 130, y + 14, label, 24, look == 2 ? Colour{120, 120, 130} : kWhite, CENTRE, true);
-}
-
-}  // namespace
 
 DEMO_PICTURES(backup)
 {
     // Back up and restore, 260 x 56: one row each, normal, hovered and not available side by side.
     Canvas buttons(780, 112);
     for (int look = 0; look < 3; ++look) {
-        button(buttons, look * 260, 0, "Back up", look);
-        button(buttons, look * 260, 56, "Restore", look);
+        const ButtonLook looks[3] = {NORMAL, HOVER, OFF};
+        menu_button(buttons, look * 260, 0, 260, 56, "Back up", looks[look], 24);
+        menu_button(buttons, look * 260, 56, 260, 56, "Restore", looks[look], 24);
     }
     out.bmp("backup_buttons.bmp", buttons);
 

@@ -2,6 +2,7 @@
 // (112-114, fixed by the screen) and each page's two pictures (450-453): picture A, an illustration that
 // slides in from the right, and picture B, the part's heading that slides in from the left. Both are
 // window-sized and transparent around what they show, as the screen centres them.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -71,12 +72,8 @@ DEMO_PICTURES(chapter)
 
     // Page buttons 100 x 36, one row a page: normal, hovered and current side by side.
     Canvas pages(300, 72);
-    for (int p = 0; p < 2; ++p)
-        for (int look = 0; look < 3; ++look) {
-            const Colour f = look == 2 ? Colour{150, 110, 30, 240} : look == 1 ? kHover : Colour{28, 36, 80, 235};
-            round_box(pages, look * 100 + 2, p * 36 + 2, 96, 32, 8, f, look ? kGold : kBorder, 2);
-            text_shadowed(pages, look * 100 + 50, p * 36 + 7, p == 0 ? "Part 1" : "Part 2", 18, kWhite, CENTRE);
-        }
+    menu_button_row(pages, 0, 100, 36, "Part 1", {NORMAL, HOVER, ON});
+    menu_button_row(pages, 36, 100, 36, "Part 2", {NORMAL, HOVER, ON});
     out.bmp("chapter_pages.bmp", pages);
 
     // Entries 400 x 64, one row a chapter: normal and hovered side by side.

@@ -1,13 +1,10 @@
 // The message dialog's pictures (ui.dat 24 and 25, the boot's texture slots 55 and 56): the window that
 // every question, notice and busy box of the game is drawn on, and its buttons.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
-namespace {
-
 using namespace demo;
-
-}  // namespace
 
 DEMO_PICTURES(dialog)
 {
@@ -21,11 +18,8 @@ DEMO_PICTURES(dialog)
     // Buttons 120 x 40: Yes, No, OK and Close side by side; rows normal, hovered and selected.
     const char* const labels[] = {"Yes", "No", "OK", "Close"};
     Canvas buttons(480, 120);
+    const ButtonLook looks[3] = {NORMAL, HOVER, ON};
     for (int i = 0; i < 4; ++i)
-        for (int look = 0; look < 3; ++look) {
-            const Colour fill_colour = look == 1 ? kHover : look == 2 ? Colour{150, 110, 30, 240} : Colour{28, 36, 80, 235};
-            round_box(buttons, i * 120 + 2, look * 40 + 2, 116, 36, 8, fill_colour, look ? kGold : kBorder, 2);
-            text_shadowed(buttons, i * 120 + 60, look * 40 + 9, labels[i], 20, kWhite, CENTRE);
-        }
+        for (int look = 0; look < 3; ++look) menu_button(buttons, i * 120, look * 40, 120, 40, labels[i], looks[look]);
     out.bmp("dialog_buttons.bmp", buttons);
 }

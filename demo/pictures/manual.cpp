@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -51,15 +52,6 @@ Canvas page(int n)
     return c;
 }
 
-void button(Canvas& c, int x, int y, int w, int h, const char* label, int look)
-{
-    // Looks: normal, hovered, current, not available.
-    const Colour f = look == 1 ? kHover : look == 3 ? Colour{40, 40, 50, 200} : Colour{28, 36, 80, 235};
-    const Colour border = look == 1 ? kGold : look == 3 ? Colour{90, 90, 100} : kBorder;
-    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, f, border, 2);
-    text_shadowed(c, x + w / 2, y + (h - 22) / 2, label, 22, look == 3 ? Colour{120, 120, 130} : kWhite, CENTRE);
-}
-
 }  // namespace
 
 DEMO_PICTURES(manual)
@@ -67,14 +59,12 @@ DEMO_PICTURES(manual)
     for (int n = 0; n < 4; ++n) out.jpeg("manual_page" + std::to_string(n + 1) + ".jpg", page(n));
     // Previous and next, 120 x 40: one row each, the four looks side by side.
     Canvas turns(480, 80);
-    for (int look = 0; look < 4; ++look) {
-        button(turns, look * 120, 0, 120, 40, "< Prev", look);
-        button(turns, look * 120, 40, 120, 40, "Next >", look);
-    }
+    menu_button_row(turns, 0, 120, 40, "< Prev", {NORMAL, HOVER, ON, OFF});
+    menu_button_row(turns, 40, 120, 40, "Next >", {NORMAL, HOVER, ON, OFF});
     out.bmp("manual_turns.bmp", turns);
     for (int k = 0; k < 2; ++k) {
         Canvas close(140, 40);
-        button(close, 0, 0, 140, 40, "Close", k);
+        menu_button(close, 0, 0, 140, 40, "Close", k ? HOVER : NORMAL);
         out.bmp(k ? "manual_close_hover.bmp" : "manual_close.bmp", close);
     }
 }

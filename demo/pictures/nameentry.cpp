@@ -2,20 +2,11 @@
 // text box frame, the decorations of both forms the demo uses (the character grid for the player's name,
 // one keyboard text box for the wish) and the cursor. The characters of the grid are drawn by the game
 // with the bitmap font; config/15-nameentry.cfg places everything.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
-namespace {
-
 using namespace demo;
-
-void button(Canvas& c, int x, int y, int w, int h, const char* label, bool hover)
-{
-    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, hover ? kHover : Colour{28, 36, 80, 235}, hover ? kGold : kBorder, 2);
-    text_shadowed(c, x + w / 2, y + (h - 22) / 2, label, 22, kWhite, CENTRE);
-}
-
-}  // namespace
 
 DEMO_PICTURES(nameentry)
 {
@@ -30,7 +21,7 @@ DEMO_PICTURES(nameentry)
     const char* const labels[] = {"ABC", "123", "かな", "Erase", "OK", "Reset"};
     Canvas sheet(320, 240);
     for (int i = 0; i < 6; ++i)
-        for (int k = 0; k < 2; ++k) button(sheet, k * 160, i * 40, 160, 40, labels[i], k == 1);
+        menu_button_row(sheet, i * 40, 160, 40, labels[i], {NORMAL, HOVER});
     out.bmp("ne_buttons.bmp", sheet);
 
     // The text box's frame, 600 x 56: normal, then hovered below it.

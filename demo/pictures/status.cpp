@@ -2,6 +2,7 @@
 // (the demo draws the status over the game, so it is only a fallback), the decorations (a panel with the
 // labels of the four lines) and the close button. The values beside the labels are drawn by the game with
 // the bitmap font from game variables (config/21-status.cfg, status.zs).
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -32,8 +33,7 @@ DEMO_PICTURES(status)
 
     for (int k = 0; k < 2; ++k) {
         Canvas close(140, 40);
-        round_box(close, 1, 1, 138, 38, 8, k ? kHover : Colour{28, 36, 80, 235}, k ? kGold : kBorder, 2);
-        text_shadowed(close, 70, 9, "Close", 22, kWhite, CENTRE);
+        menu_button(close, 0, 0, 140, 40, "Close", k ? HOVER : NORMAL, 22);
         out.bmp(k ? "status_close_hover.bmp" : "status_close.bmp", close);
     }
 }

@@ -150,7 +150,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("(Your wish is folded into a paper crane: Stars tonight.)"); }));
 
     // The map (after the movie, which a click ends): both places open; the menu's save leaves for the save
-    // screen with -1 and the map opens again when the game is back.
+    // screen with -1 and the map opens again when the game is back; the station by the pad.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_MAP; }));
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_MAP, kMapInput));
     EXPECT_EQ(map_loaded_index(), 0);
@@ -166,7 +166,8 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     run_until([&] { return phase() == 2; });
     press({"key ESCAPE"});
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_MAP, kMapInput));
-    click_at(760, 255);  // the station
+    // The pad's first direction selects the park, the next one the station.
+    press({"pad 0 down", "pad 0 down", "pad 0 a"});
     run_until([&] { return mode() == MODE_GAME; });
     EXPECT_EQ(var(20), 1);
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("The last train of the day"); }));

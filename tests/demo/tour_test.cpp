@@ -61,7 +61,7 @@ const PixelCheck kPixels[] = {
     {"name_entry", "the current page's tab, dimmed", 780, 200, 0x111739},
     {"name_entry", "erase button", 780, 246, 0x1a224c},
     {"chapter_select", "chapter 1's card", 240, 140, 0x171c42},
-    {"chapter_select", "current part's button", 750, 42, 0x8f6a22},
+    {"chapter_select", "current part's button", 750, 42, 0x8f6a2b},
     {"chapter_select", "sky of part 1's picture", 600, 150, 0x88adda},
     {"text_field", "text box border", 400, 191, 0x96aae6},
     {"text_field", "inside the text box", 640, 218, 0x060a1f},
@@ -78,6 +78,7 @@ const PixelCheck kPixels[] = {
     {"manual", "page panel", 500, 300, 0x0a0e29},
     {"backup", "hovered OK of the failure notice", 480, 330, 0x436ac1},
     {"backup", "the notice's window", 300, 170, 0x0d112c},
+    {"backup", "right edge of the help line's bar, slid in whole under the notice", 719, 512, 0x11131e},
 };
 
 std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
