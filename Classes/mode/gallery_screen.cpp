@@ -392,8 +392,11 @@ void page_input(int item)
                 sysse_play1();
                 leave();
             } else {
+                // The viewer opens on the first opened variation: a picture still closed is never shown.
+                int v = 0;
+                while (v < cg_variation_count(entry) - 1 && !cg_picture_open(entry, v)) ++v;
                 sysse_play1();
-                cg_viewer_open(i, 0);
+                cg_viewer_open(i, v);
             }
         } else if (item >= CG_ITEM_JUMP && item < CG_ITEM_JUMP + 5) {
             jump(item - CG_ITEM_JUMP);

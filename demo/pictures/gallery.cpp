@@ -80,14 +80,6 @@ Canvas film()
     return c;
 }
 
-// Digits 0-9 side by side, each w x h.
-Canvas digits(int w, int h, int size, Colour colour)
-{
-    Canvas c(10 * w, h);
-    for (int d = 0; d < 10; ++d) text_shadowed(c, d * w + w / 2, (h - size) / 2, std::string(1, char('0' + d)), size, colour, CENTRE);
-    return c;
-}
-
 }  // namespace
 
 DEMO_PICTURES(gallery)
@@ -96,7 +88,7 @@ DEMO_PICTURES(gallery)
     text_shadowed(background, 838, 34, "Completion", 20, kWhite, RIGHT);
     out.jpeg("gallery_background.jpg", background);
     out.bmp("gallery_locked.bmp", locked_card(kThumbW, kThumbH, "Not seen yet"));
-    out.bmp("gallery_digits.bmp", digits(18, 28, 26, kGold));
+    out.bmp("gallery_digits.bmp", digit_strip(18, 28, 26, kGold));
     Canvas percent(18, 28);
     text_shadowed(percent, 9, 1, "%", 26, kGold, CENTRE);
     out.bmp("gallery_percent.bmp", percent);
@@ -128,7 +120,7 @@ DEMO_PICTURES(gallery)
     frame(hover_frame, 0, 0, kThumbW + 8, kThumbH + 8, 4, kGold);
     out.bmp("thumb_frame.bmp", thumb_frame);
     out.bmp("thumb_hover.bmp", hover_frame);
-    out.bmp("gallery_small_digits.bmp", digits(14, 24, 20, kWhite));
+    out.bmp("gallery_small_digits.bmp", digit_strip(14, 24, 20, kWhite));
 
     for (int f = 0; f < kFrames; ++f) {
         char name[32];

@@ -32,6 +32,14 @@ void menu_button_row(Canvas& c, int y, int w, int h, const std::string& label, s
     }
 }
 
+Canvas digit_strip(int w, int h, int size, Colour colour)
+{
+    Canvas c(10 * w, h);
+    for (int d = 0; d < 10; ++d)
+        text_shadowed(c, d * w + w / 2, (h - size) / 2, std::string(1, char('0' + d)), size, colour, CENTRE);
+    return c;
+}
+
 Canvas shrink(const Canvas& src, int w, int h)
 {
     Canvas out(w, h);

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces that the extras screens' pictures share (extras menu, gallery, music room, scene list): a
-// background with the screen's name, buttons in their looks, and small copies of bigger pictures.
+// Pieces that the menu screens' pictures share (save and load, extras menu, gallery, music room, scene
+// list): a background with the screen's name, buttons in their looks, digits, small copies of bigger
+// pictures and the card of a locked picture.
 #include <initializer_list>
 
 #include "demo/pictures/paint.h"
@@ -16,6 +17,9 @@ enum ButtonLook { NORMAL, HOVER, ON, OFF };
 void menu_button(Canvas& c, int x, int y, int w, int h, const std::string& label, ButtonLook look, int size = 20);
 // A sheet row of a button's looks side by side: each look w x h from x = 0, in the order given.
 void menu_button_row(Canvas& c, int y, int w, int h, const std::string& label, std::initializer_list<ButtonLook> looks);
+
+// Digits 0-9 side by side, each w x h, drawn at `size` pixels with a shadow.
+Canvas digit_strip(int w, int h, int size, Colour colour);
 
 // A w x h copy of a picture, each pixel the average of the pixels it covers.
 Canvas shrink(const Canvas& src, int w, int h);

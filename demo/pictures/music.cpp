@@ -85,9 +85,7 @@ DEMO_PICTURES(music)
     round_box(slider, 0, 24, 20, 32, 6, {200, 200, 220}, kBorder, 2);
     round_box(slider, 20, 24, 20, 32, 6, kGold, kWhite, 2);
     out.bmp("music_slider.bmp", slider);
-    Canvas numbers(140, 24);
-    for (int d = 0; d < 10; ++d) text_shadowed(numbers, d * 14 + 7, 2, std::string(1, char('0' + d)), 20, kWhite, CENTRE);
-    out.bmp("music_digits.bmp", numbers);
+    out.bmp("music_digits.bmp", digit_strip(14, 24, 20, kWhite));
 
     Canvas locked(420, 48);
     round_box(locked, 0, 2, 420, 44, 8, {30, 32, 48, 220}, {80, 86, 110}, 1);

@@ -36,9 +36,7 @@ DEMO_PICTURES(scene_list)
     text_shadowed(background, 790, 34, "Seen", 20, kWhite, RIGHT);
     out.jpeg("scene_background.jpg", background);
     out.bmp("scene_locked.bmp", locked_card(240, 135, "Not unlocked yet"));
-    Canvas digits(180, 28);
-    for (int d = 0; d < 10; ++d) text_shadowed(digits, d * 18 + 9, 1, std::string(1, char('0' + d)), 26, kGold, CENTRE);
-    out.bmp("scene_digits.bmp", digits);
+    out.bmp("scene_digits.bmp", digit_strip(18, 28, 26, kGold));
     Canvas slash(18, 28);
     text_shadowed(slash, 9, 1, "/", 26, kGold, CENTRE);
     out.bmp("scene_separator.bmp", slash);

@@ -18,11 +18,11 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 19, -1
         .byte MSG_SHOW
-        .slot "Thanks for listening to our story.@P"
+        .slot "Thanks for listening to our story.@I@P"
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 20, -1
         .byte MSG_SHOW
-        .slot "Come back any time. Goodbye!@P"
+        .slot "Come back any time. Goodbye!@I@P"
         ret
 
 ; ---------------------------------------------------------------- 1: the park at night
@@ -41,7 +41,7 @@ park:   game G2D_LOAD, 0, "", 3, 0, 0, 0, 0
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 15, -1
         .byte MSG_SHOW
-        .slot "It's beautiful. Let's slow down a little.@P"
+        .slot "It's beautiful. Let's slow down a little.@I@P"
         ret
 
 ; ---------------------------------------------------------------- 2: the last train
@@ -54,12 +54,12 @@ train:  game G2D_LOAD, 0, "", 4, 0, 0, 0, 0
         game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
         game MSG_NAME, ""
         .byte MSG_SHOW
-        .slot "The last train of the day pulls in.@P"
+        .slot "The last train of the day pulls in.@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 16, -1
         .byte MSG_SHOW
-        .slot "Time moves slowly here.@P"
+        .slot "Time moves slowly here.@I@P"
         ret
 
 .include "routines.inc"

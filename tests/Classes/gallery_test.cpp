@@ -420,6 +420,19 @@ TEST_F(Gallery, ViewerStepsOverClosedVariationsAndCloses)
     EXPECT_EQ(hit_is_enabled(hit_list_global(), CG_ITEM_PICTURE), 0);
 }
 
+// An entry whose first variation is still closed opens on its first opened one.
+TEST_F(Gallery, ViewerOpensOnTheFirstOpenedVariation)
+{
+    open_pictures({2, 3});
+    open_and_settle();
+    click_item(CG_ITEM_THUMB, CG_PHASE_VIEW);
+    EXPECT_EQ(cg_viewer_variation(), 2);
+    EXPECT_EQ(pixel(cg_viewer_slot(), 10, 10), BLUE & 0xffffff);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), CG_ITEM_PREV), 0);  // nothing opened before it
+    click_item(CG_ITEM_NEXT, CG_PHASE_VIEW);
+    EXPECT_EQ(cg_viewer_variation(), 3);
+}
+
 TEST_F(Gallery, ViewerControlsStepBackHideAndClose)
 {
     open_pictures({0, 2, 3});

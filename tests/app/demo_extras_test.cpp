@@ -137,7 +137,8 @@ TEST_F(DemoExtras, ANewPlayerFindsEverythingLockedAndDrawnSo)
     ASSERT_EQ(cg_page_thumb_count(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(cg_thumb_opened(i), 0) << i;
-        EXPECT_TRUE(near(pixel(at(thumb(i), card_spot)), kLockedCard)) << i << std::hex << " " << pixel(at(thumb(i), card_spot));
+        const uint32_t got = pixel(at(thumb(i), card_spot));
+        EXPECT_TRUE(near(got, kLockedCard)) << i << ": " << std::hex << got;
     }
     press({"key ESCAPE"});
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_EXTRAS, kMenuInput));
@@ -206,7 +207,8 @@ TEST_F(DemoExtras, PlayingTheEveningOpensWhatItShows)
 TEST_F(DemoExtras, ViewerAnimatesTheLightsAndPlaysTheFilm)
 {
     syssave_flag_set(CG_FLAG_BASE + kLights, 1);
-    syssave_flag_set(CG_FLAG_BASE + kFilm, 1);
+    cg_unlock_by_name("movie\\demo.mpg");  // what the scenario's movie instruction passes
+    EXPECT_EQ(syssave_flag_get(CG_FLAG_BASE + kFilm), 1);
     ASSERT_NO_FATAL_FAILURE(to_extras());
     click(kGallery);
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_GALLERY, kGalleryInput));
