@@ -48,16 +48,6 @@ struct DemoShell : ::testing::Test {
         ASSERT_EQ(mode(), MODE_TITLE);
         ASSERT_EQ(mode_get_phase(app_state()->modes), 4);
     }
-    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
-    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
-    template <class F>
-    void run_until(F done, int n = 3000)
-    {
-        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
     // Plays scripted input (the format of ZEM_INPUT_SCRIPT) to its end.
     void play_input(const std::string& text)
     {
