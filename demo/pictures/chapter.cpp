@@ -49,6 +49,7 @@ Canvas illustration(bool night)
             if ((i + k) % 2 || night) fill(art, bx + 10 + k * 10, h - bh + 14, 6, 8, night ? kGold : Colour{200, 220, 240});
     }
     paste(c, art, x, y);
+    whiten_transparent(c);
     return c;
 }
 
@@ -58,6 +59,7 @@ Canvas heading(const char* line)
     Canvas c(960, 540);
     round_box(c, 30, 22, 460, 58, 14, kPanel, kGold, 2);
     text_shadowed(c, 260, 34, line, 28, kGold, CENTRE, true);
+    whiten_transparent(c);
     return c;
 }
 
