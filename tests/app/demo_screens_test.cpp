@@ -42,12 +42,6 @@ struct DemoScreens : DemoShell {
         return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
     }
     void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
-    // A click at a point of the design area (the demo's window is the design size).
-    void click(int x, int y)
-    {
-        input("50 move " + std::to_string(x) + " " + std::to_string(y) + "\n+50 button left down\n+50 button left up\n");
-        run_until([] { return platform::input_script_done() != 0; }, 200);
-    }
     // Opens the save and load screen by the game action bound to the Page Up key, and waits for its input.
     void open_saveload(int action)
     {
@@ -76,7 +70,7 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     std::memcpy(cfg_get_saveload()->bytes + 13256, &thumbnails[1], 8);
     open_saveload(1);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_SAVE);
-    click(200, 120);
+    click_at(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
     auto check = std::make_unique<CSAVEDATA_GAME>();
@@ -105,7 +99,7 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
     EXPECT_EQ(saveload_position_has_data(0), 1);
-    click(200, 120);
+    click_at(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
     run_until([] { return page() == "I am Aki."; }, 300);
