@@ -2,9 +2,16 @@
 // as a whole; it defines nothing with outside linkage except the accessor at the end.
 #include <cstdint>
 
+#include <immintrin.h>
+
+// Everything below is built for AVX2: GCC through its target pragma, clang through an attribute on every
+// function (it ignores the GCC pragma).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -102,6 +109,10 @@ void bilinear_row_256(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint6
 const G2D_KERNELS* avx2_set() { return &k_set<VAvx2, bilinear_row_256>; }
 
 }  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const G2D_KERNELS* g2d_kernels_avx2() { return avx2_set(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/block.h"
+#include "engine/graphics/particle.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -287,6 +289,8 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
     // The message state must pass its own check; a zero state is a window with no message.
     std::memset(&reinterpret_cast<MSGWIN_RECORD*>(rec->message_window)->state, 0, sizeof(MESSAGE_STATE));
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
+    // So must the emitter states (else they load empty); a zero state is an emitter with nothing to show.
+    std::memset(rec->particle_states, 0, sizeof rec->particle_states);
     savegame_flag_set(2047, 1);
     savegame_var_set(5, 1234);
     auto machine = std::make_unique<SCRIPT_STATE>();
@@ -384,6 +388,43 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
     savegame_links()->validate_blocks = nullptr;
     EXPECT_EQ(savegame_load(2, image.get(), 0), 0);
     EXPECT_EQ(savegame_var_get(1), 11);
+}
+
+TEST_F(GameSave, EmitterStatesRunSafelyOrStartEmptyAfterLoading)
+{
+    syssave_reset();
+    savegame_reset();
+    auto* live = reinterpret_cast<PARTICLE_STATE*>(savegame_get_record()->particle_states);
+    CPARTICLE* e = nullptr;
+    ASSERT_EQ(particle_create(&e, &live[0]), 0);  // bound to the record like the facade's first slot
+    auto image = std::make_unique<CSAVEDATA_GAME>();
+    std::memcpy(image.get(), savegame_get_record(), sizeof *image);
+    auto* saved = reinterpret_cast<PARTICLE_STATE*>(image->particle_states);
+    // Emitter 0: every spawn sum leaves int32. The emitter can run it, so it stays.
+    PARTICLE_STATE& far = saved[0];
+    far.cell_h = INT32_MIN;
+    far.columns = far.rows = 1;
+    far.spawn_x = far.target_x = far.target_y = INT32_MAX;
+    far.spawn_y = INT32_MIN;
+    far.spawn_spread_x = far.spawn_spread_y = far.target_spread_x = far.target_spread_y = INT32_MAX;
+    const int ends[PARTICLE_TWEENS] = {256, 1, 10, 0, 0};
+    for (int i = 0; i < PARTICLE_TWEENS; ++i) tween_start(&far.tweens[i], ends[i], ends[i], 0, 0, 0);
+    // Emitter 1: a particle on a row its sheet does not have.
+    saved[1].rows = 2;
+    saved[1].particles[0].state = PARTICLE_ALIVE;
+    saved[1].particles[0].row = 7;
+    image->checksum = save_checksum(reinterpret_cast<uint8_t*>(image.get()), 0, sizeof *image,
+                                    offsetof(CSAVEDATA_GAME, checksum));
+    ASSERT_EQ(savegame_validate_image(reinterpret_cast<uint8_t*>(image.get()), sizeof *image, nullptr), 0);
+
+    ASSERT_EQ(savegame_load(SAVEGAME_SLOT_MEMORY, image.get(), 0), 0);
+    EXPECT_EQ(live[0].spawn_x, INT32_MAX);
+    const PARTICLE_STATE empty{};
+    EXPECT_EQ(std::memcmp(&live[1], &empty, sizeof empty), 0);
+    for (int i = 0; i < 30; ++i) particle_update(e, 1.0f);
+    EXPECT_EQ(live[0].particles[0].x, INT16_MAX);
+    EXPECT_EQ(live[0].particles[0].y, INT16_MIN);
+    particle_free(&e);
 }
 
 TEST_F(GameSave, FailedWriteKeepsThePreviousSave)

@@ -1,6 +1,8 @@
 #include "engine/graphics/particle.h"
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,60 @@ TEST_F(Emitter, ZeroDivisorsAndADamagedStateNeitherCrashNorDrawOutside)
     g2d_create_image(&g, 42, 4, 4, 1);
     particle_draw_g2d(e, -1, 0, 0, 255, &g);
     g2d_free_all(&g);
+}
+
+TEST_F(Emitter, PointsFarOutsideTheFieldsAreClampedNotWrapped)
+{
+    // Spawn and target sums that leave int32: start points end at the 16-bit limits, ways point at the target.
+    const int32_t far[PARTICLE_PARAMS] = {8, INT32_MIN, 1, 1, 2, 0, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX,
+                                          INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 1};
+    set(far, 256, 1, 10);
+    for (const PARTICLE& p : state->particles) {
+        EXPECT_EQ(p.x, INT16_MAX);
+        EXPECT_EQ(p.y, INT16_MIN);
+        EXPECT_EQ(p.dx, INT16_MAX);
+        EXPECT_EQ(p.dy, INT16_MAX);
+    }
+    int32_t spread[PARTICLE_PARAMS];
+    std::memcpy(spread, far, sizeof spread);
+    spread[5] = 1;  // target x from the spread tween
+    set(spread, 256, 1, 10, INT32_MIN);
+    for (int i = 0; i < 20; ++i) particle_update(e, 3.0f);
+    EXPECT_EQ(state->particles[0].x, INT16_MAX);
+    EXPECT_EQ(state->particles[0].dx, INT16_MAX);
+    draws();
+}
+
+TEST_F(Emitter, StateCheckRefusesWhatTheEmitterCannotRun)
+{
+    set(kParams, 4, 1, 20);
+    for (int i = 0; i < 10; ++i) particle_update(e, 3.0f);
+    EXPECT_EQ(particle_state_check(state), 0);
+    PARTICLE_STATE cleared{};
+    EXPECT_EQ(particle_state_check(&cleared), 0);
+    struct Case {
+        const char* what;
+        void (*spoil)(PARTICLE_STATE*);
+    } cases[] = {
+        {"negative rows", [](PARTICLE_STATE* s) { s->rows = -1; }},
+        {"negative draw width", [](PARTICLE_STATE* s) { s->draw_cell_w = -8; }},
+        {"tween curve", [](PARTICLE_STATE* s) { s->tweens[PARTICLE_SPEED].curve = 6; }},
+        {"particle state", [](PARTICLE_STATE* s) { s->particles[0].state = 3; }},
+        {"column beyond the sheet", [](PARTICLE_STATE* s) { s->particles[1].column = 2; }},
+        {"negative row", [](PARTICLE_STATE* s) { s->particles[2].row = -1; }},
+        {"depth", [](PARTICLE_STATE* s) { s->particles[3].z = 4096; }},
+        {"age", [](PARTICLE_STATE* s) { s->particles[0].age = std::numeric_limits<float>::infinity(); }},
+        {"row timer", [](PARTICLE_STATE* s) { s->particles[1].row_timer = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const Case& c : cases) {
+        PARTICLE_STATE copy = *state;
+        c.spoil(&copy);
+        EXPECT_EQ(particle_state_check(&copy), 1) << c.what;
+    }
+    // An idle particle's leftovers do not matter.
+    PARTICLE_STATE idle = *state;
+    idle.particles[200].row = -5;
+    EXPECT_EQ(particle_state_check(&idle), 0);
 }
 
 }  // namespace
