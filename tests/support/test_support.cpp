@@ -30,6 +30,12 @@ static std::string env_or(const char* name, const std::string& fallback)
 }
 
 std::string testdata_dir() { return env_or("ENGINE_TESTDATA", "../shared/testdata"); }
+
+bool testdata_present(const std::string& sub)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(testdata_dir() + "/" + sub, ec);
+}
 std::string source_dir() { return env_or("ENGINE_SOURCE_DIR", "."); }
 std::string binary_dir() { return env_or("ENGINE_BINARY_DIR", "."); }
 
