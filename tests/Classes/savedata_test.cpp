@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,25 @@ std::string slurp(const std::string& path) { return testsupport::read_file(path)
 void put(std::string& bytes, size_t offset, uint8_t value) { bytes[offset] = char(value); }
 
 }  // namespace
+
+// The checksum is the NOT of the unsigned byte sum of [from, to) without the four bytes of the field, whatever
+// the alignment of the range and the field, over bytes of every value.
+TEST(SaveChecksum, IsTheByteSumWithoutTheField)
+{
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 7));
+    std::fill(bytes.begin() + 1000, bytes.begin() + 3100, 0xFF);
+    const struct {
+        size_t from, to, field;
+    } cases[] = {{0, 5000, 4996}, {0, 5000, 0}, {3, 4999, 2001}, {7, 600, 1}, {5, 6, 3}, {0, 4000, 4000},
+                 {10, 20, 8}, {0, 0, 0}, {13, 4107, 5000}, {1, 4001, 513}};
+    for (const auto& c : cases) {
+        uint32_t sum = 0;
+        for (size_t i = c.from; i < c.to; ++i)
+            if (i < c.field || i >= c.field + 4) sum += bytes[i];
+        EXPECT_EQ(save_checksum(bytes.data(), c.from, c.to, c.field), ~sum) << c.from << " " << c.to << " " << c.field;
+    }
+}
 
 using SystemSave = SaveFixture;
 using GameSave = SaveFixture;
