@@ -15,6 +15,7 @@ PKGS=(
   libgtk-3-dev
   libpixman-1-dev
   xvfb xauth sox vorbis-tools
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

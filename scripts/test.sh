@@ -9,3 +9,7 @@ cmake --build build-test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+# The tests of the public picture sets need ../shared/testdata beside the checkout; without it they skip.
+if [ ! -d ../shared/testdata ] && [ ! -d ../../shared/testdata ]; then
+  echo "note: no ../shared/testdata: the tests of the public picture sets were skipped"
+fi

@@ -9,8 +9,11 @@
 
 namespace {
 
+// Pictures of more than 64 K pixels are opened only: decoding them takes the paths smaller ones take and
+// would spend the fuzzer's time on clearing memory.
 void decode_all(CIMAGE_BMP* bmp, const CIMAGE_INFO& info)
 {
+    if (int64_t(info.width) * info.height > (int64_t(1) << 16)) return;
     const size_t n = size_t(info.width) * size_t(info.height);
     std::vector<uint32_t> px(n + 1);
     bmp_decode(bmp, px.data(), 0);

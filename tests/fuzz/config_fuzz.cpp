@@ -35,7 +35,7 @@ const std::vector<std::string>& demo_tables()
 
 void read_values(fuzz::Reader& in)
 {
-    volatile int32_t sink = 0;
+    volatile uint32_t sink = 0;
     app_make_save_folder(cfg_get_system()->game_folder);
     msgwin_config_load();
     for (int row = 0; row < 16; ++row) sink = sink + cfg_text(row, row % 4)[0] + cfg_text_exists(row, 1);

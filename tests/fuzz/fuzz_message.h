@@ -39,7 +39,7 @@ inline std::string run_message(Reader& in, CGLYPH_SOURCE* glyphs, const CFONT_RE
     msg_set_auto_delay(&m, 30, 100);
 
     if (msg_set_text(&m, text.c_str(), vars.get(), glyphs, font, style_slot, char_spacing, line_spacing) == 0) {
-        volatile int32_t sink = 0;
+        volatile uint32_t sink = 0;
         for (int frame = 0; frame < 240; ++frame) {
             uint32_t events[2] = {0, 0};
             int32_t advanced = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
@@ -21,6 +22,7 @@
 #include "Classes/script/message_window.h"
 #include "engine/base/archive.h"
 #include "engine/base/work_buffer.h"
+#include "engine/graphics/image.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
@@ -68,6 +70,29 @@ void load_config()
     layout_set_sizes(kSide[0], kSide[1], kSide[0], kSide[1]);
 }
 
+// The picture archive with every picture replaced by a small one of 12 x 8 (the screen is 160 x 90):
+// decoding the demo's full-size pictures on every input would take most of the fuzzer's time.
+std::string small_pictures(const std::string& archive)
+{
+    std::vector<uint32_t> px(12 * 8);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | uint32_t(i * 0x030507);
+    std::vector<uint8_t> bmp(54 + px.size() * 4);
+    CIMAGE_SAVE_PARAM p;
+    img_save_param_init(&p, nullptr, 32, nullptr);
+    p.mem_flag = 1;
+    p.mem_target = bmp.data();
+    p.mem_capacity = uint32_t(bmp.size());
+    if (img_save(px.data(), 12, 8, &p) != 0) fail("cannot write a picture");
+    const std::string small(reinterpret_cast<const char*>(bmp.data()), size_t(p.written_size));
+    std::vector<std::string> entries;
+    CARCHIVE arc;
+    arc_construct(&arc);
+    if (arc_open_memory(&arc, archive.data(), uint32_t(archive.size())) != 0) fail("cannot read a picture archive");
+    for (int e = 0; e < arc_entry_count(&arc); ++e) entries.push_back(arc_entry_size(&arc, e) ? small : std::string());
+    arc_close(&arc);
+    return raw_archive(entries);
+}
+
 // The demo's archives in a data folder of this process, which the game's file names stay inside.
 void make_data_folder()
 {
@@ -77,8 +102,9 @@ void make_data_folder()
     fs::create_directories(base, ec);
     fs::create_directories(temp_dir() + "/game/save", ec);
     for (const char* name : {"graphic.dat", "ui.dat", "font.dat", "script.dat", "sound.dat"}) {
-        const std::string bytes = read_demo(name);
+        std::string bytes = read_demo(name);
         if (bytes.empty()) fail("a demo archive is missing");
+        if (!std::strcmp(name, "graphic.dat") || !std::strcmp(name, "ui.dat")) bytes = small_pictures(bytes);
         write_temp(std::string("game/base/") + name, bytes);
     }
     app_clear_global_block();

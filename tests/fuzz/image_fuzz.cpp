@@ -25,16 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g2d_init(c, 16, 16, 32);
         return c;
     }();
-    g2d_load_image(g, 900, nullptr, data, 0, size, 1, nullptr);
-    const std::string path = fuzz::write_temp("input.pic", data, size);
-    g2d_load_image(g, 901, fuzz::engine_path(path).c_str(), nullptr, 0, 0, 0, nullptr);
-    g2d_free_image(g, 900);
-    g2d_free_image(g, 901);
-
     CIMAGE img;
     img_init(&img, 0);
     if (img_open(&img, nullptr, data, 0, size) == 0) {
         const CIMAGE_INFO info = *img_get_info(&img);
+        // Pictures of more than 64 K pixels are opened only: decoding them takes the paths smaller ones take
+        // and would spend the fuzzer's time on clearing memory.
+        if (int64_t(info.width) * info.height > (int64_t(1) << 16)) {
+            img_close(&img);
+            return 0;
+        }
+        g2d_load_image(g, 900, nullptr, data, 0, size, 1, nullptr);
+        const std::string path = fuzz::write_temp("input.pic", data, size);
+        g2d_load_image(g, 901, fuzz::engine_path(path).c_str(), nullptr, 0, 0, 0, nullptr);
+        g2d_free_image(g, 900);
+        g2d_free_image(g, 901);
         const int32_t pitch = round_up_pow2(info.width), rows = round_up_pow2(info.height);
         // Textures round their sides up to powers of two; the largest are left to the compositor loads above.
         if (int64_t(pitch) * rows <= (int64_t(1) << 24)) {

@@ -53,7 +53,7 @@ void run_sprites(const uint8_t* data, size_t size, uint8_t loop)
     if (spriteanim_load(set, 0, data, size) == 0) {
         const int tracks = spriteanim_get(set, 0)->track_count;
         for (int t = 0; t < tracks && t < 8; ++t) spriteanim_start(set, 0, t, loop & (1 << t));
-        volatile int32_t sink = 0;
+        volatile uint32_t sink = 0;
         for (int f = 0; f < 24; ++f) {
             spriteanim_update(set, f % 3 == 2 ? 1.5f : 1.0f);
             for (int t = 0; t < tracks && t < 8; ++t) {

@@ -14,7 +14,7 @@ namespace {
 
 void read_cells(const CTEXT_TABLE* t)
 {
-    volatile int32_t sink = 0;
+    volatile uint32_t sink = 0;
     const int rows = table_row_count(t);
     for (int r = 0; r < rows && r < 256; ++r) {
         const int cells = table_field_count(t, r);
