@@ -31,6 +31,8 @@
 #include "engine/base/file.h"
 #include "engine/base/frame_timer.h"
 #include "engine/base/hit_area.h"
+#include "engine/base/movie_player.h"
+#include "engine/base/sound_device.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/platform_helpers.h"
@@ -42,6 +44,7 @@
 #include "platform/fs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/audio.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 
@@ -58,21 +61,22 @@ WINDOW_ICON g_icon;
 bool g_gx_up = false;
 
 // ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
-// there, so that a run without a display can be looked at.
-void dump_frame(uint64_t frame)
+// there, so that a run without a display can be looked at. ZEM_FRAME_DUMP_AT=last writes the last frame
+// shown when the window closes (a movie's picture when one is playing).
+const char* frame_dump_path()
 {
     const char* path = std::getenv("ZEM_FRAME_DUMP");
-    if (!path || !*path) return;
+    return path && *path ? path : nullptr;
+}
+
+bool frame_dump_last()
+{
     const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
-    const long long want = at && *at ? std::atoll(at) : 1;
-    if ((long long)frame != want) return;
-    int32_t w = 0, h = 0, pitch = 0;
-    const uint32_t* frame_px = g_gx_up ? gx_frame_lock(&w, &h, &pitch) : nullptr;
-    if (!frame_px) return;
-    if (w <= 0 || h <= 0) {
-        gx_frame_unlock();
-        return;
-    }
+    return at && !std::strcmp(at, "last");
+}
+
+void write_bmp(const char* path, const uint32_t* px, int32_t w, int32_t h, int32_t pitch)
+{
     const uint32_t row = ((uint32_t)w * 3u + 3u) & ~3u, size = 54u + row * (uint32_t)h;
     std::vector<uint8_t> bmp(size, 0);
     auto put32 = [&](size_t at_, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at_ + i] = (uint8_t)(v >> (8 * i)); };
@@ -85,17 +89,75 @@ void dump_frame(uint64_t frame)
     bmp[26] = 1, bmp[28] = 24;
     put32(34, row * (uint32_t)h);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = &frame_px[(size_t)(h - 1 - y) * (size_t)pitch];
+        const uint32_t* src = &px[(size_t)(h - 1 - y) * (size_t)pitch];
         uint8_t* dst = &bmp[54 + (size_t)y * row];
         for (int x = 0; x < w; ++x) {
             dst[x * 3] = (uint8_t)src[x], dst[x * 3 + 1] = (uint8_t)(src[x] >> 8), dst[x * 3 + 2] = (uint8_t)(src[x] >> 16);
         }
     }
-    gx_frame_unlock();
     if (std::FILE* f = std::fopen(path, "wb")) {
         std::fwrite(bmp.data(), 1, bmp.size(), f);
         std::fclose(f);
     }
+}
+
+void write_frame(const char* path)
+{
+    if (game_movie_is_playing()) {
+        const int32_t w = g_state.logical_w, h = g_state.logical_h;
+        if (w <= 0 || h <= 0) return;
+        std::vector<uint32_t> canvas((size_t)w * (size_t)h, 0xFF000000u);
+        if (movie_draw(game_movie_player(), canvas.data(), w, h, w) == 0) write_bmp(path, canvas.data(), w, h, w);
+        return;
+    }
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* frame_px = g_gx_up ? gx_frame_lock(&w, &h, &pitch) : nullptr;
+    if (!frame_px) return;
+    if (w > 0 && h > 0) write_bmp(path, frame_px, w, h, pitch);
+    gx_frame_unlock();
+}
+
+void dump_frame(uint64_t frame)
+{
+    const char* path = frame_dump_path();
+    if (!path || frame_dump_last()) return;
+    const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
+    const long long want = at && *at ? std::atoll(at) : 1;
+    if ((long long)frame == want) write_frame(path);
+}
+
+void dump_last_frame()
+{
+    const char* path = frame_dump_path();
+    if (path && frame_dump_last() && g_state.frame_count > 0) write_frame(path);
+}
+
+// ZEM_FIXED_FRAME_MS=N (1-1000): every frame moves the game's clock on by exactly N ms, the loop does not
+// sleep and the mixer mixes exactly the frame's share of sound on the main thread, so that a run with the
+// same data and input gives the same frames and the same sound whatever the machine's load.
+uint32_t fixed_frame_ms_from_env()
+{
+    const char* v = std::getenv("ZEM_FIXED_FRAME_MS");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (*end || n < 1 || n > 1000) {
+        std::fprintf(stderr, "ZEM_FIXED_FRAME_MS: %s: not a number of milliseconds from 1 to 1000; ignored\n", v);
+        return 0;
+    }
+    return (uint32_t)n;
+}
+
+// The end of a frame under the fixed clock: the clock moves on and the mixer catches up with it.
+void fixed_frame_end()
+{
+    const uint64_t before = clock_fixed_elapsed_ms();
+    clock_fixed_step();
+    const uint64_t after = clock_fixed_elapsed_ms();
+    CSOUND_MANAGER* m = sound_get_manager();
+    if (!m || !m->device || !m->device->audio) return;
+    const uint64_t frames = after * kAudioMixRate / 1000 - before * kAudioMixRate / 1000;
+    audio_pump(m->device->audio, (uint32_t)frames);
 }
 
 float screen_frame_delta() { return g_state.frame_timer ? frame_timer_delta(g_state.frame_timer) : 1.0f; }
@@ -125,12 +187,16 @@ void boot_refit_borderless()
 
 void show_box(const char16_t* text, const char16_t* caption, uint32_t type) { msgbox_show(text, caption, type); }
 
+int run_program(int argc, const char16_t* const* args, int show);
+
 void print_frame_stats(uint64_t frames, uint32_t start_ms)
 {
     if (!std::getenv("ZEM_FRAME_STATS")) return;
     uint32_t ms = clock_ms() - start_ms;
-    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second)\n", (unsigned long long)frames, ms,
-                 ms ? frames * 1000.0 / ms : 0.0);
+    // A renderer that could not start has fallen back to the software one by now.
+    const char* renderer = cfg_get_renderer_kind() == GX_RENDERER_DIRECT3D ? "device" : "software";
+    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second), renderer: %s\n", (unsigned long long)frames, ms,
+                 ms ? frames * 1000.0 / ms : 0.0, renderer);
 }
 
 }  // namespace
@@ -153,6 +219,24 @@ int app_winmain(int argc, char** argv, int show)
 int app_main(int argc, const char16_t* const* args, int show)
 {
     std::memset(&g_state, 0, sizeof g_state);
+    const uint32_t fixed_ms = fixed_frame_ms_from_env();
+    const AudioDriver audio_driver = audio_get_driver();
+    if (fixed_ms) {
+        clock_fixed_install(fixed_ms);
+        audio_set_driver(AUDIO_DRIVER_PUMP);
+    }
+    const int r = run_program(argc, args, show);
+    if (fixed_ms) {
+        clock_fake_remove();
+        audio_set_driver(audio_driver);
+    }
+    return r;
+}
+
+namespace {
+
+int run_program(int argc, const char16_t* const* args, int show)
+{
     if (!mutex_acquire_single(&g_instance, APP_TITLE_TEXT)) {
         show_box(app_message_text(0), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         mutex_close(&g_instance);
@@ -189,7 +273,10 @@ int app_main(int argc, const char16_t* const* args, int show)
                 msg_dispatch(&m);
             } else if (g_state.frames_running == 1) {
                 app_frame();
-                clock_sleep_ms((uint32_t)std::max(0, cfg_get_system()->frame_wait_ms));
+                if (clock_fixed_frame_ms())
+                    fixed_frame_end();
+                else
+                    clock_sleep_ms((uint32_t)std::max(0, cfg_get_system()->frame_wait_ms));
             } else {
                 msg_wait();
             }
@@ -199,6 +286,8 @@ int app_main(int argc, const char16_t* const* args, int show)
     mutex_close(&g_instance);
     return 0;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
@@ -232,6 +321,11 @@ int app_startup_pre_window()
 
     if (cfg_load(0, 0)) return 1;
     cfg_logical_size(&s.logical_w, &s.logical_h);
+    // The window never comes out larger than the desktop: the scale steps down until it fits.
+    int desk_w = 0, desk_h = 0;
+    desktop_size(&desk_w, &desk_h);
+    s.scale_x = dpi_fit_desktop(s.scale_x, s.logical_w, s.logical_h, desk_w, desk_h);
+    s.scale_y = dpi_fit_desktop(s.scale_y, s.logical_w, s.logical_h, desk_w, desk_h);
 
     if (app_make_save_folder(cfg_get_system()->game_folder)) {
         app_set_exit_message(14);
@@ -425,6 +519,7 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
             gx_paint();
         return 0;
     case WM_CLOSE:
+        dump_last_frame();
         if (s.main_loop_running) {
             app_on_close_request();
             app_on_deactivate();
@@ -442,6 +537,9 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         return 0;
     case WM_MOVE:
         app_apply_display();
+        return 0;
+    case WM_SIZE:
+        app_on_resize();
         return 0;
     default:
         return def_window_proc(window, message, wparam, lparam);
@@ -535,6 +633,20 @@ int app_switch_window_mode(int mode)
 }
 
 void app_update_cursor_scale() { game_input_update_transform(); }
+
+void app_on_resize()
+{
+    APP_STATE& s = g_state;
+    CDISPLAY* d = display_global();
+    if (s.mode_switching || !d->window || disp_on_resize(d) != 0) return;
+    disp_get_offset(d, &s.offset_x, &s.offset_y);
+    disp_get_scale(d, &s.scale_x, &s.scale_y);
+    int cw = 0, ch = 0;
+    window_get_client_size(d->window, &cw, &ch);
+    // The back buffer covers the client area; the picture lies inside the letterbox margins.
+    gx_resize_display(1, cw, ch, s.offset_x, s.offset_y);
+    app_update_cursor_scale();
+}
 
 int app_apply_pending_window_mode()
 {

@@ -8,6 +8,10 @@
 static std::atomic<int> g_fake{0};
 static std::atomic<uint32_t> g_fake_ms{0};
 static std::atomic<int64_t> g_fake_unix_ms{0};
+static std::atomic<uint32_t> g_fixed_frame_ms{0};  // non-zero: the fake clock is the fixed frame clock
+static std::atomic<uint64_t> g_fixed_elapsed_ms{0};
+
+static bool fixed() { return g_fake.load() && g_fixed_frame_ms.load(); }
 
 uint32_t clock_ms()
 {
@@ -19,7 +23,7 @@ uint32_t clock_ms()
 
 void clock_sleep_ms(uint32_t ms)
 {
-    if (g_fake.load()) {
+    if (g_fake.load() && !g_fixed_frame_ms.load()) {
         g_fake_ms.fetch_add(ms);
         g_fake_unix_ms.fetch_add(ms);
         std::this_thread::yield();
@@ -43,7 +47,7 @@ void clock_unix_to_local(int64_t seconds, SYSTEMTIME* out)
     time_t t = time_t(seconds);
     struct tm v;
     *out = SYSTEMTIME{};
-    if (!localtime_r(&t, &v)) return;
+    if (!(fixed() ? gmtime_r(&t, &v) : localtime_r(&t, &v))) return;
     out->wYear = uint16_t(v.tm_year + 1900);
     out->wMonth = uint16_t(v.tm_mon + 1);
     out->wDayOfWeek = uint16_t(v.tm_wday);
@@ -66,7 +70,7 @@ int clock_local_to_unix(const SYSTEMTIME* local, int64_t* seconds)
     v.tm_min = local->wMinute;
     v.tm_sec = local->wSecond;
     v.tm_isdst = -1;
-    time_t t = mktime(&v);
+    time_t t = fixed() ? timegm(&v) : mktime(&v);
     if (t == time_t(-1) && !(v.tm_year == 69 && v.tm_mon == 11 && v.tm_mday == 31)) return 1;
     *seconds = int64_t(t);
     return 0;
@@ -88,6 +92,7 @@ void clock_local_time(SYSTEMTIME* out)
 
 void clock_fake_install(uint32_t ms, int64_t unix_seconds)
 {
+    g_fixed_frame_ms.store(0);
     g_fake_ms.store(ms);
     g_fake_unix_ms.store(unix_seconds * 1000);
     g_fake.store(1);
@@ -95,4 +100,28 @@ void clock_fake_install(uint32_t ms, int64_t unix_seconds)
 
 void clock_fake_set(uint32_t ms) { g_fake_ms.store(ms); }
 
-void clock_fake_remove() { g_fake.store(0); }
+void clock_fake_remove()
+{
+    g_fake.store(0);
+    g_fixed_frame_ms.store(0);
+}
+
+void clock_fixed_install(uint32_t frame_ms)
+{
+    clock_fake_install(0, kClockFixedStartUnix);
+    g_fixed_elapsed_ms.store(0);
+    g_fixed_frame_ms.store(frame_ms);
+}
+
+uint32_t clock_fixed_frame_ms() { return fixed() ? g_fixed_frame_ms.load() : 0; }
+
+void clock_fixed_step()
+{
+    const uint32_t ms = clock_fixed_frame_ms();
+    if (!ms) return;
+    g_fake_ms.fetch_add(ms);
+    g_fake_unix_ms.fetch_add(ms);
+    g_fixed_elapsed_ms.fetch_add(ms);
+}
+
+uint64_t clock_fixed_elapsed_ms() { return fixed() ? g_fixed_elapsed_ms.load() : 0; }

@@ -35,3 +35,16 @@ int clock_local_to_unix(const SYSTEMTIME* local, int64_t* seconds);
 void clock_fake_install(uint32_t ms, int64_t unix_seconds);
 void clock_fake_set(uint32_t ms);
 void clock_fake_remove();
+
+// Fixed frame clock for reproducible headless runs: a fake clock that starts at 0 ms on the calendar
+// moment kClockFixedStartUnix and moves only through clock_fixed_step, by `frame_ms` each call. Sleeping
+// really sleeps and leaves it alone, so no thread but the frame loop moves the game's time. Local time is
+// UTC while it is installed, whatever the time zone. clock_fake_remove ends it.
+constexpr int64_t kClockFixedStartUnix = 1704103200;  // 2024-01-01 10:00:00 UTC
+void clock_fixed_install(uint32_t frame_ms);
+// The frame's milliseconds, 0 when the fixed clock is not installed.
+uint32_t clock_fixed_frame_ms();
+// Moves the fixed clock (and the calendar) on by one frame.
+void clock_fixed_step();
+// Milliseconds the fixed clock moved since it was installed.
+uint64_t clock_fixed_elapsed_ms();

@@ -21,7 +21,7 @@ namespace platform {
 namespace {
 
 enum EV_KIND { EV_KEY, EV_BUTTON, EV_MOVE, EV_MOTION, EV_WHEEL, EV_PAD_BUTTON, EV_PAD_STICK, EV_PAD_CONNECT, EV_JOY_BUTTON,
-               EV_JOY_AXIS, EV_FOCUS, EV_LEAVE };
+               EV_JOY_AXIS, EV_FOCUS, EV_LEAVE, EV_QUIT };
 
 struct EVENT {
     uint32_t time;  // due time (clock_ms)
@@ -153,6 +153,9 @@ void apply(const EVENT& e)
         break;
     case EV_FOCUS: s.focus = e.a != 0; break;
     case EV_LEAVE: s.pointer_inside = false; break;
+    case EV_QUIT:  // the close box
+        if (s.window) msg_post(s.window, WM_CLOSE, 0, 0);
+        break;
     default: break;
     }
 }
@@ -393,6 +396,9 @@ bool parse_line(char* line, uint32_t* clock, EVENT* ev, bool* empty)
         else if (strcasecmp(arg(2), "off") == 0) ev->a = 0;
         else return false;
         need = 3;
+    } else if (strcasecmp(kind, "quit") == 0) {
+        ev->kind = EV_QUIT;
+        need = 2;
     } else {
         return false;
     }
@@ -636,7 +642,13 @@ CURSOR* cursor_create(const uint32_t* bgra, int w, int h, int hot_x, int hot_y)
     if (!s) return nullptr;
     SDL_Cursor* c = SDL_CreateColorCursor(s, std::clamp(hot_x, 0, w - 1), std::clamp(hot_y, 0, h - 1));
     SDL_FreeSurface(s);
-    if (!c) return nullptr;
+    if (!c) {
+        // Headless drivers have no pointer to draw: the cursor exists and shows nothing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+            return new CURSOR{nullptr, false};
+        return nullptr;
+    }
     return new CURSOR{c, false};
 }
 

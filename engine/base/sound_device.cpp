@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
+
 using namespace platform;
 
 namespace {
@@ -120,9 +122,14 @@ CDSOUND_BUFFER_STATIC::~CDSOUND_BUFFER_STATIC()
 
 void CDSOUND_BUFFER_STATIC::stop()
 {
-    // Copies still sounding stop too: a looping effect must not go on after its channel stopped.
+    if (duplicate_count == 0) {
+        if (buffers[0]) audio_buffer_stop(buffers[0]);
+        return;
+    }
+    // Overlapping copies: one-shot copies ring out to their end; looping ones stop, since nothing else
+    // would ever end them.
     for (AudioBuffer* b : buffers) {
-        if (b) audio_buffer_stop(b);
+        if (b && (audio_buffer_status(b) & kAudioStatusLooping)) audio_buffer_stop(b);
     }
 }
 
@@ -231,7 +238,12 @@ void CDSOUND_BUFFER_STREAM::audio_notify()
 void CDSOUND_BUFFER_STREAM::audio_wait_handled()
 {
     std::unique_lock<std::mutex> w(wake_mu);
-    idle_cv.wait_for(w, std::chrono::seconds(5), [this] { return quit || (pending == 0 && !busy); });
+    const auto handled = [this] { return quit || (pending == 0 && !busy); };
+    // Under the fixed frame clock every refill lands before the mixer goes on, however long it takes.
+    if (clock_fixed_frame_ms())
+        idle_cv.wait(w, handled);
+    else
+        idle_cv.wait_for(w, std::chrono::seconds(5), handled);
 }
 
 void CDSOUND_BUFFER_STREAM::refill_thread()

@@ -1,5 +1,6 @@
 #include "engine/base/worker_thread.h"
 
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 static void worker_body(void* p)
@@ -16,6 +17,7 @@ static void worker_body(void* p)
         lk.lock();
         w->result = r;  // before the state, so a poll that sees the end reads this job's result
         w->state = WORKER_ENDED;
+        w->ended.notify_all();
     }
 }
 
@@ -52,7 +54,9 @@ int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg)
 
 int thread_poll_job(CWORKER_THREAD* w)
 {
-    std::lock_guard<std::mutex> g(w->lock);
+    std::unique_lock<std::mutex> g(w->lock);
+    if (w->state == WORKER_RUNNING && w->thread && clock_fixed_frame_ms())
+        w->ended.wait(g, [w] { return w->state != WORKER_RUNNING; });
     if (w->state != WORKER_ENDED) return 2;
     w->state = WORKER_TAKEN;
     return w->result;

@@ -2,6 +2,8 @@
 // Worker thread: runs one job function at a time for the main thread, which starts a job and polls it
 // once per frame until it has ended. Between jobs the thread waits (it costs nothing while idle).
 // Destroying a worker asks it to end and joins it: a job in progress always finishes.
+// Under the fixed frame clock a poll waits for a running job to end, so a job is seen ending at the first
+// poll after its start however busy the machine is.
 #include <condition_variable>
 #include <mutex>
 
@@ -21,6 +23,7 @@ constexpr int THREAD_PRIORITY_NORMAL = 0;
 struct CWORKER_THREAD {
     std::mutex lock;               // around the state hand-over
     std::condition_variable wake;  // the thread waits on it between jobs
+    std::condition_variable ended;  // told when a job ends
     PLAT_THREAD* thread = nullptr;
     WorkerJobFn job = nullptr;
     void* arg = nullptr;  // owned by the caller; never freed by the worker
@@ -42,7 +45,7 @@ int thread_create(CWORKER_THREAD* w, int priority);
 // its result not yet taken).
 int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg);
 // The job's result once it has ended (taken by exactly one poll); 2 while it runs, when no job was
-// started and when the result was already taken.
+// started and when the result was already taken. Under the fixed frame clock it waits for a running job.
 int thread_poll_job(CWORKER_THREAD* w);
 // Asks the thread to end and joins it; a running job finishes first and its result is dropped.
 void thread_destruct(CWORKER_THREAD* w);

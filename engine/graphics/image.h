@@ -20,10 +20,10 @@ enum {
     IMG_MODEL_CMYK = 4,
 };
 
-// Every codec accepts widths and heights in 1..IMG_MAX_SIDE and at most IMG_MAX_PIXELS pixels, so that
-// width x height x 4 always fits the buffers the callers allocate.
+// Every codec accepts widths and heights in 1..IMG_MAX_SIDE and at most IMG_MAX_PIXELS pixels (16384 x
+// 16384, far beyond any game picture), so that width x height x 4 stays below 2^31 bytes.
 constexpr int32_t IMG_MAX_SIDE = 32767;
-constexpr int64_t IMG_MAX_PIXELS = int64_t(1) << 26;
+constexpr int64_t IMG_MAX_PIXELS = int64_t(1) << 28;
 
 struct CIMAGE_INFO {
     int32_t format;        // IMG_FORMAT_*

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(InputScript, BadLinesAreRefusedWithTheirNumber)
         {"0 joy 0 axis z 5\n", 1},
         {"0 wheel\n", 1},
         {"0 explode\n", 1},
+        {"0 quit now\n", 1},
     };
     for (const Row& r : rows) EXPECT_EQ(platform::input_script_set_text(r.text), r.line) << r.text;
     platform::input_script_stop();
@@ -79,6 +81,32 @@ TEST(InputScript, FileNamedByTheEnvironment)
     EXPECT_EQ(p.buttons, platform::PAD_A);
     platform::input_close();
     platform::input_script_stop();
+}
+
+// A quit event closes the window as its close box does: a close request reaches the window procedure.
+TEST(InputScript, QuitClosesTheWindowLikeItsCloseBox)
+{
+    static int closes;
+    closes = 0;
+    platform::WINDOW* w = platform::window_create(u"quit", 0, 0, 64, 48, [](platform::WINDOW* win, uint32_t m, uintptr_t a, intptr_t b) -> intptr_t {
+        if (m == platform::WM_CLOSE) ++closes;
+        return platform::def_window_proc(win, m, a, b);
+    });
+    ASSERT_NE(w, nullptr);
+    clock_fake_install(0, 0);
+    ASSERT_EQ(platform::input_script_set_text("10 quit\n"), 0);
+    ASSERT_EQ(platform::input_open(w), 0);
+    platform::input_update();
+    platform::MSG m;
+    while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
+    EXPECT_EQ(closes, 0);
+    clock_fake_set(10);
+    platform::input_update();
+    while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
+    EXPECT_EQ(closes, 1);
+    platform::input_close();
+    platform::input_script_stop();
+    clock_fake_remove();
 }
 
 TEST(InputKeys, TableMatchesTheConfigurationNumbers)

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace {
 
 // Polls like the frame loop does until the job has ended (bounded so a fault cannot hang the run).
@@ -135,4 +137,29 @@ TEST(WorkerThread, TwoWorkersRunAtTheSameTime)
     thread_destruct(&w0);
     thread_destruct(&w1);
     thread_destruct(&w1);  // a second destruct is harmless
+}
+
+// Under the fixed frame clock the first poll after a start waits for the job, whose sleeps leave the clock
+// where it was; a poll with no job running still answers at once.
+TEST(WorkerThread, FixedClockPollWaitsForTheRunningJob)
+{
+    CWORKER_THREAD w;
+    thread_construct(&w);
+    ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+    clock_fixed_install(16);
+    EXPECT_EQ(thread_poll_job(&w), 2);
+    Job j;
+    j.input = 4;
+    j.result = 1;
+    auto slow = [](void* p) -> int {
+        clock_sleep_ms(30);
+        return run_job(p);
+    };
+    ASSERT_EQ(thread_start_job(&w, slow, &j), 0);
+    EXPECT_EQ(thread_poll_job(&w), 1);
+    EXPECT_EQ(j.output, 8);
+    EXPECT_EQ(clock_ms(), 0u);
+    EXPECT_EQ(thread_poll_job(&w), 2);
+    clock_fake_remove();
+    thread_destruct(&w);
 }

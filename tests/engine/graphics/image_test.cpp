@@ -117,3 +117,25 @@ TEST(ImageFrontEnd, CorruptHeadersNeverReachOutsideTheData)
         }
     }
 }
+
+TEST(ImageFrontEnd, PictureSizeCapAdmitsLargeGamePicturesOnly)
+{
+    // 8-bit run-length headers with a 256-entry palette and only an end-of-picture code: opening reads the
+    // header, so the size check decides.
+    const std::string palette(1024, '\0'), rows("\x00\x01", 2);
+    struct Case {
+        int w, h, result;
+    } cases[] = {{8193, 8192, 0},     // above the former cap
+                 {16384, 16384, 0},   // the cap itself
+                 {16385, 16384, 1},   // just over it
+                 {16384, 16385, 1},
+                 {32767, 32767, 1}};
+    for (const Case& c : cases) {
+        CIMAGE img;
+        img_init(&img, 0);
+        const std::string bmp = make_bmp(c.w, c.h, 8, 1, palette, rows);
+        EXPECT_EQ(img_open(&img, nullptr, bmp.data(), 0, bmp.size()), c.result) << c.w << "x" << c.h;
+        EXPECT_EQ(img_pixel_count(&img), c.result == 0 ? int64_t(c.w) * c.h : 0);
+        img_close(&img);
+    }
+}

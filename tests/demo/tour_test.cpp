@@ -1,0 +1,284 @@
+// The demo's tours (demo/tour/*.txt, one scripted input file per screen) played by the built game program
+// headless on the fixed frame clock: each ends its run on its screen, its last frame shows that screen's
+// pictures, differs from every other tour's last frame and is the same in two runs. And the sound the
+// program mixes under the fixed clock: exactly the frames' time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/frame_compare.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int kFrameMs = 16;
+
+// Known pixels of a tour's last frame: where its screen's pictures put a colour (0xRRGGBB, each channel
+// within kTolerance). One or more rows per tour; a tour without rows is checked by the other tests only.
+struct PixelCheck {
+    const char* tour;
+    const char* what;
+    int x, y;
+    uint32_t rgb;
+};
+constexpr int kTolerance = 8;
+const PixelCheck kPixels[] = {
+    {"title", "background, upper band", 200, 60, 0x141e5a},
+    {"title", "background, lowest band", 480, 520, 0x503896},
+    {"title", "start button", 400, 310, 0x286e46},
+    {"title", "load button", 400, 385, 0x284682},
+    {"title", "quit button", 400, 455, 0x782832},
+    {"game_page", "background, top", 480, 4, 0x283c8b},
+    {"game_page", "background, bottom", 480, 535, 0xe4955a},
+    {"game_page", "name plate text", 62, 400, 0xffffff},
+    {"game_page", "message text", 82, 443, 0xffffff},
+};
+
+std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
+
+// Every tour file, by name (the file name without ".txt"), sorted.
+std::vector<std::string> tour_names()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tour_dir(), ec))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A 24-bit bottom-up BMP as written by ZEM_FRAME_DUMP: pixels as 0xRRGGBB, top row first.
+struct Frame {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    bool operator==(const Frame& o) const { return w == o.w && h == o.h && px == o.px; }
+};
+
+Frame read_frame(const std::string& path)
+{
+    Frame f;
+    const std::string b = testsupport::read_file(path);
+    auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+                                       uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24; };
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return f;
+    const int w = int(u32(18)), h = int(u32(22));
+    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (w <= 0 || h <= 0 || b.size() < 54 + row * size_t(h)) return f;
+    f.w = w;
+    f.h = h;
+    f.px.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const char* src = b.data() + 54 + row * size_t(h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            f.px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(uint8_t(src[x * 3 + 2])) << 16 |
+                                                      uint32_t(uint8_t(src[x * 3 + 1])) << 8 | uint8_t(src[x * 3]);
+    }
+    return f;
+}
+
+// The built program with a copy of its data folder, once for the whole test program: the program finds
+// base/ beside itself.
+const std::string& program_dir()
+{
+    static testsupport::TempDir dir;
+    static const bool copied = std::system(("cp '" + testsupport::binary_dir() + "/app/game' '" +
+                                            testsupport::binary_dir() + "/app/base' -r '" + dir.path() + "/'")
+                                               .c_str()) == 0;
+    EXPECT_TRUE(copied);
+    return dir.path();
+}
+
+struct TourRun {
+    int status = -1;
+    std::string err;  // standard error
+    Frame frame;      // the last frame shown
+};
+
+// Plays one tour headless on the fixed clock in a fresh documents folder and keeps its last frame.
+// `env` adds variables ("NAME=value ...").
+TourRun play(const std::string& tour, const std::string& env = "")
+{
+    const std::string& prog = program_dir();
+    testsupport::TempDir work;
+    const std::string bmp = work.file("last.bmp"), err = work.file("stderr.txt");
+    const std::string cmd = "cd '" + work.path() + "' && env XDG_DOCUMENTS_DIR='" + work.path() +
+                            "' XDG_RUNTIME_DIR='" + work.path() +
+                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZEM_MSGBOX=stderr ZEM_FIXED_FRAME_MS=" +
+                            std::to_string(kFrameMs) + " ZEM_INPUT_SCRIPT='" + tour_dir() + "/" + tour +
+                            ".txt' ZEM_FRAME_DUMP='" + bmp + "' ZEM_FRAME_DUMP_AT=last " + env + " timeout 600 '" +
+                            prog + "/game' 2>'" + err + "'";
+    TourRun r;
+    r.status = std::system(cmd.c_str());
+    r.err = testsupport::read_file(err);
+    r.frame = read_frame(bmp);
+    return r;
+}
+
+// Event times of a tour file (ms from its start) with each line's event word.
+std::vector<std::pair<long, std::string>> tour_events(const std::string& tour)
+{
+    std::ifstream in(tour_dir() + "/" + tour + ".txt");
+    std::vector<std::pair<long, std::string>> events;
+    std::string line;
+    long clock = 0;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string time, event;
+        if (!(words >> time >> event)) continue;
+        clock = time[0] == '+' ? clock + std::atol(time.c_str() + 1) : std::atol(time.c_str());
+        events.emplace_back(clock, event);
+    }
+    return events;
+}
+
+class Tour : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
+{
+    const std::string tour = GetParam();
+    // The screen shows for at least 3 s after the last event before the window is closed.
+    const auto events = tour_events(tour);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back().second, "quit");
+    EXPECT_GE(events.back().first - events[events.size() - 2].first, 3000);
+
+    TourRun runs[2];
+    std::thread second([&] { runs[1] = play(tour); });
+    runs[0] = play(tour);
+    second.join();
+    for (const TourRun& r : runs) {
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_GT(r.frame.w, 0) << "no last frame dumped\n" << r.err;
+    }
+    const Frame& f = runs[0].frame;
+    EXPECT_TRUE(f == runs[1].frame);
+    EXPECT_NE(std::count(f.px.begin(), f.px.end(), f.px[0]), (std::ptrdiff_t)f.px.size()) << "a uniform picture";
+    for (const PixelCheck& c : kPixels) {
+        if (tour != c.tour) continue;
+        ASSERT_TRUE(c.x < f.w && c.y < f.h) << c.what;
+        const uint32_t got = f.at(c.x, c.y);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_LE(std::abs(int(got >> shift & 0xFF) - int(c.rgb >> shift & 0xFF)), kTolerance)
+                << c.what << " at " << c.x << "," << c.y << ": " << std::hex << got << " not " << c.rgb;
+    }
+}
+
+// The drawing device ends every tour on the frame the software renderer ends it on, within the tolerance
+// of the two renderers (frame_compare.h).
+TEST_P(Tour, LooksTheSameOnTheDrawingDevice)
+{
+    const std::string tour = GetParam();
+    TourRun soft, device;
+    std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1"); });
+    device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(soft.status, 0) << soft.err;
+    ASSERT_EQ(device.status, 0) << device.err;
+    EXPECT_NE(soft.err.find("renderer: software"), std::string::npos) << soft.err;
+    if (device.err.find("drawing device unavailable") != std::string::npos) GTEST_SKIP() << "no OpenGL here";
+    EXPECT_NE(device.err.find("renderer: device"), std::string::npos) << device.err;
+    ASSERT_GT(soft.frame.w, 0);
+    ASSERT_EQ(device.frame.w, soft.frame.w);
+    ASSERT_EQ(device.frame.h, soft.frame.h);
+    const testsupport::FrameDiff d = testsupport::frame_diff(device.frame.px.data(), soft.frame.px.data(), soft.frame.px.size());
+    EXPECT_TRUE(testsupport::frame_close(d)) << testsupport::frame_diff_text(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, Tour, ::testing::ValuesIn(tour_names()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (!std::isalnum((unsigned char)c)) c = '_';
+    return n;
+});
+
+// Each tour ends on a screen of its own: no two last frames are the same.
+TEST(Tours, LastFramesDifferFromEachOther)
+{
+    const std::vector<std::string> names = tour_names();
+    ASSERT_TRUE(std::find(names.begin(), names.end(), "title") != names.end());
+    std::vector<TourRun> runs(names.size());
+    // Two at a time.
+    for (size_t i = 0; i < names.size(); i += 2) {
+        std::thread other([&] {
+            if (i + 1 < names.size()) runs[i + 1] = play(names[i + 1]);
+        });
+        runs[i] = play(names[i]);
+        other.join();
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(runs[i].status, 0) << names[i] << "\n" << runs[i].err;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(runs[i].frame == runs[j].frame) << names[i] << " ends like " << names[j];
+    }
+}
+
+// Under the fixed clock the mixer mixes exactly the time of the frames played: the captured sound of the
+// title tour is as long as its frames, to the sample.
+TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
+{
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("mix.wav");
+    const TourRun r = play("title", "ZEM_FRAME_STATS=1 ZEM_AUDIO_CAPTURE='" + wav + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    unsigned long long frames = 0;
+    unsigned ms = 0;
+    const size_t at = r.err.find("frames: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "frames: %llu in %u ms", &frames, &ms), 2) << r.err;
+    EXPECT_GT(frames, 300u);  // the tour's 5 s
+    EXPECT_EQ(ms, frames * kFrameMs);
+
+    const std::string w = testsupport::read_file(wav);
+    ASSERT_GE(w.size(), 44u);
+    auto u32 = [&](size_t p) { return uint32_t(uint8_t(w[p])) | uint32_t(uint8_t(w[p + 1])) << 8 |
+                                      uint32_t(uint8_t(w[p + 2])) << 16 | uint32_t(uint8_t(w[p + 3])) << 24; };
+    EXPECT_EQ(w.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(w.compare(36, 4, "data"), 0);
+    EXPECT_EQ(u32(24), 44100u);            // rate
+    EXPECT_EQ(u32(32) & 0xFFFF, 4u);       // 16-bit stereo frames
+    const uint64_t samples = uint64_t(ms) * 44100 / 1000;
+    EXPECT_EQ(u32(40), samples * 4);
+    EXPECT_EQ(w.size(), 44 + samples * 4);
+    EXPECT_EQ(u32(4), 36 + samples * 4);
+}
+
+// A video driver that cannot make an OpenGL context: renderer 1 says so once and the game runs on the
+// software renderer, ending the tour on the same frame.
+TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
+{
+    TourRun soft, fallback;
+    std::thread other([&] { soft = play("title", "ZEM_RENDERER=0"); });
+    fallback = play("title", "ZEM_RENDERER=1 SDL_VIDEODRIVER=dummy ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    const std::string line = "drawing device unavailable, using the software renderer\n";
+    const size_t at = fallback.err.find(line);
+    ASSERT_NE(at, std::string::npos) << fallback.err;
+    EXPECT_EQ(fallback.err.find(line, at + 1), std::string::npos) << "said more than once";
+    EXPECT_NE(fallback.err.find("renderer: software"), std::string::npos) << fallback.err;
+    EXPECT_TRUE(fallback.frame == soft.frame);
+}
+
+// A value that is not a frame time is refused with a message and the run keeps the real clock.
+TEST(Tours, BadFixedFrameTimeIsIgnored)
+{
+    const TourRun r = play("title", "ZEM_FIXED_FRAME_MS=abc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ZEM_FIXED_FRAME_MS: abc: not a number of milliseconds from 1 to 1000; ignored"),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace
