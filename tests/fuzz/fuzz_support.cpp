@@ -50,21 +50,6 @@ std::u16string engine_path(const std::string& native)
     return out;
 }
 
-std::string raw_archive(const std::vector<std::string>& entries)
-{
-    std::string arc(32, '\0');
-    std::string table;
-    for (const std::string& e : entries) {
-        const uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
-        table.append(reinterpret_cast<const char*>(rec), 16);
-        arc += e;
-    }
-    const uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
-    std::memcpy(&arc[8], &index, 4);
-    std::memcpy(&arc[12], &count, 4);
-    return arc + table;
-}
-
 std::string demo_base()
 {
     if (const char* v = std::getenv("ZEM_FUZZ_DEMO_BASE"); v && *v) return v;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archive_data.h"
+
 namespace fuzz {
 
 // Reads values off the front of the input; past its end every read gives zeros.
@@ -58,8 +60,8 @@ inline std::string write_temp(const std::string& name, const std::string& bytes)
 // A Linux path in the engine's wide form.
 std::u16string engine_path(const std::string& native);
 
-// A pack archive whose entries are stored raw (method -1), one after the other behind the header.
-std::string raw_archive(const std::vector<std::string>& entries);
+// Pack archives of raw entries, made in memory.
+using testsupport::raw_archive;
 
 // The built demo data folder (base/ beside the game program of the build these targets belong to), or
 // $ZEM_FUZZ_DEMO_BASE. read_demo gives a file of it whole, empty when it is not there.

@@ -14,7 +14,10 @@
 #include "engine/graphics/particle.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/script/script_asm.h"
+#include "tests/engine/base/sound_fixtures.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/bitmap_font_fixture.h"
+#include "tests/support/sprite_anim_data.h"
 
 namespace {
 
@@ -109,51 +112,12 @@ std::string exif_jpeg(bool big_endian)
     return app1 + body + jpeg.substr(2);
 }
 
-// A bitmap font of `count` glyphs (w x h cells, stored blocks) for the ASCII range, with a metrics table.
-std::string bitmap_font(int w, int h, int count)
-{
-    const uint32_t block = 16 + uint32_t(w * h), data_len = block * uint32_t(count);
-    const uint32_t offs_at = 32 + data_len, met_at = offs_at + uint32_t(count) * 8;
-    std::string f(met_at + size_t(count) * 8, '\0');
-    auto put = [&f](size_t at, uint32_t v, int n) { std::memcpy(&f[at], &v, size_t(n)); };
-    std::memcpy(&f[0], "ZEM\0", 4);
-    put(4, 0x01000000u, 4);
-    put(8, 1, 4);
-    put(12, data_len, 4);
-    put(16, offs_at, 4);
-    put(20, uint32_t(w), 2);
-    put(22, uint32_t(h), 2);
-    put(24, uint32_t(count), 2);
-    put(28, met_at, 4);
-    for (int g = 0; g < count; ++g) {
-        const size_t at = 32 + size_t(g) * block;
-        std::memcpy(&f[at], "ZEM\0", 4);
-        put(at + 8, uint32_t(w * h), 4);
-        for (int i = 0; i < w * h; ++i) f[at + 16 + size_t(i)] = char((i * 37 + g * 11) % 65);
-        put(offs_at + size_t(g) * 8, uint32_t(g) * block, 4);
-        put(offs_at + size_t(g) * 8 + 4, block, 4);
-        put(met_at + size_t(g) * 8, uint32_t(w - g % 3), 2);
-    }
-    return f;
-}
-
-std::string chunk(const char* id, const std::string& body)
-{
-    std::string s(id, 4);
-    append<uint32_t>(s, uint32_t(body.size()));
-    return s + body + (body.size() & 1 ? std::string(1, '\0') : std::string());
-}
-
 std::string wave(uint16_t channels, uint16_t bits, int frames)
 {
-    std::string fmt;
-    const uint16_t align = uint16_t(channels * bits / 8);
-    append<uint16_t>(fmt, 1), append<uint16_t>(fmt, channels), append<uint32_t>(fmt, 11025);
-    append<uint32_t>(fmt, 11025u * align), append<uint16_t>(fmt, align), append<uint16_t>(fmt, bits);
     std::string data;
-    for (int i = 0; i < frames * align; ++i) data += char((i * 13) & 0x7F);
-    const std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("LIST", "INFOjunk") + chunk("data", data);
-    return chunk("RIFF", body);
+    for (int i = 0; i < frames * channels * bits / 8; ++i) data += char((i * 13) & 0x7F);
+    return soundfix::riff(soundfix::chunk("fmt ", soundfix::fmt_body(channels, 11025, bits)) +
+                          soundfix::chunk("LIST", "INFOjunk") + soundfix::chunk("data", data));
 }
 
 // An Ogg Vorbis file with loop marks, encoded by the system's encoder (empty when it is missing).
@@ -194,32 +158,19 @@ std::string message_seed(const std::string& text)
     return s + text;
 }
 
+// Two tracks of two key lists each, over two pictures, with every blend.
 std::string sprite_set()
 {
-    std::string s(SPRITEANIM_TRACKS_OFFSET, '\0');
-    auto put = [&s](size_t at, int32_t v) { std::memcpy(&s[at], &v, 4); };
-    std::memcpy(&s[0], "ZEM\0", 4);
-    put(4, SPRITEANIM_HEADER_SIZE);
-    put(48, 2);
-    put(52, 0), put(56, 1);
-    put(320, 2);
-    const int keys[2][2] = {{3, 1}, {2, 2}};
-    for (int t = 0; t < 2; ++t) {
-        append<int32_t>(s, 2);
-        for (int l = 0; l < 2; ++l) {
-            append<int32_t>(s, keys[t][l]);
-            for (int k = 0; k < keys[t][l]; ++k) {
-                SPRITEANIM_KEY key{};
-                key.image = k % 2;
-                key.scale_x = key.scale_y = 1.0f + 0.5f * float(k);
-                key.rotation = 30.0f * float(k);
-                key.x = 10 * k, key.y = 5 * t, key.alpha = 255 - 40 * k, key.blend = k;
-                s.append(reinterpret_cast<const char*>(&key), sizeof key);
-            }
-        }
+    using testsupport::anim_key;
+    std::vector<SPRITEANIM_KEY> a, b;
+    for (int k = 0; k < 3; ++k) {
+        SPRITEANIM_KEY key = anim_key(k % 2, 10 * k, 5, 255 - 40 * k, k);
+        key.scale_x = key.scale_y = 1.0f + 0.5f * float(k);
+        key.rotation = 30.0f * float(k);
+        a.push_back(key);
     }
-    put(8, int32_t(s.size()));
-    return s;
+    b.push_back(anim_key(1, 3, 4, 128, 4));
+    return testsupport::anim_set({0, 1}, {{a, b}, {b, a}});
 }
 
 std::string particle_prefix(const int32_t (&params)[PARTICLE_PARAMS], const int32_t (&ends)[PARTICLE_TWEENS],
@@ -303,7 +254,10 @@ void generated()
     seed("exif", "little", exif_jpeg(false));
     seed("exif", "big", exif_jpeg(true));
 
-    seed("font", "ascii", bitmap_font(6, 8, 96));
+    const std::vector<uint8_t> font = testsupport::stored_bitmap_font(
+        6, 8, 1, 96, [](int g, int x, int y) { return uint8_t((x * 37 + y * 11 + g) % 65); },
+        [](int g) { return 6 - g % 3; });
+    seed("font", "ascii", std::string(font.begin(), font.end()));
 
     const std::string ogg = ogg_with_marks();
     seed("sound", "wave8", wave(1, 8, 300));

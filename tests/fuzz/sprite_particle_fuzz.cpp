@@ -18,6 +18,7 @@ CG2D* compositor()
         g2d_init(c, 64, 64, 32);
         g2d_create_image(c, 0, 64, 64, 1);
         g2d_create_image(c, 300, 16, 32, 1);
+        g2d_create_image(c, 301, 16, 32, 1);  // the sheet's mask at distance 1
         return c;
     }();
     return g;
@@ -41,7 +42,7 @@ void run_emitter(fuzz::Reader& in)
     for (int f = 0; f < frames; ++f) {
         if (f < 3) particle_set_tween(e, later[f].index, later[f].from, later[f].to, later[f].duration, later[f].curve);
         particle_update(e, f % 4 == 3 ? 2.5f : 1.0f);
-        particle_draw_g2d(e, -1, f - 8, 4 - f, 255 - f * 8, compositor());
+        particle_draw_g2d(e, -1, f - 8, 4 - f, 255 - f * 8, f % 2, compositor());
     }
     particle_get_image(e);
     particle_free(&e);

@@ -60,19 +60,4 @@ std::string read_file(const std::string& path)
     return s.str();
 }
 
-std::string raw_archive(const std::vector<std::string>& entries)
-{
-    std::string arc(32, '\0');
-    std::string table;
-    for (const std::string& e : entries) {
-        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
-        table.append(reinterpret_cast<char*>(rec), 16);
-        arc += e;
-    }
-    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
-    std::memcpy(&arc[8], &index, 4);
-    std::memcpy(&arc[12], &count, 4);
-    return arc + table;
-}
-
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archive_data.h"
+
 namespace testsupport {
 
 // A fresh empty folder for one test, removed when the object goes away.
@@ -35,8 +37,6 @@ std::string binary_dir();
 bool write_file(const std::string& path, const void* data, size_t size);
 bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-// A pack archive of raw entries: 32-byte header, the entries back to back, then the table.
-std::string raw_archive(const std::vector<std::string>& entries);
 
 }  // namespace testsupport
 
