@@ -14,7 +14,8 @@ PKGS=(
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   libgtk-3-dev
   libpixman-1-dev
-  xvfb xauth sox vorbis-tools
+  xvfb xauth sox vorbis-tools espeak-ng ffmpeg
+  lua5.4 liblua5.4-dev zip unzip
   clang libclang-rt-14-dev
 )
 missing=()

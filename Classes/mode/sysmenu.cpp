@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/component/c_fx.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -117,12 +118,26 @@ void place_items()
     g_m.placed = 1;
 }
 
+// The options layout names the graphic object (the message window's frame) that carries items 0 and 1; it
+// counts on the game and options screens while it is shown.
+int window_object_shown()
+{
+    if (g_m.links.handle_object_shown) return g_m.links.handle_object_shown();
+    CMODE_MANAGER* m = screen_links()->modes;
+    const int mode = m ? mode_manager_current(m) : -1;
+    const OPTIONS_CONFIG* o = cfg_get_options();
+    if ((mode != 2 && mode != 4) || !o) return 0;
+    int32_t n = -1;
+    std::memcpy(&n, o->bytes + 92676, 4);
+    return n >= 0 && n < 64 && gobj_in_use(n) && gobj_show_word(n, 0) != 0;
+}
+
 // Items 0 and 1 live on the message window and exist only while the options layout's object is shown.
 void update_window_items()
 {
     set_item(0, 0, 0);
     set_item(1, 0, 0);
-    if (!link(g_m.links.handle_object_shown)) return;
+    if (!window_object_shown()) return;
     const int closed = g_m.state == SYSMENU_CLOSED;
     if (!rect_empty(0)) set_item(0, game_int(kItem0WhileClosed) ? closed : 1, 1);
     if (game_int(kUsesOptions2) && !rect_empty(1)) set_item(1, closed, 1);

@@ -220,6 +220,11 @@ void msgwin_config_load()
     c->text_h = i32(MSGWIN_CFG_TEXT_SLOT + 4);
     c->ruby_w = i32(MSGWIN_CFG_RUBY_SLOT);
     c->ruby_h = i32(MSGWIN_CFG_RUBY_SLOT + 4);
+    // A save and load screen that shows a message summary (its line width is not -1) has the game keep the
+    // page's shown text for it in every save.
+    int32_t summary_width = -1;
+    if (const SAVELOAD_CONFIG* sl = cfg_get_saveload()) std::memcpy(&summary_width, sl->bytes + 13124, 4);
+    c->save_summary = c->summary_shown_text = summary_width != -1;
 }
 
 CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }

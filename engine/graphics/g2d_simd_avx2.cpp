@@ -4,8 +4,9 @@
 
 #include <immintrin.h>
 
-// Everything below is built for AVX2: GCC through its target pragma, clang through an attribute on every
-// function (it ignores the GCC pragma).
+#include "engine/graphics/g2d_simd.h"
+
+// Everything up to the accessor is compiled for AVX2 (GCC's target pragma, clang's attribute region).
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else

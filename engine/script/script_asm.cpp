@@ -113,14 +113,17 @@ struct Operand {
 
 class Assembler {
 public:
+    explicit Assembler(const ScriptIncludeReader* include) : include_(include) {}
     bool run(const std::string& src, std::vector<uint8_t>& image, std::string& error);
 
 private:
     bool fail(const std::string& msg)
     {
-        if (err_.empty()) err_ = "line " + std::to_string(line_) + ": " + msg;
+        if (err_.empty()) err_ = file_ + "line " + std::to_string(line_) + ": " + msg;
         return false;
     }
+    bool run_lines(const std::string& src);
+    bool include_file(const std::string& name);
     bool parse_line(const std::string& text);
     bool parse_operands(const std::string& text, size_t pos, std::vector<Operand>& out);
     bool parse_string(const std::string& text, size_t& pos, std::string& out);
@@ -131,6 +134,10 @@ private:
     std::vector<uint8_t> code_;
     std::vector<std::string> strings_;
     std::map<std::string, int32_t> labels_;
+    std::map<std::string, int64_t> constants_;
+    const ScriptIncludeReader* include_;
+    std::string file_;  // "NAME " while an included file is read
+    int depth_ = 0;
     struct Fixup {
         size_t at;
         std::string label;
@@ -217,6 +224,9 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
                         parse_int(w.substr(2), v) && v >= 0 && v < 16)) {
                 op.type = Operand::REG;
                 op.value = w[0] == 'a' ? v + 16 : v;
+            } else if (constants_.count(w)) {
+                op.type = Operand::INT;
+                op.value = constants_[w];
             } else if (!w.empty() && is_ident_start(w[0])) {
                 for (char c : w)
                     if (!is_ident(c)) return fail("bad operand '" + w + "'");
@@ -289,6 +299,7 @@ bool Assembler::parse_line(const std::string& t)
         if (end < t.size() && t[end] == ':') {
             if (!is_ident_start(word[0]) || word[0] == '.') return fail("bad label '" + word + "'");
             if (labels_.count(word)) return fail("label '" + word + "' defined twice");
+            if (constants_.count(word)) return fail("'" + word + "' is already a constant");
             labels_[word] = int32_t(code_.size());
             pos = end + 1;
             continue;
@@ -314,6 +325,18 @@ bool Assembler::parse_line(const std::string& t)
         if (word == ".slot") {
             if (ops.size() != 1) return fail(".slot takes one operand");
             return emit_slot('V', ops[0]);
+        }
+        if (word == ".equ") {
+            // .equ NAME, value: a named number for the operands after it.
+            if (ops.size() != 2 || ops[0].type != Operand::LABEL || ops[1].type != Operand::INT)
+                return fail(".equ takes a new name and a number");
+            if (labels_.count(ops[0].text)) return fail("'" + ops[0].text + "' is already a label");
+            constants_[ops[0].text] = ops[1].value;
+            return true;
+        }
+        if (word == ".include") {
+            if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".include takes a file name");
+            return include_file(ops[0].text);
         }
         if (word == ".string") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
@@ -343,7 +366,7 @@ bool Assembler::parse_line(const std::string& t)
     }
 }
 
-bool Assembler::run(const std::string& src, std::vector<uint8_t>& image, std::string& error)
+bool Assembler::run_lines(const std::string& src)
 {
     size_t start = 0;
     bool ok = true;
@@ -356,6 +379,32 @@ bool Assembler::run(const std::string& src, std::vector<uint8_t>& image, std::st
         ok = parse_line(text);
         start = nl + 1;
     }
+    return ok;
+}
+
+// Reads an included file's lines where the directive stands; errors inside it name the file.
+bool Assembler::include_file(const std::string& name)
+{
+    std::string text;
+    if (!include_ || !*include_ || !(*include_)(name, text)) return fail("cannot include \"" + name + "\"");
+    if (depth_ >= 8) return fail("includes nested too deeply");
+    const std::string outer_file = file_;
+    const int outer_line = line_;
+    file_ = name + " ";
+    line_ = 0;
+    ++depth_;
+    const bool ok = run_lines(text);
+    --depth_;
+    if (ok) {
+        file_ = outer_file;
+        line_ = outer_line;
+    }
+    return ok;
+}
+
+bool Assembler::run(const std::string& src, std::vector<uint8_t>& image, std::string& error)
+{
+    bool ok = run_lines(src);
     for (const Fixup& f : fixups_) {
         if (!ok) break;
         auto it = labels_.find(f.label);
@@ -412,9 +461,10 @@ std::string quote(const char* s)
 
 }  // namespace
 
-bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error)
+bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
+                     const ScriptIncludeReader& include)
 {
-    Assembler a;
+    Assembler a(&include);
     return a.run(source, image, error);
 }
 

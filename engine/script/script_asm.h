@@ -2,12 +2,18 @@
 // Script assembler and disassembler for test and demo scripts (text syntax in tools/datatool/script-syntax.md).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+// Reads the text of a file named by ".include"; false when there is none.
+using ScriptIncludeReader = std::function<bool(const std::string& name, std::string& text)>;
+
 // Assembles source text into a whole script image (48-byte header, code, string data, string offset table).
-// On failure returns false and sets error to "line N: message".
-bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error);
+// On failure returns false and sets error to "line N: message" ("NAME line N: message" inside an included
+// file). Without a reader ".include" fails.
+bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
+                     const ScriptIncludeReader& include = {});
 
 // Lists an image in the assembler's syntax. Returns false (and an error text) when the header's sizes do
 // not fit the image.

@@ -610,20 +610,30 @@ int vm_format_registers(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char* name, int 
     return 0;
 }
 
+namespace {
+
+const VM_HANDLER k_core[63] = {
+    nullptr,          vm_op_exec,          vm_op_push_addr,  vm_op_push1,       vm_op_push2,       vm_op_push3,
+    vm_op_push4,         vm_op_pop,           nullptr,       vm_op_trace,       vm_op_tracereg,    vm_op_nop1,
+    vm_op_dlgreg,        vm_op_ret,           vm_op_wait,       vm_op_wait_skippable, vm_op_set_interrupt, vm_op_jmp,
+    vm_op_jeq,           vm_op_jne,           vm_op_jlt,        vm_op_jle,         vm_op_jgt,         vm_op_jge,
+    vm_op_switch,        vm_op_call,          vm_op_jeq2,       vm_op_jin,         vm_op_jout,        vm_op_jne2,
+    vm_op_jbit,          vm_op_nop2,          vm_op_switch_call, vm_op_thread_exists, vm_op_fork,     vm_op_start_script,
+    vm_op_kill,          vm_op_thread_flags,  vm_op_call_script, vm_op_ar,         vm_op_mov,         vm_op_add,
+    vm_op_sub,           vm_op_mul,           vm_op_div,        vm_op_mod,         vm_op_add3,        vm_op_add_max,
+    vm_op_sub_min,       vm_op_add_mod,       vm_op_clamp,      vm_op_abs,         vm_op_or,          vm_op_and,
+    vm_op_xor,           vm_op_not,           vm_op_shl,        vm_op_shr,         vm_op_rand,        vm_op_sin,
+    vm_op_cos,           nullptr,          vm_op_permille,
+};
+
+}  // namespace
+
 void vm_install_core_handlers(CSCRIPT_VM* vm)
 {
-    static const VM_HANDLER core[63] = {
-        nullptr,          vm_op_exec,          vm_op_push_addr,  vm_op_push1,       vm_op_push2,       vm_op_push3,
-        vm_op_push4,         vm_op_pop,           nullptr,       vm_op_trace,       vm_op_tracereg,    vm_op_nop1,
-        vm_op_dlgreg,        vm_op_ret,           vm_op_wait,       vm_op_wait_skippable, vm_op_set_interrupt, vm_op_jmp,
-        vm_op_jeq,           vm_op_jne,           vm_op_jlt,        vm_op_jle,         vm_op_jgt,         vm_op_jge,
-        vm_op_switch,        vm_op_call,          vm_op_jeq2,       vm_op_jin,         vm_op_jout,        vm_op_jne2,
-        vm_op_jbit,          vm_op_nop2,          vm_op_switch_call, vm_op_thread_exists, vm_op_fork,     vm_op_start_script,
-        vm_op_kill,          vm_op_thread_flags,  vm_op_call_script, vm_op_ar,         vm_op_mov,         vm_op_add,
-        vm_op_sub,           vm_op_mul,           vm_op_div,        vm_op_mod,         vm_op_add3,        vm_op_add_max,
-        vm_op_sub_min,       vm_op_add_mod,       vm_op_clamp,      vm_op_abs,         vm_op_or,          vm_op_and,
-        vm_op_xor,           vm_op_not,           vm_op_shl,        vm_op_shr,         vm_op_rand,        vm_op_sin,
-        vm_op_cos,           nullptr,          vm_op_permille,
-    };
-    for (int i = 0; i < 63; ++i) vm->handlers[i] = core[i] ? core[i] : vm_op_invalid;
+    for (int i = 0; i < 63; ++i) vm->handlers[i] = k_core[i] ? k_core[i] : vm_op_invalid;
+}
+
+VM_HANDLER vm_core_handler(int opcode)
+{
+    return opcode >= 0 && opcode < 63 ? k_core[opcode] : nullptr;
 }

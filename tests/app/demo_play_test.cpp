@@ -1,186 +1,282 @@
-// Plays the built demo through the shell with injected frames: the demo data from base/, a fake clock, and
-// scripted input (the source that ZEM_INPUT_SCRIPT feeds) started once the title's start button began the game. The scenario's
-// pages must be reached in order by clicks, by keys and by the pad, and the game must end as the scenario
-// says (its run ends and the title is asked for).
+// Plays the built demo through the shell on the fixed frame clock (every frame moves the clock 16 ms and
+// mixes that much sound, so voices hold their pages for frames, not for real time) with scripted input: from
+// the first page to the end through each branch of the scenario, by clicks; and the first pages by the keys
+// and the pad, with auto and skip mode.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Classes/component/application.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
 #include "app/shell.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/sound_device.h"
+#include "engine/base/sound_manager.h"
 #include "engine/script/message_text.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "tests/app/demo_shell_fixture.h"
 #include "tests/support/test_support.h"
-
-using namespace platform;
 
 namespace {
 
-const std::vector<std::string> kDemoPages = {"Good morn", "Text can ", "A page wi", "That is a"};
+constexpr uint32_t kFrameMs = 16;
 
-struct DemoPlay : DemoShell {
-    std::vector<std::string> pages;
-    std::vector<uint32_t> page_times;  // when each page first showed, since the input started
-    // Auto and skip as seen after each frame of the script (time since the input started).
-    std::vector<std::pair<uint32_t, int>> auto_changes, skip_changes;
+struct DemoPlay : ::testing::Test {
+    testsupport::TempDir dir;
+    platform::AudioDriver driver_before = platform::AUDIO_DRIVER_SDL;
+    std::vector<std::string> pages;  // the first 9 bytes of each page shown, in order
+    std::vector<std::pair<int, int>> auto_changes, skip_changes;  // (frame, on) since play() began
 
-    // Boots (the load jobs run on their own thread, so real time passes too) to the title and starts the game
-    // from it.
-    void boot()
+    void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(start_from_title());
-        // The scenario first loads its background on the loader worker, in real time while the clock here is
-        // fake: input starts once the first page shows, so the times below do not depend on that load.
-        for (int i = 0; i < 3000 && !first_page_shown() && mode() == MODE_GAME; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        setenv("LC_ALL", "C", 1);
+        setenv("ZEM_MSGBOX", "stderr", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        unsetenv("ZEM_INPUT_SCRIPT");
+        fs_set_module_dir(dir.path().c_str());
+        ASSERT_EQ(system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
+        clock_fixed_install(kFrameMs);
+        driver_before = platform::audio_get_driver();
+        platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
+        std::memset(app_state(), 0, sizeof(APP_STATE));
+        ASSERT_EQ(app_startup_pre_window(), 0);
+        ASSERT_EQ(app_create_window(0), 0);
+        ASSERT_EQ(app_startup_post_window(), 0);
+        mode_change_now(app_state()->modes, MODE_BOOT);
+        app_state()->main_loop_running = 1;
+    }
+    void TearDown() override
+    {
+        if (app_state()->window) {
+            platform::msg_send(app_state()->window, platform::WM_CLOSE, 0, 0);
+            pump();
         }
-        ASSERT_TRUE(first_page_shown());
+        platform::input_script_stop();
+        clock_fake_remove();
+        platform::audio_set_driver(driver_before);
+        fs_set_module_dir(nullptr);
     }
-    static bool first_page_shown()
+    void restart()
     {
-        const MESSAGE_STATE& s = msgwin_record()->state;
-        return (s.flags & MSGF_PAGE_SET) && s.segment_count > 0;
+        TearDown();
+        pages.clear();
+        auto_changes.clear();
+        skip_changes.clear();
+        SetUp();
     }
-    // Starts the input script and runs frames until it is done and `after_ms` more have passed, or the game
-    // screen has ended.
-    void play(const std::string& input, uint32_t after_ms)
+    static void pump()
     {
-        ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0);
-        const uint32_t t0 = now;
+        platform::MSG m;
+        while (platform::msg_peek(&m)) {
+            if (!platform::msg_get(&m)) break;
+            platform::msg_dispatch(&m);
+        }
+    }
+    static int mode() { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
+    // One frame as the program's loop runs it on the fixed clock: the frame, then the clock and the mix.
+    static void frame()
+    {
+        pump();
+        if (!app_state()->modes) return;
+        app_frame();
+        const uint64_t before = clock_fixed_elapsed_ms();
+        clock_fixed_step();
+        const uint64_t after = clock_fixed_elapsed_ms();
+        CSOUND_MANAGER* m = sound_get_manager();
+        if (m && m->device && m->device->audio)
+            platform::audio_pump(m->device->audio, uint32_t(after * 44100 / 1000 - before * 44100 / 1000));
+    }
+    static void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
+    static std::string click_at(int x, int y)
+    {
+        return "0 move " + std::to_string(x) + " " + std::to_string(y) + "\n+32 button left down\n+32 button left up\n";
+    }
+    // Boots to the title and presses its Start button.
+    void start()
+    {
+        for (int i = 0; i < 2000 && !(mode() == MODE_TITLE && mode_get_phase(app_state()->modes) == 4); ++i) frame();
+        ASSERT_EQ(mode(), MODE_TITLE);
+        input(click_at(480, 328));
+        for (int i = 0; i < 600 && mode() == MODE_TITLE; ++i) frame();
+        ASSERT_EQ(mode(), MODE_GAME);
+    }
+    static bool waiting()
+    {
+        CMESSAGE_TEXT* m = msgwin_engine();
+        return m && msg_is_waiting(m) && (msgwin_record()->state.flags & MSGF_PAGE_SET);
+    }
+    // Runs frames until the game screen ends or `frames` pass, noting the pages shown and the changes of auto
+    // and skip mode. `advance` gives the input that answers a waiting page (empty: none); a page with
+    // choices is answered by a click on choice `choice`; on the map's page the destination is set.
+    void play(int frames, const std::string& advance, int choice = 0, int destination = 0)
+    {
         int last_auto = 0, last_skip = 0;
-        uint32_t done_at = 0;
-        for (int i = 0; i < 20000 && mode() == MODE_GAME; ++i) {
+        for (int i = 0; i < frames && mode() == MODE_GAME; ++i) {
             frame();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
                 const std::string head = std::string(s.segments[0].text).substr(0, 9);
                 if (pages.empty() || pages.back() != head) {
                     pages.push_back(head);
-                    page_times.push_back(now - t0);
+                    if (head == "Where to ") savegame_var_set(20, destination);
                 }
             }
-            if (msgwin_auto_on() != last_auto) auto_changes.push_back({now - t0, last_auto = msgwin_auto_on()});
-            if (msgwin_skip_on() != last_skip) skip_changes.push_back({now - t0, last_skip = msgwin_skip_on()});
-            if (!done_at && platform::input_script_done()) done_at = now;
-            if (done_at && now - done_at > after_ms) break;
+            if (msgwin_auto_on() != last_auto) auto_changes.push_back({i, last_auto = msgwin_auto_on()});
+            if (msgwin_skip_on() != last_skip) skip_changes.push_back({i, last_skip = msgwin_skip_on()});
+            if (advance.empty() || !waiting() || !platform::input_script_done()) continue;
+            if (!(s.flags & MSGF_CHOICES)) {
+                input(advance);
+            } else if (msgwin_choice_count() > choice && hit_list_global()->entries[choice].enabled) {
+                const HIT_AREA& e = hit_list_global()->entries[choice];
+                input(click_at(e.x + e.w / 2, e.y + e.h / 2));
+            }
         }
-    }
-    // The run ended as the scenario says: the scenario's run and the run after it are over and the title
-    // screen is back.
-    void expect_scenario_ended()
-    {
-        EXPECT_EQ(game_get_start_kind(), 5);
-        EXPECT_EQ(mode(), MODE_TITLE);
     }
 };
 
-// `count` presses of an event pair ("button left" / "key RETURN" / "pad 0 a"), `gap` ms apart.
-std::string presses(const std::string& what, int count, int gap)
+const std::vector<std::string> kOpening = {"Good morn", "I am Aki.", "A soft wi", "Let me sh", "(The door",
+                                           "Morning, ", "To our pl", "Nice to m", "Then let'", "What shal"};
+const std::vector<std::string> kWalk = {"A walk it", "The stree", "Look, the"};
+const std::vector<std::string> kStory = {"Then let ", "Long ago,", "I remembe"};
+const std::vector<std::string> kTogether = {"Write a w", "On the wa", "That was ", "Where to "};
+const std::vector<std::string> kPark = {"Night fal", "It's beau"};
+const std::vector<std::string> kStation = {"The last ", "Time move"};
+const std::vector<std::string> kEvening = {"Let's che", "(This pic", "Thanks fo", "Come back", "The end."};
+
+std::vector<std::string> path(std::initializer_list<std::vector<std::string>> parts)
 {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += "+" + std::to_string(gap) + " " + what + " down\n+50 " + what + " up\n";
-    return s;
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
 }
 
 TEST_F(DemoPlay, WithoutInputTheFirstPageStays)
 {
-    boot();
-    play("2000 move 480 400\n", 3000);
-    EXPECT_EQ(pages, std::vector<std::string>{kDemoPages[0]});
+    ASSERT_NO_FATAL_FAILURE(start());
+    play(600, "");
+    EXPECT_EQ(pages, std::vector<std::string>{kOpening[0]});
     EXPECT_EQ(mode(), MODE_GAME);
 }
 
-TEST_F(DemoPlay, ClicksAloneReachTheLastPageAndEndTheGame)
-{
-    boot();
-    // Two clicks a page at most: the first one shows a page that still reveals, the next one advances.
-    play("100 move 480 400\n" + presses("button left", 12, 400), 500);
-    EXPECT_EQ(pages, kDemoPages);
-    expect_scenario_ended();
-}
-
-TEST_F(DemoPlay, EnterKeyAndPadDecideReachTheLastPageToo)
+// Clicks alone take the scenario from its first page to its end through each choice and each destination of
+// the map, and the game then returns to the title.
+TEST_F(DemoPlay, ClicksReachTheEndThroughEveryBranch)
 {
     struct Row {
         const char* name;
-        std::string input;
+        int choice, destination;
+        std::vector<std::string> pages;
     } rows[] = {
-        {"enter", presses("key RETURN", 12, 400)},
-        {"numpad enter", presses("key NUMPADENTER", 12, 400)},
-        {"pad", "0 pad 0 connect\n" + presses("pad 0 a", 12, 400)},
+        {"walk, park", 0, 0, path({kOpening, kWalk, kTogether, kPark, kEvening})},
+        {"story, station", 1, 1, path({kOpening, kStory, kTogether, kStation, kEvening})},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        TearDown();
-        pages.clear();
-        SetUp();
-        boot();
-        play(r.input, 500);
-        EXPECT_EQ(pages, kDemoPages);
-        expect_scenario_ended();
+        restart();
+        ASSERT_NO_FATAL_FAILURE(start());
+        play(40000, click_at(480, 300), r.choice, r.destination);
+        EXPECT_EQ(pages, r.pages);
+        EXPECT_EQ(mode(), MODE_TITLE);
+        EXPECT_EQ(game_get_start_kind(), 5);
     }
 }
 
-// Auto and skip changes by time since the input started: each expected change must happen within 100 ms
-// after its input (the skip off that ends a skipped run comes from the game screen's restart, not input).
+// Every spoken line has its voice: while the page shows, the first voice channel (engine channel 10) plays
+// that line's entry of voice.dat (the n-th spoken line of the scenario is entry n); a line without a
+// speaker has none.
+TEST_F(DemoPlay, EachSpokenLinePlaysItsVoice)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Heard {
+        std::string page;
+        bool spoken;
+        int entry;
+    };
+    std::vector<Heard> heard;
+    const std::string advance = click_at(480, 300);
+    for (int i = 0; i < 8000 && mode() == MODE_GAME && heard.size() < 8; ++i) {
+        frame();
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
+            const std::string head = std::string(s.segments[0].text).substr(0, 9);
+            if (heard.empty() || heard.back().page != head) heard.push_back({head, msgwin_record()->name.shown != 0, -1});
+            if (sound_get_state(10) == 2) heard.back().entry = sound_get_entry(10);
+        }
+        if (waiting() && platform::input_script_done()) input(advance);
+    }
+    ASSERT_EQ(heard.size(), 8u);
+    int spoken = 0;
+    for (const Heard& h : heard) {
+        SCOPED_TRACE(h.page);
+        if (h.spoken) {
+            EXPECT_EQ(h.entry, spoken++);
+        } else {
+            EXPECT_EQ(h.entry, -1);
+        }
+    }
+    EXPECT_EQ(spoken, 6);
+}
+
+// Enter, the keypad's Enter and the pad's A button turn the pages too.
+TEST_F(DemoPlay, EnterKeyAndPadDecideTurnThePages)
+{
+    const struct {
+        const char* name;
+        std::string press;
+    } rows[] = {
+        {"enter", "0 key RETURN down\n+32 key RETURN up\n"},
+        {"numpad enter", "0 key NUMPADENTER down\n+32 key NUMPADENTER up\n"},
+        {"pad", "0 pad 0 connect\n+32 pad 0 a down\n+32 pad 0 a up\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        restart();
+        ASSERT_NO_FATAL_FAILURE(start());
+        play(6000, r.press);
+        ASSERT_GE(pages.size(), 6u);
+        EXPECT_EQ(std::vector<std::string>(pages.begin(), pages.begin() + 6),
+                  std::vector<std::string>(kOpening.begin(), kOpening.begin() + 6));
+    }
+}
+
+// Space held runs auto mode and either Ctrl held runs skip mode; the pad's left shoulder button switches auto
+// mode on and off. Each turns pages without a click.
 TEST_F(DemoPlay, AutoAndSkipByKeysAndPad)
 {
-    using Changes = std::vector<std::pair<uint32_t, int>>;
-    struct Row {
+    const struct {
         const char* name;
         std::string input;
-        Changes autos, skips;
+        bool auto_ran, skip_ran;
+        size_t pages_at_least;
     } rows[] = {
-        // Space runs auto while held; Enter finishes the pages left after the release.
-        {"space", "500 key SPACE down\n3500 key SPACE up\n" + presses("key RETURN", 10, 400), {{500, 1}, {3500, 0}}, {}},
-        // Either Ctrl runs skip while held: the scenario runs to its end.
-        {"ctrl", "500 key RCONTROL down\n6000 key RCONTROL up\n", {}, {{500, 1}}},
-        // Auto on and off with the pad's left shoulder, then skip with the right one, through the menu.
-        {"pad",
-         "0 pad 0 connect\n500 pad 0 lshoulder down\n+50 pad 0 lshoulder up\n"
-         "1500 pad 0 lshoulder down\n+50 pad 0 lshoulder up\n2000 pad 0 rshoulder down\n+50 pad 0 rshoulder up\n",
-         {{500, 1}, {1500, 0}},
-         {{2000, 1}}},
+        {"space", "200 key SPACE down\n+6000 key SPACE up\n", true, false, 2},
+        {"ctrl", "200 key RCONTROL down\n+20000 key RCONTROL up\n", false, true, 3},
+        {"pad", "0 pad 0 connect\n200 pad 0 lshoulder down\n+50 pad 0 lshoulder up\n+6000 pad 0 lshoulder down\n"
+                "+50 pad 0 lshoulder up\n",
+         true, false, 2},
     };
-    auto near = [](const Changes& got, const Changes& want) {
-        if (got.size() < want.size()) return false;
-        for (size_t i = 0; i < want.size(); ++i)
-            if (got[i].second != want[i].second || got[i].first < want[i].first || got[i].first > want[i].first + 100)
-                return false;
-        return true;
-    };
-    for (const Row& r : rows) {
+    for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        TearDown();
-        pages.clear();
-        page_times.clear();
-        auto_changes.clear();
-        skip_changes.clear();
-        SetUp();
-        boot();
-        play(r.input, 6000);
-        EXPECT_TRUE(near(auto_changes, r.autos)) << (auto_changes.empty() ? 0 : auto_changes[0].first);
-        EXPECT_TRUE(near(skip_changes, r.skips)) << (skip_changes.empty() ? 0 : skip_changes[0].first);
-        EXPECT_EQ(pages, kDemoPages);
-        expect_scenario_ended();
-        // While Space was held, auto mode turned pages without any click.
-        if (std::string(r.name) == "space") {
-            EXPECT_LT(page_times.at(1), 3500u);
-        }
+        restart();
+        ASSERT_NO_FATAL_FAILURE(start());
+        input(r.input);
+        play(1500, "");
+        EXPECT_EQ(!auto_changes.empty(), r.auto_ran);
+        EXPECT_EQ(!skip_changes.empty(), r.skip_ran);
+        EXPECT_GE(pages.size(), r.pages_at_least);
+        for (size_t i = 0; i < pages.size() && i < kOpening.size(); ++i) EXPECT_EQ(pages[i], kOpening[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <cctype>
 #include <string>
@@ -26,6 +27,11 @@
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
+#include "Classes/component/game_sound.h"
+#include "engine/base/sound_device.h"
+#include "engine/base/sound_manager.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -57,7 +63,8 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
     return true;
 }
 
-// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit.
+// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit; the player's name
+// (string variable 0, "@Vs00") as the scenario sets it before the name entry.
 std::string plain(const std::string& t)
 {
     std::string out;
@@ -66,27 +73,32 @@ std::string plain(const std::string& t)
             out += t[i];
             continue;
         }
-        if (t[i + 1] == 'C' && i + 3 < t.size()) i += 3;
-        else i += 1;
+        if (t.compare(i, 5, "@Vs00") == 0) {
+            out += "Player";
+            i += 4;
+        } else if (t[i + 1] == 'C' && i + 3 < t.size()) {
+            i += 3;
+        } else {
+            i += 1;
+        }
     }
     return out;
 }
 
 // The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
-// speaker from the last name instruction (game 75), its text without markup.
+// speaker from the last name instruction (game MSG_NAME), its text without markup.
 std::vector<Page> scenario_pages()
 {
-    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.txt");
+    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.zs");
     std::vector<Page> pages;
     std::string line, name, text;
     bool message = false;
     while (std::getline(in, line)) {
-        if (quoted_after(line, "game 75,", &text)) name = text;
+        if (quoted_after(line, "game MSG_NAME,", &text)) name = text;
         if (message && quoted_after(line, ".slot", &text))
             pages.push_back({name, plain(text), text.find("@I") != std::string::npos});
         const size_t k = line.find_first_not_of(" \t");
-        message = k != std::string::npos && line.compare(k, 8, ".byte 63") == 0 &&
-                  (line.size() == k + 8 || !std::isdigit((unsigned char)line[k + 8]));
+        message = k != std::string::npos && line.compare(k, 14, ".byte MSG_SHOW") == 0;
     }
     return pages;
 }
@@ -129,8 +141,18 @@ struct DemoBoot : ::testing::Test {
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
         fs_set_module_dir(dir.path().c_str());
         ASSERT_EQ(std::system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
+        // The fixed frame clock: voices and timers move with the frames, whatever the machine's load.
+        clock_fixed_install(16);
+        driver_before = platform::audio_get_driver();
+        platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
     }
-    void TearDown() override { fs_set_module_dir(nullptr); }
+    void TearDown() override
+    {
+        clock_fake_remove();
+        platform::audio_set_driver(driver_before);
+        fs_set_module_dir(nullptr);
+    }
+    platform::AudioDriver driver_before = platform::AUDIO_DRIVER_SDL;
 
     // Start-up as the program does it, with the screens on the test's clock and a frame delta of 1.
     bool start()
@@ -143,10 +165,17 @@ struct DemoBoot : ::testing::Test {
         return true;
     }
     static int current() { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
+    // One frame as the program's loop runs it on the fixed clock: the frame, then the clock and the mix.
     static void frame()
     {
         g_now += 16;
         app_frame();
+        const uint64_t before = clock_fixed_elapsed_ms();
+        clock_fixed_step();
+        const uint64_t after = clock_fixed_elapsed_ms();
+        CSOUND_MANAGER* m = sound_get_manager();
+        if (m && m->device && m->device->audio)
+            platform::audio_pump(m->device->audio, uint32_t(after * 44100 / 1000 - before * 44100 / 1000));
     }
     // The boot's load job runs on worker 0, the title's on worker 0 too: frames go on (yielding to them)
     // through the boot and the opening until the title takes input.
@@ -163,11 +192,10 @@ struct DemoBoot : ::testing::Test {
     // frames until the game screen runs.
     static bool start_game()
     {
-        for (int i = 0; i < 100000 && !screen_idle_after_resume(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int i = 0; i < 1000 && !screen_idle_after_resume(); ++i) frame();
         if (platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n") != 0) return false;
         for (int i = 0; i < 20000 && current() == MODE_TITLE; ++i) {
             frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         platform::input_script_stop();
         return current() == MODE_GAME;
@@ -182,13 +210,13 @@ struct DemoBoot : ::testing::Test {
     std::string save_dir() const { return dir.path() + "/My Games/ZEM ADV demo/savedata/"; }
 
     // Frames until the shown page's text is the one given (clicking waiting pages on the way when asked).
-    static bool run_to_page(const std::string& text, bool click, int frames = 3000)
+    static bool run_to_page(const std::string& text, bool click, int frames = 20000)
     {
         for (int i = 0; i < frames && current() == MODE_GAME; ++i) {
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if ((s.flags & MSGF_PAGE_SET) && page_text(s) == text && msg_is_waiting(m)) return true;
-            if (click && m && msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) msg_on_click(m, 0, 0);
+            if (click && m && msg_is_waiting(m)) msg_on_click(m, 0, 0);
             frame();
         }
         return false;
@@ -200,11 +228,12 @@ struct DemoBoot : ::testing::Test {
         for (int i = 0; i < 200 && (screen_mode_phase() == 5 || screen_mode_phase() == 6); ++i) frame();
     }
 
-    // Plays the scenario to its end, clicking each page once it waits; the game hands over to the title.
-    static std::vector<Seen> play()
+    // Plays the scenario to its end, clicking each page once it waits and picking the given choice; the game
+    // hands over to the title.
+    static std::vector<Seen> play(int choice = 0)
     {
         std::vector<Seen> seen;
-        for (int i = 0; i < 20000 && current() == MODE_GAME; ++i) {
+        for (int i = 0; i < 60000 && current() == MODE_GAME; ++i) {
             frame();
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
@@ -219,9 +248,13 @@ struct DemoBoot : ::testing::Test {
                 n.read = msg_get_option(m);
                 seen.push_back(n);
             }
-            if (msg_is_waiting(m) && (s.flags & MSGF_STOP_MARK)) {
-                int total = 0;
-                seen.back().whole_when_waiting = revealed(m, s, &total) == total;
+            if (!msg_is_waiting(m)) continue;
+            int total = 0;
+            seen.back().whole_when_waiting = revealed(m, s, &total) == total;
+            if (msgwin_choice_count() > choice) {
+                // As a click on the choice does: the message takes the click on a choice, then the choice.
+                if (msg_on_click(m, 0, 1)) msgwin_choice_select(choice);
+            } else {
                 msg_on_click(m, 0, 0);
             }
         }
@@ -240,13 +273,22 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     EXPECT_EQ(game_get_start_kind(), 5);
     const std::vector<Seen> first = play();
     EXPECT_EQ(current(), MODE_TITLE);
-    EXPECT_EQ(msgwin_read_table()->count, (int32_t)want.size());
+    EXPECT_EQ(msgwin_read_table()->count, (int32_t)first.size());
     stop();
     EXPECT_EQ(app_state()->modes, nullptr);
 
-    std::vector<Page> pages;
-    for (const Seen& s : first) pages.push_back(s.page);
-    ASSERT_EQ(pages, want);
+    // The pages played are pages of the source in their order (the branches not taken are left out), from
+    // the first page to the last.
+    ASSERT_GE(first.size(), 20u);
+    EXPECT_EQ(first.front().page, want.front());
+    EXPECT_EQ(first.back().page, want.back());
+    std::vector<size_t> at;
+    for (const Seen& s : first) {
+        size_t from = at.empty() ? 0 : at.back() + 1;
+        while (from < want.size() && !(want[from] == s.page)) ++from;
+        ASSERT_LT(from, want.size()) << "not a later page of the source: " << s.page;
+        at.push_back(from);
+    }
     for (size_t i = 0; i < first.size(); ++i) {
         const Seen& s = first[i];
         SCOPED_TRACE(s.page.text);
@@ -254,7 +296,7 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
         EXPECT_GT(s.total, 1);
         EXPECT_LT(s.first_revealed, s.total);
         // A page with a stop mark waits for the click with every character shown.
-        EXPECT_EQ(s.whole_when_waiting, want[i].stop ? 1 : -1);
+        EXPECT_EQ(s.whole_when_waiting, want[at[i]].stop ? 1 : -1);
         EXPECT_EQ(s.read, 0);
         // Each page adds its text to the message log.
         if (i > 0) {
@@ -270,31 +312,32 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     ASSERT_TRUE(start_game());
     const std::vector<Seen> second = play();
     stop();
-    ASSERT_EQ(second.size(), want.size());
+    ASSERT_EQ(second.size(), first.size());
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
 }
 
-// The boot runs the opening, which unlocks the title's start, load and quit buttons, and hands over to the
-// title; its start button begins the scenario with the game's background on screen.
+// The boot runs the opening, which unlocks the title's start, load, quit, options and extras buttons, and
+// hands over to the title (Continue stays off without a suspend save); its start button begins the scenario
+// with the game's background on screen.
 TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
     EXPECT_EQ(game_get_start_kind(), 5);
     for (int b = 0; b < TITLE_BUTTONS; ++b)
-        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 3 ? 1 : 0) << "button " << b;
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 ? 1 : 0) << "button " << b;
     EXPECT_TRUE(gx_texture_exists(600));  // the title's background and buttons from the interface archive
     EXPECT_TRUE(gx_texture_exists(605));
     ASSERT_TRUE(start_game());
     EXPECT_FALSE(gx_texture_exists(605));
     ASSERT_TRUE(run_to_page(scenario_pages().at(0).text, false));
-    // The game's background: deep blue at the top, orange at the bottom.
+    // The game's background: deep blue at the top, orange towards the horizon.
     int32_t w = 0, h = 0, pitch = 0;
     const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
     ASSERT_NE(px, nullptr);
     auto channel = [&](int x, int y, int shift) { return int(px[size_t(y) * pitch + x] >> shift & 0xFF); };
     EXPECT_GT(channel(w / 2, 4, 0), channel(w / 2, 4, 16) + 40);
-    EXPECT_GT(channel(w / 2, h - 4, 16), channel(w / 2, h - 4, 0) + 40);
+    EXPECT_GT(channel(4, 400, 16), channel(4, 400, 0) + 40);
     gx_frame_unlock();
     stop();
 }
@@ -391,10 +434,10 @@ TEST_F(DemoBoot, InterfacePicturesLoadIntoTheirSlots)
 // a damaged quick save or an entry without a snapshot leaves the game where it was, once.
 TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 {
-    // The pages that wait for a click.
+    // The first pages, each waiting for a click.
     std::vector<std::string> sp;
     for (const Page& p : scenario_pages())
-        if (p.stop) sp.push_back(p.text);
+        if (p.stop && sp.size() < 3) sp.push_back(p.text);
     ASSERT_GE(sp.size(), 3u);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
@@ -443,15 +486,21 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
     ASSERT_EQ(game_log_jump(first_text), 1);
     run_fades();
     EXPECT_EQ(game_get_start_kind(), 5);
-    EXPECT_TRUE(run_to_page(sp[0], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[0], false, 4000)) << shown();
     EXPECT_TRUE(run_to_page(sp[1], true));
 
     // A good quick save made here, loaded from a later page, brings this page back.
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);
+    // Its date text ends in zero bytes, never in what the stack held.
+    const std::string quick = testsupport::read_file(save_dir() + "game_000.sav");
+    ASSERT_EQ(quick.size(), 2097152u);
+    const char* date = reinterpret_cast<const CSAVEDATA_GAME*>(quick.data())->summary[3];
+    ASSERT_GT(std::strlen(date), 0u);
+    for (size_t i = std::strlen(date); i < 48; ++i) EXPECT_EQ(date[i], 0) << "date byte " << i;
     ASSERT_TRUE(run_to_page(sp[2], true));
     ASSERT_EQ(game_quick_load(), 1);
     run_fades();
-    EXPECT_TRUE(run_to_page(sp[1], false, 200)) << shown();
+    EXPECT_TRUE(run_to_page(sp[1], false, 4000)) << shown();
     EXPECT_TRUE(run_to_page(sp[2], true));
     stop();
 }

@@ -177,6 +177,50 @@ TEST(DatatoolArc, UnreadableArchivesAndEntriesExitOneWithoutOutput)
     EXPECT_TRUE(read_file(dir.file("e2")) == in.contents[2]);
 }
 
+// Manifests put each file at its entry number; unnamed entries are empty, --count pads, later manifests fill
+// further entries. A fault names the manifest and its line, and no archive is written.
+TEST(DatatoolArc, ManifestsPlaceEntriesAndNameTheLineOfAFault)
+{
+    TempDir dir;
+    write_file(dir.file("a.bin"), "first");
+    write_file(dir.file("b.bin"), "second entry");
+    const std::string sub = dir.file("sub");
+    ASSERT_EQ(std::system(("mkdir -p " + quote(sub)).c_str()), 0);
+    write_file(sub + "/c.bin", "from a search folder");
+    write_file(dir.file("one.list"), "# comment\n2 " + dir.file("b.bin") + "  # trailing comment\n0 " + dir.file("a.bin") + "\n");
+    write_file(dir.file("two.list"), "\n5 c.bin\n");
+    const std::string arc = dir.file("m.dat");
+    ToolRun r = datatool(dir, "arc build " + quote(arc) + " --method raw --count 8 --from " + quote(sub) + " " +
+                                  quote(dir.file("one.list")) + " " + quote(dir.file("two.list")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto listed = rows(datatool(dir, "arc list " + quote(arc)).out);
+    ASSERT_EQ(listed.size(), 8u);
+    const char* sizes[] = {"5", "0", "12", "0", "0", "20", "0", "0"};
+    for (size_t k = 0; k < listed.size(); ++k) EXPECT_EQ(listed[k].at(2), sizes[k]) << k;
+    ASSERT_EQ(datatool(dir, "arc extract " + quote(arc) + " 5 " + quote(dir.file("e5"))).code, 0);
+    EXPECT_EQ(read_file(dir.file("e5")), "from a search folder");
+
+    const struct {
+        const char* what;
+        std::string manifest, message;
+    } cases[] = {
+        {"missing file", "0 " + dir.file("a.bin") + "\n1 nowhere.bmp\n", "bad.list:2: cannot read nowhere.bmp"},
+        {"entry twice", "3 " + dir.file("a.bin") + "\n3 " + dir.file("b.bin") + "\n", "bad.list:2: entry 3 is already filled"},
+        {"no source", "4\n", "bad.list:1: expected"},
+        {"not a number", "x a.bin\n", "bad.list:1: expected"},
+        {"extra word", "1 a.bin b.bin\n", "bad.list:1: expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir.file("bad.list"), c.manifest);
+        const std::string out = dir.file("bad.dat");
+        ToolRun x = datatool(dir, "arc build " + quote(out) + " " + quote(dir.file("bad.list")));
+        EXPECT_EQ(x.code, 1);
+        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+        EXPECT_FALSE(exists(out));
+    }
+}
+
 TEST(DatatoolArc, HelpListsTheSubcommand)
 {
     TempDir dir;
@@ -187,4 +231,37 @@ TEST(DatatoolArc, HelpListsTheSubcommand)
     ToolRun bad = datatool(dir, "arc create " + quote(dir.file("x.dat")) + " --method zip " + quote(dir.file("y")));
     EXPECT_EQ(bad.code, 1);
     EXPECT_FALSE(exists(dir.file("x.dat")));
+}
+
+// One process extracts every entry, each file named by its index; a damaged entry is reported and the
+// others are still written.
+TEST(DatatoolArc, ExtractAllWritesEveryEntryByIndex)
+{
+    TempDir dir;
+    Inputs in(dir);
+    for (const char* method : {"raw", "lzss", "deflate"}) {
+        SCOPED_TRACE(method);
+        const std::string arc = dir.file(std::string("all_") + method + ".dat");
+        ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + " --method " + method + in.args(dir)).code, 0);
+        const std::string out = dir.file(std::string("out_") + method);
+        ToolRun x = datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out));
+        ASSERT_EQ(x.code, 0) << x.err;
+        for (size_t k = 0; k < in.names.size(); ++k)
+            EXPECT_TRUE(read_file(out + "/" + std::to_string(k)) == in.contents[k]) << in.names[k];
+        EXPECT_FALSE(exists(out + "/" + std::to_string(in.names.size())));
+    }
+
+    const std::string arc = dir.file("damaged.dat");
+    ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + in.args(dir)).code, 0);
+    std::string damaged = read_file(arc);
+    for (size_t i = 32 + 16 + 4; i < 32 + 16 + 400; i += 3) damaged[i] ^= 0x77;  // entry 1's deflate data
+    write_file(arc, damaged);
+    const std::string out = dir.file("out_damaged");
+    ToolRun x = datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out));
+    EXPECT_EQ(x.code, 1);
+    EXPECT_NE(x.err.find("entry 1 "), std::string::npos) << x.err;
+    EXPECT_FALSE(exists(out + "/1"));
+    for (size_t k : {size_t(0), size_t(2), size_t(3), size_t(4)})
+        EXPECT_TRUE(read_file(out + "/" + std::to_string(k)) == in.contents[k]) << k;
+    EXPECT_EQ(datatool(dir, "arc extract " + quote(dir.file("none.dat")) + " --all " + quote(out)).code, 1);
 }

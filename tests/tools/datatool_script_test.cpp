@@ -100,4 +100,49 @@ TEST(DatatoolScript, BadInputFailsCleanly)
     }
 }
 
+// Named numbers and included files: an included list of names assembles to the same image as the numbers,
+// and an error inside an included file names that file and its line.
+TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("names.inc"), ".equ SHOW, 63\n.equ SET_FLAG, 97\n.equ FIRST, 880\n");
+    testsupport::write_file(dir.file("named.txt"),
+                            ".include \"names.inc\"\n"
+                            "        game SET_FLAG, FIRST, 882, 1\n"
+                            "        .byte SHOW\n"
+                            "        .slot \"Hello@P\"\n"
+                            "        mov r0, FIRST\n"
+                            "        ret\n");
+    testsupport::write_file(dir.file("plain.txt"),
+                            "        game 97, 880, 882, 1\n"
+                            "        .byte 63\n"
+                            "        .slot \"Hello@P\"\n"
+                            "        mov r0, 880\n"
+                            "        ret\n");
+    ToolRun named = datatool("script asm " + dir.file("named.txt") + " " + dir.file("named.scr"));
+    ASSERT_EQ(named.code, 0) << named.out;
+    ASSERT_EQ(datatool("script asm " + dir.file("plain.txt") + " " + dir.file("plain.scr")).code, 0);
+    EXPECT_EQ(testsupport::read_file(dir.file("named.scr")), testsupport::read_file(dir.file("plain.scr")));
+
+    struct Case {
+        const char *inc, *main, *message;
+    } cases[] = {
+        {".equ A, 1\n  frob\n", ".include \"x.inc\"\n", "x.inc line 2: unknown instruction 'frob'"},
+        {".equ A, 1\n", "ret\n.include \"none.inc\"\n", "line 2: cannot include \"none.inc\""},
+        {".include \"x.inc\"\n", ".include \"x.inc\"\n", "nested too deeply"},
+        {"", "a: ret\n.equ a, 3\n", "line 2: 'a' is already a label"},
+        {".equ B, 2\n", ".include \"x.inc\"\nB: ret\n", "line 2: 'B' is already a constant"},
+        {"", "mov r0, UNKNOWN\n ret\n", "unknown label 'UNKNOWN'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main);
+        testsupport::write_file(dir.file("x.inc"), c.inc);
+        testsupport::write_file(dir.file("main.txt"), c.main);
+        ToolRun r = datatool("script asm " + dir.file("main.txt") + " " + dir.file("main.scr"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("main.txt"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

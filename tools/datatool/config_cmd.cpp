@@ -1,25 +1,38 @@
-// datatool config OUT.dat SOURCE.txt: builds a configuration archive of the 22 tables from a text source.
+// datatool config OUT.dat SOURCE...: builds a configuration archive of the 22 tables from text sources.
 //
 // The records are the engine's own structs (Classes/component/config.h), so the tool and the loader agree
-// on every offset. Source lines (UTF-8; texts are stored in the ANSI code page):
+// on every offset. The sources are read one after another as if they were one file; a folder stands for its
+// "*.cfg" files in name order. Source lines (UTF-8; texts are stored in the ANSI code page):
 //   # comment
+//   let NAME = N                        a named number for the lines below (and the later sources)
 //   system.NAME = VALUE [VALUE ...]     a named field of table 0 (ints, or a text)
 //   text ROW COLUMN = TEXT              a message text of table 1
 //   set TABLE OFFSET i32|i16|u8 = V...  values at a byte offset of any table, one after another
 //   set TABLE OFFSET str = TEXT         a zero-terminated text at a byte offset
+//   item TABLE OFFSET = X Y W H [looks SX SY ...] [nav UP DOWN LEFT RIGHT]
+//                                       a screen item (hit area): its rectangle, where it is drawn, the
+//                                       source corners of its looks (each W x H) and its pad neighbours
+// TABLE is a number 0-21 or a table's name (system, text, title, game, saveload, options, cg, music0,
+// music1, scene0, scene1, extras, nameentry, chapter, map, manual, mode16, backup, status). Numbers and
+// offsets may be sums and products of numbers and names without spaces: "items+156*8+64".
 // Every table starts zero-filled; each entry is written raw (32 zero bytes, then the record).
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Classes/component/config.h"
+#include "engine/base/hit_area.h"
 #include "platform/codepage.h"
 #include "tools/datatool/datatool.h"
 
@@ -69,15 +82,52 @@ bool parse_int(const std::string& s, int64_t* out)
     return end && *end == 0;
 }
 
+const char* const k_table_names[CFG_TABLE_COUNT] = {
+    "system", "text",   "range_a", "range_b", "keyed",  "title",     "game",    "saveload", "options", "cg",
+    "music0", "music1", "scene0",  "scene1",  "extras", "nameentry", "chapter", "map",      "manual",  "mode16",
+    "backup", "status"};
+
 struct Builder {
     std::unique_ptr<CONFIG_DATA> data{new CONFIG_DATA()};
+    std::map<std::string, int64_t> names;
     int line = 0;
-    const char* source = "";
+    std::string source;
 
     bool fail(const std::string& why)
     {
-        std::fprintf(stderr, "datatool config: %s:%d: %s\n", source, line, why.c_str());
+        std::fprintf(stderr, "datatool config: %s:%d: %s\n", source.c_str(), line, why.c_str());
         return false;
+    }
+
+    // A number, a name given by "let", or a sum of products of them ("a+b*4-8"), written without spaces.
+    bool eval(const std::string& text, int64_t* out)
+    {
+        int64_t sum = 0, product = 1;
+        int sign = 1;
+        size_t i = 0;
+        if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+            sign = text[0] == '-' ? -1 : 1;
+            i = 1;
+        }
+        for (;;) {
+            const size_t j = text.find_first_of("+-*", i);
+            const std::string word = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
+            int64_t v = 0;
+            auto named = names.find(word);
+            if (named != names.end()) v = named->second;
+            else if (!parse_int(word, &v)) return fail("not a number or a known name: '" + word + "'");
+            product *= v;
+            const char op = j == std::string::npos ? 0 : text[j];
+            if (op != '*') {
+                sum += sign * product;
+                product = 1;
+                sign = op == '-' ? -1 : 1;
+            }
+            if (!op) break;
+            i = j + 1;
+        }
+        *out = sum;
+        return true;
     }
 
     bool put_text(uint8_t* at, size_t room, const std::string& utf8)
@@ -98,12 +148,60 @@ struct Builder {
         size_t pos = 0;
         while (in >> word) {
             int64_t v;
-            if (!parse_int(word, &v)) return fail("not a number: '" + word + "'");
+            if (!eval(word, &v)) return false;
             if (pos + width > room) return fail("values run past the field or table");
             std::memcpy(at + pos, &v, width);  // little-endian host
             pos += width;
         }
         if (pos == 0) return fail("no value");
+        return true;
+    }
+
+    // "TABLE OFFSET" of a set or item line: the record of the table and the place inside it.
+    bool place(std::istringstream& words, uint8_t** at, uint32_t* room)
+    {
+        std::string table_word, offset_word;
+        words >> table_word >> offset_word;
+        int64_t table = -1, offset = -1;
+        for (int t = 0; t < CFG_TABLE_COUNT; ++t)
+            if (table_word == k_table_names[t]) table = t;
+        if (table < 0 && !parse_int(table_word, &table)) return fail("unknown table '" + table_word + "'");
+        if (!eval(offset_word, &offset)) return false;
+        const uint32_t size = cfg_table_size(int(table));
+        if (!size || offset < 0 || offset >= int64_t(size)) return fail("table or offset outside the tables");
+        *at = static_cast<uint8_t*>(cfg_table_ptr(data.get(), int(table))) + offset;
+        *room = size - uint32_t(offset);
+        return true;
+    }
+
+    bool put_item(uint8_t* at, uint32_t room, const std::string& value)
+    {
+        if (room < sizeof(HIT_AREA)) return fail("item runs past the table");
+        HIT_AREA item;
+        std::memcpy(&item, at, sizeof item);
+        std::istringstream in(value);
+        std::string word, part = "rect";
+        std::vector<int64_t> rect, looks, nav;
+        while (in >> word) {
+            if (word == "looks" || word == "nav") {
+                part = word;
+                continue;
+            }
+            int64_t v;
+            if (!eval(word, &v)) return false;
+            (part == "rect" ? rect : part == "looks" ? looks : nav).push_back(v);
+        }
+        if (rect.size() != 4) return fail("an item needs X Y W H");
+        if (looks.size() % 2 || looks.size() > 8) return fail("looks take up to four SX SY pairs");
+        if (!nav.empty() && nav.size() != 4) return fail("nav takes UP DOWN LEFT RIGHT");
+        item.x = item.rect_a.x = int32_t(rect[0]);
+        item.y = item.rect_a.y = int32_t(rect[1]);
+        item.w = item.rect_a.w = int32_t(rect[2]);
+        item.h = item.rect_a.h = int32_t(rect[3]);
+        for (size_t k = 0; k < looks.size() / 2; ++k)
+            item.looks[k] = {int16_t(looks[2 * k]), int16_t(looks[2 * k + 1]), int16_t(rect[2]), int16_t(rect[3])};
+        for (size_t k = 0; k < nav.size(); ++k) item.neighbour[k] = int32_t(nav[k]);
+        std::memcpy(at, &item, sizeof item);
         return true;
     }
 
@@ -117,6 +215,16 @@ struct Builder {
         std::istringstream words(left);
         std::string head;
         words >> head;
+        if (head == "let") {
+            std::string name;
+            words >> name;
+            int64_t v;
+            if (name.empty() || !(std::isalpha((unsigned char)name[0]) || name[0] == '_'))
+                return fail("let needs a name");
+            if (!eval(value, &v)) return false;
+            names[name] = v;
+            return true;
+        }
         if (head.rfind("system.", 0) == 0) {
             std::string name = head.substr(7);
             for (const Field& f : k_fields) {
@@ -127,22 +235,23 @@ struct Builder {
             return fail("unknown field '" + name + "'");
         }
         if (head == "text") {
-            int row = -1, col = -1;
-            words >> row >> col;
+            std::string row_word, col_word;
+            words >> row_word >> col_word;
+            int64_t row = -1, col = -1;
+            if (!eval(row_word, &row) || !eval(col_word, &col)) return false;
             if (row < 0 || row >= CFG_TEXT_ROWS || col < 0 || col >= CFG_TEXT_COLUMNS)
                 return fail("text row or column outside the table");
             return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, value);
         }
-        if (head == "set") {
-            int table = -1;
-            long offset = -1;
+        if (head == "set" || head == "item") {
+            uint8_t* at = nullptr;
+            uint32_t room = 0;
+            if (!place(words, &at, &room)) return false;
+            if (head == "item") return put_item(at, room, value);
             std::string type;
-            words >> table >> offset >> type;
-            uint32_t size = cfg_table_size(table);
-            if (!size || offset < 0 || (uint32_t)offset >= size) return fail("table or offset outside the tables");
-            uint8_t* at = static_cast<uint8_t*>(cfg_table_ptr(data.get(), table)) + offset;
-            if (type == "str") return put_text(at, size - offset, value);
-            return put_values(at, size - offset, type, value);
+            words >> type;
+            if (type == "str") return put_text(at, room, value);
+            return put_values(at, room, type, value);
         }
         return fail("unknown line '" + head + "'");
     }
@@ -175,21 +284,37 @@ bool write_archive(const char* path, CONFIG_DATA* data)
 
 int run(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE.txt\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE...\n");
         return 1;
     }
-    std::ifstream in(argv[2]);
-    if (!in) {
-        std::fprintf(stderr, "datatool config: cannot read %s\n", argv[2]);
-        return 1;
+    std::vector<std::string> sources;
+    for (int i = 2; i < argc; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(argv[i], ec)) {
+            sources.push_back(argv[i]);
+            continue;
+        }
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
+            if (e.path().extension() == ".cfg") files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        sources.insert(sources.end(), files.begin(), files.end());
     }
     Builder b;
-    b.source = argv[2];
-    std::string line;
-    while (std::getline(in, line)) {
-        ++b.line;
-        if (!b.line_in(line)) return 1;
+    for (const std::string& path : sources) {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "datatool config: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        b.source = path;
+        b.line = 0;
+        std::string line;
+        while (std::getline(in, line)) {
+            ++b.line;
+            if (!b.line_in(line)) return 1;
+        }
     }
     if (!write_archive(argv[1], b.data.get())) {
         std::fprintf(stderr, "datatool config: cannot write %s\n", argv[1]);
@@ -200,4 +325,4 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("config", "  config OUT.dat SOURCE.txt   configuration archive of the 22 tables from a text source", run);
+DATATOOL_COMMAND("config", "  config OUT.dat SOURCE...     configuration archive of the 22 tables from text sources (a folder: its *.cfg)", run);

@@ -37,7 +37,12 @@ int cmd_asm(int argc, char** argv)
     }
     std::vector<uint8_t> image;
     std::string error;
-    if (!script_assemble(src, image, error)) {
+    // Included files are looked up beside the source.
+    const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path();
+    const ScriptIncludeReader include = [&](const std::string& name, std::string& text) {
+        return !std::filesystem::path(name).is_absolute() && read_all((folder / name).string(), text);
+    };
+    if (!script_assemble(src, image, error, include)) {
         std::fprintf(stderr, "datatool script asm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }

@@ -246,10 +246,10 @@ TEST_F(ConfigFixture, DemoSourceBuiltByTheDataToolLoads)
 {
     std::string tool = testsupport::binary_dir() + "/tools/datatool";
     std::string out = dir.path() + "/base/config.dat";
-    std::string cmd = "'" + tool + "' config '" + out + "' '" + testsupport::source_dir() + "/demo/config/config.txt'";
+    std::string cmd = "'" + tool + "' config '" + out + "' '" + testsupport::source_dir() + "/demo/config'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     ASSERT_EQ(cfg_load(0, 0), 0);
-    EXPECT_EQ(cfg_get_system()->system_sounds[5], -1);
+    EXPECT_EQ(cfg_get_system()->system_sounds[5], 5);
     EXPECT_EQ(cfg_get_system()->renderer_kind, 0);
     EXPECT_GE(cfg_get_system()->workbuf_a_mb, 2);
     EXPECT_EQ(cfg_saveload_enabled(), 1);

@@ -1,0 +1,348 @@
+; The demo scenario (script entry 5, started from the title's Start button). Syntax:
+; tools/datatool/script-syntax.md; instruction names: game.inc; the graphic objects it uses:
+;   0, 1 backgrounds (1 fades or slides in over 0, then takes its place), 2 Aki, 3 her mouth strip,
+;   4 Ren, 5 his mouth strip, 6 petals and 7 snow (particle pictures), 8 the gallery picture,
+;   10 the message window frame, 11 the name plate.
+; Game value 0 counts the walks, game flag 0 is set when the player chose the walk; game value 20 is the
+; map's destination (0 the park, 1 the station). Music: channel 5; sound effects: channel 6.
+.include "game.inc"
+.include "entries.inc"
+
+; ---------------------------------------------------------------- the window and the system menu
+        game MSG_STYLE_FONT, 0, 6, 0, 400       ; text style 0: bitmap font entry 0 (24 pixels)
+        game MSG_STYLE_FONT, 2, 6, 1, 700       ; text style 2 (name plate): bitmap font entry 1 (20 pixels)
+        game MSG_STYLE_COLOR, 0, 2, 255, 220, 120 ; colour 2 of style 0: gold
+        game MSG_NAME_LAYOUT, 11, 0, 9, 1, ENTRY_PLATE_SHOW, ENTRY_PLATE_HIDE ; the name centred on the plate (object 11)
+        game MSG_OFFSET, 76, 392                ; where the text starts
+        game MSG_WAIT_ICON, 0, 2, 8, 4          ; the wait icon right after the text (page and choice waits)
+        game MSG_WAIT_ICON, 1, 2, 8, 4
+        game MSG_MACRO, 0, "Player"             ; the player's name until the name entry sets it
+        game VAR_SET, 20, 20, 0                 ; the map's destination until the map sets it
+        ; The system menu: buttons 0-6 are save, load, options, auto, skip, log and title; add quick save,
+        ; quick load, hide, voice replay and quit (button, action, two parameters, shown and enabled).
+        game SYS_MENU_BUTTON, 7, 10, 0, 0, 1
+        game SYS_MENU_BUTTON, 8, 11, 0, 0, 1
+        game SYS_MENU_BUTTON, 9, 8, 0, 0, 1
+        game SYS_MENU_BUTTON, 10, 19, 0, 0, 1
+        game SYS_MENU_BUTTON, 11, 24, 0, 0, 1
+        game SYS_MENU, 1
+
+; ---------------------------------------------------------------- scene 1: the morning sky
+        game G2D_LOAD, 0, "", 0, 0, 0, 0, 0     ; background: graphic.dat 0
+        game G2D_PRIORITY, 0, 0
+        game G2D_COMMIT, 0, 0, 0, 0
+        call show_window
+        game SND_PLAY, 5, "music.dat", 1, 100, 0, -1, -1, -1 ; music 1, looping at its marks; shows its banner
+        ; Aki slides in from the left and fades in.
+        game G2D_LOAD, 2, "", 20, 0, 0, 0, 0
+        game G2D_PRIORITY, 2, 20
+        game G2D_MOVE, 2, 60, 80, 0, 0, 0
+        game G2D_COMMIT, 2, 0, 0, 0
+        game G2D_LOAD, 3, "", 21, 0, 0, 0, 0    ; her mouth strip, on her face
+        game G2D_PRIORITY, 3, 21
+        game G2D_MOVE, 3, 190, 240, 0, 0, 0
+        game G2D_COMMIT, 3, 0, 0, 0
+        game G2D_ANIM, 3, -1, 3, -1, 1, 0, 1
+        game G2D_MOVE, 2, 160, 80, 30, 1, 0
+        game G2D_MOVE, 3, 290, 240, 30, 1, 0
+        game G2D_ALPHA, 2, 0, 255, 30, 0
+        game G2D_ALPHA, 3, 0, 255, 30, 0
+        wait 30
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 0, -1
+        .byte MSG_SHOW
+        .slot "Good morning! Welcome to the demo of our engine.@I@P"
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 1, -1
+        .byte MSG_SHOW
+        .slot "I am Aki. Every line I say has a voice,@I@Land my mouth moves while I talk.@I@P"
+        ; Petals drift across the sky (particle emitter 0 with the picture of object 6), with the wind.
+        game G2D_LOAD, 6, "", 60, 0, 0, 0, 0
+        game G2D_COMMIT, 6, 0, 0, 0
+        game PARTICLE_START, 0, 2, 30, 6, 40, 2, 10
+        game SND_PLAY, 6, "sound.dat", 12, 100, 1, 0, 0, 0
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "A soft wind carries petals across the sky.@I@P"
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 2, -1
+        .byte MSG_SHOW
+        .slot "Let me show you my room.@I@P"
+
+; ---------------------------------------------------------------- scene 2: the room (cross-fade)
+        game PARTICLE_START, 0, 0, 0, 6, 0, 0, 0
+        game G2D_LOAD, 1, "", 1, 0, 0, 0, 0
+        game G2D_PRIORITY, 1, 1
+        game G2D_COMMIT, 1, 0, 0, 0
+        game G2D_ALPHA, 1, 0, 255, 45, 0
+        wait 45
+        call background_settles
+        game MSG_NAME, ""
+        game SND_PLAY, 6, "sound.dat", 10, 100, 1, 0, 0, 0 ; the door
+        .byte MSG_SHOW
+        .slot "(The door opens.)@I@P"
+        ; Ren steps in from the right; Aki makes room.
+        game G2D_LOAD, 4, "", 22, 0, 0, 0, 0
+        game G2D_PRIORITY, 4, 22
+        game G2D_MOVE, 4, 960, 80, 0, 0, 0
+        game G2D_COMMIT, 4, 0, 0, 0
+        game G2D_LOAD, 5, "", 23, 0, 0, 0, 0
+        game G2D_PRIORITY, 5, 23
+        game G2D_MOVE, 5, 1090, 240, 0, 0, 0
+        game G2D_COMMIT, 5, 0, 0, 0
+        game G2D_ANIM, 5, -1, 3, -1, 1, 0, 1
+        game G2D_MOVE, 4, 560, 80, 30, 1, 0
+        game G2D_MOVE, 5, 690, 240, 30, 1, 0
+        game G2D_MOVE, 2, 80, 80, 30, 1, 0
+        game G2D_MOVE, 3, 210, 240, 30, 1, 0
+        wait 30
+        call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 3, -1
+        .byte MSG_SHOW
+        .slot "Morning, Aki. Who are you talking to?@I@P"
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 4, -1
+        .byte MSG_SHOW
+        .slot "To our player! Before we go on, tell us your name.@I@P"
+        call_script "", ENTRY_NAME_ENTRY              ; --- name entry: leaves the name in string variable 0
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 5, -1
+        .byte MSG_SHOW
+        .slot "Nice to meet you, @Vs00!@I@P"
+        call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 6, -1
+        .byte MSG_SHOW
+        .slot "Then let's pick a chapter, or just go on.@I@P"
+        call_script "", ENTRY_CHAPTER           ; --- chapter select
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 7, -1
+        .byte MSG_SHOW
+        .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@I@P"
+        jeq r15, 1, story
+
+; ---------------------------------------------------------------- branch 1: a walk (slide, planes)
+        game VAR_FLAG_SET, 0, 0, 1
+        game VAR_GET, 0
+        pop r1
+        add r1, 1
+        game VAR_SET, 0, 0, r1
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 8, -1
+        .byte MSG_SHOW
+        .slot "A walk it is! Let's go out.@I@P"
+        ; The street slides in from the right over the room.
+        game G2D_LOAD, 1, "", 2, 0, 0, 0, 0
+        game G2D_PRIORITY, 1, 1
+        game G2D_MOVE, 1, 960, 0, 0, 0, 0
+        game G2D_COMMIT, 1, 0, 0, 0
+        game G2D_MOVE, 1, 0, 0, 40, 1, 0
+        wait 40
+        call background_settles
+        game SND_PLAY, 6, "sound.dat", 13, 100, 1, 0, 0, 0 ; footsteps
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "The street is busy this morning.@I@P"
+        ; The screen plane zooms in on the street, turns a little and comes back.
+        game PLANE_CENTER, 0, 480, 270, 0, 0, 0
+        game PLANE_ZOOM, 0, 130, 130, 40, 1, 0
+        game PLANE_ROTATE, 0, 6, 40, 1, 0
+        call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 9, -1
+        .byte MSG_SHOW
+        .slot "Look, the whole street seems to lean.@I@P"
+        game PLANE_ZOOM, 0, 100, 100, 30, 1, 0
+        game PLANE_ROTATE, 0, 0, 30, 1, 0
+        wait 30
+        jmp together
+
+; ---------------------------------------------------------------- branch 2: a story (screen tint)
+story:  call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 10, -1
+        .byte MSG_SHOW
+        .slot "Then let me tell you an old story.@I@P"
+        ; A warm sepia tint over the whole screen while the story is told.
+        game SCREEN_TONE_KIND, 54
+        game SCREEN_TONE, 0, 0, 120, 30, 0
+        game SCREEN_TONE, 1, 0, 80, 30, 0
+        game SCREEN_TONE, 2, 0, 20, 30, 0
+        game SCREEN_TONE, 3, 0, 100, 30, 0
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "Long ago, this town had a tiny station@Lwhere only one train stopped each day.@I@P"
+        game SCREEN_TONE, -1, -1, 0, 30, 0
+        wait 30
+        game SCREEN_TONE_KIND, 0
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 11, -1
+        .byte MSG_SHOW
+        .slot "I remember it! Let's go and see it.@I@P"
+
+; ---------------------------------------------------------------- both branches: text field, movie, map
+together:
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 12, -1
+        .byte MSG_SHOW
+        .slot "Write a wish, and we will carry it with us.@I@P"
+        call_script "", ENTRY_TEXT_FIELD        ; --- text entry field
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "On the way, a short film plays on a big screen.@I@P"
+        game SYS_MOVIE, "movie\\demo.mpg", -1, 1 ; the movie (a click ends it early)
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 13, -1
+        .byte MSG_SHOW
+        .slot "That was the engine's movie player.@I@P"
+        call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 14, -1
+        .byte MSG_SHOW
+        .slot "Where to next? Let's look at the map.@I@P"
+        call_script "", ENTRY_MAP               ; --- map: game value 20 is the destination
+        game VAR_GET, 20
+        pop r2
+        game SND_FADE, 5, 0, 30                 ; the morning music fades out
+        jeq r2, 1, station
+
+; ---------------------------------------------------------------- the park at night (fade through black)
+        game SCREEN_FADE_COLOR, 0, 0, 0
+        game SCREEN_FADE, 0, 100, 30, 0
+        wait 30
+        game G2D_LOAD, 0, "", 3, 0, 0, 0, 0
+        game G2D_COMMIT, 0, 0, 0, 0
+        game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1 ; the night music and its banner
+        game SCREEN_FADE, 100, 0, 30, 0
+        ; Snow falls and sparkles circle the lamp (the effect set, drawn among the objects).
+        game G2D_LOAD, 7, "", 61, 0, 0, 0, 0
+        game G2D_COMMIT, 7, 0, 0, 0
+        game PARTICLE_START, 1, 3, 30, 7, 60, 1, 10
+        game EFFECT_LOAD, 0, "", 0, 0, 0
+        game EFFECT_POS, 0, -1, 1, 30, 0, 0
+        wait 30
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "Night falls over the park. Little lights dance in the air.@I@P"
+        call aki_talks
+        game SYS_TIME_SCALE, 100, 40, 60, 1     ; everything slows down...
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 15, -1
+        .byte MSG_SHOW
+        .slot "It's beautiful. Let's slow down a little.@I@P"
+        game SYS_TIME_SCALE, 40, 100, 60, 1     ; ...and comes back to speed
+        game PARTICLE_START, 1, 0, 0, 7, 0, 0, 0
+        game EFFECT_CLEAR, 0, 0
+        jmp evening
+
+; ---------------------------------------------------------------- the station (fade through white)
+station:
+        game SCREEN_FADE_COLOR, 255, 255, 255
+        game SCREEN_FADE, 0, 100, 30, 0
+        wait 30
+        game G2D_LOAD, 0, "", 4, 0, 0, 0, 0
+        game G2D_COMMIT, 0, 0, 0, 0
+        game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1
+        game SCREEN_FADE, 100, 0, 30, 0
+        wait 30
+        game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "The last train of the day pulls in.@I@P"
+        call ren_talks
+        game SYS_TIME_SCALE, 100, 40, 60, 1
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 16, -1
+        .byte MSG_SHOW
+        .slot "Time moves slowly here.@I@P"
+        game SYS_TIME_SCALE, 40, 100, 60, 1
+
+; ---------------------------------------------------------------- the evening: status, gallery picture, scene
+evening:
+        call aki_talks
+        game MSG_NAME, "Aki"
+        game SND_VOICE_PLAY, 0, 17, -1
+        .byte MSG_SHOW
+        .slot "Let's check how we are doing.@I@P"
+        call_script "", ENTRY_STATUS            ; --- status screen
+        ; The gallery picture (graphic.dat 100) zooms in over the scene; loading it opens it in the gallery.
+        game G2D_LOAD, 8, "", 100, 0, 0, 0, 0
+        game G2D_PRIORITY, 8, 40
+        game G2D_COMMIT, 8, 0, 0, 0
+        game G2D_ZOOM, 8, -1, 60, 100, 40, 1
+        game G2D_ALPHA, 8, 0, 255, 40, 0
+        wait 40
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "(This picture is now in the gallery, and the music in the music room.)@I@P"
+        game VAR_SCENE_UNLOCK, 0, 0             ; scene 0 can be replayed from the scene list
+        game VAR_SYSFLAG_SET, 1536, 1536, 1
+        game G2D_ALPHA, 8, 255, 0, 30, 0
+        wait 30
+        game G2D_FREE, 8, -1
+        game VAR_FLAG_GET, 0
+        pop r3
+        game MSG_NAME, "Aki"
+        jeq r3, 0, thanks_story
+        game SND_VOICE_PLAY, 0, 18, -1
+        .byte MSG_SHOW
+        .slot "Thanks for walking with us, @Vs00.@I@P"
+        jmp goodbye
+thanks_story:
+        game SND_VOICE_PLAY, 0, 19, -1
+        .byte MSG_SHOW
+        .slot "Thanks for listening to our story, @Vs00.@I@P"
+goodbye:
+        call ren_talks
+        game MSG_NAME, "Ren"
+        game SND_VOICE_PLAY, 1, 20, -1
+        .byte MSG_SHOW
+        .slot "Come back any time. Goodbye!@I@P"
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "The end.@I@P"
+        game SND_FADE, 5, 0, 60
+        game SCREEN_FADE_COLOR, 0, 0, 0
+        game SCREEN_FADE, 0, 100, 60, 0
+        wait 60
+        ret
+
+; ---------------------------------------------------------------- routines
+; The message window frame (object 10) and the name plate (object 11) fade in above everything; they
+; are not on the screen plane and hide with the window.
+show_window:
+        game G2D_LOAD, 10, "", 40, 0, 0, 0, 0
+        game G2D_PRIORITY, 10, 50
+        game G2D_FLAGS, 10, 2
+        game G2D_MOVE, 10, 20, 356, 0, 0, 0
+        game G2D_COMMIT, 10, 0, 0, 0
+        game G2D_LOAD, 11, "", 41, 0, 0, 0, 0
+        game G2D_PRIORITY, 11, 51
+        game G2D_FLAGS, 11, 2
+        game G2D_MOVE, 11, 36, 332, 0, 0, 0
+        game G2D_COMMIT, 11, 0, 0, 0
+        game G2D_ALPHA, 10, 0, 255, 20, 0
+        game G2D_ALPHA, 11, 0, 255, 20, 0
+        wait 20
+        ret
+; Object 1 (the new background) takes the place of object 0.
+background_settles:
+        game G2D_FREE, 0, -1
+        game G2D_RENUMBER, 1, 0
+        game G2D_PRIORITY, 0, 0
+        ret
+; Whose mouth moves with the text: the speaker's strip runs (120 ms a frame), the other's rests closed.
+aki_talks:
+        game G2D_ANIM, 3, -1, 3, -1, 1, 120, 1
+        game G2D_ANIM, 5, -1, 3, -1, 1, 0, 1
+        ret
+ren_talks:
+        game G2D_ANIM, 3, -1, 3, -1, 1, 0, 1
+        game G2D_ANIM, 5, -1, 3, -1, 1, 120, 1
+        ret

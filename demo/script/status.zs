@@ -1,0 +1,3 @@
+; Called by the scenario where it shows the status screen.
+; Not filled yet: returns at once.
+        ret

@@ -1,0 +1,125 @@
+// datatool config: several sources (a folder's *.cfg in name order) make one archive; names given by "let",
+// table names, sums and products, and item lines; a fault names the source file and its line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "Classes/component/config.h"
+#include "engine/base/hit_area.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+struct ToolRun {
+    int code;
+    std::string err;
+};
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+ToolRun datatool(const TempDir& dir, const std::string& args)
+{
+    const std::string err = dir.file("stderr.txt");
+    const std::string cmd = quote(testsupport::binary_dir() + "/tools/datatool") + " " + args + " >/dev/null 2>" + quote(err);
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err)};
+}
+
+// The record of one table of a built configuration archive (its entry without the 32-byte prefix).
+std::string table(const TempDir& dir, const std::string& arc, int t)
+{
+    const std::string out = dir.file("table.bin");
+    if (datatool(dir, "arc extract " + quote(arc) + " " + std::to_string(t) + " " + quote(out)).code) return "";
+    const std::string entry = read_file(out);
+    return entry.size() > CFG_ENTRY_PREFIX ? entry.substr(CFG_ENTRY_PREFIX) : "";
+}
+
+int32_t i32(const std::string& rec, size_t at)
+{
+    int32_t v = 0;
+    if (at + 4 <= rec.size()) std::memcpy(&v, rec.data() + at, 4);
+    return v;
+}
+
+TEST(DatatoolConfig, SourcesOfAFolderAreReadInNameOrderAsOneFile)
+{
+    TempDir dir;
+    const std::string src = dir.file("cfg");
+    ASSERT_EQ(std::system(("mkdir -p " + quote(src)).c_str()), 0);
+    // 10-title.cfg uses the names that 00-names.cfg gives; 20-late.cfg writes over one of its values.
+    write_file(src + "/00-names.cfg", "let items = 984\nlet item = 156\n");
+    write_file(src + "/10-title.cfg",
+               "set title 4 i32 = 1\n"
+               "set 5 items+item*8-984 i32 = 7 -1 0x10\n"
+               "item title items+item*9 = 360 300 240 48 looks 0 48 240 48 nav 8 10 -1 -1\n"
+               "text 135 0 = Empty slot\n"
+               "system.design_w = 960\n");
+    write_file(src + "/20-late.cfg", "set title 4 i32 = 2\n");
+    write_file(src + "/notes.txt", "this is not read\n");
+    const std::string arc = dir.file("config.dat");
+    ToolRun r = datatool(dir, "config " + quote(arc) + " " + quote(src));
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    const std::string title = table(dir, arc, 5);
+    ASSERT_EQ(title.size(), sizeof(TITLE_CONFIG));
+    EXPECT_EQ(i32(title, 4), 2);
+    EXPECT_EQ(i32(title, 156 * 8), 7);
+    EXPECT_EQ(i32(title, 156 * 8 + 4), -1);
+    EXPECT_EQ(i32(title, 156 * 8 + 8), 16);
+    HIT_AREA item;
+    std::memcpy(&item, title.data() + 984 + 156 * 9, sizeof item);
+    EXPECT_EQ(item.x, 360);
+    EXPECT_EQ(item.h, 48);
+    EXPECT_EQ(item.rect_a.x, 360);
+    EXPECT_EQ(item.rect_a.w, 240);
+    EXPECT_EQ(item.looks[0].y, 48);
+    EXPECT_EQ(item.looks[1].x, 240);
+    EXPECT_EQ(item.looks[1].w, 240);
+    EXPECT_EQ(item.looks[1].h, 48);
+    EXPECT_EQ(item.looks[2].w, 0);
+    EXPECT_EQ(item.neighbour[0], 8);
+    EXPECT_EQ(item.neighbour[3], -1);
+    const std::string text = table(dir, arc, 1);
+    EXPECT_EQ(text.substr((135 * CFG_TEXT_COLUMNS) * CFG_TEXT_BYTES, 11), std::string("Empty slot\0", 11));
+    EXPECT_EQ(i32(table(dir, arc, 0), offsetof(SYSTEM_CONFIG, design_w)), 960);
+}
+
+TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
+{
+    TempDir dir;
+    write_file(dir.file("good.cfg"), "let a = 4\nset title a i32 = 1\n");
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"set title 4 i32 = 1 x", "bad.cfg:2: not a number or a known name: 'x'"},
+        {"set nowhere 4 i32 = 1", "bad.cfg:2: unknown table 'nowhere'"},
+        {"set title 99999 i32 = 1", "bad.cfg:2: table or offset outside the tables"},
+        {"set title a+b i32 = 1", "bad.cfg:2: not a number or a known name: 'b'"},
+        {"item title 0 = 1 2 3", "bad.cfg:2: an item needs X Y W H"},
+        {"item title 0 = 1 2 3 4 nav 1 2", "bad.cfg:2: nav takes UP DOWN LEFT RIGHT"},
+        {"item title 11380 = 1 2 3 4", "bad.cfg:2: item runs past the table"},
+        {"system.nothing = 1", "bad.cfg:2: unknown field 'nothing'"},
+        {"frob", "bad.cfg:2: missing '='"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        write_file(dir.file("bad.cfg"), std::string("# the fault is on line 2\n") + c.line + "\n");
+        const std::string arc = dir.file("out.dat");
+        ToolRun r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("good.cfg")) + " " + quote(dir.file("bad.cfg")));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(arc).good());
+    }
+}
+
+}  // namespace
