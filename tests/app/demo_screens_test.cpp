@@ -31,16 +31,6 @@ using namespace platform;
 namespace {
 
 struct DemoScreens : DemoShell {
-    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
-    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
-    template <class F>
-    void run_until(F done, int n = 3000)
-    {
-        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
     static std::string page()
     {
         const MESSAGE_STATE& s = msgwin_record()->state;
