@@ -1,6 +1,7 @@
 // Text tables: a sound loop table (an archive entry, TAB cells, empty lines and "//" comments dropped,
-// lines trimmed), an update description read from "update.ini" and checked by the updater, and a typed
-// line cut at the text input field's separator. Every cell is read back as the readers do.
+// lines trimmed), an update description read from "update.ini" and checked by the updater against a
+// package folder, and a typed line cut at the text input field's separator. Every cell is read back as
+// the readers do.
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTEXT_TABLE update;
     table_construct(&update, nullptr, '\t', 0);
     if (table_load_file(&update, path.c_str(), TABLE_DROP_EMPTY | TABLE_DROP_COMMENT, TABLE_TRIM) == 0) {
-        upd_table_is_valid(&update);
+        // The updater's check of the description against a package folder, and its refusal text.
+        UPD_CHECK check;
+        if (upd_check_description(&update, (fuzz::engine_path(fuzz::temp_dir()) + u"\\").c_str(), &check) != 0)
+            upd_refusal_text(&update, check);
         read_cells(&update);
     }
     table_destruct(&update);
