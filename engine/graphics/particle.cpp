@@ -1,5 +1,6 @@
 #include "engine/graphics/particle.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -105,12 +106,20 @@ bool maskable(int32_t kind)
     }
 }
 
+// Where the sheet's origin lies on the target, which is where the mask lies: the particle's place less its
+// cell's place on the sheet. Far-off particles on large cells reach beyond int32; the origin is held at its
+// ends there, which leaves the mask off the drawn cell.
+int32_t sheet_origin(int32_t place, int32_t cell)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(place) - cell, INT32_MIN, INT32_MAX));
+}
+
 void draw_g2d(void* context, const PARTICLE_DRAW* c)
 {
     auto* ctx = static_cast<DRAW_CONTEXT<CG2D>*>(context);
     int32_t p10 = c->p10;
     if (ctx->mask && maskable(c->kind) && g2d_find_image(ctx->renderer, c->source + ctx->mask)) {
-        g2d_set_mask_offset(ctx->renderer, c->source, c->x - c->sx, c->y - c->sy);
+        g2d_set_mask_offset(ctx->renderer, c->source, sheet_origin(c->x, c->sx), sheet_origin(c->y, c->sy));
         p10 = ctx->mask;
     }
     g2d_draw(ctx->renderer, c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,
@@ -124,8 +133,8 @@ void draw_g3d(void* context, const PARTICLE_DRAW* c)
     if (ctx->mask && maskable(c->kind) && ctx->renderer->get_image_size(c->source + ctx->mask, &mw, &mh) == 0 &&
         mw > 0 && mh > 0) {
         // The device takes the mask origin in fractions of the mask picture.
-        ctx->renderer->set_sprite_mask_offset(c->source, float(c->x - c->sx) / float(mw),
-                                              float(c->y - c->sy) / float(mh));
+        ctx->renderer->set_sprite_mask_offset(c->source, float(sheet_origin(c->x, c->sx)) / float(mw),
+                                              float(sheet_origin(c->y, c->sy)) / float(mh));
         p10 = ctx->mask;
     }
     ctx->renderer->draw_image(c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,

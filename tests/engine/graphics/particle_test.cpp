@@ -241,6 +241,33 @@ TEST_F(Emitter, PointsFarOutsideTheFieldsAreClampedNotWrapped)
     draws();
 }
 
+TEST_F(Emitter, MaskOriginBeyondInt32IsHeldAtItsEnd)
+{
+    // A sway near INT32_MAX carries the particle to x = 2147453647; less its cell's place on the sheet
+    // (column 1 of cells -32768 wide) the mask origin lies beyond int32. Nothing of it reaches the target.
+    int32_t params[PARTICLE_PARAMS];
+    std::memcpy(params, kParams, sizeof params);
+    params[0] = INT16_MIN;
+    set(params, 1, 1, 1000, 0, INT32_MAX);
+    PARTICLE& p = state->particles[0];
+    p = PARTICLE{};
+    p.state = PARTICLE_ALIVE;
+    p.x = -30000, p.z = 100;
+    p.column = 1;
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_GT(draws()[0].x, INT32_MAX - 32768);
+    CG2D g;
+    g2d_init(&g, 16, 16, 32);
+    g2d_create_image(&g, 0, 16, 16, 1);
+    g2d_create_image(&g, 42, 16, 16, 1);
+    g2d_fill(&g, 42, 255, 255, 255, 255);
+    g2d_create_image(&g, 45, 16, 16, 1);
+    g2d_fill(&g, 45, 255, 255, 255, 255);
+    particle_draw_g2d(e, -1, 0, 0, 255, 3, &g);
+    for (int i = 0; i < 16 * 16; ++i) EXPECT_EQ(g2d_get_pixels(&g, 0)[i] & 0xFFFFFF, 0u);
+    g2d_free_all(&g);
+}
+
 TEST_F(Emitter, StateCheckRefusesWhatTheEmitterCannotRun)
 {
     set(kParams, 4, 1, 20);
