@@ -26,6 +26,7 @@
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_vm.h"
 
@@ -76,14 +77,8 @@ std::string small_pictures(const std::string& archive)
 {
     std::vector<uint32_t> px(12 * 8);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | uint32_t(i * 0x030507);
-    std::vector<uint8_t> bmp(54 + px.size() * 4);
-    CIMAGE_SAVE_PARAM p;
-    img_save_param_init(&p, nullptr, 32, nullptr);
-    p.mem_flag = 1;
-    p.mem_target = bmp.data();
-    p.mem_capacity = uint32_t(bmp.size());
-    if (img_save(px.data(), 12, 8, &p) != 0) fail("cannot write a picture");
-    const std::string small(reinterpret_cast<const char*>(bmp.data()), size_t(p.written_size));
+    const std::string small = testsupport::bmp32_pixels(12, 8, px);
+    if (small.empty()) fail("cannot write a picture");
     std::vector<std::string> entries;
     CARCHIVE arc;
     arc_construct(&arc);
