@@ -16,6 +16,7 @@ PKGS=(
   libpixman-1-dev
   xvfb xauth sox vorbis-tools espeak-ng ffmpeg
   lua5.4 liblua5.4-dev zip unzip
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

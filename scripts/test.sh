@@ -35,3 +35,7 @@ tsan_tests+='|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|D
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests" \
   -E '^ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive$'
+# The tests of the public picture sets need ../shared/testdata beside the checkout; without it they skip.
+if [ ! -d ../shared/testdata ] && [ ! -d ../../shared/testdata ]; then
+  echo "note: no ../shared/testdata: the tests of the public picture sets were skipped"
+fi

@@ -14,11 +14,14 @@
 #include "engine/base/block.h"
 #include "engine/base/file.h"
 #include "engine/base/str.h"
+#include "engine/graphics/particle.h"
 #include "engine/script/script_vm.h"
 
 namespace {
 
 static_assert(SCRIPT_STATE_BYTES == sizeof(SCRIPT_STATE));
+constexpr int SAVED_EMITTERS = 4;
+static_assert(sizeof(CSAVEDATA_GAME::particle_states) == SAVED_EMITTERS * sizeof(PARTICLE_STATE));
 
 CSAVEDATA_GAME g_record;
 SAVEGAME_LINKS g_links;
@@ -325,6 +328,10 @@ int savegame_load(int slot, const CSAVEDATA_GAME* image, int skip)
     if (r == 0) {
         savegame_before_load();
         std::memcpy(&g_record, buffer, sizeof g_record);
+        // An emitter state the emitter cannot run is not a reason to refuse the save: that emitter starts empty.
+        auto* emitters = reinterpret_cast<PARTICLE_STATE*>(g_record.particle_states);
+        for (int i = 0; i < SAVED_EMITTERS; ++i)
+            if (particle_state_check(&emitters[i]) != 0) particle_clear(&emitters[i]);
         char16_t path[260];
         if (slot == SAVEGAME_SLOT_SUSPEND && path_for(slot, path) == 0) file_delete(path, 0, 1);
         if (slot == SAVEGAME_SLOT_CONTINUE && savecfg_auto_save() != 2 && path_for(slot, path) == 0)

@@ -1,5 +1,6 @@
 #include "Classes/component/c_savedata_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 void save_header_set(SAVE_HEADER* h, int32_t kind, int32_t version)
@@ -17,14 +18,37 @@ int save_header_matches(const SAVE_HEADER* h, int32_t kind, int32_t version)
                : 0;
 }
 
+namespace {
+
+// Unsigned sum of bytes [from, to), eight at a time: each word's bytes are added pairwise into four 16-bit
+// lanes, which are folded into the sum before they can overflow (64 words of at most 510 a lane).
+uint32_t byte_sum(const uint8_t* p, size_t from, size_t to)
+{
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    uint32_t sum = 0;
+    size_t i = from;
+    while (to - i >= 8) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 64 && to - i >= 8; ++k, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lanes += (w & kLow) + ((w >> 8) & kLow);
+        }
+        sum += uint32_t(lanes & 0xFFFF) + uint32_t((lanes >> 16) & 0xFFFF) + uint32_t((lanes >> 32) & 0xFFFF) +
+               uint32_t(lanes >> 48);
+    }
+    for (; i < to; ++i) sum += p[i];
+    return sum;
+}
+
+}  // namespace
+
 uint32_t save_checksum(const uint8_t* record, size_t from, size_t to, size_t field)
 {
-    uint32_t sum = 0;
-    for (size_t i = from; i < to; ++i) {
-        if (i >= field && i < field + 4) continue;
-        sum += record[i];
-    }
-    return ~sum;
+    if (to <= from) return ~0u;
+    // The bytes before the checksum field and those after it.
+    const size_t gap_start = std::clamp(field, from, to), gap_end = std::clamp(field + 4, gap_start, to);
+    return ~(byte_sum(record, from, gap_start) + byte_sum(record, gap_end, to));
 }
 
 #include <mutex>

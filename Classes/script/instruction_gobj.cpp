@@ -1,5 +1,7 @@
 // Graphic object, scroll-plane, screen-plane and fill-colour instructions.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -695,7 +697,9 @@ GAME_HANDLER(op_screen_tone_kind)
 GAME_HANDLER(op_particle_start)
 {
     POP(7);
-    const int slot = a[0], type = a[1], priority = a[2], n = a[3], margin = a[4], frame_time = a[6];
+    const int slot = a[0], type = a[1], priority = a[2], n = a[3], frame_time = a[6];
+    // Particle positions are 16-bit: a margin beyond that range is taken at its end.
+    const int margin = std::clamp(a[4], int32_t(INT16_MIN), int32_t(INT16_MAX));
     if (slot < 0 || slot >= GX_EMITTERS) return 1;
     GOBJ_STATE s = st();
     if (type == 100) {

@@ -152,7 +152,7 @@ uint32_t arc_loaded_int8(CARCHIVE* a, int entry)
     const uint8_t* p = arc_entry_data(a, entry);
     BLOCK_HEADER h;
     if (!p || blk_read_header(p, a->index[entry].size, &h)) return 0;
-    return h.expanded_size;
+    return h.expanded_size <= blk_expansion_limit(&h, a->index[entry].size) ? h.expanded_size : 0;
 }
 
 uint32_t arc_entry_offset(const CARCHIVE* a, int entry) { return valid_entry(a, entry) ? a->index[entry].offset : 0; }

@@ -79,7 +79,7 @@ int arc_load_range(CARCHIVE* a, int first, int end, int flags);
 // The entry's bytes in the calling thread's run; null when the entry is not in it.
 const uint8_t* arc_entry_data(CARCHIVE* a, int entry);
 // Expanded size from the loaded block's header: the buffer size arc_extract needs. 0 when the entry
-// is not loaded or shorter than a block header.
+// is not loaded, shorter than a block header, or names more bytes than its data can expand to.
 uint32_t arc_loaded_int8(CARCHIVE* a, int entry);
 uint32_t arc_entry_offset(const CARCHIVE* a, int entry);
 uint32_t arc_entry_size(const CARCHIVE* a, int entry);

@@ -50,6 +50,17 @@ int blk_read_header(const void* block, size_t stored_size, BLOCK_HEADER* out)
     return 0;
 }
 
+uint64_t blk_expansion_limit(const BLOCK_HEADER* h, size_t stored_size)
+{
+    const uint64_t data = stored_size > kHeaderSize ? stored_size - kHeaderSize : 0;
+    uint64_t limit = data;  // stored bytes expand to themselves
+    // A deflate stream expands at most 1032 to 1; an LZSS group of 17 bytes (a flag byte and 8 two-byte
+    // references of 18 bytes each) to 144, less than 9 to 1.
+    if (h->kind & BLOCK_KIND_DEFLATE) limit = std::max(limit, data * 1032);
+    if (h->kind & BLOCK_KIND_LZSS) limit = std::max(limit, data * 9);
+    return limit;
+}
+
 int blk_compress(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void* src, size_t size, int level)
 {
     if (!dest || (!src && size) || size > static_cast<size_t>(INT_MAX) - kHeaderSize) return -1;

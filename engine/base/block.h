@@ -50,5 +50,9 @@ int blk_lzss_decode(void* dest, size_t dest_capacity, const void* block, size_t 
 // Reads the header of a block; 1 when the block is shorter than a header.
 int blk_read_header(const void* block, size_t stored_size, BLOCK_HEADER* out);
 
+// The most bytes a block of stored_size bytes (header included) and the header's kind can expand to. A
+// header that names more is damaged: no buffer of its size is worth reserving.
+uint64_t blk_expansion_limit(const BLOCK_HEADER* h, size_t stored_size);
+
 // XORs byte i with byte (i mod 4) of `value` in little-endian order; applying it twice restores the data.
 void blk_xor_scramble(void* buffer, size_t length, uint32_t value);

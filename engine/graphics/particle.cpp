@@ -1,5 +1,6 @@
 #include "engine/graphics/particle.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -32,22 +33,29 @@ int32_t count_of(CPARTICLE* e)
     return tween_value_int(e->holders[PARTICLE_COUNT]);
 }
 
+int16_t clamp16(int64_t v)
+{
+    return int16_t(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
+}
+
+// The parameters come from scripts and saves and may lie anywhere in int32: the points are summed in 64
+// bits and clamped to the particle's 16-bit fields.
 void spawn(CPARTICLE* e, PARTICLE* p)
 {
     const PARTICLE_STATE* s = e->state;
-    const int32_t x = s->spawn_x + rmod(s->spawn_spread_x);
+    const int64_t x = int64_t(s->spawn_x) + rmod(s->spawn_spread_x);
     const bool upward = s->target_y < s->spawn_y;
-    int32_t y = s->spawn_y + (upward ? -rmod(s->spawn_spread_y) : rmod(s->spawn_spread_y));
-    y += rmod(s->cell_h) - s->cell_h / 2;
-    int32_t tx, ty;
+    int64_t y = int64_t(s->spawn_y) + (upward ? -rmod(s->spawn_spread_y) : rmod(s->spawn_spread_y));
+    y += int64_t(rmod(s->cell_h)) - s->cell_h / 2;
+    int64_t tx, ty;
     if (s->spread_flag) {
         const int32_t spread = tween_value_int(e->holders[PARTICLE_SPREAD]);
         int32_t r = rmod(spread);
         if (spread < 0) r = -r;
         tx = x + r;
-        ty = s->target_y + (s->target_spread_y ? rmod(s->target_spread_y) : 0);
+        ty = int64_t(s->target_y) + (s->target_spread_y ? rmod(s->target_spread_y) : 0);
     } else {
-        tx = s->target_spread_x ? s->target_x + rmod(s->target_spread_x) : x;
+        tx = s->target_spread_x ? int64_t(s->target_x) + rmod(s->target_spread_x) : x;
         ty = s->target_y;
         if (s->target_spread_y) ty += upward ? -rmod(s->target_spread_y) : rmod(s->target_spread_y);
     }
@@ -57,15 +65,16 @@ void spawn(CPARTICLE* e, PARTICLE* p)
     const int32_t z = rnd_next() & 4095;
     const int32_t tz = z + (rnd_next() & 1023) - 512;
     const int32_t w = rnd_next();
-    p->column = int16_t(s->columns ? w % s->columns : 0);
-    p->row = int16_t(s->rows ? w % s->rows : 0);
+    p->column = clamp16(s->columns ? w % s->columns : 0);
+    p->row = clamp16(s->rows ? w % s->rows : 0);
     p->row_timer = 0.0f;
     p->state = PARTICLE_WAITING;
-    p->x = int16_t(x);
-    p->y = int16_t(y);
+    p->x = clamp16(x);
+    p->y = clamp16(y);
     p->z = int16_t(z);
-    p->dx = int16_t(tx - x);
-    p->dy = int16_t(ty - y);
+    // The way is measured from the clamped start, so the end point stays as near the target as 16 bits allow.
+    p->dx = clamp16(tx - p->x);
+    p->dy = clamp16(ty - p->y);
     p->dz = int16_t(tz - z);
 }
 
@@ -97,12 +106,20 @@ bool maskable(int32_t kind)
     }
 }
 
+// Where the sheet's origin lies on the target, which is where the mask lies: the particle's place less its
+// cell's place on the sheet. Far-off particles on large cells reach beyond int32; the origin is held at its
+// ends there, which leaves the mask off the drawn cell.
+int32_t sheet_origin(int32_t place, int32_t cell)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(place) - cell, INT32_MIN, INT32_MAX));
+}
+
 void draw_g2d(void* context, const PARTICLE_DRAW* c)
 {
     auto* ctx = static_cast<DRAW_CONTEXT<CG2D>*>(context);
     int32_t p10 = c->p10;
     if (ctx->mask && maskable(c->kind) && g2d_find_image(ctx->renderer, c->source + ctx->mask)) {
-        g2d_set_mask_offset(ctx->renderer, c->source, c->x - c->sx, c->y - c->sy);
+        g2d_set_mask_offset(ctx->renderer, c->source, sheet_origin(c->x, c->sx), sheet_origin(c->y, c->sy));
         p10 = ctx->mask;
     }
     g2d_draw(ctx->renderer, c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,
@@ -116,8 +133,8 @@ void draw_g3d(void* context, const PARTICLE_DRAW* c)
     if (ctx->mask && maskable(c->kind) && ctx->renderer->get_image_size(c->source + ctx->mask, &mw, &mh) == 0 &&
         mw > 0 && mh > 0) {
         // The device takes the mask origin in fractions of the mask picture.
-        ctx->renderer->set_sprite_mask_offset(c->source, float(c->x - c->sx) / float(mw),
-                                              float(c->y - c->sy) / float(mh));
+        ctx->renderer->set_sprite_mask_offset(c->source, float(sheet_origin(c->x, c->sx)) / float(mw),
+                                              float(sheet_origin(c->y, c->sy)) / float(mh));
         p10 = ctx->mask;
     }
     ctx->renderer->draw_image(c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,
@@ -156,8 +173,8 @@ void particle_set(CPARTICLE* e, int32_t target, int32_t image, int32_t effect,
     s->target_id = target;
     s->image_id = image;
     s->effect = effect;
-    s->draw_cell_w = int16_t(s->cell_w);
-    s->draw_cell_h = int16_t(s->cell_h);
+    s->draw_cell_w = clamp16(s->cell_w);
+    s->draw_cell_h = clamp16(s->cell_h);
     const int32_t count = count_of(e);
     for (int i = 0; i < PARTICLE_MAX; ++i) {
         if (i < count)
@@ -210,6 +227,23 @@ int32_t particle_get_image(const CPARTICLE* e)
 void particle_clear(PARTICLE_STATE* state)
 {
     std::memset(state, 0, sizeof *state);
+}
+
+int particle_state_check(const PARTICLE_STATE* s)
+{
+    if (s->columns < 0 || s->rows < 0 || s->draw_cell_w < 0 || s->draw_cell_h < 0) return 1;
+    for (const TWEEN& t : s->tweens)
+        if (t.curve > TWEEN_SMOOTHER || t.clock > TWEEN_CLOCK_WALL) return 1;
+    const int32_t columns = s->columns > 0 ? s->columns : 1, rows = s->rows > 0 ? s->rows : 1;
+    for (const PARTICLE& p : s->particles) {
+        if (p.state < PARTICLE_IDLE || p.state > PARTICLE_ALIVE) return 1;
+        if (p.state == PARTICLE_IDLE) continue;
+        if (p.column < 0 || p.column >= columns || p.row < 0 || p.row >= rows || p.z < 0 || p.z > 4095) return 1;
+        if (!std::isfinite(p.delay) || !std::isfinite(p.age) || !std::isfinite(p.phase) ||
+            !std::isfinite(p.row_timer))
+            return 1;
+    }
+    return 0;
 }
 
 void particle_draw(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,

@@ -83,6 +83,9 @@ void particle_set_tween(CPARTICLE* e, int index, int from, int to, int duration,
 void particle_update(CPARTICLE* e, float delta);
 int32_t particle_get_image(const CPARTICLE* e);
 void particle_clear(PARTICLE_STATE* state);
+// Checks a state read from a save: 0 when the emitter can run it (counts and cell sizes not negative, tween
+// curves known, every particle's state, cell and depth in range and its times finite), else 1.
+int particle_state_check(const PARTICLE_STATE* state);
 // Hands every drawable particle to fn. target -1 = the state's target; alpha limits the opacity (0-255).
 void particle_draw(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
                    PARTICLE_DRAW_FN fn, void* context);

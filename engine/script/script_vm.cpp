@@ -271,7 +271,8 @@ static bool state_is_valid(const SCRIPT_STATE& s)
             if (t.events[k].targeted && t.events[k].thread >= VM_THREAD_COUNT) return false;
         if (t.depth < 0 || t.depth > VM_STACK_SIZE) return false;
         if (!valid_thread_index(t.parent, true) || !valid_thread_index(t.waiting_for, true)) return false;
-        if (t.pc < 0 || t.instruction_start < 0 || t.interrupt_address < 0) return false;
+        // Code addresses (pc, instruction start, interrupt address) may be anything: a jump, fork or
+        // interrupt can name one outside the code, and the step loop checks every address before it reads.
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/block.h"
+#include "engine/graphics/particle.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -43,6 +46,25 @@ std::string slurp(const std::string& path) { return testsupport::read_file(path)
 void put(std::string& bytes, size_t offset, uint8_t value) { bytes[offset] = char(value); }
 
 }  // namespace
+
+// The checksum is the NOT of the unsigned byte sum of [from, to) without the four bytes of the field, whatever
+// the alignment of the range and the field, over bytes of every value.
+TEST(SaveChecksum, IsTheByteSumWithoutTheField)
+{
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 7));
+    std::fill(bytes.begin() + 1000, bytes.begin() + 3100, 0xFF);
+    const struct {
+        size_t from, to, field;
+    } cases[] = {{0, 5000, 4996}, {0, 5000, 0}, {3, 4999, 2001}, {7, 600, 1}, {5, 6, 3}, {0, 4000, 4000},
+                 {10, 20, 8}, {0, 0, 0}, {13, 4107, 5000}, {1, 4001, 513}};
+    for (const auto& c : cases) {
+        uint32_t sum = 0;
+        for (size_t i = c.from; i < c.to; ++i)
+            if (i < c.field || i >= c.field + 4) sum += bytes[i];
+        EXPECT_EQ(save_checksum(bytes.data(), c.from, c.to, c.field), ~sum) << c.from << " " << c.to << " " << c.field;
+    }
+}
 
 using SystemSave = SaveFixture;
 using GameSave = SaveFixture;
@@ -302,6 +324,8 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
     // The message state must pass its own check; a zero state is a window with no message.
     std::memset(&reinterpret_cast<MSGWIN_RECORD*>(rec->message_window)->state, 0, sizeof(MESSAGE_STATE));
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
+    // So must the emitter states (else they load empty); a zero state is an emitter with nothing to show.
+    std::memset(rec->particle_states, 0, sizeof rec->particle_states);
     savegame_flag_set(2047, 1);
     savegame_var_set(5, 1234);
     auto machine = std::make_unique<SCRIPT_STATE>();
@@ -399,6 +423,43 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
     savegame_links()->validate_blocks = nullptr;
     EXPECT_EQ(savegame_load(2, image.get(), 0), 0);
     EXPECT_EQ(savegame_var_get(1), 11);
+}
+
+TEST_F(GameSave, EmitterStatesRunSafelyOrStartEmptyAfterLoading)
+{
+    syssave_reset();
+    savegame_reset();
+    auto* live = reinterpret_cast<PARTICLE_STATE*>(savegame_get_record()->particle_states);
+    CPARTICLE* e = nullptr;
+    ASSERT_EQ(particle_create(&e, &live[0]), 0);  // bound to the record like the facade's first slot
+    auto image = std::make_unique<CSAVEDATA_GAME>();
+    std::memcpy(image.get(), savegame_get_record(), sizeof *image);
+    auto* saved = reinterpret_cast<PARTICLE_STATE*>(image->particle_states);
+    // Emitter 0: every spawn sum leaves int32. The emitter can run it, so it stays.
+    PARTICLE_STATE& far = saved[0];
+    far.cell_h = INT32_MIN;
+    far.columns = far.rows = 1;
+    far.spawn_x = far.target_x = far.target_y = INT32_MAX;
+    far.spawn_y = INT32_MIN;
+    far.spawn_spread_x = far.spawn_spread_y = far.target_spread_x = far.target_spread_y = INT32_MAX;
+    const int ends[PARTICLE_TWEENS] = {256, 1, 10, 0, 0};
+    for (int i = 0; i < PARTICLE_TWEENS; ++i) tween_start(&far.tweens[i], ends[i], ends[i], 0, 0, 0);
+    // Emitter 1: a particle on a row its sheet does not have.
+    saved[1].rows = 2;
+    saved[1].particles[0].state = PARTICLE_ALIVE;
+    saved[1].particles[0].row = 7;
+    image->checksum = save_checksum(reinterpret_cast<uint8_t*>(image.get()), 0, sizeof *image,
+                                    offsetof(CSAVEDATA_GAME, checksum));
+    ASSERT_EQ(savegame_validate_image(reinterpret_cast<uint8_t*>(image.get()), sizeof *image, nullptr), 0);
+
+    ASSERT_EQ(savegame_load(SAVEGAME_SLOT_MEMORY, image.get(), 0), 0);
+    EXPECT_EQ(live[0].spawn_x, INT32_MAX);
+    const PARTICLE_STATE empty{};
+    EXPECT_EQ(std::memcmp(&live[1], &empty, sizeof empty), 0);
+    for (int i = 0; i < 30; ++i) particle_update(e, 1.0f);
+    EXPECT_EQ(live[0].particles[0].x, INT16_MAX);
+    EXPECT_EQ(live[0].particles[0].y, INT16_MIN);
+    particle_free(&e);
 }
 
 TEST_F(GameSave, FailedWriteKeepsThePreviousSave)

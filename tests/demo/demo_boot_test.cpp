@@ -35,6 +35,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/engine/graphics/image_test_util.h"
 #include "tests/engine/script/message_test_support.h"
 #include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
@@ -442,8 +443,8 @@ TEST_F(DemoBoot, DamagedSystemSaveIsKeptAsideAndTheGameStarts)
 // The boot puts the interface archive's first pictures into their slots, entry 1 as well as entry 0.
 TEST_F(DemoBoot, InterfacePicturesLoadIntoTheirSlots)
 {
-    const std::string picture = testsupport::read_file(testsupport::testdata_dir() + "/bmpsuite/rgb24.bmp");
-    ASSERT_FALSE(picture.empty());
+    // 2 x 2, 24 bits, rows padded to 8 bytes.
+    const std::string picture = imgtest::make_bmp(2, 2, 24, 0, "", std::string(16, '\x40'));
     ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/ui.dat", testsupport::raw_archive({picture, picture})));
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());

@@ -30,6 +30,12 @@ static std::string env_or(const char* name, const std::string& fallback)
 }
 
 std::string testdata_dir() { return env_or("ENGINE_TESTDATA", "../shared/testdata"); }
+
+bool testdata_present(const std::string& sub)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(testdata_dir() + "/" + sub, ec);
+}
 std::string source_dir() { return env_or("ENGINE_SOURCE_DIR", "."); }
 std::string binary_dir() { return env_or("ENGINE_BINARY_DIR", "."); }
 
@@ -52,21 +58,6 @@ std::string read_file(const std::string& path)
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-std::string raw_archive(const std::vector<std::string>& entries)
-{
-    std::string arc(32, '\0');
-    std::string table;
-    for (const std::string& e : entries) {
-        uint32_t rec[4] = {uint32_t(arc.size()), uint32_t(e.size()), uint32_t(-1), 0};
-        table.append(reinterpret_cast<char*>(rec), 16);
-        arc += e;
-    }
-    uint32_t index = uint32_t(arc.size()), count = uint32_t(entries.size());
-    std::memcpy(&arc[8], &index, 4);
-    std::memcpy(&arc[12], &count, 4);
-    return arc + table;
 }
 
 }  // namespace testsupport

@@ -1,7 +1,11 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "tests/support/archive_data.h"
 
 namespace testsupport {
 
@@ -22,6 +26,8 @@ private:
 
 // The shared test data folder (bmpsuite/, exif/), from ENGINE_TESTDATA.
 std::string testdata_dir();
+// True when the shared test data has the sub-folder (a clone of the project alone has none).
+bool testdata_present(const std::string& sub);
 // The project's source folder, from ENGINE_SOURCE_DIR.
 std::string source_dir();
 // The build folder, from ENGINE_BINARY_DIR.
@@ -31,7 +37,13 @@ std::string binary_dir();
 bool write_file(const std::string& path, const void* data, size_t size);
 bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-// A pack archive of raw entries: 32-byte header, the entries back to back, then the table.
-std::string raw_archive(const std::vector<std::string>& entries);
 
 }  // namespace testsupport
+
+// Skips the running test, naming the folder it needs, when that shared test data folder is absent.
+#define REQUIRE_TESTDATA(sub)                                                                              \
+    do {                                                                                                   \
+        if (!testsupport::testdata_present(sub))                                                           \
+            GTEST_SKIP() << "needs the shared test data folder " << testsupport::testdata_dir() << "/" << (sub) \
+                         << ", which is absent";                                                           \
+    } while (0)

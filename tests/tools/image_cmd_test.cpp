@@ -30,6 +30,8 @@ ToolRun datatool(const std::string& args)
 
 TEST(DatatoolImage, ConvertsBetweenFormatsAndDescribes)
 {
+    REQUIRE_TESTDATA("bmpsuite");
+    REQUIRE_TESTDATA("exif");
     testsupport::TempDir dir;
     const std::string src = testsupport::testdata_dir() + "/bmpsuite/rgb32.bmp";
     ToolRun info = datatool("image info " + src);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -201,6 +202,24 @@ TEST_F(GobjEffect, ParticlePresetsBorrowTheObjectPictureAndDrawBetweenObjects)
     EXPECT_EQ(call(op_particle_start, {1, 4, 0, 1, 0, 0, 0}), 0);
     for (int i = 0; i < 10; ++i) gobj_update_all(5.0f, GOBJ_LAYER1 | GOBJ_LAYER2);
     draw();
+}
+
+TEST_F(GobjEffect, ParticlePresetMarginsBeyondSixteenBitsAreTakenAtTheirEnds)
+{
+    ASSERT_EQ(gx_create_texture(301, 4, 8, 1), 0);
+    ASSERT_EQ(gobj_set_object(0, 1, GOBJ_PICTURE, 0, "graphic.dat", 5, 0, 0, 0), 0);
+    const struct {
+        int type;
+        int32_t margin, bounded;
+    } cases[] = {{1, INT32_MAX, 32767}, {1, INT32_MIN, -32768}, {4, INT32_MAX, 32767}, {4, INT32_MIN, -32768}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(op_particle_start, {0, c.type, 0, 1, c.margin, 2, 1}), 0);
+        const PARTICLE_STATE* ps = gx_particle_emitter(0)->state;
+        EXPECT_EQ(ps->target_spread_y, c.bounded) << c.type << " " << c.margin;
+        EXPECT_EQ(c.type == 4 ? ps->spawn_y : ps->target_y, 90 - c.bounded) << c.type << " " << c.margin;
+        for (int i = 0; i < 20; ++i) gobj_update_all(5.0f, GOBJ_LAYER1 | GOBJ_LAYER2);
+        draw();
+    }
 }
 
 }  // namespace

@@ -284,3 +284,46 @@ TEST(Archive, ThreadsKeepTheirOwnRuns)
     t2.join();
     EXPECT_EQ(bad[0] + bad[1] + bad[2], 0);
 }
+
+TEST(Archive, BlockHeadersNamingMoreThanTheirDataCanHoldHaveNoExpandedSize)
+{
+    // 1 MB of zeros deflates near the format's limit of 1032 to 1 and keeps its size.
+    const Bytes zeros(1 << 20, 0);
+    const Bytes packed = deflated(zeros);
+    Bytes inflated_claim = packed;
+    const uint32_t deflate_limit = uint32_t((packed.size() - 16) * 1032);
+    put32(inflated_claim, 8, deflate_limit + 1);
+    const Bytes lzss_data(17, 0);
+    const struct {
+        const char* what;
+        Bytes block;
+        int32_t method;
+        uint32_t expected;
+    } cases[] = {
+        {"deflate near its limit", packed, 8, uint32_t(zeros.size())},
+        {"deflate beyond its limit", inflated_claim, 8, 0},
+        {"stored, its own size", block(0, text(10, 's'), 10), 0, 10},
+        {"stored, one more", block(0, text(10, 's'), 11), 0, 0},
+        {"LZSS, 9 per byte", block(1, lzss_data, 17 * 9), ARC_METHOD_LZSS, 17 * 9},
+        {"LZSS, beyond", block(1, lzss_data, 17 * 9 + 1), ARC_METHOD_LZSS, 0},
+        {"4 GB from a header", block(2, text(20, 'x'), 0xFFFFFFF0u), 8, 0},
+    };
+    for (const auto& c : cases) {
+        Bytes image = make_archive({{c.block, c.method}});
+        CARCHIVE a;
+        arc_construct(&a);
+        ASSERT_EQ(arc_open_memory(&a, image.data(), uint32_t(image.size())), 0) << c.what;
+        ASSERT_EQ(arc_load_range(&a, 0, 1, 0), 0) << c.what;
+        EXPECT_EQ(arc_loaded_int8(&a, 0), c.expected) << c.what;
+        if (c.expected == 0) {
+            uint8_t one = 0;
+            EXPECT_EQ(arc_extract(&a, 0, &one, 1, c.method), -1) << c.what;
+        }
+        arc_close(&a);
+    }
+    const Bytes image = make_archive({{packed, 8}});
+    CARCHIVE a;
+    arc_construct(&a);
+    ASSERT_EQ(arc_open_memory(&a, image.data(), uint32_t(image.size())), 0);
+    EXPECT_EQ(read_entry(&a, 0), zeros);
+}

@@ -244,6 +244,7 @@ std::string save_with_exif(const std::string& target, const std::string& exif_sr
 
 TEST(JpegExifCarryOver, CameraSegmentsAreKeptWholeWithNewSizes)
 {
+    REQUIRE_TESTDATA("exif");
     testsupport::TempDir dir;
     for (const char* name : {"DSCN0010.jpg", "canon-ixus.jpg", "fujifilm-finepix40i.jpg", "kodak-dc210.jpg",
                              "kodak-dc240.jpg", "olympus-c960.jpg", "ricoh-rdc5300.jpg", "sanyo-vpcg250.jpg",
@@ -292,6 +293,7 @@ TEST(JpegExifCarryOver, CameraSegmentsAreKeptWholeWithNewSizes)
 
 TEST(JpegExifCarryOver, SourcesWithoutExifOrEqualToTheTargetCarryNothing)
 {
+    REQUIRE_TESTDATA("exif");
     testsupport::TempDir dir;
     std::string plain = save_jpeg_mem(std::vector<uint32_t>(4, 0xFF000000u), 2, 2, 1);
     ASSERT_TRUE(testsupport::write_file(dir.file("plain.jpg"), plain));

@@ -41,6 +41,7 @@ void expect_matches_suite(const std::string& name, const Decoded& d)
 
 TEST(BmpSuite, DecodesEveryReferencePictureFromMemoryAndFile)
 {
+    REQUIRE_TESTDATA("bmpsuite");
     int checked = 0;
     for (const auto& e : std::filesystem::directory_iterator(testsupport::testdata_dir() + "/bmpsuite")) {
         if (e.path().extension() != ".rgba") continue;
@@ -54,6 +55,7 @@ TEST(BmpSuite, DecodesEveryReferencePictureFromMemoryAndFile)
 
 TEST(BmpSuite, RefusesBadFilesAndSurvivesOddOnes)
 {
+    REQUIRE_TESTDATA("bmpsuite");
     for (const auto& e : std::filesystem::directory_iterator(testsupport::testdata_dir() + "/bmpsuite")) {
         std::string file = e.path().filename().string();
         if (file.rfind("bad_", 0) == 0) {
@@ -68,6 +70,7 @@ TEST(BmpSuite, RefusesBadFilesAndSurvivesOddOnes)
 
 TEST(BmpCodec, TruncatedFilesFailOrStayInsideTheirBytes)
 {
+    REQUIRE_TESTDATA("bmpsuite");
     for (const char* name : {"pal1.bmp", "pal4rle.bmp", "pal8rle.bmp", "rgb16-565.bmp", "rgb24.bmp", "rgb32bfdef.bmp"}) {
         std::string full = testsupport::read_file(suite(name));
         for (size_t n = 0; n < full.size(); n += (n < 120 ? 1 : 97)) {

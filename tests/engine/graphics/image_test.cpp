@@ -70,6 +70,7 @@ TEST(ImageFrontEnd, NothingOpen)
 
 TEST(ImageFrontEnd, PaddedDecodeMatchesPackedForEveryPath)
 {
+    REQUIRE_TESTDATA("bmpsuite");
     // 24-bit bottom-up (the codec's own padded path), 8-bit (the fallback) and 32-bit top-down (fallback).
     for (const char* name : {"rgb24.bmp", "pal8.bmp", "pal8topdown.bmp", "rgb32.bmp"}) {
         std::string bytes = testsupport::read_file(testsupport::testdata_dir() + "/bmpsuite/" + name);
@@ -96,6 +97,7 @@ TEST(ImageFrontEnd, PaddedDecodeMatchesPackedForEveryPath)
 
 TEST(ImageFrontEnd, CorruptHeadersNeverReachOutsideTheData)
 {
+    REQUIRE_TESTDATA("bmpsuite");
     // Every byte of the headers of a few pictures set to a handful of hostile values, decoded from an
     // exact-size heap copy: either a failure or a whole picture.
     std::vector<std::string> pictures;

@@ -1,6 +1,8 @@
 #include "engine/graphics/particle.h"
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,87 @@ TEST_F(Emitter, MaskedSheetIsCutWhereTheMaskLiesOverTheTarget)
     g2d_free_image(&g, 45);
     EXPECT_EQ(run(3, 0).size(), 8u);
     g2d_free_all(&g);
+}
+
+TEST_F(Emitter, PointsFarOutsideTheFieldsAreClampedNotWrapped)
+{
+    // Spawn and target sums that leave int32: start points end at the 16-bit limits, ways point at the target.
+    const int32_t far[PARTICLE_PARAMS] = {8, INT32_MIN, 1, 1, 2, 0, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX,
+                                          INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 1};
+    set(far, 256, 1, 10);
+    for (const PARTICLE& p : state->particles) {
+        EXPECT_EQ(p.x, INT16_MAX);
+        EXPECT_EQ(p.y, INT16_MIN);
+        EXPECT_EQ(p.dx, INT16_MAX);
+        EXPECT_EQ(p.dy, INT16_MAX);
+    }
+    int32_t spread[PARTICLE_PARAMS];
+    std::memcpy(spread, far, sizeof spread);
+    spread[5] = 1;  // target x from the spread tween
+    set(spread, 256, 1, 10, INT32_MIN);
+    for (int i = 0; i < 20; ++i) particle_update(e, 3.0f);
+    EXPECT_EQ(state->particles[0].x, INT16_MAX);
+    EXPECT_EQ(state->particles[0].dx, INT16_MAX);
+    draws();
+}
+
+TEST_F(Emitter, MaskOriginBeyondInt32IsHeldAtItsEnd)
+{
+    // A sway near INT32_MAX carries the particle to x = 2147453647; less its cell's place on the sheet
+    // (column 1 of cells -32768 wide) the mask origin lies beyond int32. Nothing of it reaches the target.
+    int32_t params[PARTICLE_PARAMS];
+    std::memcpy(params, kParams, sizeof params);
+    params[0] = INT16_MIN;
+    set(params, 1, 1, 1000, 0, INT32_MAX);
+    PARTICLE& p = state->particles[0];
+    p = PARTICLE{};
+    p.state = PARTICLE_ALIVE;
+    p.x = -30000, p.z = 100;
+    p.column = 1;
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_GT(draws()[0].x, INT32_MAX - 32768);
+    CG2D g;
+    g2d_init(&g, 16, 16, 32);
+    g2d_create_image(&g, 0, 16, 16, 1);
+    g2d_create_image(&g, 42, 16, 16, 1);
+    g2d_fill(&g, 42, 255, 255, 255, 255);
+    g2d_create_image(&g, 45, 16, 16, 1);
+    g2d_fill(&g, 45, 255, 255, 255, 255);
+    particle_draw_g2d(e, -1, 0, 0, 255, 3, &g);
+    for (int i = 0; i < 16 * 16; ++i) EXPECT_EQ(g2d_get_pixels(&g, 0)[i] & 0xFFFFFF, 0u);
+    g2d_free_all(&g);
+}
+
+TEST_F(Emitter, StateCheckRefusesWhatTheEmitterCannotRun)
+{
+    set(kParams, 4, 1, 20);
+    for (int i = 0; i < 10; ++i) particle_update(e, 3.0f);
+    EXPECT_EQ(particle_state_check(state), 0);
+    PARTICLE_STATE cleared{};
+    EXPECT_EQ(particle_state_check(&cleared), 0);
+    struct Case {
+        const char* what;
+        void (*spoil)(PARTICLE_STATE*);
+    } cases[] = {
+        {"negative rows", [](PARTICLE_STATE* s) { s->rows = -1; }},
+        {"negative draw width", [](PARTICLE_STATE* s) { s->draw_cell_w = -8; }},
+        {"tween curve", [](PARTICLE_STATE* s) { s->tweens[PARTICLE_SPEED].curve = 6; }},
+        {"particle state", [](PARTICLE_STATE* s) { s->particles[0].state = 3; }},
+        {"column beyond the sheet", [](PARTICLE_STATE* s) { s->particles[1].column = 2; }},
+        {"negative row", [](PARTICLE_STATE* s) { s->particles[2].row = -1; }},
+        {"depth", [](PARTICLE_STATE* s) { s->particles[3].z = 4096; }},
+        {"age", [](PARTICLE_STATE* s) { s->particles[0].age = std::numeric_limits<float>::infinity(); }},
+        {"row timer", [](PARTICLE_STATE* s) { s->particles[1].row_timer = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const Case& c : cases) {
+        PARTICLE_STATE copy = *state;
+        c.spoil(&copy);
+        EXPECT_EQ(particle_state_check(&copy), 1) << c.what;
+    }
+    // An idle particle's leftovers do not matter.
+    PARTICLE_STATE idle = *state;
+    idle.particles[200].row = -5;
+    EXPECT_EQ(particle_state_check(&idle), 0);
 }
 
 }  // namespace

@@ -486,7 +486,6 @@ TEST(ScriptState, BadStatesChangeNothing)
          })},
         {"parent", with([](SCRIPT_STATE& s) { s.threads[0].parent = 64; })},
         {"waiting for", with([](SCRIPT_STATE& s) { s.threads[0].waiting_for = -2; })},
-        {"negative pc", with([](SCRIPT_STATE& s) { s.threads[0].pc = -1; })},
     };
     // An occupied slot also fails the restore and leaves that thread as it was.
     ASSERT_EQ(vm_load_thread(f.vm.get(), 0, "main.scr", -1, 2, 1), 0);
@@ -503,6 +502,28 @@ TEST(ScriptState, BadStatesChangeNothing)
     vm_kill_all(f.vm.get());
     EXPECT_EQ(vm_restore_state(f.vm.get(), good.data()), 0);
     EXPECT_NE(f.t(0).buffer, nullptr);
+}
+
+TEST(ScriptState, ThreadsAtAddressesOutsideTheirCodeAreSavedAndLoadedAsTheyAre)
+{
+    // A fork to an address before the code, at a priority whose pass never comes, and an interrupt address
+    // before the code: the machine holds them until the thread runs, so a save must carry them.
+    FileVm f;
+    ASSERT_EQ(f.start(0, "main.scr", "fork 7, -5, 9\n set_interrupt -3\n wait 100\n"), 0);
+    EXPECT_EQ(f.step(), 2);
+    std::vector<uint8_t> saved(sizeof(SCRIPT_STATE));
+    vm_save_state(f.vm.get(), saved.data());
+    EXPECT_EQ(vm_validate_state(saved.data()), 0);
+
+    FileVm g;
+    g.write("main.scr", "fork 7, -5, 9\n set_interrupt -3\n wait 100\n");
+    ASSERT_EQ(vm_restore_state(g.vm.get(), saved.data()), 0);
+    const int forked = vm_find_thread(g.vm.get(), 7);
+    ASSERT_GE(forked, 0);
+    EXPECT_EQ(g.t(forked).st.pc, -5);
+    // Once it runs, its step ends with an error, as it would have in the saved machine.
+    g.t(forked).st.priority = 2;
+    EXPECT_EQ(g.step(), 1);
 }
 
 }  // namespace
