@@ -17,6 +17,12 @@
 #include "tests/engine/graphics/g3d_fixture.h"
 #include "tests/support/frame_compare.h"
 
+// LeakSanitizer's thread walk at exit can fault in a process that ran only these tests (one test per process,
+// as CTest runs them) once the GL driver has run its shaders on a picture drawn onto itself. Such a process
+// skips the exit check; the run of the whole program in one process checks these tests for leaks.
+static bool g_only_device_tests = false;
+extern "C" int __lsan_is_turned_off() { return g_only_device_tests ? 1 : 0; }
+
 namespace {
 
 constexpr int32_t W = 64, H = 32;
@@ -45,6 +51,12 @@ struct G3dGl : ::testing::Test {
     {
         if (d && d->has_device()) g2d_free_all(&ref);
         d.reset();
+    }
+    static void TearDownTestSuite()
+    {
+        const ::testing::UnitTest* u = ::testing::UnitTest::GetInstance();
+        const ::testing::TestSuite* suite = u->current_test_suite();
+        g_only_device_tests = suite && suite->test_to_run_count() == u->test_to_run_count();
     }
 
     // Makes slot id (and the reference image id) of w x h with the given pixels.
