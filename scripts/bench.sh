@@ -50,7 +50,7 @@ awk -v dir="$work/files" 'BEGIN {
 
 # --- engine_bench rows (random interleaving, medians) ----------------------------------------------------
 
-filter='^BM_(script_loop_50M|lua_loop_50M|img_decode_jpeg/(720|1080)|img_decode_jab/(720|1080)|libjpeg_decode/(720|1080)'
+filter='^BM_(script_loop_50M|lua_loop_50M|img_decode_jpeg/(720|1080)|img_decode_jab/(720|1080)/process_time|libjpeg_decode/(720|1080)'
 filter+='|img_decode_bmp24/720|memcpy_decoded/720|g2d_add_41/2|pixman_add_41|g2d_blend_40/2|pixman_over_40'
 filter+='|g2d_copy_0/2|floor_memcpy|mix_26_channels_one_second|vorbis_decode_file|script_image_load_64MB.*)$'
 BENCH_OGG="$work/music.ogg" "$build/bench/engine_bench" --benchmark_filter="$filter" \
@@ -124,7 +124,7 @@ done
 for h in 720 1080; do
   w=$([ "$h" = 1080 ] && echo 1920 || echo 1280)
   row "JAB decode ${w}x${h}" "libjpeg-turbo decoding its JPEG" \
-    "$(ratio "$(ms BM_img_decode_jab/$h)" "$(ms BM_libjpeg_decode/$h)")" "<= 1.15"
+    "$(ratio "$(ms BM_img_decode_jab/$h/process_time)" "$(ms BM_libjpeg_decode/$h)")" "<= 1.15"
 done
 row "BMP 24-bit decode 1280x720" "memcpy of the decoded bytes" \
   "$(ratio "$(ms BM_img_decode_bmp24/720)" "$(ms BM_memcpy_decoded/720)")" "<= 2"
