@@ -109,11 +109,12 @@ struct Operand {
     int64_t value = 0;  // INT, REG, EXPLICIT value
     int kind = 0;       // EXPLICIT kind
     std::string text;   // LABEL name or STRING bytes
+    std::string named;  // STRING: the name of a named text (".text"), else empty
 };
 
 class Assembler {
 public:
-    explicit Assembler(const ScriptIncludeReader* include) : include_(include) {}
+    Assembler(const ScriptIncludeReader* include, const ScriptTextEncoder* encode) : include_(include), encode_(encode) {}
     bool run(const std::string& src, std::vector<uint8_t>& image, std::string& error);
 
 private:
@@ -130,12 +131,22 @@ private:
     bool emit_slot(char sig, const Operand& op);
     bool emit_instruction(const OpInfo& info, const std::vector<Operand>& ops);
     int string_index(const std::string& s);
+    int named_index(const std::string& name);
+    bool encode_run(std::string& run, std::string& out);
+    bool name_free(const std::string& name);
 
     std::vector<uint8_t> code_;
     std::vector<std::string> strings_;
+    std::vector<bool> named_entry_;  // entry i belongs to a named text: literals never name it
+    struct NamedText {
+        std::string text;
+        int index = -1;  // its table entry, taken when it is first used
+    };
+    std::map<std::string, NamedText> texts_;
     std::map<std::string, int32_t> labels_;
     std::map<std::string, int64_t> constants_;
     const ScriptIncludeReader* include_;
+    const ScriptTextEncoder* encode_;
     std::string file_;  // "NAME " while an included file is read
     int depth_ = 0;
     struct Fixup {
@@ -151,20 +162,58 @@ private:
 int Assembler::string_index(const std::string& s)
 {
     for (size_t i = 0; i < strings_.size(); ++i)
-        if (strings_[i] == s) return int(i);
+        if (!named_entry_[i] && strings_[i] == s) return int(i);
     strings_.push_back(s);
+    named_entry_.push_back(false);
     return int(strings_.size() - 1);
+}
+
+// A named text has an entry of its own, numbered where the code first uses it, so two sources that use the
+// same names in the same places number their strings alike whatever the texts say.
+int Assembler::named_index(const std::string& name)
+{
+    NamedText& t = texts_[name];
+    if (t.index < 0) {
+        strings_.push_back(t.text);
+        named_entry_.push_back(true);
+        t.index = int(strings_.size() - 1);
+    }
+    return t.index;
+}
+
+bool Assembler::encode_run(std::string& run, std::string& out)
+{
+    if (run.empty()) return true;
+    if (!encode_ || !*encode_) {
+        out += run;
+    } else {
+        std::string stored;
+        if (!(*encode_)(run, stored)) return fail("text cannot be stored in the script's code page: \"" + run + "\"");
+        out += stored;
+    }
+    run.clear();
+    return true;
+}
+
+bool Assembler::name_free(const std::string& name)
+{
+    if (labels_.count(name)) return fail("'" + name + "' is already a label");
+    if (constants_.count(name)) return fail("'" + name + "' is already a constant");
+    if (texts_.count(name)) return fail("'" + name + "' is already a text");
+    return true;
 }
 
 bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out)
 {
     ++pos;  // opening quote
+    std::string run;  // characters as written, encoded together up to the next escape
     while (pos < t.size() && t[pos] != '"') {
         char c = t[pos++];
         if (c != '\\') {
-            out += c;
+            run += c;
             continue;
         }
+        if (!encode_run(run, out)) return false;
         if (pos >= t.size()) return fail("unterminated string");
         char e = t[pos++];
         switch (e) {
@@ -188,7 +237,7 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out
     }
     if (pos >= t.size()) return fail("unterminated string");
     ++pos;  // closing quote
-    return true;
+    return encode_run(run, out);
 }
 
 bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Operand>& out)
@@ -227,6 +276,10 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
             } else if (constants_.count(w)) {
                 op.type = Operand::INT;
                 op.value = constants_[w];
+            } else if (texts_.count(w)) {
+                op.type = Operand::STRING;
+                op.text = texts_[w].text;
+                op.named = w;
             } else if (!w.empty() && is_ident_start(w[0])) {
                 for (char c : w)
                     if (!is_ident(c)) return fail("bad operand '" + w + "'");
@@ -266,7 +319,7 @@ bool Assembler::emit_slot(char sig, const Operand& op)
         break;
     case Operand::STRING:
         if (sig == 'R' || sig == 'A') return fail("string not allowed here");
-        value = string_index(op.text);
+        value = op.named.empty() ? string_index(op.text) : named_index(op.named);
         break;
     }
     code_.push_back(uint8_t(kind));
@@ -300,6 +353,7 @@ bool Assembler::parse_line(const std::string& t)
             if (!is_ident_start(word[0]) || word[0] == '.') return fail("bad label '" + word + "'");
             if (labels_.count(word)) return fail("label '" + word + "' defined twice");
             if (constants_.count(word)) return fail("'" + word + "' is already a constant");
+            if (texts_.count(word)) return fail("'" + word + "' is already a text");
             labels_[word] = int32_t(code_.size());
             pos = end + 1;
             continue;
@@ -331,16 +385,29 @@ bool Assembler::parse_line(const std::string& t)
             if (ops.size() != 2 || ops[0].type != Operand::LABEL || ops[1].type != Operand::INT)
                 return fail(".equ takes a new name and a number");
             if (labels_.count(ops[0].text)) return fail("'" + ops[0].text + "' is already a label");
+            if (texts_.count(ops[0].text)) return fail("'" + ops[0].text + "' is already a text");
             constants_[ops[0].text] = ops[1].value;
             return true;
         }
+        if (word == ".text") {
+            // .text NAME, "words": a named text for the operands after it (the words a language says there).
+            if (ops.size() == 2 && !ops[0].named.empty()) return fail("'" + ops[0].named + "' is already a text");
+            if (ops.size() != 2 || ops[0].type != Operand::LABEL || ops[1].type != Operand::STRING || !ops[1].named.empty())
+                return fail(".text takes a new name and a string");
+            if (!name_free(ops[0].text)) return false;
+            texts_[ops[0].text].text = ops[1].text;
+            return true;
+        }
         if (word == ".include") {
-            if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".include takes a file name");
+            if (ops.size() != 1 || ops[0].type != Operand::STRING || !ops[0].named.empty())
+                return fail(".include takes a file name");
             return include_file(ops[0].text);
         }
         if (word == ".string") {
-            if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
+            if (ops.size() != 1 || ops[0].type != Operand::STRING || !ops[0].named.empty())
+                return fail(".string takes one string");
             strings_.push_back(ops[0].text);  // always a new entry, so a listed table keeps its numbering
+            named_entry_.push_back(false);
             return true;
         }
         if (word == "game") {
@@ -462,9 +529,9 @@ std::string quote(const char* s)
 }  // namespace
 
 bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
-                     const ScriptIncludeReader& include)
+                     const ScriptIncludeReader& include, const ScriptTextEncoder& encode)
 {
-    Assembler a(&include);
+    Assembler a(&include, &encode);
     return a.run(source, image, error);
 }
 

@@ -145,4 +145,56 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
     }
 }
 
+// One scenario source with the words of each language in a file of named texts: every language numbers its
+// strings alike (a named text has an entry of its own, taken where the code first uses it, and a literal
+// never names it), and the words are stored in the code page the build asks for.
+TEST(DatatoolScript, NamedTextsOfEachLanguageNumberTheirStringsAlike)
+{
+    testsupport::TempDir dir;
+    for (const char* d : {"/ja", "/es"}) ASSERT_EQ(std::system(("mkdir -p '" + dir.path() + d + "'").c_str()), 0);
+    testsupport::write_file(dir.file("story.txt"),
+                            ".include \"words.inc\"\n"
+                            "        trace \"x\"\n"
+                            "        trace HELLO\n"
+                            "        trace \"\"\n"
+                            "        trace SAME\n"
+                            "        trace HELLO\n"
+                            "        trace \"Hola\"\n"
+                            "        ret\n");
+    // Two Spanish names say the same thing, and a literal says it too: each still has its own entry.
+    testsupport::write_file(dir.file("ja/words.inc"), ".text SAME, \"\xE6\xA1\x9C\"  ; sakura\n.text HELLO, \"\"\n");
+    testsupport::write_file(dir.file("es/words.inc"), ".text SAME, \"Hola\"\n.text HELLO, \"\xC2\xBFQu\xC3\xA9?\"\n");
+    ToolRun ja = datatool("script asm " + dir.file("story.txt") + " " + dir.file("ja.scr") + " --include " + dir.file("ja"));
+    ASSERT_EQ(ja.code, 0) << ja.out;
+    ToolRun es = datatool("script asm --codepage 1252 " + dir.file("story.txt") + " " + dir.file("es.scr") + " --include " +
+                          dir.file("es"));
+    ASSERT_EQ(es.code, 0) << es.out;
+    // Strings: "x", HELLO, "", SAME, "Hola" in the order of use; the code is the same.
+    const std::string a = testsupport::read_file(dir.file("ja.scr")), b = testsupport::read_file(dir.file("es.scr"));
+    ASSERT_GT(a.size(), 48u);
+    EXPECT_EQ(a.substr(0, 12), b.substr(0, 12));  // header up to the code size
+    const uint32_t code = uint8_t(a[8]) | uint8_t(a[9]) << 8;
+    EXPECT_EQ(a.substr(48, code), b.substr(48, code));
+    EXPECT_EQ(a.substr(48 + code, a.size() - 48 - code - 20), std::string("x\0\0\0\x8D\xF7\0Hola\0", 12));
+    EXPECT_EQ(b.substr(48 + code, b.size() - 48 - code - 20), std::string("x\0\xBFQu\xE9?\0\0Hola\0Hola\0", 19));
+
+    struct Case {
+        const char *source, *options, *message;
+    } cases[] = {
+        {"trace \"\xE6\xA1\x9C\"\n", "--codepage 1252", "line 1: text cannot be stored in the script's code page"},
+        {"trace \"\xC3\"\n", "", "line 1: text cannot be stored"},  // not UTF-8
+        {".text A, \"a\"\n.text A, \"b\"\n", "", "line 2: 'A' is already a text"},
+        {".text A, \"a\"\nA: ret\n", "", "line 2: 'A' is already a text"},
+        {".text 5, \"a\"\n", "", "line 1: .text takes a new name and a string"},
+        {"ret\n", "--codepage 437", "--codepage takes 932 or 1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        testsupport::write_file(dir.file("bad.txt"), c.source);
+        ToolRun r = datatool("script asm " + dir.file("bad.txt") + " " + dir.file("bad.scr") + " " + c.options);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

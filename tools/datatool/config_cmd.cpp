@@ -2,7 +2,8 @@
 //
 // The records are the engine's own structs (Classes/component/config.h), so the tool and the loader agree
 // on every offset. The sources are read one after another as if they were one file; a folder stands for its
-// "*.cfg" files in name order. Source lines (UTF-8; texts are stored in the ANSI code page):
+// "*.cfg" files in name order. Source lines (UTF-8; texts are stored in the code page of --codepage, 932
+// unless it says 1252; a character that the code page cannot hold fails the line):
 //   # comment
 //   let NAME = N                        a named number for the lines below (and the later sources)
 //   system.NAME = VALUE [VALUE ...]     a named field of table 0 (ints, or a text)
@@ -132,7 +133,9 @@ struct Builder {
 
     bool put_text(uint8_t* at, size_t room, const std::string& utf8)
     {
-        std::string ansi = platform::utf8_to_acp(utf8.c_str());
+        std::string ansi;
+        if (!datatool::encode_text(utf8, ansi))
+            return fail("text has a character that code page " + std::to_string(platform::acp_get()) + " cannot hold");
         if (ansi.size() + 1 > room) return fail("text too long for its field");
         std::memcpy(at, ansi.data(), ansi.size());
         at[ansi.size()] = 0;
@@ -284,8 +287,9 @@ bool write_archive(const char* path, CONFIG_DATA* data)
 
 int run(int argc, char** argv)
 {
+    if (!datatool::take_codepage_option(argc, argv)) return 1;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE...\n");
+        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE... [--codepage N]\n");
         return 1;
     }
     std::vector<std::string> sources;
@@ -325,4 +329,6 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("config", "  config OUT.dat SOURCE...     configuration archive of the 22 tables from text sources (a folder: its *.cfg)", run);
+DATATOOL_COMMAND("config", "  config OUT.dat SOURCE... [--codepage N]\n"
+                           "                               configuration archive of the 22 tables from text sources (a folder: its\n"
+                           "                               *.cfg); texts stored in code page N (932 or 1252, default 932)", run);
