@@ -109,12 +109,15 @@ struct Operand {
     int64_t value = 0;  // INT, REG, EXPLICIT value
     int kind = 0;       // EXPLICIT kind
     std::string text;   // LABEL name or STRING bytes
-    std::string named;  // STRING: the name of a named text (".text"), else empty
+    std::string key;    // STRING: the text as the source wrote it, untranslated and unencoded
 };
 
 class Assembler {
 public:
-    Assembler(const ScriptIncludeReader* include, const ScriptTextEncoder* encode) : include_(include), encode_(encode) {}
+    Assembler(const ScriptIncludeReader* include, const ScriptTextTranslator* translate, const ScriptTextEncoder* encode)
+        : include_(include), translate_(translate), encode_(encode)
+    {
+    }
     bool run(const std::string& src, std::vector<uint8_t>& image, std::string& error);
 
 private:
@@ -127,25 +130,20 @@ private:
     bool include_file(const std::string& name);
     bool parse_line(const std::string& text);
     bool parse_operands(const std::string& text, size_t pos, std::vector<Operand>& out);
-    bool parse_string(const std::string& text, size_t& pos, std::string& out);
+    bool parse_string(const std::string& text, size_t& pos, Operand& out);
     bool emit_slot(char sig, const Operand& op);
     bool emit_instruction(const OpInfo& info, const std::vector<Operand>& ops);
-    int string_index(const std::string& s);
-    int named_index(const std::string& name);
-    bool encode_run(std::string& run, std::string& out);
-    bool name_free(const std::string& name);
+    int string_index(const Operand& op);
+    bool decode_string(const std::string& body, bool encode, std::string& out);
+    bool encode_run(std::string& run, bool encode, std::string& out);
 
     std::vector<uint8_t> code_;
     std::vector<std::string> strings_;
-    std::vector<bool> named_entry_;  // entry i belongs to a named text: literals never name it
-    struct NamedText {
-        std::string text;
-        int index = -1;  // its table entry, taken when it is first used
-    };
-    std::map<std::string, NamedText> texts_;
+    std::vector<std::string> keys_;  // each entry's text as the source wrote it: literals name entries by it
     std::map<std::string, int32_t> labels_;
     std::map<std::string, int64_t> constants_;
     const ScriptIncludeReader* include_;
+    const ScriptTextTranslator* translate_;
     const ScriptTextEncoder* encode_;
     std::string file_;  // "NAME " while an included file is read
     int depth_ = 0;
@@ -159,32 +157,21 @@ private:
     int line_ = 0;
 };
 
-int Assembler::string_index(const std::string& s)
+// A literal names the first entry that the source wrote with the same text, so a translated script numbers
+// its strings as the untranslated one does.
+int Assembler::string_index(const Operand& op)
 {
     for (size_t i = 0; i < strings_.size(); ++i)
-        if (!named_entry_[i] && strings_[i] == s) return int(i);
-    strings_.push_back(s);
-    named_entry_.push_back(false);
+        if (keys_[i] == op.key) return int(i);
+    strings_.push_back(op.text);
+    keys_.push_back(op.key);
     return int(strings_.size() - 1);
 }
 
-// A named text has an entry of its own, numbered where the code first uses it, so two sources that use the
-// same names in the same places number their strings alike whatever the texts say.
-int Assembler::named_index(const std::string& name)
-{
-    NamedText& t = texts_[name];
-    if (t.index < 0) {
-        strings_.push_back(t.text);
-        named_entry_.push_back(true);
-        t.index = int(strings_.size() - 1);
-    }
-    return t.index;
-}
-
-bool Assembler::encode_run(std::string& run, std::string& out)
+bool Assembler::encode_run(std::string& run, bool encode, std::string& out)
 {
     if (run.empty()) return true;
-    if (!encode_ || !*encode_) {
+    if (!encode || !encode_ || !*encode_) {
         out += run;
     } else {
         std::string stored;
@@ -195,27 +182,19 @@ bool Assembler::encode_run(std::string& run, std::string& out)
     return true;
 }
 
-bool Assembler::name_free(const std::string& name)
+// The bytes of a literal's text as written between its quotes: escapes resolved, other characters encoded.
+bool Assembler::decode_string(const std::string& body, bool encode, std::string& out)
 {
-    if (labels_.count(name)) return fail("'" + name + "' is already a label");
-    if (constants_.count(name)) return fail("'" + name + "' is already a constant");
-    if (texts_.count(name)) return fail("'" + name + "' is already a text");
-    return true;
-}
-
-bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out)
-{
-    ++pos;  // opening quote
     std::string run;  // characters as written, encoded together up to the next escape
-    while (pos < t.size() && t[pos] != '"') {
-        char c = t[pos++];
+    for (size_t pos = 0; pos < body.size();) {
+        char c = body[pos++];
         if (c != '\\') {
             run += c;
             continue;
         }
-        if (!encode_run(run, out)) return false;
-        if (pos >= t.size()) return fail("unterminated string");
-        char e = t[pos++];
+        if (!encode_run(run, encode, out)) return false;
+        if (pos >= body.size()) return fail("unterminated string");
+        char e = body[pos++];
         switch (e) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
@@ -223,11 +202,11 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out
         case '\\': out += '\\'; break;
         case '"': out += '"'; break;
         case 'x': {
-            if (pos + 2 > t.size() || !std::isxdigit(static_cast<unsigned char>(t[pos])) ||
-                !std::isxdigit(static_cast<unsigned char>(t[pos + 1])))
+            if (pos + 2 > body.size() || !std::isxdigit(static_cast<unsigned char>(body[pos])) ||
+                !std::isxdigit(static_cast<unsigned char>(body[pos + 1])))
                 return fail("bad \\x escape");
             int64_t byte = 0;
-            parse_int("0x" + t.substr(pos, 2), byte);
+            parse_int("0x" + body.substr(pos, 2), byte);
             out += char(byte);
             pos += 2;
             break;
@@ -235,9 +214,22 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out
         default: return fail(std::string("unknown escape \\") + e);
         }
     }
+    return encode_run(run, encode, out);
+}
+
+bool Assembler::parse_string(const std::string& t, size_t& pos, Operand& out)
+{
+    const size_t start = ++pos;  // after the opening quote
+    while (pos < t.size() && t[pos] != '"') pos += t[pos] == '\\' && pos + 1 < t.size() ? 2 : 1;
     if (pos >= t.size()) return fail("unterminated string");
+    std::string body = t.substr(start, pos - start);
     ++pos;  // closing quote
-    return encode_run(run, out);
+    if (!decode_string(body, false, out.key)) return false;
+    if (translate_ && *translate_) {
+        std::string why;
+        if (!(*translate_)(body, why)) return fail(why);
+    }
+    return decode_string(body, true, out.text);
 }
 
 bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Operand>& out)
@@ -248,7 +240,7 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
         Operand op;
         if (t[pos] == '"') {
             op.type = Operand::STRING;
-            if (!parse_string(t, pos, op.text)) return false;
+            if (!parse_string(t, pos, op)) return false;
         } else {
             size_t end = pos;
             while (end < t.size() && t[end] != ',' && t[end] != ';' && !std::isspace(static_cast<unsigned char>(t[end])))
@@ -276,10 +268,6 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
             } else if (constants_.count(w)) {
                 op.type = Operand::INT;
                 op.value = constants_[w];
-            } else if (texts_.count(w)) {
-                op.type = Operand::STRING;
-                op.text = texts_[w].text;
-                op.named = w;
             } else if (!w.empty() && is_ident_start(w[0])) {
                 for (char c : w)
                     if (!is_ident(c)) return fail("bad operand '" + w + "'");
@@ -319,7 +307,7 @@ bool Assembler::emit_slot(char sig, const Operand& op)
         break;
     case Operand::STRING:
         if (sig == 'R' || sig == 'A') return fail("string not allowed here");
-        value = op.named.empty() ? string_index(op.text) : named_index(op.named);
+        value = string_index(op);
         break;
     }
     code_.push_back(uint8_t(kind));
@@ -353,7 +341,6 @@ bool Assembler::parse_line(const std::string& t)
             if (!is_ident_start(word[0]) || word[0] == '.') return fail("bad label '" + word + "'");
             if (labels_.count(word)) return fail("label '" + word + "' defined twice");
             if (constants_.count(word)) return fail("'" + word + "' is already a constant");
-            if (texts_.count(word)) return fail("'" + word + "' is already a text");
             labels_[word] = int32_t(code_.size());
             pos = end + 1;
             continue;
@@ -385,29 +372,17 @@ bool Assembler::parse_line(const std::string& t)
             if (ops.size() != 2 || ops[0].type != Operand::LABEL || ops[1].type != Operand::INT)
                 return fail(".equ takes a new name and a number");
             if (labels_.count(ops[0].text)) return fail("'" + ops[0].text + "' is already a label");
-            if (texts_.count(ops[0].text)) return fail("'" + ops[0].text + "' is already a text");
             constants_[ops[0].text] = ops[1].value;
             return true;
         }
-        if (word == ".text") {
-            // .text NAME, "words": a named text for the operands after it (the words a language says there).
-            if (ops.size() == 2 && !ops[0].named.empty()) return fail("'" + ops[0].named + "' is already a text");
-            if (ops.size() != 2 || ops[0].type != Operand::LABEL || ops[1].type != Operand::STRING || !ops[1].named.empty())
-                return fail(".text takes a new name and a string");
-            if (!name_free(ops[0].text)) return false;
-            texts_[ops[0].text].text = ops[1].text;
-            return true;
-        }
         if (word == ".include") {
-            if (ops.size() != 1 || ops[0].type != Operand::STRING || !ops[0].named.empty())
-                return fail(".include takes a file name");
+            if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".include takes a file name");
             return include_file(ops[0].text);
         }
         if (word == ".string") {
-            if (ops.size() != 1 || ops[0].type != Operand::STRING || !ops[0].named.empty())
-                return fail(".string takes one string");
+            if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
             strings_.push_back(ops[0].text);  // always a new entry, so a listed table keeps its numbering
-            named_entry_.push_back(false);
+            keys_.push_back(ops[0].key);
             return true;
         }
         if (word == "game") {
@@ -529,9 +504,10 @@ std::string quote(const char* s)
 }  // namespace
 
 bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
-                     const ScriptIncludeReader& include, const ScriptTextEncoder& encode)
+                     const ScriptIncludeReader& include, const ScriptTextTranslator& translate,
+                     const ScriptTextEncoder& encode)
 {
-    Assembler a(&include, &encode);
+    Assembler a(&include, &translate, &encode);
     return a.run(source, image, error);
 }
 

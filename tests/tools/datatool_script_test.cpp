@@ -145,53 +145,64 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
     }
 }
 
-// One scenario source with the words of each language in a file of named texts: every language numbers its
-// strings alike (a named text has an entry of its own, taken where the code first uses it, and a literal
-// never names it), and the words are stored in the code page the build asks for.
-TEST(DatatoolScript, NamedTextsOfEachLanguageNumberTheirStringsAlike)
+// One scenario source in English, its words in other languages from translation tables: every language
+// numbers its strings as the source does (literals name entries by the text the source wrote, also where two
+// translations say the same), and the words are stored in the code page the build asks for.
+TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
 {
     testsupport::TempDir dir;
-    for (const char* d : {"/ja", "/es"}) ASSERT_EQ(std::system(("mkdir -p '" + dir.path() + d + "'").c_str()), 0);
     testsupport::write_file(dir.file("story.txt"),
-                            ".include \"words.inc\"\n"
-                            "        trace \"x\"\n"
-                            "        trace HELLO\n"
+                            "        trace \"Hi\"\n"
+                            "        trace \"music.dat\"\n"
                             "        trace \"\"\n"
-                            "        trace SAME\n"
-                            "        trace HELLO\n"
-                            "        trace \"Hola\"\n"
+                            "        trace \"Bye\"\n"
+                            "        trace \"Hi\"\n"
+                            "        trace \"-\"\n"
                             "        ret\n");
-    // Two Spanish names say the same thing, and a literal says it too: each still has its own entry.
-    testsupport::write_file(dir.file("ja/words.inc"), ".text SAME, \"\xE6\xA1\x9C\"  ; sakura\n.text HELLO, \"\"\n");
-    testsupport::write_file(dir.file("es/words.inc"), ".text SAME, \"Hola\"\n.text HELLO, \"\xC2\xBFQu\xC3\xA9?\"\n");
-    ToolRun ja = datatool("script asm " + dir.file("story.txt") + " " + dir.file("ja.scr") + " --include " + dir.file("ja"));
+    // Japanese: "Hi" is cherry blossom; Spanish says the same thing for "Hi" and "Bye".
+    testsupport::write_file(dir.file("ja.txt"),
+                            "# Japanese\n\"Hi\" \"\xE6\xA1\x9C\"\n\"Bye\"\n    \"\xE3\x81\x82\"\n\"music.dat\" same\n");
+    testsupport::write_file(dir.file("es.txt"),
+                            "\"Hi\" \"\xC2\xA1Hola!\"\n\"Bye\" \"\xC2\xA1Hola!\"\n\"music.dat\" same\n");
+    ToolRun ja = datatool("script asm " + dir.file("story.txt") + " " + dir.file("ja.scr") + " --translate " + dir.file("ja.txt"));
     ASSERT_EQ(ja.code, 0) << ja.out;
-    ToolRun es = datatool("script asm --codepage 1252 " + dir.file("story.txt") + " " + dir.file("es.scr") + " --include " +
-                          dir.file("es"));
+    ToolRun es = datatool("script asm --codepage 1252 " + dir.file("story.txt") + " " + dir.file("es.scr") + " --translate " +
+                          dir.file("es.txt"));
     ASSERT_EQ(es.code, 0) << es.out;
-    // Strings: "x", HELLO, "", SAME, "Hola" in the order of use; the code is the same.
-    const std::string a = testsupport::read_file(dir.file("ja.scr")), b = testsupport::read_file(dir.file("es.scr"));
-    ASSERT_GT(a.size(), 48u);
-    EXPECT_EQ(a.substr(0, 12), b.substr(0, 12));  // header up to the code size
-    const uint32_t code = uint8_t(a[8]) | uint8_t(a[9]) << 8;
-    EXPECT_EQ(a.substr(48, code), b.substr(48, code));
-    EXPECT_EQ(a.substr(48 + code, a.size() - 48 - code - 20), std::string("x\0\0\0\x8D\xF7\0Hola\0", 12));
-    EXPECT_EQ(b.substr(48 + code, b.size() - 48 - code - 20), std::string("x\0\xBFQu\xE9?\0\0Hola\0Hola\0", 19));
+    ASSERT_EQ(datatool("script asm " + dir.file("story.txt") + " " + dir.file("en.scr")).code, 0);
+    const std::string en = testsupport::read_file(dir.file("en.scr"));
+    const uint32_t code = uint8_t(en[8]) | uint8_t(en[9]) << 8;
+    // The same code; five strings in the order the source first names them.
+    auto strings = [&](const std::string& image) {
+        EXPECT_EQ(image.substr(0, 12), en.substr(0, 12));
+        EXPECT_EQ(image.substr(48, code), en.substr(48, code));
+        return image.substr(48 + code, image.size() - 48 - code - 20);
+    };
+    EXPECT_EQ(strings(en), std::string("Hi\0music.dat\0\0Bye\0-\0", 20));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("ja.scr"))), std::string("\x8D\xF7\0music.dat\0\0\x82\xA0\0-\0", 19));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("es.scr"))), std::string("\xA1Hola!\0music.dat\0\0\xA1Hola!\0-\0", 27));
 
     struct Case {
-        const char *source, *options, *message;
+        const char *source, *translation, *options, *message;
     } cases[] = {
-        {"trace \"\xE6\xA1\x9C\"\n", "--codepage 1252", "line 1: text cannot be stored in the script's code page"},
-        {"trace \"\xC3\"\n", "", "line 1: text cannot be stored"},  // not UTF-8
-        {".text A, \"a\"\n.text A, \"b\"\n", "", "line 2: 'A' is already a text"},
-        {".text A, \"a\"\nA: ret\n", "", "line 2: 'A' is already a text"},
-        {".text 5, \"a\"\n", "", "line 1: .text takes a new name and a string"},
-        {"ret\n", "--codepage 437", "--codepage takes 932 or 1252"},
+        {"trace \"\xE6\xA1\x9C\"\n", nullptr, "--codepage 1252", "line 1: text cannot be stored in the script's code page"},
+        {"trace \"\xC3\"\n", nullptr, "", "line 1: text cannot be stored"},  // not UTF-8
+        {"ret\n trace \"Later\"\n", "\"Hi\" same\n", "", "line 2: no translation of \"Later\""},
+        {"ret\n", "\"Hi\" \"a\"\n\"Hi\" \"b\"\n", "", "t.txt:2: \"Hi\" is translated twice"},
+        {"ret\n", "\"Hi\"\n\n", "", "t.txt:1: \"Hi\" has no translation"},
+        {"ret\n", "\"Hi\" same\nHo\n", "", "t.txt:2: expected a quoted text"},
+        {"ret\n", "\"Hi\n", "", "t.txt:1: unterminated text"},
+        {"ret\n", nullptr, "--codepage 437", "--codepage takes 932 or 1252"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         testsupport::write_file(dir.file("bad.txt"), c.source);
-        ToolRun r = datatool("script asm " + dir.file("bad.txt") + " " + dir.file("bad.scr") + " " + c.options);
+        std::string options = c.options;
+        if (c.translation) {
+            testsupport::write_file(dir.file("t.txt"), c.translation);
+            options += " --translate " + dir.file("t.txt");
+        }
+        ToolRun r = datatool("script asm " + dir.file("bad.txt") + " " + dir.file("bad.scr") + " " + options);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }

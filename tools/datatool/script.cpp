@@ -13,6 +13,7 @@
 #include "engine/script/script_vm.h"
 #include "platform/fs.h"
 #include "tools/datatool/datatool.h"
+#include "tools/datatool/translation.h"
 
 namespace {
 
@@ -26,39 +27,45 @@ bool read_all(const std::string& path, std::string& out)
 
 int cmd_asm(int argc, char** argv)
 {
-    // Included files are looked up beside the source, then in the --include folders in order.
-    std::vector<std::filesystem::path> folders;
     if (!datatool::take_codepage_option(argc, argv)) return 1;
     std::vector<const char*> files;
+    const char* translation_file = nullptr;
     for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--include") && i + 1 < argc) folders.emplace_back(argv[++i]);
+        if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) translation_file = argv[++i];
         else files.push_back(argv[i]);
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--include DIR]...\n");
+        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE]\n");
         return 1;
     }
     const char* source = files[0];
     const char* target = files[1];
-    std::string src;
+    std::string src, error;
     if (!read_all(source, src)) {
         std::fprintf(stderr, "datatool script asm: cannot read %s\n", source);
         return 1;
     }
-    folders.insert(folders.begin(), std::filesystem::path(source).parent_path());
+    datatool::Translation translation;
+    if (translation_file && !datatool::translation_load(translation_file, translation, error)) {
+        std::fprintf(stderr, "datatool script asm: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<uint8_t> image;
-    std::string error;
+    // Included files are looked up beside the source.
+    const std::filesystem::path folder = std::filesystem::path(source).parent_path();
     const ScriptIncludeReader include = [&](const std::string& name, std::string& text) {
-        if (std::filesystem::path(name).is_absolute()) return false;
-        for (const auto& folder : folders)
-            if (read_all((folder / name).string(), text)) return true;
-        return false;
+        return !std::filesystem::path(name).is_absolute() && read_all((folder / name).string(), text);
     };
+    ScriptTextTranslator translate;
+    if (translation_file)
+        translate = [&](std::string& written, std::string& why) {
+            return datatool::translation_apply(translation, false, written, why);
+        };
     // Literals are written in UTF-8 and stored in the code page.
     const ScriptTextEncoder encode = [](const std::string& written, std::string& stored) {
         return datatool::encode_text(written, stored);
     };
-    if (!script_assemble(src, image, error, include, encode)) {
+    if (!script_assemble(src, image, error, include, translate, encode)) {
         std::fprintf(stderr, "datatool script asm: %s: %s\n", source, error.c_str());
         return 1;
     }
@@ -180,7 +187,7 @@ int cmd_script(int argc, char** argv)
 }  // namespace
 
 DATATOOL_COMMAND("script",
-                 "  script asm SOURCE OUT [--codepage N] [--include DIR]...\n"
+                 "  script asm SOURCE OUT [--codepage N] [--translate FILE]\n"
                  "                               assemble a script (syntax: tools/datatool/script-syntax.md)\n"
                  "  script dis IMAGE             list a script image in the assembler's syntax\n"
                  "  script run IMAGE [--steps N] [--delta D] [--skip]\n"
