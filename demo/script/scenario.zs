@@ -11,6 +11,7 @@
 ; ---------------------------------------------------------------- the window and the system menu
         game MSG_STYLE_FONT, 0, 6, 0, 400       ; text style 0: bitmap font entry 0 (24 pixels)
         game MSG_STYLE_FONT, 2, 6, 1, 700       ; text style 2 (name plate): bitmap font entry 1 (20 pixels)
+        game MSG_STYLE_FONT, 3, 6, 2, 400       ; text style 3 (ruby over the text): bitmap font entry 2 (14 pixels)
         game MSG_STYLE_COLOR, 0, 2, 255, 220, 120 ; colour 2 of style 0: gold
         game MSG_NAME_LAYOUT, 11, 0, 9, 1, ENTRY_PLATE_SHOW, ENTRY_PLATE_HIDE ; the name centred on the plate (object 11)
         game MSG_OFFSET, 76, 392                ; where the text starts
@@ -63,6 +64,7 @@
         game PARTICLE_START, 0, 2, 30, 6, 40, 2, 10
         game SND_PLAY, 6, "sound.dat", 12, 100, 1, 0, 0, 0
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: petals" ; a reading that a language can put over a word of the next page ("@R00")
         .byte MSG_SHOW
         .slot "A soft wind carries petals across the sky.@I@P"
         game MSG_NAME, "Aki"
@@ -145,6 +147,7 @@
         call background_settles
         game SND_PLAY, 6, "sound.dat", 13, 100, 1, 0, 0, 0 ; footsteps
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: this morning"
         .byte MSG_SHOW
         .slot "The street is busy this morning.@I@P"
         ; The screen plane zooms in on the street, turns a little and comes back.
@@ -174,6 +177,7 @@ story:  call ren_talks
         game SCREEN_TONE, 2, 0, 20, 30, 0
         game SCREEN_TONE, 3, 0, 100, 30, 0
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: station"
         .byte MSG_SHOW
         .slot "Long ago, this town had a tiny station@Lwhere only one train stopped each day.@I@P"
         game SCREEN_TONE, -1, -1, 0, 30, 0
@@ -228,6 +232,7 @@ together:
         game EFFECT_POS, 0, -1, 1, 30, 0, 0
         wait 30
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: park"
         .byte MSG_SHOW
         .slot "Night falls over the park. Little lights dance in the air.@I@P"
         call aki_talks
@@ -253,6 +258,7 @@ station:
         wait 30
         game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: train"
         .byte MSG_SHOW
         .slot "The last train of the day pulls in.@I@P"
         call ren_talks

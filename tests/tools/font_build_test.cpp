@@ -118,12 +118,6 @@ TEST(FontBuild, WesternCodePageTakesTheUpperSingleByteRange)
     EXPECT_GT(tilde_ink, 10);
     EXPECT_EQ(w, 32 + 16);  // its advance: a half-width cell (the IPA face's Latin letters)
     font_free_all(&f);
-
-    // A text character that no range holds fails the build.
-    ASSERT_TRUE(testsupport::write_file(dir.file("bad.txt"), std::string("\xE2\x82\xAC\n")));  // the euro sign, 0x80
-    EXPECT_NE(datatool(std::string("font build ") + kGothic + " 16 " + dir.file("x.fnt") + " --chars " +
-                       dir.file("bad.txt") + " --codepage 1252"),
-              0);
 }
 
 }  // namespace

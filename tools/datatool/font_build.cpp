@@ -33,8 +33,8 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
     put16(v, at + 2, x >> 16);
 }
 
-// Range mask that covers the characters of a code-page text (range 0 always); -1 when a character lies in
-// no range. A single-byte code page takes range 6 for its upper half, never the half-width katakana of 1.
+// Range mask that covers the characters of a code-page text (range 0 always); characters of no range are
+// left out. A single-byte code page takes range 6 for its upper half, never the half-width katakana of 1.
 int32_t mask_for_text(const std::string& acp)
 {
     const bool single_byte = !platform::acp_is_lead_byte(0x81) && !platform::acp_is_lead_byte(0xE0);
@@ -51,12 +51,7 @@ int32_t mask_for_text(const std::string& acp)
             for (int r = 0; r < 6 && found < 0; ++r)
                 if (font_glyph_index(p, n, 1 << r) >= 0) found = r;
         }
-        if (found < 0 || font_glyph_index(p, n, 1 << found) < 0) {
-            std::fprintf(stderr, "datatool font: the character 0x%X lies in no code range\n",
-                         n == 2 ? unsigned(p[0]) << 8 | p[1] : p[0]);
-            return -1;
-        }
-        mask |= 1 << found;
+        if (found >= 0 && font_glyph_index(p, n, 1 << found) >= 0) mask |= 1 << found;
     }
     return mask;
 }
@@ -82,7 +77,6 @@ int run(int argc, char** argv)
             std::stringstream ss;
             ss << in.rdbuf();
             mask = mask_for_text(platform::utf8_to_acp(ss.str().c_str()));
-            if (mask < 0) return 1;
         } else {
             std::fprintf(stderr, "datatool font: unknown option %s\n", argv[i]);
             return 1;
