@@ -108,8 +108,9 @@ struct Operand {
     enum Type { INT, REG, LABEL, STRING, EXPLICIT } type = INT;
     int64_t value = 0;  // INT, REG, EXPLICIT value
     int kind = 0;       // EXPLICIT kind
-    std::string text;   // LABEL name or STRING bytes
-    std::string key;    // STRING: the text as the source wrote it, untranslated and unencoded
+    std::string text;     // LABEL name
+    std::string key;      // STRING: the text as the source wrote it, escapes resolved, untranslated, unencoded
+    std::string written;  // STRING: the text between the quotes as written
 };
 
 class Assembler {
@@ -134,6 +135,7 @@ private:
     bool emit_slot(char sig, const Operand& op);
     bool emit_instruction(const OpInfo& info, const std::vector<Operand>& ops);
     int string_index(const Operand& op);
+    bool stored_text(const Operand& op, std::string& out);
     bool decode_string(const std::string& body, bool encode, std::string& out);
     bool encode_run(std::string& run, bool encode, std::string& out);
 
@@ -163,7 +165,9 @@ int Assembler::string_index(const Operand& op)
 {
     for (size_t i = 0; i < strings_.size(); ++i)
         if (keys_[i] == op.key) return int(i);
-    strings_.push_back(op.text);
+    std::string text;
+    if (!stored_text(op, text)) return -1;
+    strings_.push_back(text);
     keys_.push_back(op.key);
     return int(strings_.size() - 1);
 }
@@ -222,14 +226,18 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, Operand& out)
     const size_t start = ++pos;  // after the opening quote
     while (pos < t.size() && t[pos] != '"') pos += t[pos] == '\\' && pos + 1 < t.size() ? 2 : 1;
     if (pos >= t.size()) return fail("unterminated string");
-    std::string body = t.substr(start, pos - start);
+    out.written = t.substr(start, pos - start);
     ++pos;  // closing quote
-    if (!decode_string(body, false, out.key)) return false;
-    if (translate_ && *translate_) {
-        std::string why;
-        if (!(*translate_)(body, why)) return fail(why);
-    }
-    return decode_string(body, true, out.text);
+    return decode_string(out.written, false, out.key);
+}
+
+// The bytes a string operand stores in the table: its text in the translation's language when there is one.
+bool Assembler::stored_text(const Operand& op, std::string& out)
+{
+    std::string written = op.written, why;
+    if (translate_ && *translate_ && !(*translate_)(written, why)) return fail(why);
+    out.clear();
+    return decode_string(written, true, out);
 }
 
 bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Operand>& out)
@@ -308,6 +316,7 @@ bool Assembler::emit_slot(char sig, const Operand& op)
     case Operand::STRING:
         if (sig == 'R' || sig == 'A') return fail("string not allowed here");
         value = string_index(op);
+        if (value < 0) return false;
         break;
     }
     code_.push_back(uint8_t(kind));
@@ -377,11 +386,13 @@ bool Assembler::parse_line(const std::string& t)
         }
         if (word == ".include") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".include takes a file name");
-            return include_file(ops[0].text);
+            return include_file(ops[0].key);
         }
         if (word == ".string") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
-            strings_.push_back(ops[0].text);  // always a new entry, so a listed table keeps its numbering
+            std::string text;
+            if (!stored_text(ops[0], text)) return false;
+            strings_.push_back(text);  // always a new entry, so a listed table keeps its numbering
             keys_.push_back(ops[0].key);
             return true;
         }

@@ -151,7 +151,9 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
 TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
 {
     testsupport::TempDir dir;
+    testsupport::write_file(dir.file("names.inc"), ".equ ANSWER, 42\n");
     testsupport::write_file(dir.file("story.txt"),
+                            ".include \"names.inc\"  ; a file name, not a text\n"
                             "        trace \"Hi\"\n"
                             "        trace \"music.dat\"\n"
                             "        trace \"\"\n"
