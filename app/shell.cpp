@@ -193,8 +193,10 @@ void print_frame_stats(uint64_t frames, uint32_t start_ms)
 {
     if (!std::getenv("ZEM_FRAME_STATS")) return;
     uint32_t ms = clock_ms() - start_ms;
-    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second)\n", (unsigned long long)frames, ms,
-                 ms ? frames * 1000.0 / ms : 0.0);
+    // A renderer that could not start has fallen back to the software one by now.
+    const char* renderer = cfg_get_renderer_kind() == GX_RENDERER_DIRECT3D ? "device" : "software";
+    std::fprintf(stderr, "frames: %llu in %u ms (%.1f per second), renderer: %s\n", (unsigned long long)frames, ms,
+                 ms ? frames * 1000.0 / ms : 0.0, renderer);
 }
 
 }  // namespace
@@ -319,6 +321,11 @@ int app_startup_pre_window()
 
     if (cfg_load(0, 0)) return 1;
     cfg_logical_size(&s.logical_w, &s.logical_h);
+    // The window never comes out larger than the desktop: the scale steps down until it fits.
+    int desk_w = 0, desk_h = 0;
+    desktop_size(&desk_w, &desk_h);
+    s.scale_x = dpi_fit_desktop(s.scale_x, s.logical_w, s.logical_h, desk_w, desk_h);
+    s.scale_y = dpi_fit_desktop(s.scale_y, s.logical_w, s.logical_h, desk_w, desk_h);
 
     if (app_make_save_folder(cfg_get_system()->game_folder)) {
         app_set_exit_message(14);
@@ -531,6 +538,9 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
     case WM_MOVE:
         app_apply_display();
         return 0;
+    case WM_SIZE:
+        app_on_resize();
+        return 0;
     default:
         return def_window_proc(window, message, wparam, lparam);
     }
@@ -623,6 +633,20 @@ int app_switch_window_mode(int mode)
 }
 
 void app_update_cursor_scale() { game_input_update_transform(); }
+
+void app_on_resize()
+{
+    APP_STATE& s = g_state;
+    CDISPLAY* d = display_global();
+    if (s.mode_switching || !d->window || disp_on_resize(d) != 0) return;
+    disp_get_offset(d, &s.offset_x, &s.offset_y);
+    disp_get_scale(d, &s.scale_x, &s.scale_y);
+    int cw = 0, ch = 0;
+    window_get_client_size(d->window, &cw, &ch);
+    // The back buffer covers the client area; the picture lies inside the letterbox margins.
+    gx_resize_display(1, cw, ch, s.offset_x, s.offset_y);
+    app_update_cursor_scale();
+}
 
 int app_apply_pending_window_mode()
 {

@@ -53,6 +53,9 @@ void app_shutdown();
 int app_switch_window_mode(int mode);
 int app_set_screen_mode(int mode);
 void app_update_cursor_scale();
+// The window changed size (a mode change or the window manager): letterbox, back buffer and pointer
+// mapping follow the new client area.
+void app_on_resize();
 int app_check_device_lost();
 int app_check_dx_runtime();
 void app_load_window_pos();

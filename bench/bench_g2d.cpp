@@ -55,7 +55,10 @@ void run_g2d(benchmark::State& state, int32_t kind, int32_t w, int32_t h, int32_
 }
 
 void BM_g2d_blend_40(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND, W, H, -40, 1, 0, 0); }
+void BM_g2d_level_1(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_LEVEL, W, H, 96, 160, 200, 1); }
 void BM_g2d_add_41(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_ADD, W, H, 0, 0, 0, 0); }
+// Unequal strengths: the general form of kind 41.
+void BM_g2d_add_41_strengths(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_ADD, W, H, -64, 32, 0, 0); }
 void BM_g2d_multiply_56(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_MULTIPLY, W, H, -40, 0, 0, 0); }
 void BM_g2d_screen_57(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_SCREEN, W, H, -40, 0, 0, 0); }
 void BM_g2d_copy_0(benchmark::State& st) { run_g2d(st, G2D_KIND_COPY, W, H, 0, 0, 0, 0); }
@@ -66,7 +69,9 @@ void BM_g2d_rotate_34(benchmark::State& st) { run_g2d(st, G2D_KIND_ROTATE, W, H,
 
 #define PATHS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_g2d_blend_40) PATHS;
+BENCHMARK(BM_g2d_level_1) PATHS;
 BENCHMARK(BM_g2d_add_41) PATHS;
+BENCHMARK(BM_g2d_add_41_strengths) PATHS;
 BENCHMARK(BM_g2d_multiply_56) PATHS;
 BENCHMARK(BM_g2d_screen_57) PATHS;
 BENCHMARK(BM_g2d_copy_0) PATHS;

@@ -37,3 +37,36 @@ static void BM_mix_26_channels_one_second(benchmark::State& state)
     audio_set_driver(AUDIO_DRIVER_SDL);
 }
 BENCHMARK(BM_mix_26_channels_one_second)->Unit(benchmark::kMillisecond);
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/base/sound_loader.h"
+#include "platform/fs.h"
+
+// Decoding a whole Ogg Vorbis file (named by BENCH_OGG) through the sound loader, in the 64 KB pieces that
+// the streaming buffers ask for. Its anchor is the codec's own command-line decoder on the same file.
+static void BM_vorbis_decode_file(benchmark::State& state)
+{
+    const char* native = std::getenv("BENCH_OGG");
+    std::u16string path;
+    if (!native || !fs_engine_path(native, &path)) {
+        state.SkipWithError("BENCH_OGG names no file");
+        return;
+    }
+    std::vector<uint8_t> buf(65536);
+    for (auto _ : state) {
+        CSOUND_LOADER_OGG ogg;
+        if (!snd_ogg_open(&ogg, path.c_str(), 0, 0)) {
+            state.SkipWithError("not an Ogg Vorbis file");
+            break;
+        }
+        uint32_t got = 0;
+        do {
+            ogg.read(buf.data(), uint32_t(buf.size()), &got);
+            benchmark::DoNotOptimize(buf.data());
+        } while (got > 0);
+        ogg.close();
+    }
+}
+BENCHMARK(BM_vorbis_decode_file)->Unit(benchmark::kMillisecond);

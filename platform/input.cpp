@@ -642,7 +642,13 @@ CURSOR* cursor_create(const uint32_t* bgra, int w, int h, int hot_x, int hot_y)
     if (!s) return nullptr;
     SDL_Cursor* c = SDL_CreateColorCursor(s, std::clamp(hot_x, 0, w - 1), std::clamp(hot_y, 0, h - 1));
     SDL_FreeSurface(s);
-    if (!c) return nullptr;
+    if (!c) {
+        // Headless drivers have no pointer to draw: the cursor exists and shows nothing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+            return new CURSOR{nullptr, false};
+        return nullptr;
+    }
     return new CURSOR{c, false};
 }
 

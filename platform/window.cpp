@@ -147,6 +147,17 @@ bool take_quit(MSG* out)
 
 }  // namespace
 
+namespace {
+
+// The off-screen and dummy drivers: nothing is shown.
+bool headless_driver()
+{
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && (!std::strcmp(d, "offscreen") || !std::strcmp(d, "dummy"));
+}
+
+}  // namespace
+
 int video_init()
 {
     if (g_video_state >= 0) return g_video_state;
@@ -161,8 +172,9 @@ int video_init()
     g_video_state = r == 0 ? 0 : 1;
     if (g_video_state == 0) {
         // Keep the GL driver loaded for the whole run: unloading it with the last window leaves the
-        // driver's allocations without a module to name them by.
-        SDL_GL_LoadLibrary(nullptr);
+        // driver's allocations without a module to name them by. Headless runs present without OpenGL,
+        // and loading the driver alone costs tens of megabytes; the drawing device loads it when used.
+        if (!headless_driver()) SDL_GL_LoadLibrary(nullptr);
         SDL_StartTextInput();
     }
     return g_video_state;
@@ -186,7 +198,12 @@ WINDOW* window_create(const char16_t* caption, int x, int y, int client_w, int c
     WINDOW* w = new WINDOW;
     w->sdl = s;
     w->proc = proc;
-    w->renderer = SDL_CreateRenderer(s, -1, 0);
+    // Without a display the picture goes nowhere: SDL's own software renderer presents it without paying
+    // for an emulated GPU. A desktop run takes the accelerated renderer, the software one as a fallback.
+    // SDL would otherwise show a software window's surface through an OpenGL texture of its own.
+    const bool headless = headless_driver();
+    if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->renderer = headless ? nullptr : SDL_CreateRenderer(s, -1, 0);
     if (!w->renderer) w->renderer = SDL_CreateRenderer(s, -1, SDL_RENDERER_SOFTWARE);
     g_windows.push_back(w);
     return w;
@@ -435,6 +452,13 @@ void present_black(WINDOW* w)
 }
 
 uint64_t present_count(WINDOW* w) { return alive(w) ? w->presents : 0; }
+
+const char* present_renderer(WINDOW* w)
+{
+    SDL_RendererInfo info;
+    if (!alive(w) || !w->renderer || SDL_GetRendererInfo(w->renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Displays

@@ -106,6 +106,8 @@ void present_bgra(WINDOW* window, const uint32_t* pixels, int w, int h, int pitc
 void present_black(WINDOW* window);
 // Number of pictures presented so far (for tests and frame-rate checks).
 uint64_t present_count(WINDOW* window);
+// Name of the SDL renderer that presents ("software" in headless runs), or "" when there is none.
+const char* present_renderer(WINDOW* window);
 
 // Displays.
 struct DISPLAY_MODE {

@@ -15,6 +15,7 @@ PKGS=(
   libgtk-3-dev
   libpixman-1-dev
   xvfb xauth sox vorbis-tools espeak-ng ffmpeg
+  lua5.4 liblua5.4-dev zip unzip
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -16,6 +16,8 @@
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -138,6 +140,9 @@ void app_game_init()
     s->save_script_state = save_script_state;
     s->before_load = before_load;
     s->apply_loaded = apply_loaded;
+    // The save thumbnail starts black and opaque.
+    if (savecfg_thumbnails_on() && gx_create_texture(GX_SLOT_THUMBNAIL, 640, 360, 1) == 0)
+        gx_set_color(GX_SLOT_THUMBNAIL, 0, 0, 0, 255);
     script_timer_startup(savegame_get_record()->timers, 16);
     speed_init(g_links.frame_timer);
     fx_fade_reset();
@@ -234,14 +239,13 @@ void screenshot_process()
     int kind = g_screenshot_kind;
     if (!kind) return;
     g_screenshot_kind = 0;
-    int ok = 0;
     if (kind == 1) {
         int w = 0, h = 0;
         if (g_links.thumbnail_size) g_links.thumbnail_size(&w, &h);
-        ok = g_links.capture_screen && g_links.capture_screen(w, h, nullptr) == 0;
-        // A pending save goes ahead even when the capture failed: it keeps the previous picture.
+        // Without a new picture the pending save is still made, without a thumbnail: the picture left in
+        // the slot shows another moment of the game.
+        if (!g_links.capture_screen || g_links.capture_screen(w, h, nullptr) != 0) gx_free_texture(GX_SLOT_THUMBNAIL);
         save_request_run();
-        (void)ok;
         return;
     }
     char name[260];
@@ -349,7 +353,7 @@ void app_clear_system_dirty() { syssave_set_dirty(0); }
 
 void app_show_sign_in_warning()
 {
-    if (g_links.play_system_sound) g_links.play_system_sound(1);
+    sysse_play1();
     show_box(syssave_get_language() == 0 ? u"プレイヤーがサインインしていません。" : u"Player does not sign in.", MB_ICONWARNING);
 }
 
@@ -365,7 +369,7 @@ void app_show_numbered_info(int number)
 int app_input_allowed()
 {
     if (savegame_get_record()->window_state == 1 && game_int(28220) == -1) return 0;
-    if (g_links.movie_blocks_input && g_links.movie_blocks_input()) return 0;
+    if (game_movie_block_flag()) return 0;  // a movie seen for the first time plays to its end
     return 1;
 }
 

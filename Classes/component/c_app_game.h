@@ -60,9 +60,7 @@ struct APP_GAME_LINKS {
     // Capture: thumbnail into slot 5 or a JPEG file (engine path, null for none); 0 on success.
     int (*capture_screen)(int width, int height, const char16_t* file);
     void (*thumbnail_size)(int* width, int* height);
-    int (*movie_blocks_input)();
     void (*set_phase)(int phase);                  // phase of the current mode
     void (*open_dialog)(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id, int overlay);
-    void (*play_system_sound)(int n);
 };
 APP_GAME_LINKS* app_game_links();

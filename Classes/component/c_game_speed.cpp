@@ -25,12 +25,13 @@ void speed_start(int from, int to, int duration, int curve)
     apply_speed();
 }
 
-void speed_advance()
+void speed_advance(float delta)
 {
-    float delta = g_frame_timer ? frame_timer_delta(g_frame_timer) : 1.0f;
     tween_advance(speed_tween(), delta, clock_ms());
     apply_speed();
 }
+
+void speed_advance() { speed_advance(g_frame_timer ? frame_timer_delta(g_frame_timer) : 1.0f); }
 
 float speed_current() { return tween_value(speed_tween()) * 0.01f * speed_factor_get(); }
 

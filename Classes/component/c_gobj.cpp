@@ -611,7 +611,10 @@ void gobj_sync_stop()
     GOBJ_STATE s = st();
     for (int n = 0; n < GOBJ_DRAWN; ++n) {
         GRAPHIC_OBJECT* o = &s.objects[n];
-        if (o->message_sync != 1 || o->anim_state != 1 || o->src_y != 0) continue;
+        // Only on the first frame, so a stopped mouth is a closed one (for strips of either direction); a
+        // looping strip that has wrapped (state 2) is still running and stops the same way.
+        if (o->message_sync != 1 || (o->anim_state != 1 && o->anim_state != 2) || o->src_x != 0 || o->src_y != 0)
+            continue;
         if (o->driving_thread != -1) {
             o->anim_state = 0;
             int slot = g_vm ? vm_find_thread(g_vm, o->driving_thread) : -1;

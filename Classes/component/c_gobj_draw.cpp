@@ -15,9 +15,8 @@ namespace {
 
 GOBJ_STATE st() { return gobj_state_of(savegame_get_record()); }
 
-struct CAMERA {
-    float zoom_x, zoom_y, rotation, centre_x, centre_y;
-};
+// The five values of a camera record: zoom x and y in percent, rotation in degrees, centre x and y.
+constexpr float kDefaultCamera[5] = {100, 100, 0, 0, 0};
 
 int32_t options_int(int offset)
 {
@@ -31,18 +30,31 @@ struct DRAW_CTX {
     int base_x, base_y;
     int drag_x, drag_y;
     int scroll_x, scroll_y;
+    float plane[5];  // the current plane's camera record
 };
 
 void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
 {
     GRAPHIC_OBJECT* o = &s.objects[n];
     if (o->source == -1 || o->show == 0) return;
+    // An object bound to the screen plane is drawn through the plane's camera; on the drawing device the
+    // camera places it, so the design area's offsets are left out.
+    const bool on_plane = (o->flags & GOBJ_PLANE_BOUND) != 0;
+    const bool device = gx_g3d() != nullptr;
+    float camera[5];
+    std::memcpy(camera, on_plane ? c.plane : kDefaultCamera, sizeof camera);
+    if (on_plane && o->fit_centring) {
+        int cx = 0, cy = 0;
+        layout_get_centring_offset2(&cx, &cy);
+        camera[4] += float(cy);
+    }
+    const int base_x = on_plane && device ? 0 : c.base_x, base_y = on_plane && device ? 0 : c.base_y;
     int target;
     int ox = 0, oy = 0;
     if (o->draw_into == -1) {
         target = c.target == -1 ? GX_SLOT_SCREEN : c.target;
-        ox = c.base_x + c.drag_x;
-        oy = c.base_y + c.drag_y;
+        ox = base_x + c.drag_x;
+        oy = base_y + c.drag_y;
     } else {
         target = o->draw_into + GX_SLOT_OBJECT_FIRST;
     }
@@ -64,12 +76,21 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
             gx_screen_size(&sw, &sh);
             gx_set_viewport(0, 0, sw, sh);
             int32_t dx = cx + c.base_x, dy = cy + c.base_y, sx = 0, sy = 0;
-            if (gx_clip_blit(&dx, &dy, &sx, &sy, &cw, &ch) == 0) gx_set_viewport(dx, dy, cw, ch);
-            else gx_set_viewport(0, 0, 0, 0);
+            if (gx_clip_blit(&dx, &dy, &sx, &sy, &cw, &ch) != 0) {
+                gx_set_viewport(0, 0, 0, 0);
+            } else {
+                if (on_plane && device) {
+                    int mx = 0, my = 0;
+                    layout_get_centring_offset(&mx, &my);
+                    dx += mx, dy += my;
+                }
+                gx_set_viewport(dx, dy, cw, ch);
+            }
         }
     } else {
         gx_set_viewport(0, 0, win_w, win_h);
     }
+    gx_camera_setup2(camera);
     int tex = GX_SLOT_OBJECT_FIRST + o->source;
     float zx = tween_value(&o->props[GOBJ_ZOOM_X]) / 100.0f, zy = tween_value(&o->props[GOBJ_ZOOM_Y]) / 100.0f;
     if (o->fit_scale) {
@@ -91,10 +112,9 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     int p8 = tween_value_int(&o->props[GOBJ_P8]), p9 = tween_value_int(&o->props[GOBJ_P9]);
     int p10 = tween_value_int(&o->props[GOBJ_P10]);
     int kind = o->effect & 0xff;
-    if (p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57)) {
-        int mask_tex = tex + p10;
-        if (gx_texture_exists(mask_tex)) gx_set_mask_offset(tex, 0, 0, 0, x, y);
-    }
+    // The mask lies over the target: the pixel drawn at (x + j, y + i) reads the mask there.
+    if (p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57))
+        gx_set_mask_place(tex, p10, x - o->src_x, y - o->src_y);
     gx_draw_sprite(target, tex, x, y, o->src_x, o->src_y, o->src_w, o->src_h, o->effect, p7, p8, p9, p10, 0.0f,
                    tween_value_int(&o->props[GOBJ_P11]));
     if (o->attached != -1) {
@@ -112,7 +132,12 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
 void gobj_draw_all(int mask, int target, int x, int y)
 {
     GOBJ_STATE s = st();
-    DRAW_CTX c{target, x, y, 0, 0, 0, 0};
+    DRAW_CTX c{target, x, y, 0, 0, 0, 0, {}};
+    gobj_plane_values(c.plane);
+    int32_t win_w = 0, win_h = 0;
+    layout_get_window_size(&win_w, &win_h);
+    c.plane[3] -= float(win_w / 2);
+    c.plane[4] -= float(win_h / 2);
     int drag_x = 0, drag_y = 0;
     drag_get_offsets(1, &drag_x, &drag_y, 0);  // the hotspot scroll area that the script drags
     int order[GOBJ_DRAWN];
@@ -152,6 +177,7 @@ void gobj_draw_all(int mask, int target, int x, int y)
             if (s.emitter_priority[e] >= next) continue;
             emitter_drawn[e] = true;
             if (!links->particle_draw) continue;
+            gx_camera_setup2(kDefaultCamera);  // emitters and effect tracks belong to no plane
             int level = 255, fifth = 0;
             int obj = links->particle_image ? links->particle_image(e) - GX_SLOT_OBJECT_FIRST : -1;
             if (obj >= 0 && obj < GOBJ_COUNT) {
@@ -165,9 +191,11 @@ void gobj_draw_all(int mask, int target, int x, int y)
             if (effect_drawn[e] || r.entry == -1 || r.priority >= next) continue;
             effect_drawn[e] = true;
             if (effect_target == -1) effect_target = 0;
+            gx_camera_setup2(kDefaultCamera);
             if (links->effect_draw) links->effect_draw(effect_target, 0, r.track);
         }
     }
+    gx_camera_setup2(kDefaultCamera);
     layout_set_viewport(0);
 }
 

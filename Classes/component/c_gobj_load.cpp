@@ -104,13 +104,20 @@ void gobj_attach_loader(CWORKER_THREAD* worker, CMODE_MANAGER* modes)
 
 void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
 
+// A picture name stays under the data folder: subfolders are fine, an absolute path (a leading separator or
+// a drive) or a ".." step is not.
 int gobj_file_name_ok(const char* file)
 {
     if (!file || !file[0]) return 0;
     size_t len = std::strlen(file);
     if (len >= sizeof(GRAPHIC_OBJECT::file)) return 0;
-    if (std::strpbrk(file, "\\/:")) return 0;
-    if (std::strstr(file, "..")) return 0;
+    if (file[0] == '\\' || file[0] == '/' || std::strchr(file, ':')) return 0;
+    for (const char* part = file; *part;) {
+        const size_t n = std::strcspn(part, "\\/");
+        if (n == 2 && part[0] == '.' && part[1] == '.') return 0;
+        part += n;
+        if (*part) ++part;
+    }
     return 1;
 }
 
@@ -277,9 +284,8 @@ int gobj_draw_part(int n, int texture, int i, int flag)
     if (!o || i < 0 || i >= o->part_count || i >= GOBJ_PARTS) return 0;
     const GOBJ_PART& p = o->parts[i];
     int kind = p.effect & 0xff;
-    if (p.p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57) &&
-        gx_texture_exists(texture + p.p10))
-        gx_set_mask_offset(texture, 0, 0, 0, p.x, p.y);
+    if (p.p10 != 0 && (kind == 40 || kind == 41 || kind == 42 || kind == 56 || kind == 57))
+        gx_set_mask_place(texture, p.p10, p.x, p.y);
     gx_draw_to_texture(GX_SLOT_OBJECT_FIRST + n, texture, p.x, p.y, 0, 0, o->src_w, o->src_h, p.effect, p.p7, p.p8,
                        p.p9, p.p10);
     return 1;

@@ -359,7 +359,9 @@ void gx_screen_size(int32_t* w, int32_t* h)
 
 int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
 {
-    if (CG3D_IF* d = dev()) return d->create_texture(slot, w, h, flag != 0);
+    // On the drawing device every picture of the game can be drawn into (the tint layer, an object another
+    // is baked into, a capture): all are render targets there.
+    if (CG3D_IF* d = dev()) return d->create_texture(slot, w, h, 1);
     CG2D* g = soft();
     return g ? g2d_create_image(g, slot, w, h, flag != 0) : 1;
 }
@@ -367,8 +369,8 @@ int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
 int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
                   int32_t render_target)
 {
-    if (CG3D_IF* d = dev())
-        return d->load_texture(slot, memory ? nullptr : path, memory, a, size, b, render_target == 1);
+    (void)render_target;  // every picture is a render target on the device, as with gx_create_texture
+    if (CG3D_IF* d = dev()) return d->load_texture(slot, memory ? nullptr : path, memory, a, size, b, 1);
     CG2D* g = soft();
     return g ? g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr) : 1;
 }
@@ -575,6 +577,14 @@ void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_
     if (CG3D_IF* d = dev()) d->set_sprite_mask_offset(slot, fx, fy);
 }
 
+void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y)
+{
+    int32_t mw = 0, mh = 0;
+    if (gx_texture_size(slot + mask, &mw, &mh) || mw <= 0 || mh <= 0) return;
+    // The device takes the origin in fractions of the mask picture, the compositor in pixels.
+    gx_set_mask_offset(slot, float(x) / float(mw), float(y) / float(mh), 0, x, y);
+}
+
 // ---- screenshots and thumbnails ----
 
 int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h, int32_t src_w, int32_t src_h,
@@ -655,14 +665,14 @@ void gx_camera_setup(float elapsed)
     cam->update(elapsed);
 }
 
-void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y)
+void gx_camera_setup2(const float record[5])
 {
     CG3D_IF* d = dev();
     if (!d) return;
     d->update_camera_viewport();
-    d->set_camera_position(float(centre_x), float(centre_y), 0);
-    d->set_camera_rotation(0, 0, float(rotation) * 0.017453292f);
-    d->set_camera_scale(float(zoom_x) / 100.0f, float(zoom_y) / 100.0f, 1.0f);
+    d->set_camera_position(record[3], record[4], 0);
+    d->set_camera_rotation(0, 0, record[2] * 0.017453292f);
+    d->set_camera_scale(record[0] / 100.0f, record[1] / 100.0f, 1.0f);
 }
 
 void gx_use_for_text()

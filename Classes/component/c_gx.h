@@ -109,6 +109,10 @@ void gx_set_center(int32_t slot, int32_t x, int32_t y);
 void gx_set_pivot(int32_t slot, int32_t a, int32_t b);
 void gx_set_color_mod(int32_t slot, int32_t unused, int32_t r, int32_t g, int32_t b);
 void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_t ix, int32_t iy);
+// The mask origin of a masked blend from the slot, in pixels, on the running renderer: the mask picture
+// (slot + mask) is read from (x + j, y + i) for the source pixel (sx + j, sy + i). Nothing when the mask
+// picture is missing.
+void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y);
 
 // ---- screenshots and thumbnails ----
 // Scales the source slot (src_w x src_h) to out_w x out_h; with a JPEG path writes it there (with the
@@ -119,8 +123,9 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
 // ---- drawing device ----
 // Extra camera 0 placed and advanced for the frame (drawing device only).
 void gx_camera_setup(float elapsed);
-// The main camera from a screen plane: zoom in percent, rotation in degrees, centre (drawing device only).
-void gx_camera_setup2(int32_t zoom_x, int32_t zoom_y, int32_t rotation, int32_t centre_x, int32_t centre_y);
+// The main camera from a camera record: zoom x and y in percent, rotation in degrees, centre x and y, the
+// centre counted from the middle of the screen (drawing device only).
+void gx_camera_setup2(const float record[5]);
 // Points the text layer at the running renderer's pictures.
 void gx_use_for_text();
 // The frame (slot 0) for reading: pixels, size and row pitch in pixels; null when there is none.

@@ -111,9 +111,10 @@ int gx_particle_update(int i, float elapsed)
 
 void gx_particle_draw(int i, int32_t target, int32_t offset_x, int32_t offset_y, int32_t limit, int32_t e)
 {
-    (void)e;  // the mask distance matters only to the drawing device
     CPARTICLE* p = emitter(i);
-    if (p) particle_draw_g2d(p, target, offset_x, offset_y, limit, gx_g2d());
+    if (!p) return;
+    if (CG3D_IF* d = gx_g3d()) particle_draw_g3d(p, target, offset_x, offset_y, limit, e, d);
+    else particle_draw_g2d(p, target, offset_x, offset_y, limit, e, gx_g2d());
 }
 
 int32_t gx_particle_image(int i)

@@ -17,8 +17,8 @@ CPARTICLE* gx_particle_emitter(int i);
 
 // 0; 1 without an emitter in slot i.
 int gx_particle_update(int i, float elapsed);
-// Draws emitter i into the target (-1: its own) at the offsets, its opacity limited to `limit` (0-255).
-// e is the mask distance of the emitter's picture, used by the drawing device only.
+// Draws emitter i into the target (-1: its own) at the offsets, its opacity limited to `limit` (0-255), on
+// the running renderer. e is the mask distance of the emitter's picture (particle_draw_g2d).
 void gx_particle_draw(int i, int32_t target, int32_t offset_x, int32_t offset_y, int32_t limit, int32_t e);
 // The emitter's picture slot; -1 without an emitter.
 int32_t gx_particle_image(int i);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Classes/component/c_game_speed.h"
+#include "Classes/component/c_gobj.h"
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/message_window.h"
@@ -340,5 +341,8 @@ void savegame_reset()
     speed_reset();
     g_record.values[2035] = -1;
     g_record.values[2039] = -1;
+    // A new game starts with empty objects and the screen planes at their rest (zoom 100, no turn, centred).
+    gobj_reset_all();
+    gobj_planes_reset();
     if (g_links.reset_components) g_links.reset_components();
 }

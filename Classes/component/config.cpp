@@ -1,5 +1,7 @@
 #include "Classes/component/config.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Classes/component/application.h"
@@ -47,6 +49,19 @@ void apply_logical_size(CONFIG_DATA* c)
 
 bool side_ok(int32_t v) { return v > 0 && v <= kMaxScreenSide; }
 
+// ZEM_RENDERER=0 or 1 chooses the renderer for this run whatever the configuration says; other values are
+// refused with a line on standard error.
+void apply_renderer_override(SYSTEM_CONFIG* s)
+{
+    const char* v = std::getenv("ZEM_RENDERER");
+    if (!v || !*v) return;
+    if (!std::strcmp(v, "0") || !std::strcmp(v, "1")) {
+        s->renderer_kind = v[0] - '0';
+        return;
+    }
+    std::fprintf(stderr, "ZEM_RENDERER: %s: not 0 or 1; ignored\n", v);
+}
+
 // Post-processing of table 0. false when the values cannot be run.
 bool fix_system(SYSTEM_CONFIG* s)
 {
@@ -61,8 +76,7 @@ bool fix_system(SYSTEM_CONFIG* s)
     if (!side_ok(s->design_w) || !side_ok(s->design_h) || !side_ok(s->logical_w) || !side_ok(s->logical_h))
         return false;
     if (s->renderer_kind != 0 && s->renderer_kind != 1) return false;
-    // No drawing device is built: kind 1 runs the software renderer.
-    if (s->renderer_kind == 1) s->renderer_kind = 0;
+    apply_renderer_override(s);
     if (s->workbuf_a_mb < kMinWorkBufferMb) s->workbuf_a_mb = kMinWorkBufferMb;
     if (s->workbuf_a_mb > kMaxWorkBufferMb) s->workbuf_a_mb = kMaxWorkBufferMb;
     std::memcpy(s->caption_copy, s->caption, sizeof s->caption);
@@ -182,6 +196,8 @@ int cfg_load(int language, int keep_old)
         s.design_h = g_backup.system.design_h;
         s.logical_w = g_backup.system.logical_w;
         s.logical_h = g_backup.system.logical_h;
+        // So was the renderer (the running one, after any fall-back to the software renderer).
+        s.renderer_kind = g_backup.system.renderer_kind;
         apply_logical_size(&g_config);
     }
     return 0;

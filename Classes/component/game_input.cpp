@@ -383,6 +383,7 @@ int game_input_frame_update(int v)
     if (s.pads_on) xinput_poll_pad(&s.pads, 0, -1);
     update_device_mode();
     update_idle();
+    cursor_animate(cursor_global(), clock_ms());
     return v;
 }
 

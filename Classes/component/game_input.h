@@ -4,6 +4,7 @@
 // keyboard, 2 pad), keyboard and pad navigation over the hit list, the full-screen toggle key, the idle
 // timer, drag slots, and the geometry that centres design-sized screens in the logical screen.
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/hit_area.h"
 #include "engine/base/input.h"
@@ -119,10 +120,25 @@ void game_input_fullscreen_toggle();
 
 // ---- cursor files ----
 
+// One picture of a cursor: BGRA pixels, size and hot spot.
+struct CURSOR_PICTURE {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0, hot_x = 0, hot_y = 0;
+};
+// A decoded cursor file: one picture for a .cur file; for an animated .ani file (RIFF "ACON": "anih",
+// optional "rate" and "seq " chunks, "icon" frames in a "fram" list) its frames, the frame of each step
+// and each step's duration in ms (the file counts 1/60 s).
+struct CURSOR_FILE {
+    std::vector<CURSOR_PICTURE> frames;
+    std::vector<int32_t> sequence;
+    std::vector<uint32_t> step_ms;
+};
+// Decodes a .cur or .ani file held in memory; 0, or 1 when the bytes are no usable cursor.
+int game_cursor_read(const uint8_t* file, size_t size, CURSOR_FILE* out);
 // Decodes a .cur file: BGRA pixels (free with free()), size and hot spot. 0, or 1 when it is no cursor.
 int game_cursor_decode(const char16_t* path, uint32_t** pixels, int* w, int* h, int* hot_x, int* hot_y);
-// The system cursor of a .cur file (the custom cursor's decoder), null on failure.
-platform::CURSOR* game_cursor_from_file(const char16_t* path);
+// The custom cursor's decoder: the system cursors of a .cur or .ani file; 0, or 1 on failure.
+int game_cursor_from_file(const char16_t* path, CURSOR_FRAMES* out);
 
 // ---- drag slots ----
 

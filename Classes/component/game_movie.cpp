@@ -83,7 +83,7 @@ int game_movie_apply_volume()
 
 int game_movie_play(const char* file, int, int, int, int block)
 {
-    g_block = block;
+    g_block = 0;
     if (!g_created) return 1;
     char16_t name[STR_MAX_PATH];
     name[0] = 0;
@@ -100,6 +100,7 @@ int game_movie_play(const char* file, int, int, int, int block)
         movie_message(kMsgMovieCodec, path);
         return 1;
     }
+    g_block = block;
     // The design area, scaled to the window.
     const CDISPLAY* d = display_global();
     int cx = 0, cy = 0, dw = 0, dh = 0;
@@ -118,6 +119,7 @@ int game_movie_play(const char* file, int, int, int, int block)
 
 void game_movie_stop()
 {
+    g_block = 0;  // the block belongs to the movie that stops here
     if (!g_created || !movie_is_active(&g_player)) return;
     movie_close(&g_player);
     gx_resize_display(0, 0, 0, 0, 0);
@@ -147,7 +149,19 @@ int game_movie_present()
     int w = 0, h = 0;
     platform::window_get_client_size(window, &w, &h);
     if (w <= 0 || h <= 0) return 1;
-    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0xFF000000u);
+    // One canvas for the whole movie: cleared to black only when the window's size or the picture's place
+    // changes, since every frame draws over the same rectangle.
+    static std::vector<uint32_t> canvas;
+    static int canvas_w = 0, canvas_h = 0;
+    static MOVIE_FRAME placed{};
+    MOVIE_FRAME f;
+    if (movie_get_frame(&g_player, &f) != 0) return 1;
+    if (w != canvas_w || h != canvas_h || f.x != placed.x || f.y != placed.y || f.w != placed.w || f.h != placed.h) {
+        canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
+        canvas_w = w;
+        canvas_h = h;
+        placed = f;
+    }
     if (movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
     platform::present_bgra(window, canvas.data(), w, h, w);
     return 0;

@@ -7,6 +7,7 @@ void game_movie_clear();
 void game_movie_create();
 void game_movie_destroy();
 // Plays a movie file of the data folder (ANSI name). 0 playing, 1 failure (a message box was shown).
+// A non-zero block keeps the player's input from the game while this movie plays (game_movie_block_flag).
 int game_movie_play(const char* file, int unused1, int unused2, int unused3, int block);
 void game_movie_stop();
 void game_movie_pause();
@@ -17,7 +18,8 @@ int game_movie_is_open();
 int game_movie_state();
 // The movie volume from the settings (0-100; 0 when its switch is off).
 int game_movie_apply_volume();
-// The block flag given to the last game_movie_play.
+// The block flag of the movie that plays: set by game_movie_play when the movie starts, cleared when it
+// stops (game_movie_stop) or could not start.
 int game_movie_block_flag();
 // Shows the current picture in the game window (black around it). 0, 1 when there is nothing to show.
 int game_movie_present();

@@ -35,7 +35,7 @@ int last_char_start(const CTEXT_INPUT* f, bool double_byte)
     int i = 0, last = 0;
     while (i < f->length) {
         last = i;
-        i += double_byte && str_is_lead_byte((uint8_t)f->text[i]) && i + 1 < f->length ? 2 : 1;
+        i += double_byte && codepage_is_lead_byte(codepage_engine(), (uint8_t)f->text[i]) && i + 1 < f->length ? 2 : 1;
     }
     return last;
 }
@@ -172,7 +172,10 @@ void textinput_on_char(uint32_t c)
     const bool field = g_mode == 1 || g_mode == 2;
     if (field && g_hooks.current_font) g_hooks.current_font();
     int changed = 0;
-    if (f->type == TEXTINPUT_TYPE_BYTES && c >= 0x80 && c <= 0xFFFF) {
+    if (f->type == TEXTINPUT_TYPE_BYTES && c >= 0xA0 && c <= 0xFF && codepage_engine()->value == 1) {
+        // Single-byte text (language 2): the Latin letters arrive as their one byte.
+        changed = textinput_key(f, (int)c);
+    } else if (f->type == TEXTINPUT_TYPE_BYTES && c >= 0x80 && c <= 0xFFFF) {
         // A character beyond ASCII arrives as its bytes in the system code page.
         const char16_t wide[2] = {(char16_t)c, 0};
         char bytes[8] = {};
@@ -212,7 +215,7 @@ int textinput_key(CTEXT_INPUT* f, int c)
             f->pending_lead = 0;
             return 1;
         }
-        if (str_is_lead_byte((uint8_t)c)) {
+        if (codepage_is_lead_byte(codepage_engine(), (uint8_t)c)) {
             f->pending_lead = 1;
             return 0;
         }

@@ -62,6 +62,8 @@ int boot_load_system_save()
 {
     if (syssave_boot_load() != 0) return 1;
     app_new_game();
+    // The saved language decides how text is read: language 2 one byte per character.
+    codepage_set(codepage_engine(), archive_language_flag(syssave_get_language()));
     int r = g_links.apply_pending_window_mode ? g_links.apply_pending_window_mode() : 0;
     return r;
 }
@@ -109,7 +111,9 @@ int boot_load_job(void*)
     const SYSTEM_CONFIG* sys = cfg_get_system();
     const GAME_CONFIG* game = cfg_get_game();
     if (sysmenu_uses_bar()) sysmenu_load_skin(archive_get(ARCHIVE_KIND_UI), sysmenu_bar_entry(0));
-    // Interface entries 5-25 into slots 36-56; entry 6 and entry 25 can be replaced by the configuration.
+    // Interface entries 3-25 into slots 34-56: entry 3 (the help caption's background) only while the
+    // caption is active, entry 4 never; entry 6 and entry 25 can be replaced by the configuration.
+    if (help_active()) load_ui(34, 3);
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;
         if (entry == 6 && table_int(game, 28296) != -1) e = table_int(game, 28296);

@@ -298,7 +298,8 @@ int floatbtn_drag_actions()
     return bits;
 }
 
-float floatbtn_speed_factor() { return g_h.speed; }
+// Without a handle (or before its first init) the text runs at its own speed.
+float floatbtn_speed_factor() { return floatbtn_enabled() && g_h.speed > 0.0f ? g_h.speed : 1.0f; }
 int floatbtn_is_dragging() { return g_h.advance; }
 
 int floatbtn_hover()

@@ -6,6 +6,7 @@
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_fx.h"
+#include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gobj_effect.h"
 #include "Classes/component/c_gobj_load.h"
@@ -333,6 +334,25 @@ void reinitialise(int kind)
 
 }  // namespace
 
+void game_screen_reset_state()
+{
+    g_start_kind = 0;
+    g_auto_advance = 1;
+    g_loaded = 0;
+    g_next_mode = -1;
+    g_label = -1;
+    g_load_kind = 0;
+    g_jump_entry = -1;
+    g_skip_fade = 0;
+    g_pushed = 0;
+    g_interrupt = 0;
+    g_picture_form = 0;
+    g_from_extras = 0;
+    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
+    std::memset(&g_scene, 0, sizeof g_scene);
+    game_input_state_reset();
+}
+
 int game_get_start_kind() { return g_start_kind; }
 void game_set_start_kind(int kind) { g_start_kind = kind; }
 void game_set_auto_advance(int on) { g_auto_advance = on; }
@@ -584,6 +604,20 @@ int game_on_script_end(int result)
 
 namespace {
 
+// The scene moves on with the script's step time: planes, objects, tint, the second fade player (by the
+// frame delta), the hotspots that follow objects, the game speed and the fade layer. Only the play phases
+// call this: the scene stands still under a dialog, while the player hides the window and in the fades.
+void advance_layers(float step, float delta)
+{
+    gobj_planes_update(step);
+    gobj_update_all(step, GOBJ_LAYER1 | GOBJ_LAYER2);
+    fx_tint_advance(step);
+    tween_seq_advance(&g_fade[1], delta);
+    hot_update_rects();
+    speed_advance(step);
+    fx_fade_advance(step);
+}
+
 // A dialog opened by the game or its script has been answered.
 void dialog_answered()
 {
@@ -652,32 +686,39 @@ void Game_Main()
     int item = -1;
     // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
     if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
-    if (phase >= 0 && phase <= 2 && vm && !loading) {
-        if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
+    if (phase >= 0 && phase <= 2) {
         // The display page's level speeds the step up.
         const float step = delta + options_get_scaled_level();
-        msgwin_update(item, step);
-        help_update(delta);
-        g_pushed = 0;
-        syssave_set_dirty(0);
-        int word = 0;
-        const int interrupt = g_interrupt;
-        g_interrupt = 0;
-        const int r = vm_run_frame(vm, step, msgwin_skip_on(), interrupt, &word);
-        if (syssave_is_dirty()) syssave_write();
-        if (r != 2) {
-            game_on_script_end(r == 1 ? 1 : 0);
-            return;
+        // An open bar menu holds the script unless the layout lets it run on; a background load holds it too.
+        const bool held = loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && table_int(cfg_get_game(), 28312) == 0);
+        if (vm && held) {
+            vm_count_frame(vm);
+        } else if (vm) {
+            if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
+            msgwin_update(item, step);
+            g_pushed = 0;
+            syssave_set_dirty(0);
+            int word = 0;
+            const int interrupt = g_interrupt;
+            g_interrupt = 0;
+            const int r = vm_run_frame(vm, step, msgwin_skip_on(), interrupt, &word);
+            if (syssave_is_dirty()) syssave_write();
+            if (r != 2) {
+                game_on_script_end(r == 1 ? 1 : 0);
+                return;
+            }
+            if (g_pushed) return;  // the pushed screen draws this frame
+            // The label's script returned: the scene fades back in.
+            if (phase == 2 && word == 1) resume_screen();
         }
-        if (g_pushed) return;  // the pushed screen draws this frame
-        // The label's script returned: the scene fades back in.
-        if (phase == 2 && word == 1) resume_screen();
-        tween_seq_advance(&g_fade[1], delta);
+        advance_layers(step, delta);
+        banner_update(delta);
         // The blinking auto and skip indicators.
         if ((msgwin_auto_on() && indicator_mode(0) == 2) || (msgwin_skip_on() && indicator_mode(1) == 2)) {
             if (!tween_seq_playing(&g_fade[2])) game_start_tween(2, 0);
             tween_seq_advance(&g_fade[2], delta);
         }
+        help_update(delta);
     } else if (phase == 4) {
         if (!game_movie_state()) game_end_movie();
     } else if (phase == 5) {
@@ -706,12 +747,6 @@ void Game_Main()
             }
         }
     }
-    if (phase >= 0 && phase <= 2) banner_update(delta);
-    gobj_planes_update(delta);
-    gobj_update_all(delta, GOBJ_LAYER1 | GOBJ_LAYER2);
-    fx_tint_advance(delta);
-    fx_fade_advance(delta);
-    gobj_apply_fill_color(0);
     game_draw(delta, item, 0);
 }
 
@@ -745,7 +780,9 @@ void game_draw(float delta, int item, int form)
     const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
     if (form == 0 && screenshot_get_request()) game_render_capture();
     if (form == 0) gx_begin_frame(delta);
-    gx_clear_screen();
+    // The scene starts from the script's fill colour; nothing else clears the screen, so a game without a
+    // fill colour draws its pictures over the previous frame.
+    gobj_apply_fill_color(GX_SLOT_SCREEN);
     int x = 0, y = 0;
     layout_get_centring_offset(&x, &y);
     if (phase == 3) {
@@ -924,6 +961,8 @@ void screens_bind_game_layer()
     }
     game_bind_script_links();
     msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
+    msgwin_links()->reveal_factor = floatbtn_speed_factor;
+    msg_show_hooks()->text_shown = sysmenu_text_shown;
     game_links()->end_movie = game_end_movie;
     game_links()->fade_in_done = fade_in_done;
     hotspot_links()->set_window_state = game_set_window_state;

@@ -89,6 +89,15 @@ int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
     return 0;
 }
 
+// A save the script asked for failed: the game screen shows the save screen's failure notice (rows 116-118).
+void save_failed()
+{
+    if (!modes() || mode_manager_current(modes()) != MODE_GAME || dlg_get_phase() != 0) return;
+    remember_phase();
+    screen_set_phase(7);
+    dlg_open(cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, 1, -1, 6, 0);
+}
+
 }  // namespace
 
 int game_dialog_return_phase() { return g_phase_before_dialog; }
@@ -98,6 +107,7 @@ void game_bind_script_links()
     GAME_INSTRUCTION_LINKS* l = game_instruction_links();
     l->dialog = script_dialog;
     l->movie = script_movie;
+    l->save_failed = save_failed;
     APP_GAME_LINKS* a = app_game_links();
     a->open_dialog = open_dialog;
     a->capture_screen = capture_screen;

@@ -138,7 +138,7 @@ int read_script_string(int script, int string, const char** out)
 
 void set_row_text(const char* text, const MESSAGE_VARS* vars)
 {
-    msg_bind(&g_msg, nullptr, &g_msg_state);
+    msg_bind(&g_msg, codepage_engine(), &g_msg_state);
     msg_reset(&g_msg);
     const int font = L(156) < 0 || L(156) > 2 ? 0 : L(156);
     const SYSTEM_CONFIG* s = cfg_get_system();

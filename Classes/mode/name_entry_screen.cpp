@@ -87,9 +87,11 @@ char* replacement_string(int var)
     return n >= 0 && n < STRING_COUNT ? msgwin_vars()->strings[n] : nullptr;
 }
 
+// The name is stored as typed text: an "@" in it is shown, never read as markup.
 void store_string(int var, const char* text)
 {
-    if (char* s = replacement_string(var)) screen_copy_text(s, STRING_BYTES, text, STRING_BYTES - 1);
+    const int32_t n = savegame_var_get(var);
+    if (n >= 0 && n < STRING_COUNT) msg_var_set_typed(msgwin_vars(), n, text);
 }
 
 void item_rect(int item, HIT_RECT* r)

@@ -99,7 +99,7 @@ void preview_create()
     preview_free();
     g_preview = new (std::nothrow) PREVIEW{};
     if (!g_preview) return;
-    msg_bind(&g_preview->engine, nullptr, &g_preview->state);
+    msg_bind(&g_preview->engine, codepage_engine(), &g_preview->state);
     set_text(0);
 }
 

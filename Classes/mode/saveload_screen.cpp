@@ -233,6 +233,8 @@ void build_slot(int p, int s)
             capture_size(&w, &h);
             if (rec->picture_flag && S(13580) != -1) {
                 g.thumb[p] = SLOT_FIXED;
+            } else if (rec->thumbnail_size == 0) {
+                // Saved without a picture (its capture failed): listed with none.
             } else if (saveload_check_thumbnail(rec->thumbnail, sizeof rec->thumbnail, w, h) == 0 &&
                        gx_load_image(SLOT_THUMB + p, nullptr, rec->thumbnail, 0, sizeof rec->thumbnail, 0, 0) == 0) {
                 g.thumb[p] = SLOT_THUMB + p;

@@ -41,7 +41,8 @@ int screen_poll_job();
 int screen_input_frame(int input_phase, void (*help)(int item), void (*input)(int item));
 // Draws look 0-3 (the item's source rectangles) of a hit item at its first picture rectangle.
 void screen_draw_item_look(int slot, int item, int look, int alpha);
-// Opens entry `index` of the system configuration's link table; nothing for an index outside it.
+// Opens entry `index` of the system configuration's link table with app_open_path (whose box tells when
+// it cannot be opened); nothing for an index outside the table.
 void screen_open_link(int index);
 // Polls worker 0's job during a screen's loading phase: the wait indicator moves while it runs, and a failed
 // job ends the program with quit code 1. Returns the poll result (0 done, 1 failed, 2 running).

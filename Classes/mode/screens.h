@@ -29,6 +29,8 @@ int boot_failed();
 void Game_Init();
 void Game_Main();
 void Game_Exit();
+// The game screen's own state as a fresh program has it (no start kind, label, load or hidden window).
+void game_screen_reset_state();
 int game_get_start_kind();
 void game_set_start_kind(int kind);
 // The run was started from the extras menu: its end goes back there.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Classes/component/c_fx.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
@@ -9,7 +10,9 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
@@ -23,7 +26,7 @@ namespace {
 
 // Game configuration (table 6) fields.
 constexpr size_t kItems = 164, kAlign = 5000, kAlignBar = 5108, kOpenSound = 27652, kUsesOptions2 = 28288,
-                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kPlaced = 28700;
+                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kDarkens = 28328, kPlaced = 28700;
 
 struct SYSMENU {
     HIT_AREA items[SYSMENU_ITEMS];
@@ -282,6 +285,7 @@ void SysMenu_Open(int by_key)
     game_input_update_transform();
     const int32_t sound = game_int(kOpenSound);
     if (sound != -1) sysse_play4(sound);
+    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
     set_item(2, 0, 1);
     sysmenu_refresh_buttons();
     g_m.slide = 0;
@@ -292,6 +296,7 @@ void SysMenu_Open(int by_key)
 void sysmenu_begin_close(int sound)
 {
     if (sound != -1) sysse_play4(sound);
+    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, item(SYSMENU_FIRST_BUTTON + j)->visible);
     set_item(SYSMENU_ITEM_BAR, 0, 1);
     g_m.by_key = 0;
@@ -400,6 +405,13 @@ void sysmenu_draw(int target, int hovered)
         if (style == 0) dy = (int)(-bar->h * away);
         else if (style == 1) dy = (int)(bar->h * away);
         else dx = (int)(bar->w * away);
+        // The scene darkens to half while the bar is open: strength 256 - 128 x progress while opening
+        // or open, 128 + 128 x progress while closing (progress of the running slide, 0 to 1).
+        if (game_int(kDarkens)) {
+            const float p = g_m.state == SYSMENU_CLOSING ? 1.0f - sysmenu_slide_progress() : sysmenu_slide_progress();
+            const int strength = g_m.state == SYSMENU_CLOSING ? 128 + (int)(128 * p) : 256 - (int)(128 * p);
+            fx_layer4_draw(target, strength);
+        }
         int32_t bw = 0, bh = 0;
         if (gx_texture_size(33, &bw, &bh) == 0 && bw > 0 && bh > 0) {
             gx_gap_scale(33, bar->w, bar->h, bw, bh);
@@ -621,6 +633,13 @@ void sysmenu_refresh_save()
 
 void sysmenu_refresh_voice() { refresh_one(19, msgwin_voice_of_text() != nullptr); }
 
+void sysmenu_text_shown()
+{
+    if (sysmenu_uses_bar()) return;
+    sysmenu_refresh_log();
+    sysmenu_refresh_voice();
+}
+
 void sysmenu_refresh_buttons()
 {
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) {
@@ -713,6 +732,13 @@ void sysmenu_op_menu(int a)
 
 void sysmenu_op_button(int j, int code, int p, int q, int state)
 {
+    // Save, load and the quick buttons are shown disabled while a scene replay is asked for, unless the
+    // replay runs and the save and load layout lets it save (the actions then show their notice).
+    SCENE_REPLAY_REQUEST replay;
+    scene_get_replay_request(&replay);
+    if (state == 1 && replay.index >= 0 && (code == 1 || code == 2 || code == 10 || code == 11) &&
+        !(scene_is_replay_running(-1) && cfg_get_system() && table_i32(cfg_get_saveload(), 80) != 0))
+        state = 2;
     sysmenu_set_button(j, code, p, q);
     sysmenu_set_button_state(j, state, 1);
     if (sysmenu_uses_bar()) {

@@ -81,6 +81,8 @@ void sysmenu_refresh_buttons();
 void sysmenu_refresh_log();
 void sysmenu_refresh_save();
 void sysmenu_refresh_voice();
+// After each shown text: the log and voice buttons follow it unless the menu is a bar.
+void sysmenu_text_shown();
 void sysmenu_backup_states();
 void sysmenu_restore_states();
 

@@ -55,7 +55,6 @@ constexpr int PLAYERS = 2 + ANIMATED_ITEMS;  // 0 screen fade, 1 hover cross-fad
 constexpr int ALTERNATIVES = 8;
 constexpr int EFFECT_SET = 0;
 constexpr int DEFAULT_BACKGROUND_ENTRY = 26, DEFAULT_BUTTON_ENTRY = 27;
-constexpr int LINK_COUNT = 8, LINK_BYTES = 128;
 // Game variables the title script reads: 2040 its state (0 running, 4 leaving), 2041 the leave duration,
 // 2042 the chosen button's kind; 2038 the new game's parameter.
 constexpr int VAR_NEW_GAME = 2038, VAR_TITLE_STATE = 2040, VAR_LEAVE_DURATION = 2041, VAR_LEAVE_KIND = 2042;
@@ -292,19 +291,6 @@ void title_script_step(float delta)
 
 // ---- input ----
 
-// A link of the system configuration opened through the shell: only web and mail addresses.
-void open_link(int index)
-{
-    if (index < 0 || index >= LINK_COUNT) return;
-    char text[LINK_BYTES + 1];
-    std::memcpy(text, cfg_get_system()->link_text[index], LINK_BYTES);
-    text[LINK_BYTES] = 0;
-    if (std::strncmp(text, "http://", 7) != 0 && std::strncmp(text, "https://", 8) != 0 &&
-        std::strncmp(text, "mailto:", 7) != 0)
-        return;
-    app_open_path(text);
-}
-
 int confirm_quit()
 {
     const USER_SETTINGS* u = syssave_get_settings2();
@@ -321,7 +307,7 @@ void choose_button(int item)
         return;
     case TITLE_KIND_MAIL: app_open_support_mail(); return;
     case TITLE_KIND_LINK:
-    case TITLE_KIND_LINK2: open_link(parameter); return;
+    case TITLE_KIND_LINK2: screen_open_link(parameter); return;
     case TITLE_KIND_LANGUAGE:
         g.chosen = item;
         m.pad_item = item;

@@ -21,6 +21,7 @@ struct SaveRequest {
     int pending;
     int target;
     int with_system;
+    int automatic;
 } g_save;
 
 struct Entry {
@@ -166,6 +167,7 @@ void save_request(int slot, int with_system, int automatic)
         g_save.target = slot - 1;
     }
     g_save.with_system = with_system;
+    g_save.automatic = automatic;
     g_save.pending = 1;
     if (!savecfg_thumbnails_on() || automatic) save_request_run();
 }
@@ -173,10 +175,12 @@ void save_request(int slot, int with_system, int automatic)
 void save_request_run()
 {
     if (!g_save.pending) return;
-    savegame_write(nullptr, 0, nullptr, g_save.target, nullptr);
-    if (g_save.with_system) syssave_write();
+    int failed = savegame_write(nullptr, 0, nullptr, g_save.target, nullptr) != 0;
+    if (g_save.with_system && syssave_write() != 0) failed = 1;
     g_save.pending = 0;
     g_save.with_system = 0;
+    // The player is told when a save the script asked for was not written (the automatic one runs unseen).
+    if (failed && !g_save.automatic && g_links.save_failed) g_links.save_failed();
 }
 
 int save_request_pending() { return g_save.pending; }

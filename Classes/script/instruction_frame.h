@@ -41,5 +41,6 @@ struct GAME_INSTRUCTION_LINKS {
     int (*effect_load)(int record, int entry);               // start the effect-set load job; 0 started
     void (*effect_clear)();
     void (*effect_start)(int track, int value);
+    void (*save_failed)();                                   // a save the script asked for could not be written
 };
 GAME_INSTRUCTION_LINKS* game_instruction_links();

@@ -188,7 +188,8 @@ GAME_HANDLER(op_msg_show)
         if (more) entry->flags |= 0x10;
     }
     if (!g_hooks.accepts_input || g_hooks.accepts_input()) msgwin_choices_prepare();
-    gobj_sync_stop();
+    // Strips synced to the message (mouths) run while the text appears.
+    gobj_sync_start();
     r->owner_thread = thread->index;
     vm_thread_set_paused(thread, no_wait ? 0 : 1);
     if (g_reveal_at_once) {
@@ -197,6 +198,7 @@ GAME_HANDLER(op_msg_show)
     }
     vm_set_register(vm, vm_get_focus_thread(vm), 15, -1);
     if (r->callback_id != 0) vm_post_spawn(vm, r->callback_id, 0, r->callback_script, 2, -1);
+    if (g_hooks.text_shown) g_hooks.text_shown();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "Classes/component/config.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
+#include "engine/base/str.h"
 #include "engine/script/script_vm.h"
 
 namespace {
@@ -18,13 +19,13 @@ int push1(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int32_t v) { return vm_push_res
 bool range_ok(int32_t from, int32_t to, int32_t count) { return from >= 0 && to >= 0 && from < count && to < count; }
 
 // Copies script text into a fixed slot; false when it does not fit with its terminator.
+// A text into a fixed slot: a longer text is cut to the slot (never inside a double-byte character).
 bool put_text(char* slot, size_t size, const char* text)
 {
     if (!text) return false;
-    size_t n = std::strlen(text);
-    if (n >= size) return false;
     std::memset(slot, 0, size);
-    std::memcpy(slot, text, n);
+    int cut = 0;
+    str_copy_dbcs_safe(slot, text, int(size) - 1, &cut);
     return true;
 }
 

@@ -180,8 +180,8 @@ void msgwin_config_defaults(MSGWIN_CONFIG* c)
     c->text_w = c->text_h = c->ruby_w = c->ruby_h = -1;
     c->auto_base = 90;
     c->auto_percent = 50;
-    c->icon_frames = 1;
-    c->icon_frame_time = 4.0f;
+    c->icon_frames = c->icon2_frames = 1;
+    c->icon_frame_time = c->icon2_frame_time = 4.0f;
     for (int32_t& d : c->duck_channels) d = -1;
     c->summary_bytes = -1;
 }
@@ -191,7 +191,35 @@ void msgwin_config_load()
     MSGWIN_CONFIG* c = msgwin_config();
     const GAME_CONFIG* g = cfg_get_game();
     if (!g) return;
-    std::memcpy(&c->voice_base, g->bytes + 27672, 4);
+    auto i32 = [g](int at) {
+        int32_t v;
+        std::memcpy(&v, g->bytes + at, 4);
+        return v;
+    };
+    auto i16 = [g](int at) {
+        int16_t v;
+        std::memcpy(&v, g->bytes + at, 2);
+        return int32_t(v);
+    };
+    c->voice_base = i32(27672);
+    for (int i = 0; i < 4; ++i) c->duck_channels[i] = i32(MSGWIN_CFG_DUCK + 4 * i);
+    // A strip of no frames is one picture; a frame time of 0 keeps the default pace.
+    auto icon = [&](int at, int32_t* cw, int32_t* ch, int32_t* frames, float* frame_time) {
+        *cw = i16(at);
+        *ch = i16(at + 2);
+        *frames = i32(at + 4) > 0 ? i32(at + 4) : 1;
+        *frame_time = i32(at + 8) > 0 ? float(i32(at + 8)) : 4.0f;
+    };
+    icon(MSGWIN_CFG_PAGE_ICON, &c->icon_cell_w, &c->icon_cell_h, &c->icon_frames, &c->icon_frame_time);
+    icon(MSGWIN_CFG_CONTINUE_ICON, &c->icon2_cell_w, &c->icon2_cell_h, &c->icon2_frames, &c->icon2_frame_time);
+    c->two_state_choices = i32(MSGWIN_CFG_TWO_STATE) != 0;
+    c->continue_icon = i32(MSGWIN_CFG_CONTINUE) != 0;
+    c->continue_icon_x = i32(MSGWIN_CFG_CONTINUE + 4);
+    c->continue_icon_y = i32(MSGWIN_CFG_CONTINUE + 8);
+    c->text_w = i32(MSGWIN_CFG_TEXT_SLOT);
+    c->text_h = i32(MSGWIN_CFG_TEXT_SLOT + 4);
+    c->ruby_w = i32(MSGWIN_CFG_RUBY_SLOT);
+    c->ruby_h = i32(MSGWIN_CFG_RUBY_SLOT + 4);
     // A save and load screen that shows a message summary (its line width is not -1) has the game keep the
     // page's shown text for it in every save.
     int32_t summary_width = -1;
@@ -211,7 +239,7 @@ int msgwin_startup(CSCRIPT_VM* vm)
     msgwin_config();
     g_vm = vm;
     std::memset(&g_engine, 0, sizeof g_engine);
-    msg_bind(&g_engine, nullptr, st());
+    msg_bind(&g_engine, codepage_engine(), st());
     g_engine_ptr = &g_engine;
     msg_icon_bind(&g_icon, &st()->icon, &g_icon2);
     if (g_cfg.log_jump && !g_snapshots_made) {
@@ -238,10 +266,10 @@ void msgwin_reset_state()
     std::memset(&r->state, 0, sizeof r->state);
     msg_reset(g_engine_ptr);
     msg_set_char_table(g_engine_ptr, r->indents, r->indent_count);
-    msg_icon_init(&g_icon);
+    msg_icon_bind(&g_icon, &r->state.icon, &g_icon2);
     msg_icon_set(&g_icon, (int16_t)g_cfg.icon_cell_w, (int16_t)g_cfg.icon_cell_h, g_cfg.icon_frames,
-                 g_cfg.icon_frame_time, (int16_t)g_cfg.icon_cell_w, (int16_t)g_cfg.icon_cell_h, g_cfg.icon_frames,
-                 g_cfg.icon_frame_time);
+                 g_cfg.icon_frame_time, (int16_t)g_cfg.icon2_cell_w, (int16_t)g_cfg.icon2_cell_h, g_cfg.icon2_frames,
+                 g_cfg.icon2_frame_time);
     msg_triple_init(r->state.icon.words, 2);
     r->state.option_text = r->state.prev_option_text = 2;
     r->state.option_choice = r->state.prev_option_choice = 2;
@@ -312,7 +340,9 @@ void msgwin_update(int hovered, float delta)
     if (hold && msgwin_auto_on() && g_cfg.auto_ignores_voice) hold = 0;
     uint32_t events[2] = {0, 0};
     int32_t advanced = 0;
-    const int result = msg_update(m, delta, hold, events, &advanced);
+    // Dragging the floating handle upwards speeds the reveal.
+    const float factor = g_links.reveal_factor ? g_links.reveal_factor() : 1.0f;
+    const int result = msg_update(m, delta * factor, hold, events, &advanced);
     if (advanced) msg_icon_rewind(&g_icon);
     for (int e = 0; e < 32; ++e) {
         if (!(events[0] & (1u << e))) continue;
@@ -331,7 +361,8 @@ void msgwin_update(int hovered, float delta)
     if (msg_is_waiting(m)) {
         const int kind = msg_icon_get(&g_icon, (s->flags & MSGF_CHOICES) ? 1 : 0);
         if (kind != 0) msg_icon_update(&g_icon, delta);
-        if (!msgwin_voice_playing(-1)) gobj_sync_start();
+        // A waiting page stops the strips synced to it on their first frame, unless a voice still speaks.
+        if (!msgwin_voice_playing(-1)) gobj_sync_stop();
         msgwin_duck_release();
     }
 }
@@ -617,7 +648,7 @@ int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
             line_start = ++pos;
             continue;
         }
-        const int n = str_is_lead_byte((uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
+        const int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
         std::string line(plain.data() + line_start, (size_t)(pos + n - line_start));
         int32_t w = 0, h = 0;
         style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, line.c_str(), &w, &h, 0, 1);
@@ -874,7 +905,7 @@ void msgwin_slow_char_set(int slot, const char* text, int32_t factor)
     MESSAGE_STATE* s = st();
     std::memset(s->slow_chars[slot], 0, 4);
     if (factor != -1 && text) {
-        int n = str_is_lead_byte((uint8_t)text[0]) && text[1] ? 2 : (text[0] ? 1 : 0);
+        int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)text[0]) && text[1] ? 2 : (text[0] ? 1 : 0);
         std::memcpy(s->slow_chars[slot], text, (size_t)n);
     }
     s->slow_factors[slot] = factor;
@@ -922,10 +953,15 @@ int voice_category(int i)
     return snd_channel_get_category(sound_get_manager(), ch);
 }
 
+// Engine channel of ducked channel i, -1 for none. The ducked channels are the others: a listed channel that
+// is one of the three voice channels is never paused for a voice.
 int duck_channel(int i)
 {
     const int32_t c = g_cfg.duck_channels[i];
-    return c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS ? -1 : c + SOUND_GAME_FIRST;
+    if (c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS) return -1;
+    for (int v = 0; v < 3; ++v)
+        if (msgwin_voice_channel(v) == c + SOUND_GAME_FIRST) return -1;
+    return c + SOUND_GAME_FIRST;
 }
 
 int player_volume(int category)

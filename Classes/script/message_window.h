@@ -84,8 +84,10 @@ struct MSGWIN_CONFIG {
     int32_t auto_base;          // auto delay base in frames
     int32_t auto_percent;       // the player's auto speed
     int32_t choice_stops_auto;  // picking a choice turns auto and skip off
-    int32_t icon_cell_w, icon_cell_h, icon_frames;
+    int32_t icon_cell_w, icon_cell_h, icon_frames;  // the page icon's strip (slot 39)
     float icon_frame_time;
+    int32_t icon2_cell_w, icon2_cell_h, icon2_frames;  // the continue icon's strip (slot 30)
+    float icon2_frame_time;
     int32_t auto_ignores_voice; // the player's setting: auto mode does not wait for the voice
     int32_t duck_channels[4];   // script channels (engine channel - 10) paused while a voice of their category plays
     int32_t summary_bytes;      // bytes per summary line (-1 default: 48)
@@ -103,12 +105,21 @@ struct MSGWIN_LINKS {
     int (*blink_value)();
     int (*accepts_input)();
     void (*window_size)(int* w, int* h);
+    float (*reveal_factor)();  // the floating handle's text speed (1.0 = normal)
 };
 
 MSGWIN_LINKS* msgwin_links();
 MSGWIN_CONFIG* msgwin_config();
 void msgwin_config_defaults(MSGWIN_CONFIG* c);
-// Takes the values the game configuration holds (the voice channel base) into the window's settings.
+// Game configuration (table 6) offsets of the window's switches besides the voice channel base (27672):
+// 27592 four ducked script channels (-1 none); 27612 and 27624 the page and continue icons' strips, each
+// int16 cell width, int16 cell height, int32 frame count, int32 frame time in frames; 28224 two-state
+// choices; 28228 the continue icon, 28232 and 28236 its offset; 28240, 28244 the text slots' size and 28248,
+// 28252 the ruby slots' size (-1 or 0: the defaults).
+constexpr int MSGWIN_CFG_DUCK = 27592, MSGWIN_CFG_PAGE_ICON = 27612, MSGWIN_CFG_CONTINUE_ICON = 27624,
+              MSGWIN_CFG_TWO_STATE = 28224, MSGWIN_CFG_CONTINUE = 28228, MSGWIN_CFG_TEXT_SLOT = 28240,
+              MSGWIN_CFG_RUBY_SLOT = 28248;
+// Takes the values the game configuration holds into the window's settings.
 void msgwin_config_load();
 
 // Life cycle.
@@ -213,6 +224,7 @@ struct MSG_SHOW_HOOKS {
     int (*object_picture)(int object, int32_t* picture, int32_t* w, int32_t* h);  // 0 when it has one
     void (*bind_name_plate)(int object);
     void (*apply_speed)();               // re-apply the player's speed settings
+    void (*text_shown)();                // after each shown text (the menu's log and voice buttons)
 };
 MSG_SHOW_HOOKS* msg_show_hooks();
 int msg_reveal_at_once_pending();

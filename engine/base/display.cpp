@@ -271,6 +271,25 @@ int disp_set_mode(CDISPLAY* d, int mode, int width, int height, int bits, int im
     return 0;
 }
 
+int disp_on_resize(CDISPLAY* d)
+{
+    if (!d->window) return 1;
+    int cw = 0, ch = 0;
+    platform::window_get_client_size(d->window, &cw, &ch);
+    if (cw <= 0 || ch <= 0) return 1;  // minimised: the last letterbox stays
+    if (d->mode == DISPLAY_WINDOWED && cw == (int)(d->logical_w * d->dpi_x) && ch == (int)(d->logical_h * d->dpi_y)) {
+        // The window at its own size: the picture fills it at the DPI factors, as after a mode change.
+        d->offset_x = d->offset_y = 0;
+        d->scale_x = d->dpi_x;
+        d->scale_y = d->dpi_y;
+        return 0;
+    }
+    // Any other size (a window manager that tiles or resizes the window): fitted keeping the aspect, or
+    // centred at 1:1 in exclusive mode.
+    update_letterbox(d, d->logical_w, d->logical_h);
+    return 0;
+}
+
 void disp_refit_borderless(CDISPLAY* d)
 {
     if (d->mode != DISPLAY_BORDERLESS) return;

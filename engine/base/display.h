@@ -51,6 +51,9 @@ int disp_choose_mode(int* width, int* height, int bits, int* rate);
 // The same choice over a given mode list and desktop size.
 int disp_choose_from(const platform::DISPLAY_MODE* modes, int count, int desktop_w, int desktop_h, int* width,
                      int* height, int bits, int* rate);
+// The window's client area changed size (also by the window manager): offset and scale follow it. 0, or 1
+// for a window without a client area (minimised), which keeps the last values.
+int disp_on_resize(CDISPLAY* d);
 void disp_refit_borderless(CDISPLAY* d);
 // in: right/bottom hold the logical size; out: the rectangle of the logical screen in the window's client
 // area. fit 1 = centred 1:1, else fitted keeping the aspect. An empty client area leaves the input as it is.

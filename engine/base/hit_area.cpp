@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -441,7 +446,7 @@ void slider_set_value_y(CSLIDER* s, int value)
 
 CMOUSE_CURSOR* cursor_global()
 {
-    static CMOUSE_CURSOR c{1, nullptr};
+    static CMOUSE_CURSOR c{1, nullptr, nullptr, 0, 0};
     return &c;
 }
 
@@ -451,21 +456,94 @@ void cursor_construct(CMOUSE_CURSOR* c)
 {
     c->shown = 1;
     c->custom = nullptr;
+    c->animation = nullptr;
+    c->animation_start = 0;
+    c->step = 0;
 }
 
-int cursor_load_file(CMOUSE_CURSOR* c, void*, const char16_t* path)
+namespace {
+
+void free_frames(CURSOR_FRAMES* f)
 {
-    platform::CURSOR* loaded = g_decoder && path ? g_decoder(path) : nullptr;
-    if (!loaded) return 1;
-    if (c->custom) platform::cursor_destroy(c->custom);
-    c->custom = loaded;
-    platform::cursor_set(loaded);
+    for (platform::CURSOR* p : f->frames) platform::cursor_destroy(p);
+    f->frames.clear();
+}
+
+// Replaces the custom cursor with the loaded frames (a still cursor has one frame and at most one step).
+int take_frames(CMOUSE_CURSOR* c, CURSOR_FRAMES* loaded)
+{
+    cursor_drop_custom(c);
+    if (loaded->frames.size() > 1 || loaded->sequence.size() > 1) {
+        c->animation = new CURSOR_FRAMES(std::move(*loaded));
+        c->animation_start = clock_ms();
+        c->step = 0;
+        c->custom = c->animation->frames[size_t(c->animation->sequence[0])];
+    } else {
+        c->custom = loaded->frames[0];
+    }
+    platform::cursor_set(c->custom);
     return 0;
 }
 
-int cursor_load_resource(CMOUSE_CURSOR*, void*, const char16_t*)
+// The built-in cursor 107: a white arrow with a black edge (hot spot at its tip).
+constexpr int kBuiltinW = 12, kBuiltinH = 19;
+const char* const kBuiltinArrow[kBuiltinH] = {
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
+    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.........X ", "X......XXXXX",
+    "X...X..X    ", "X..XX..X    ", "X.X  X..X   ", "XX   X..X   ", "X     X..X  ", "      X..X  ",
+    "       XX   ",
+};
+
+}  // namespace
+
+int cursor_load_file(CMOUSE_CURSOR* c, void*, const char16_t* path)
 {
-    return 1;  // the program carries no cursor resources
+    CURSOR_FRAMES loaded;
+    if (!g_decoder || !path || g_decoder(path, &loaded) != 0) {
+        free_frames(&loaded);
+        return 1;
+    }
+    const size_t n = loaded.frames.size();
+    bool ok = n > 0 && loaded.sequence.size() == loaded.step_ms.size();
+    for (size_t i = 0; ok && i < n; ++i) ok = loaded.frames[i] != nullptr;
+    for (int32_t f : loaded.sequence) ok = ok && f >= 0 && size_t(f) < n;
+    if (!ok) {
+        free_frames(&loaded);
+        return 1;
+    }
+    return take_frames(c, &loaded);
+}
+
+int cursor_load_resource(CMOUSE_CURSOR* c, void*, const char16_t* name)
+{
+    // The program carries one cursor of its own, number 107.
+    if (!name || std::u16string_view(name) != u"107") return 1;
+    std::vector<uint32_t> px(size_t(kBuiltinW) * kBuiltinH, 0);
+    for (int y = 0; y < kBuiltinH; ++y)
+        for (int x = 0; x < kBuiltinW; ++x) {
+            const char k = kBuiltinArrow[y][x];
+            if (k != ' ') px[size_t(y) * kBuiltinW + size_t(x)] = k == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    CURSOR_FRAMES loaded;
+    platform::CURSOR* arrow = platform::cursor_create(px.data(), kBuiltinW, kBuiltinH, 0, 0);
+    if (!arrow) return 1;
+    loaded.frames.push_back(arrow);
+    return take_frames(c, &loaded);
+}
+
+void cursor_animate(CMOUSE_CURSOR* c, uint32_t now_ms)
+{
+    CURSOR_FRAMES* a = c->animation;
+    if (!a || a->step_ms.empty()) return;
+    uint64_t total = 0;
+    for (uint32_t ms : a->step_ms) total += ms;
+    uint64_t t = total ? uint64_t(uint32_t(now_ms - c->animation_start)) % total : 0;
+    int32_t step = 0;
+    while (size_t(step) + 1 < a->step_ms.size() && t >= a->step_ms[size_t(step)]) t -= a->step_ms[size_t(step++)];
+    if (step == c->step) return;
+    c->step = step;
+    c->custom = a->frames[size_t(a->sequence[size_t(step)])];
+    platform::cursor_set(c->custom);
 }
 
 int cursor_on_setcursor(CMOUSE_CURSOR* c)
@@ -487,8 +565,15 @@ int cursor_show(CMOUSE_CURSOR* c, int flag)
 void cursor_drop_custom(CMOUSE_CURSOR* c)
 {
     platform::cursor_set(platform::cursor_system_arrow());
-    if (c->custom) platform::cursor_destroy(c->custom);
+    if (c->animation) {
+        free_frames(c->animation);
+        delete c->animation;
+        c->animation = nullptr;
+    } else if (c->custom) {
+        platform::cursor_destroy(c->custom);
+    }
     c->custom = nullptr;
+    c->step = 0;
 }
 
 void cursor_shutdown(CMOUSE_CURSOR* c)

@@ -5,6 +5,7 @@
 // CMOUSE_CURSOR: the custom cursor and the cursor's visibility. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -138,13 +139,25 @@ void slider_set_value_y(CSLIDER* s, int value);
 
 // ---- cursor ----
 
-struct CMOUSE_CURSOR {
-    int32_t shown;
-    platform::CURSOR* custom;
+// A loaded custom cursor: its pictures as system cursors and, for an animated cursor, the order in which
+// they show and how long each step lasts.
+struct CURSOR_FRAMES {
+    std::vector<platform::CURSOR*> frames;
+    std::vector<int32_t> sequence;   // frame index of each step
+    std::vector<uint32_t> step_ms;   // duration of each step (at least 1 ms)
 };
 
-// Turns a cursor file (.cur) into a system cursor; installed by the layer that has the picture codecs.
-using CURSOR_FILE_DECODER = platform::CURSOR* (*)(const char16_t* path);
+struct CMOUSE_CURSOR {
+    int32_t shown;
+    platform::CURSOR* custom;      // the picture shown now
+    CURSOR_FRAMES* animation;      // owned; null for a still cursor
+    uint32_t animation_start;      // clock_ms when the animation began
+    int32_t step;                  // the step shown now
+};
+
+// Turns a cursor file (.cur, or an animated .ani) into system cursors: 0 with at least one frame and a
+// valid sequence, 1 when the file cannot be used. Installed by the layer that has the picture codecs.
+using CURSOR_FILE_DECODER = int (*)(const char16_t* path, CURSOR_FRAMES* out);
 
 CMOUSE_CURSOR* cursor_global();
 void cursor_set_file_decoder(CURSOR_FILE_DECODER decoder);
@@ -152,6 +165,9 @@ void cursor_construct(CMOUSE_CURSOR* c);
 int cursor_load_file(CMOUSE_CURSOR* c, void* module, const char16_t* path);
 int cursor_load_resource(CMOUSE_CURSOR* c, void* module, const char16_t* name);
 int cursor_on_setcursor(CMOUSE_CURSOR* c);
+// Once per frame: an animated cursor shows the picture of the step that the time since it was loaded
+// falls in (the sequence repeats).
+void cursor_animate(CMOUSE_CURSOR* c, uint32_t now_ms);
 int cursor_show(CMOUSE_CURSOR* c, int flag);
 void cursor_drop_custom(CMOUSE_CURSOR* c);
 void cursor_shutdown(CMOUSE_CURSOR* c);

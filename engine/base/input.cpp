@@ -140,8 +140,10 @@ void button_state_apply(INPUT_BUTTON_STATE* r, uint64_t down, uint64_t axis_mask
 
 void button_state_lost(INPUT_BUTTON_STATE* r)
 {
-    r->released = r->held;
-    r->held = r->pressed = r->repeat = 0;
+    // Nothing is released: a button held when the focus went (or the pad was pulled) must not make a
+    // click. Its latches go too, so a press that began before cannot complete one later.
+    r->held = r->pressed = r->released = r->repeat = 0;
+    button_state_reset_latches(r);
 }
 
 void button_state_latch(INPUT_BUTTON_STATE* r, int value)
@@ -440,7 +442,7 @@ void xinput_read_pad(CINPUT_XINPUT* x, int pad)
     platform::PAD_READ s;
     x->state[pad] = platform::PAD_READ{};
     if (platform::input_pad_read(pad, &s) != 0) {
-        button_state_lost(r);  // a pad that goes away releases what it held
+        button_state_lost(r);  // a pad that goes away reports nothing, without releases
         return;
     }
     dead_zone(&s.lx, &s.ly);

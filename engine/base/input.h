@@ -94,7 +94,8 @@ void button_state_clear(INPUT_BUTTON_STATE* r, int index);
 // Applies one poll's down mask. axis_mask: buttons that are axis directions (press time only); ge_interval:
 // repeat when the interval has passed exactly (else only after it).
 void button_state_apply(INPUT_BUTTON_STATE* r, uint64_t down, uint64_t axis_mask, int ge_interval, uint32_t now);
-// A device that cannot be read: what it held is released, nothing else.
+// A device that cannot be read (focus lost, pad pulled): it reports nothing this frame, without releases,
+// and its latches are cleared.
 void button_state_lost(INPUT_BUTTON_STATE* r);
 void button_state_latch(INPUT_BUTTON_STATE* r, int value);
 void button_state_reset_latches(INPUT_BUTTON_STATE* r);

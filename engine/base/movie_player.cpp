@@ -1,15 +1,20 @@
-// Movie player: decodes ahead of the playback clock, keeps the due picture for the presenter and feeds
-// the sound into a looping mixer buffer a little ahead of its play cursor.
+// Movie player: a worker decodes ahead into a small queue of pictures and sound; the frame's update shows
+// the due picture and feeds the sound into a looping mixer buffer a little ahead of its play cursor.
 #include "engine/base/movie_player.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/movie.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {
@@ -17,8 +22,129 @@ namespace {
 constexpr uint32_t kFrameBytes = 4;                              // 16-bit stereo
 constexpr uint32_t kRingBytes = platform::kAudioMixRate * kFrameBytes;  // one second
 constexpr uint32_t kLeadBytes = platform::kAudioMixRate * kFrameBytes / 4;  // keep 250 ms queued
-constexpr int64_t kAudioLeadMs = 250;
-constexpr int kMaxStepsPerUpdate = 4096;
+constexpr int64_t kAudioLeadMs = 250;     // the same lead in milliseconds
+constexpr int64_t kAheadMs = 500;         // the worker decodes this far past the playback position
+constexpr size_t kPictureQueue = 3;       // pictures decoded ahead
+constexpr size_t kPictureQueueMax = 8;    // hard limit while sound still has to catch up
+constexpr int kCatchUpWaitMs = 250;       // longest wait of an update for the due picture
+
+}  // namespace
+
+struct MOVIE_PICTURE {
+    int64_t time_ms;
+    std::vector<uint32_t> pixels;
+};
+
+struct MOVIE_DECODE {
+    platform::MovieDecoder* decoder = nullptr;
+    PLAT_THREAD* thread = nullptr;
+    std::mutex m;
+    std::condition_variable cv;
+    // Requests from the player.
+    bool quit = false;
+    bool rewind = false;
+    int64_t play_ms = 0;       // the playback position the worker decodes ahead of
+    // Results of the worker.
+    bool rewind_failed = false;
+    bool decoded_all = false;
+    int64_t horizon_ms = 0;    // end of the last decoded picture or sound
+    int64_t end_ms = 0;        // end of everything decoded so far
+    bool has_video = false, want_audio = false;
+    size_t picture_size = 0;
+    std::deque<MOVIE_PICTURE> pictures;
+    std::vector<std::vector<uint32_t>> spare;  // picture buffers for reuse
+    std::vector<int16_t> audio;
+
+    bool needs_more() const
+    {
+        if (decoded_all) return false;
+        if (has_video && pictures.size() < kPictureQueue) return true;
+        return horizon_ms < play_ms + kAheadMs && pictures.size() < kPictureQueueMax;
+    }
+    // The picture due at the playback position and the sound for the lead after it have been decoded (or
+    // cannot come).
+    bool caught_up() const
+    {
+        if (decoded_all || pictures.size() >= kPictureQueueMax) return true;
+        if (want_audio && horizon_ms < play_ms + kAudioLeadMs) return false;
+        if (has_video) return !pictures.empty() && pictures.back().time_ms > play_ms;
+        return horizon_ms > play_ms;
+    }
+};
+
+namespace {
+
+void decode_loop(void* arg)
+{
+    MOVIE_DECODE* w = static_cast<MOVIE_DECODE*>(arg);
+    std::unique_lock<std::mutex> lock(w->m);
+    for (;;) {
+        w->cv.wait(lock, [w] { return w->quit || w->rewind || w->needs_more(); });
+        if (w->quit) return;
+        if (w->rewind) {
+            lock.unlock();
+            const int r = platform::movie_decoder_rewind(w->decoder);
+            lock.lock();
+            for (MOVIE_PICTURE& p : w->pictures) w->spare.push_back(std::move(p.pixels));
+            w->pictures.clear();
+            w->audio.clear();
+            w->decoded_all = r != 0;
+            w->rewind_failed = r != 0;
+            w->horizon_ms = w->end_ms = 0;
+            w->rewind = false;
+            w->cv.notify_all();
+            continue;
+        }
+        std::vector<uint32_t> buffer;
+        if (!w->spare.empty()) {
+            buffer = std::move(w->spare.back());
+            w->spare.pop_back();
+        }
+        lock.unlock();
+        platform::MovieOutput out;
+        const int r = platform::movie_decoder_step(w->decoder, &out);
+        if (r == platform::MOVIE_STEP_VIDEO) {
+            buffer.resize(w->picture_size);
+            std::memcpy(buffer.data(), out.pixels, w->picture_size * sizeof(uint32_t));
+        }
+        lock.lock();
+        if (w->rewind || w->quit) {
+            w->spare.push_back(std::move(buffer));
+            continue;  // the result belongs to the pass before the rewind
+        }
+        if (r == platform::MOVIE_STEP_END) {
+            w->decoded_all = true;
+            w->spare.push_back(std::move(buffer));
+        } else if (r == platform::MOVIE_STEP_VIDEO) {
+            w->pictures.push_back({out.time_ms, std::move(buffer)});
+        } else {
+            if (w->want_audio) w->audio.insert(w->audio.end(), out.samples, out.samples + size_t(out.frames) * 2);
+            w->spare.push_back(std::move(buffer));
+        }
+        if (r != platform::MOVIE_STEP_END) {
+            w->horizon_ms = std::max(w->horizon_ms, out.time_ms + out.duration_ms);
+            w->end_ms = std::max(w->end_ms, out.time_ms + out.duration_ms);
+        }
+        w->cv.notify_all();
+    }
+}
+
+void decode_stop(CMOVIE_DSHOW* d)
+{
+    MOVIE_DECODE* w = d->decode;
+    if (!w) return;
+    if (w->thread) {
+        {
+            std::lock_guard<std::mutex> g(w->m);
+            w->quit = true;
+        }
+        w->cv.notify_all();
+        plat_thread_join(w->thread);
+    }
+    platform::movie_decoder_close(w->decoder);
+    delete w;
+    d->decode = nullptr;
+}
 
 bool movie_mode_on(const CMOVIE_PLAYER* p) { return p && p->mode == 0 && p->dshow; }
 
@@ -56,15 +182,28 @@ void audio_reset(CMOVIE_DSHOW* d)
     d->audio_write = 0;
 }
 
+// Silences the ring from the fill position round to the play cursor: sound already played. When the
+// next update comes late, the mixer runs into this silence instead of repeating older sound.
+void audio_silence_behind(CMOVIE_DSHOW* d, uint32_t play)
+{
+    const uint32_t stale = (play + kRingBytes - d->audio_write) % kRingBytes / kFrameBytes * kFrameBytes;
+    uint8_t* p1;
+    uint8_t* p2;
+    uint32_t n1, n2;
+    if (stale == 0 || platform::audio_buffer_lock(d->audio, d->audio_write, stale, &p1, &n1, &p2, &n2) != 0) return;
+    std::memset(p1, 0, n1);
+    if (n2) std::memset(p2, 0, n2);
+}
+
 // Tops the queued sound up to the lead ahead of the mixer's play cursor.
-void audio_feed(CMOVIE_DSHOW* d)
+void audio_feed(CMOVIE_DSHOW* d, bool decoded_all)
 {
     if (!d->audio) return;
     uint32_t play = 0, write = 0;
     platform::audio_buffer_get_position(d->audio, &play, &write);
     uint32_t ahead = (d->audio_write + kRingBytes - play) % kRingBytes;
     if (ahead > kLeadBytes) {
-        // The mixer overtook the fill position (a long frame): go on from just ahead of its cursor.
+        // The mixer overtook the fill position (a late update): go on from just ahead of its cursor.
         if (ahead > kRingBytes - kLeadBytes) {
             d->audio_write = write % kRingBytes;
             ahead = (d->audio_write + kRingBytes - play) % kRingBytes;
@@ -73,44 +212,43 @@ void audio_feed(CMOVIE_DSHOW* d)
     }
     uint32_t want = (kLeadBytes - ahead) / kFrameBytes * kFrameBytes;
     // Before the file has been decoded to its end, write only real sound (silence would delay it).
-    if (!d->decoded_all) {
+    if (!decoded_all) {
         uint32_t have = uint32_t(std::min<size_t>(d->audio_pending.size() * sizeof(int16_t), want));
         want = have / kFrameBytes * kFrameBytes;
     }
     audio_write_bytes(d, want);
+    audio_silence_behind(d, play);
 }
 
-// Decodes until the next picture is in the future (or, without video, the sound is ahead of playback),
-// showing every picture that has become due.
-void advance(CMOVIE_DSHOW* d)
+// Takes what the worker decoded up to the playback position: the due picture (waiting for the worker
+// only until it is there) and the sound. Returns whether the worker has decoded the whole file.
+bool take_decoded(CMOVIE_DSHOW* d)
 {
-    platform::MovieOutput out;
-    int has_video = d->video_w > 0;
-    for (int steps = 0; steps < kMaxStepsPerUpdate;) {
-        if (d->has_next && d->next_ms <= d->play_ms) {
-            d->picture.swap(d->next_picture);
-            d->has_next = 0;
+    MOVIE_DECODE* w = d->decode;
+    std::unique_lock<std::mutex> lock(w->m);
+    w->play_ms = d->play_ms;
+    w->cv.notify_all();
+    for (int round = 0; round < 64; ++round) {
+        w->cv.wait_for(lock, std::chrono::milliseconds(kCatchUpWaitMs), [w] { return w->caught_up() || w->rewind_failed; });
+        bool took = false;
+        while (!w->pictures.empty() && w->pictures.front().time_ms <= d->play_ms) {
+            d->picture.swap(w->pictures.front().pixels);
+            w->spare.push_back(std::move(w->pictures.front().pixels));
+            w->pictures.pop_front();
             ++d->picture_serial;
-            continue;
+            took = true;
         }
-        if (d->has_next || d->decoded_all) break;
-        if (!has_video && d->audio_pending.size() / 2 * 1000 / platform::kAudioMixRate > uint64_t(kAudioLeadMs) * 2)
-            break;
-        ++steps;
-        int r = platform::movie_decoder_step(d->decoder, &out);
-        if (r == platform::MOVIE_STEP_END) {
-            d->decoded_all = 1;
-        } else if (r == platform::MOVIE_STEP_VIDEO) {
-            std::memcpy(d->next_picture.data(), out.pixels, d->next_picture.size() * sizeof(uint32_t));
-            d->next_ms = out.time_ms;
-            d->has_next = 1;
-            d->end_ms = std::max(d->end_ms, out.time_ms + out.duration_ms);
-        } else {
-            if (d->audio) d->audio_pending.insert(d->audio_pending.end(), out.samples, out.samples + out.frames * 2);
-            d->end_ms = std::max(d->end_ms, out.time_ms + out.duration_ms);
-        }
+        if (took) w->cv.notify_all();
+        // A full queue of due pictures (a long pause of updates): take the next batch as well.
+        if (!took || w->caught_up()) break;
     }
-    if (d->decoded_all && !d->has_next && d->play_ms >= d->end_ms) d->complete = 1;
+    if (!w->audio.empty()) {
+        d->audio_pending.insert(d->audio_pending.end(), w->audio.begin(), w->audio.end());
+        w->audio.clear();
+        w->cv.notify_all();
+    }
+    if (w->decoded_all && w->pictures.empty() && d->play_ms >= w->end_ms) d->complete = 1;
+    return w->decoded_all;
 }
 
 void owner_show(CMOVIE_DSHOW* d)
@@ -139,7 +277,7 @@ int32_t movie_volume_db(int volume, int master)
 
 void movie_dshow_construct(CMOVIE_DSHOW* d)
 {
-    d->decoder = nullptr;
+    d->decode = nullptr;
     d->state = MOVIE_STOPPED;
     d->owner = nullptr;
     d->opened = 0;
@@ -147,14 +285,9 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->visible = 0;
     d->video_w = d->video_h = 0;
     d->picture.clear();
-    d->next_picture.clear();
     d->picture_serial = 0;
-    d->next_ms = 0;
-    d->has_next = 0;
     d->play_ms = 0;
     d->last_clock = 0;
-    d->end_ms = 0;
-    d->decoded_all = 0;
     d->complete = 0;
     d->audio_device = nullptr;
     d->audio = nullptr;
@@ -170,13 +303,12 @@ int movie_dshow_open(CMOVIE_DSHOW* d, platform::WINDOW* owner, const char16_t* p
     d->owner = owner;
     std::string native;
     if (!path || !fs_native_path(path, &native)) return 1;
-    d->decoder = platform::movie_decoder_open(native.c_str(), nullptr);
-    if (!d->decoder) return 1;
-    platform::movie_decoder_video_size(d->decoder, &d->video_w, &d->video_h);
-    size_t pixels = size_t(d->video_w) * size_t(d->video_h);
+    platform::MovieDecoder* decoder = platform::movie_decoder_open(native.c_str(), nullptr);
+    if (!decoder) return 1;
+    platform::movie_decoder_video_size(decoder, &d->video_w, &d->video_h);
+    const size_t pixels = size_t(d->video_w) * size_t(d->video_h);
     d->picture.assign(pixels, 0xFF000000u);
-    d->next_picture.assign(pixels, 0xFF000000u);
-    if (d->audio_device && platform::movie_decoder_has_audio(d->decoder)) {
+    if (d->audio_device && platform::movie_decoder_has_audio(decoder)) {
         platform::AudioFormat fmt{1, 2, platform::kAudioMixRate, platform::kAudioMixRate * kFrameBytes,
                                   uint16_t(kFrameBytes), 16};
         d->audio = platform::audio_buffer_create(d->audio_device, fmt, kRingBytes);
@@ -185,14 +317,25 @@ int movie_dshow_open(CMOVIE_DSHOW* d, platform::WINDOW* owner, const char16_t* p
             audio_reset(d);
         }
     }
+    MOVIE_DECODE* w = new MOVIE_DECODE;
+    w->decoder = decoder;
+    w->has_video = d->video_w > 0;
+    w->want_audio = d->audio != nullptr;
+    w->picture_size = pixels;
+    d->decode = w;
+    if (plat_thread_start(&w->thread, decode_loop, w) != 0) {
+        w->thread = nullptr;
+        movie_dshow_release(d);
+        return 1;
+    }
     d->opened = 1;
     // The picture lies at the top left in its native size, hidden until playback starts.
     d->win_x = d->win_y = 0;
     d->win_w = d->video_w;
     d->win_h = d->video_h;
     d->visible = 0;
-    // Decode up to the first picture, so that it is there the moment playback starts.
-    advance(d);
+    // The first picture is there the moment playback starts.
+    take_decoded(d);
     return 0;
 }
 
@@ -217,14 +360,19 @@ int movie_poll(CMOVIE_DSHOW* d)
     if (!d->complete) return 1;
     if (!(d->state & MOVIE_LOOPING)) return 0;
     // Back to the first picture, then on as from stopped, still looping.
-    if (platform::movie_decoder_rewind(d->decoder) != 0) return 0;
+    MOVIE_DECODE* w = d->decode;
+    {
+        std::unique_lock<std::mutex> lock(w->m);
+        w->rewind = true;
+        w->cv.notify_all();
+        w->cv.wait(lock, [w] { return !w->rewind; });
+        if (w->rewind_failed) return 0;
+    }
     audio_reset(d);
-    d->has_next = 0;
     d->play_ms = 0;
-    d->decoded_all = 0;
     d->complete = 0;
     d->state = MOVIE_STOPPED;
-    advance(d);
+    take_decoded(d);
     start_running(d);
     d->state = MOVIE_PLAYING | MOVIE_LOOPING;
     return 1;
@@ -234,7 +382,7 @@ void movie_dshow_release(CMOVIE_DSHOW* d)
 {
     if (d->audio) platform::audio_buffer_release(d->audio);
     d->audio = nullptr;
-    platform::movie_decoder_close(d->decoder);
+    decode_stop(d);
     platform::AudioDevice* dev = d->audio_device;
     int32_t volume = d->volume;
     movie_dshow_construct(d);
@@ -282,8 +430,7 @@ int movie_update(CMOVIE_PLAYER* p)
         uint32_t now = clock_ms();
         d->play_ms += uint32_t(now - d->last_clock);
         d->last_clock = now;
-        advance(d);
-        audio_feed(d);
+        audio_feed(d, take_decoded(d));
     }
     return movie_poll(d);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // CMOVIE_PLAYER: plays one movie file over the game window. The front holds a mode (0 play movies, 1 movies
 // off: opening succeeds and nothing plays, other values: opening fails); the playback itself is done by its
-// CMOVIE_DSHOW state, which decodes the file, keeps the current picture for the presenter and streams the
-// sound into the mixer. Playback time follows the clock service (clock_ms), so a fake clock steps it.
+// CMOVIE_DSHOW state: a worker thread decodes the file into a small queue of pictures and sound, and the
+// frame's update shows the picture that is due and streams the sound into the mixer. Playback time follows
+// the clock service (clock_ms), so a fake clock steps it; an update waits for the worker only until the
+// picture that is due has been decoded, so the shown pictures depend on the clock alone.
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +20,10 @@ constexpr int MOVIE_PLAYING = 2;
 constexpr int MOVIE_PAUSED = 4;
 constexpr int MOVIE_LOOPING = 0x100;
 
+struct MOVIE_DECODE;  // the decoding worker and its queues (movie_player.cpp)
+
 struct CMOVIE_DSHOW {
-    platform::MovieDecoder* decoder;
+    MOVIE_DECODE* decode;      // null when closed
     int state;                 // MOVIE_STOPPED / MOVIE_PLAYING / MOVIE_PAUSED, with MOVIE_LOOPING
     platform::WINDOW* owner;
     int opened;
@@ -29,15 +33,11 @@ struct CMOVIE_DSHOW {
     int video_w, video_h;      // native picture size (0 x 0 for a sound-only file)
     std::vector<uint32_t> picture;   // the picture shown now, video_w x video_h BGRA
     uint32_t picture_serial;         // counts picture changes (0: none yet)
-    std::vector<uint32_t> next_picture;  // decoded picture not yet due
-    int64_t next_ms;
-    int has_next;
     int64_t play_ms;           // playback position
     uint32_t last_clock;       // clock_ms at the last update while playing
-    int64_t end_ms;            // when the file's last picture or sound ends
-    int decoded_all;
     int complete;              // the end was reached and not yet reported
-    // Sound: a looping mixer buffer filled ahead of its play cursor.
+    // Sound: a looping mixer buffer filled ahead of its play cursor; what lies behind the cursor is
+    // silenced, so a late update plays silence rather than sound from a second before.
     platform::AudioDevice* audio_device;
     platform::AudioBuffer* audio;
     uint32_t audio_write;      // next byte to fill

@@ -122,9 +122,14 @@ CDSOUND_BUFFER_STATIC::~CDSOUND_BUFFER_STATIC()
 
 void CDSOUND_BUFFER_STATIC::stop()
 {
-    // Copies still sounding stop too: a looping effect must not go on after its channel stopped.
+    if (duplicate_count == 0) {
+        if (buffers[0]) audio_buffer_stop(buffers[0]);
+        return;
+    }
+    // Overlapping copies: one-shot copies ring out to their end; looping ones stop, since nothing else
+    // would ever end them.
     for (AudioBuffer* b : buffers) {
-        if (b) audio_buffer_stop(b);
+        if (b && (audio_buffer_status(b) & kAudioStatusLooping)) audio_buffer_stop(b);
     }
 }
 

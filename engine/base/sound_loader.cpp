@@ -351,18 +351,21 @@ int snd_pcm_open(CSOUND_LOADER_PCM* pcm, const char16_t* path, uint32_t offset)
     }
     const WAVE_FORMAT& fm = pcm->format;
     if (fm.format_tag != 1 || fm.channels == 0 || fm.block_align == 0) return fail();
-    while (walk + 8 <= riff_end) {
-        uint8_t ch[8];
-        if (!read_exact(f, ch, walk, 8)) return fail();
-        const uint64_t size = le32(ch + 4);
-        if (std::memcmp(ch, "data", 4) == 0) {
-            pcm->data_start = pcm->read_pos = uint32_t(walk + 8);
-            pcm->data_size = pcm->remaining = uint32_t(std::min<uint64_t>(size, riff_end - (walk + 8)));
-            pcm->open_ = 1;
-            return 1;
+    // The chunks are walked as they are laid out (an odd size taken as it stands); when that finds no data
+    // chunk, they are walked again padded to even sizes, as RIFF writers that pad them lay them out.
+    for (int padded = 0; padded < 2; ++padded) {
+        for (uint64_t at = walk; at + 8 <= riff_end;) {
+            uint8_t ch[8];
+            if (!read_exact(f, ch, at, 8)) break;
+            const uint64_t size = le32(ch + 4);
+            if (std::memcmp(ch, "data", 4) == 0) {
+                pcm->data_start = pcm->read_pos = uint32_t(at + 8);
+                pcm->data_size = pcm->remaining = uint32_t(std::min<uint64_t>(size, riff_end - (at + 8)));
+                pcm->open_ = 1;
+                return 1;
+            }
+            at += 8 + size + (padded ? (size & 1) : 0);
         }
-        // Chunks are padded to an even size.
-        walk += 8 + size + (size & 1);
     }
     return fail();
 }

@@ -23,6 +23,13 @@ void rows(G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM& p,
 
 // --- scalar row kernels (the reference arithmetic) ---
 
+void blend_level_row(uint32_t* d, const uint32_t* s, int32_t n, int32_t pr, int32_t pg, int32_t pb, int32_t alpha);
+
+// The row kernels of a blend: the vector set, or the scalar one when the picture is drawn onto itself
+// (the scalar rows read each source pixel just before writing its destination pixel; a vector reads
+// several ahead).
+const G2D_KERNELS* row_kernels(const G2D_IMAGE_RECORD* dst, const G2D_IMAGE_RECORD* src);
+
 void blend_row(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t amode)
 {
     for (int32_t j = 0; j < n; ++j) {
@@ -36,6 +43,15 @@ void blend_row(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t
             d[j] = c | (dp & 0xFF000000u);
         else
             d[j] = c | ((dp | sp) & 0xFF000000u);
+    }
+}
+
+void blend_level_row(uint32_t* d, const uint32_t* s, int32_t n, int32_t pr, int32_t pg, int32_t pb, int32_t alpha)
+{
+    for (int32_t j = 0; j < n; ++j) {
+        uint32_t sp = s[j], dp = d[j];
+        uint32_t a = alpha ? toward(px_a(sp), pr, px_a(dp)) : 0;
+        d[j] = px_make(toward(px_b(sp), pb, px_b(dp)), toward(px_g(sp), pg, px_g(dp)), toward(px_r(sp), pr, px_r(dp)), a);
     }
 }
 
@@ -136,7 +152,16 @@ void masked(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRA
 
 }  // namespace
 
-const G2D_KERNELS g2d_kernels_scalar = {blend_row, blend_add_row, multiply_row, screen_row, bilinear_row};
+const G2D_KERNELS g2d_kernels_scalar = {blend_row, blend_level_row, blend_add_row, multiply_row, screen_row, bilinear_row};
+
+namespace {
+
+const G2D_KERNELS* row_kernels(const G2D_IMAGE_RECORD* dst, const G2D_IMAGE_RECORD* src)
+{
+    return dst == src ? &g2d_kernels_scalar : g2d_kernels();
+}
+
+}  // namespace
 
 // --- copy and fill ---
 
@@ -194,16 +219,9 @@ G2D_OP_DECL(g2d_op_blend_level)
     G2D_DRAW_PARAM q = *p;
     if (!g2d_fit(dst, src, &q))
         return;
-    int32_t pr = g2d_row(q.p7), pg = g2d_row(q.p8), pb = g2d_row(q.p9);
-    bool alpha = q.p10 != 0;
-    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) {
-        for (int32_t j = 0; j < n; ++j) {
-            uint32_t sp = s[j], dp = d[j];
-            uint32_t a = alpha ? toward(px_a(sp), pr, px_a(dp)) : 0;
-            d[j] = px_make(toward(px_b(sp), pb, px_b(dp)), toward(px_g(sp), pg, px_g(dp)),
-                           toward(px_r(sp), pr, px_r(dp)), a);
-        }
-    });
+    const int32_t pr = g2d_row(q.p7), pg = g2d_row(q.p8), pb = g2d_row(q.p9), alpha = q.p10 != 0;
+    const G2D_KERNELS* k = row_kernels(dst, src);
+    rows(dst, src, q, [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_level(d, s, n, pr, pg, pb, alpha); });
 }
 
 G2D_OP_DECL(g2d_op_tint)
@@ -328,7 +346,7 @@ inline int32_t alpha_mode(int32_t p8) { return p8 == 0 ? 0 : (p8 == 1 ? 1 : 2); 
 G2D_OP_DECL(g2d_op_blend)
 {
     const int32_t level = g2d_level(p->p7), amode = alpha_mode(p->p8);
-    const G2D_KERNELS* k = g2d_kernels();
+    const G2D_KERNELS* k = row_kernels(dst, src);
     maskable(
         g, dst, src, p,
         [level](uint32_t sp, uint32_t dp) {
@@ -355,7 +373,7 @@ G2D_OP_DECL(g2d_op_blend_inverse)
 G2D_OP_DECL(g2d_op_blend_add)
 {
     const int32_t kr = g2d_strength(p->p7) + 256, kg = g2d_strength(p->p8) + 256, kb = g2d_strength(p->p9) + 256;
-    const G2D_KERNELS* k = g2d_kernels();
+    const G2D_KERNELS* k = row_kernels(dst, src);
     maskable(
         g, dst, src, p,
         [=](uint32_t sp, uint32_t dp) {
@@ -389,7 +407,7 @@ G2D_OP_DECL(g2d_op_blend_sub)
 G2D_OP_DECL(g2d_op_blend_multiply)
 {
     const int32_t level = g2d_level(p->p7);
-    const G2D_KERNELS* k = g2d_kernels();
+    const G2D_KERNELS* k = row_kernels(dst, src);
     maskable(
         g, dst, src, p, [level](uint32_t sp, uint32_t dp) { return multiply_pixel(sp, dp, level); },
         [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_multiply(d, s, n, level); });
@@ -398,7 +416,7 @@ G2D_OP_DECL(g2d_op_blend_multiply)
 G2D_OP_DECL(g2d_op_blend_screen)
 {
     const int32_t level = g2d_level(p->p7);
-    const G2D_KERNELS* k = g2d_kernels();
+    const G2D_KERNELS* k = row_kernels(dst, src);
     maskable(
         g, dst, src, p, [level](uint32_t sp, uint32_t dp) { return screen_pixel(sp, dp, level); },
         [&](uint32_t* d, const uint32_t* s, int32_t n) { k->blend_screen(d, s, n, level); });

@@ -358,7 +358,8 @@ G2D_OP_DECL(g2d_op_wave_alpha) { wave(g, dst, src, p, G2D_KIND_BLEND, p->p10); }
 
 G2D_OP_DECL(g2d_op_displace)
 {
-    // The snapshot of D (image -2) is sized to D and refreshed for every call.
+    // The snapshot of D (image -2) is taken when it is missing or D's size changed; otherwise the first
+    // snapshot is read again, so repeated displacements of one picture do not drift.
     if (dst->id == k_scratch_displace || src->id == k_scratch_displace)
         return;
     G2D_DRAW_PARAM q = *p;
@@ -369,8 +370,8 @@ G2D_OP_DECL(g2d_op_displace)
         if (g2d_create_image(g, k_scratch_displace, dst->width, dst->height, 0))
             return;
         snap = g2d_find_image(g, k_scratch_displace);
+        std::memcpy(snap->pixels, dst->pixels, (size_t)dst->width * dst->height * 4);
     }
-    std::memcpy(snap->pixels, dst->pixels, (size_t)dst->width * dst->height * 4);
     int64_t gx = std::clamp(q.p7, -100000, 100000), gy = std::clamp(q.p8, -100000, 100000);
     for (int32_t i = 0; i < q.h; ++i) {
         uint32_t* d = g2d_px(dst, q.dx, q.dy + i);

@@ -6,6 +6,8 @@
 struct G2D_KERNELS {
     // Kind 40 without mask: level = P7 (already limited to -255..255), amode = P8.
     void (*blend)(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t amode);
+    // Kind 1: levels 0..256 for R, G, B; alpha non-zero blends the alpha byte by the R level, else clears it.
+    void (*blend_level)(uint32_t* d, const uint32_t* s, int32_t n, int32_t pr, int32_t pg, int32_t pb, int32_t alpha);
     // Kind 41 without mask: strengths k = P + 256 (0..512) for R, G, B.
     void (*blend_add)(uint32_t* d, const uint32_t* s, int32_t n, int32_t kr, int32_t kg, int32_t kb);
     // Kinds 56 and 57 without mask.

@@ -2,9 +2,17 @@
 // as a whole; it defines nothing with outside linkage except the accessor at the end.
 #include <cstdint>
 
+#include <immintrin.h>
+
+#include "engine/graphics/g2d_simd.h"
+
+// Everything up to the accessor is compiled for AVX2 (GCC's target pragma, clang's attribute region).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -102,6 +110,10 @@ void bilinear_row_256(uint32_t* d, const uint32_t* r0, const uint32_t* r1, uint6
 const G2D_KERNELS* avx2_set() { return &k_set<VAvx2, bilinear_row_256>; }
 
 }  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const G2D_KERNELS* g2d_kernels_avx2() { return avx2_set(); }

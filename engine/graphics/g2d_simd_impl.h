@@ -42,6 +42,25 @@ void blend(uint32_t* d, const uint32_t* s, int32_t n, int32_t level, int32_t amo
 }
 
 template <class V>
+void blend_level(uint32_t* d, const uint32_t* s, int32_t n, int32_t pr, int32_t pg, int32_t pb, int32_t alpha)
+{
+    // D.c = S.c + floor((D.c - S.c) P / 256) = (S.c (256 - P) + D.c P) >> 8, P per channel (the alpha lane
+    // takes the R level and is cleared afterwards when the alpha byte is not blended).
+    using T = typename V::T;
+    const T w = V::set16x4((uint16_t)pb, (uint16_t)pg, (uint16_t)pr, (uint16_t)pr);
+    const T iw = V::sub(V::set16(256), w);
+    const T keep = V::set32(alpha ? -1 : 0x00FFFFFF);
+    int32_t j = 0;
+    for (; j + V::N <= n; j += V::N) {
+        T sv = V::load(s + j), dv = V::load(d + j);
+        T lo = V::template srl<8>(V::add(V::mullo(V::lo8(sv), iw), V::mullo(V::lo8(dv), w)));
+        T hi = V::template srl<8>(V::add(V::mullo(V::hi8(sv), iw), V::mullo(V::hi8(dv), w)));
+        V::store(d + j, V::and_(V::pack(lo, hi), keep));
+    }
+    g2d_kernels_scalar.blend_level(d + j, s + j, n - j, pr, pg, pb, alpha);
+}
+
+template <class V>
 void blend_add(uint32_t* d, const uint32_t* s, int32_t n, int32_t kr, int32_t kg, int32_t kb)
 {
     // e = floor(k A / 256) = mulhu(k, A << 8); floor(e S.c / 256) = mulhu(e, S.c << 8); then a saturating
@@ -49,6 +68,16 @@ void blend_add(uint32_t* d, const uint32_t* s, int32_t n, int32_t kr, int32_t kg
     using T = typename V::T;
     const T k = V::set16x4((uint16_t)kb, (uint16_t)kg, (uint16_t)kr, 0);
     int32_t j = 0;
+    if (kr == 256 && kg == 256 && kb == 256) {
+        // Strength 0 everywhere: e = A, one product per channel; the alpha lane's product is masked off.
+        const T cmask = V::set32(0x00FFFFFF);
+        for (; j + V::N <= n; j += V::N) {
+            T sv = V::load(s + j), dv = V::load(d + j);
+            T lo = V::mulhu(V::alpha_lo(sv, 0), V::lo8h(sv));
+            T hi = V::mulhu(V::alpha_lo(sv, 1), V::hi8h(sv));
+            V::store(d + j, V::adds8(dv, V::and_(V::pack(lo, hi), cmask)));
+        }
+    }
     for (; j + V::N <= n; j += V::N) {
         T sv = V::load(s + j), dv = V::load(d + j);
         T lo = V::mulhu(V::mulhu(k, V::alpha_hi(sv, 0)), V::lo8h(sv));
@@ -113,6 +142,6 @@ void blend_screen(uint32_t* d, const uint32_t* s, int32_t n, int32_t level)
 }
 
 template <class V, auto Bilinear>
-const G2D_KERNELS k_set = {blend<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, Bilinear};
+const G2D_KERNELS k_set = {blend<V>, blend_level<V>, blend_add<V>, blend_multiply<V>, blend_screen<V>, Bilinear};
 
 }  // namespace

@@ -312,20 +312,7 @@ int CG3D_IF::set_target_texture(int32_t id)
 void CG3D_IF::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     TEXTURE_SLOT* s = find_slot(id);
-    if (!s || !s->texture) return;
-    int32_t pitch = 0;
-    uint8_t* bits = nullptr;
-    int32_t aw = 0, ah = 0;
-    s->texture->get_alloc_size(&aw, &ah);
-    const G3D_RECT all = {0, 0, aw, ah};
-    if (s->texture->lock(&pitch, &bits, &all, 1)) return;
-    const uint32_t v = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-    for (int32_t y = 0; y < ah; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * pitch);
-        for (int32_t x = 0; x < aw; ++x) row[x] = v;
-    }
-    s->texture->unlock();
-    s->texture->set_gpu_newer(false);
+    if (s && s->texture) s->texture->fill(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
 }
 
 void CG3D_IF::rewrite_pixels(int32_t id, uint32_t keep, uint32_t set)

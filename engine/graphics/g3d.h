@@ -41,9 +41,17 @@ enum : int32_t {
     G3D_TECH_NOISE = 1026,
     G3D_TECH_COLOURISE = 1027,
     G3D_TECH_COMPOSITE = 1028,
+    // The device's own techniques, which draw what the compositor draws for its blend strengths and scalers.
+    G3D_TECH_STRENGTH = 1029,         // add or subtract by per-channel strengths (1030 masked)
+    G3D_TECH_STRETCH_NEAREST = 1031,  // the compositor's stepping of a nearest-pixel stretch
+    G3D_TECH_STRETCH_BILINEAR = 1032, // its four-bit bilinear stretch with the edge rows and columns
     G3D_TECH_FIRST = 1000,
-    G3D_TECH_LAST = 1028,
+    G3D_TECH_LAST = 1032,
 };
+
+// The blend node's value: a blend kind (0-5) in the low byte and what becomes of the target's alpha above it.
+enum G3D_ALPHA_MODE : int32_t { G3D_ALPHA_BLENDED = 0, G3D_ALPHA_ZERO = 1, G3D_ALPHA_KEEP = 2, G3D_ALPHA_MAX = 3 };
+inline int32_t g3d_blend_value(int32_t kind, int32_t alpha_mode) { return kind | alpha_mode << 8; }
 
 // Per-slot draw parameters.
 struct CG3D_SPRITE {
@@ -119,6 +127,9 @@ struct PRIM_SPRITE_NODE : PRIMITIVE_NODE {
     float pivot[2];
     float extra;
     float colour[4];  // R, G, B, A
+    float params2[4];    // the device's second parameter vector ("fParam2")
+    float uv_shift[2];   // added to the first texture's coordinates, in texels
+    float dest_shift[2]; // added to the quad's position, in pixels
 };
 struct PRIM_TARGET_NODE : PRIMITIVE_NODE {
     int32_t target;
@@ -178,6 +189,9 @@ struct DRAW_REQUEST {
     float colour[4];
     // The slot the caller named as source; differs from `source` on a self-draw (-99).
     int32_t source_slot;
+    uint8_t alpha_mode;  // G3D_ALPHA_MODE
+    float params2[4];
+    float uv_shift[2], dest_shift[2];
 };
 
 // ---- the interface ----
@@ -312,10 +326,11 @@ protected:
     void fx_channel_offset(DRAW_REQUEST* r);
     void fx_fill_rect(DRAW_REQUEST* r);
     void fx_gamma_blend(DRAW_REQUEST* r);
+    void fx_grey_family(DRAW_REQUEST* r, int32_t technique, int32_t alpha_rule);
     void fx_grayscale(DRAW_REQUEST* r);
     void fx_rotate(DRAW_REQUEST* r);
     void fx_rotate_degrees(DRAW_REQUEST* r);
-    void fx_stretch(DRAW_REQUEST* r);
+    int fx_scale(DRAW_REQUEST* r, int32_t dest_w, int32_t dest_h, int32_t flags, int32_t level, bool any_filter);
     void fx_flip(DRAW_REQUEST* r);
     void fx_mosaic(DRAW_REQUEST* r);
     void fx_invert(DRAW_REQUEST* r);
@@ -324,9 +339,9 @@ protected:
     void fx_blend(DRAW_REQUEST* r, const int32_t tint[3], const float mask_offset[2], int32_t blend);
     void fx_composite(DRAW_REQUEST* r);
     void fx_rotate_alpha(DRAW_REQUEST* r);
-    void fx_stretch_alpha(DRAW_REQUEST* r);
     void fx_wave(DRAW_REQUEST* r);
     void fx_wave_alpha(DRAW_REQUEST* r);
+    void wave_rows(DRAW_REQUEST* r);
 
     // Every pixel of the picture becomes (pixel & keep) | set.
     void rewrite_pixels(int32_t id, uint32_t keep, uint32_t set);

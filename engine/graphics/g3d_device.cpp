@@ -183,7 +183,7 @@ int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_c
             return 1;
         }
     }
-    platform::gl_set_blend(gl_, 0);
+    platform::gl_set_blend(gl_, 0, 0);
     platform::gl_set_colour_mask(gl_, 15);
     current_blend_ = 0;
     current_target_ = G3D_TARGET_FREED;
@@ -319,16 +319,18 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
 
 PRIMITIVE_NODE* CG3D_IF_GL::exec_set_target(PRIMITIVE_NODE* n)
 {
-    switch_target(static_cast<PRIM_TARGET_NODE*>(n)->target);
+    // A switch that fails leaves the previous target bound: the quads after it must not land there.
+    target_ok_ = switch_target(static_cast<PRIM_TARGET_NODE*>(n)->target) == 0;
     return n;
 }
 
 PRIMITIVE_NODE* CG3D_IF_GL::exec_blend(PRIMITIVE_NODE* n)
 {
-    const int32_t kind = static_cast<PRIM_BLEND_NODE*>(n)->blend;
-    if (kind < 0 || kind > 5 || !on_render_thread()) return n;
-    platform::gl_set_blend(gl_, kind);
-    current_blend_ = kind;
+    const int32_t value = static_cast<PRIM_BLEND_NODE*>(n)->blend;
+    const int32_t kind = value & 0xFF, alpha = (value >> 8) & 3;
+    if (kind > 5 || (value & ~0x3FF) || !on_render_thread()) return n;
+    platform::gl_set_blend(gl_, kind, alpha);
+    current_blend_ = value;
     return n;
 }
 
@@ -356,7 +358,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
 PRIMITIVE_NODE* CG3D_IF_GL::exec_clear(PRIMITIVE_NODE* n)
 {
     auto* c = static_cast<PRIM_CLEAR_NODE*>(n);
-    if (!on_render_thread() || !(c->flags & 0xF)) return n;
+    if (!on_render_thread() || !target_ok_ || !(c->flags & 0xF)) return n;
     platform::gl_clear(gl_, uint32_t(c->a & 255) << 24 | uint32_t(c->r & 255) << 16 | uint32_t(c->g & 255) << 8 |
                                 uint32_t(c->b & 255));
     mark_drawn();
@@ -366,8 +368,8 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_clear(PRIMITIVE_NODE* n)
 PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
 {
     auto* l = static_cast<PRIM_LINE_NODE*>(n);
-    if (switch_target(l->target)) return n;
-    platform::gl_set_blend(gl_, 0);
+    if (!(target_ok_ = switch_target(l->target) == 0)) return n;
+    platform::gl_set_blend(gl_, 0, 0);
     current_blend_ = 0;
     // Pixel centres lie at half coordinates.
     platform::GL_VERTEX v[2] = {{float(l->x1) + 0.5f, float(l->y1) + 0.5f, 0, l->colour1, 0, 0, 0, 0},
@@ -384,7 +386,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
 PRIMITIVE_NODE* CG3D_IF_GL::exec_fill_rect(PRIMITIVE_NODE* n)
 {
     auto* f = static_cast<PRIM_FILL_NODE*>(n);
-    if (switch_target(f->target)) return n;
+    if (!(target_ok_ = switch_target(f->target) == 0)) return n;
     const float x0 = float(f->x), y0 = float(f->y), x1 = float(f->x) + float(f->width), y1 = float(f->y) + float(f->height);
     const uint32_t c = f->colour;
     platform::GL_VERTEX v[6] = {{x0, y1, 0, c, 0, 0, 0, 0}, {x0, y0, 0, c, 0, 0, 0, 0}, {x1, y1, 0, c, 0, 0, 0, 0},
@@ -401,12 +403,14 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_fill_rect(PRIMITIVE_NODE* n)
 void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th, int32_t t2w, int32_t t2h,
                                platform::GL_VERTEX* out)
 {
-    float left = float(s->sx), top = float(s->sy), right = float(s->sx) + float(s->w), bottom = float(s->sy) + float(s->h);
+    float left = float(s->sx) + s->uv_shift[0], top = float(s->sy) + s->uv_shift[1];
+    float right = left + float(s->w), bottom = top + float(s->h);
     if (s->transform) left += 0.5f, top += 0.5f, right -= 0.5f, bottom -= 0.5f;
     left /= float(tw), right /= float(tw), top /= float(th), bottom /= float(th);
     if (s->flip == 0 || s->flip == 2) std::swap(left, right);
     if (s->flip == 1 || s->flip == 2) std::swap(top, bottom);
-    float l2 = 0, t2 = 0, r2 = 0, b2 = 0;
+    // The second coordinates: the second texture's rectangle, or without one the quad's own pixels.
+    float l2 = 0, t2 = 0, r2 = float(s->w), b2 = float(s->h);
     if (t2w > 0 && t2h > 0) {
         l2 = float(s->tex2_x) / float(t2w), r2 = (float(s->tex2_x) + float(s->tex2_w)) / float(t2w);
         t2 = float(s->tex2_y) / float(t2h), b2 = (float(s->tex2_y) + float(s->tex2_h)) / float(t2h);
@@ -417,7 +421,7 @@ void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th
     const G3D_MATRIX steps[] = {scaling(s->scale[0], s->scale[1], s->scale[2]), rotation_z(s->rotation[2]),
                                 rotation_x(s->rotation[0]), rotation_y(s->rotation[1]),
                                 translation(s->pivot[0], s->pivot[1], 0),
-                                translation(float(s->dx), float(s->dy), 0)};
+                                translation(float(s->dx) + s->dest_shift[0], float(s->dy) + s->dest_shift[1], 0)};
     for (const G3D_MATRIX& step : steps) g3d_matrix_multiply(&m, &m, &step);
     const float w = float(s->w), h = float(s->h);
     const G3D_VECTOR3 p[4] = {g3d_transform_point(&m, {0, 0, 0}), g3d_transform_point(&m, {w, 0, 0}),
@@ -437,7 +441,7 @@ void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th
 PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
 {
     auto* first = static_cast<PRIM_SPRITE_NODE*>(n);
-    if (!on_render_thread()) return n;
+    if (!on_render_thread() || !target_ok_) return n;
     CGL_TEXTURE* src = slot_texture(first->source);
     if (!src || !src->pixels()) return n;
     // The texture drawn into cannot be sampled at the same time.
@@ -469,7 +473,8 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
         if (!next || next->kind != PRIM_SPRITE) break;
         auto* t = static_cast<PRIM_SPRITE_NODE*>(next);
         if (t->source != first->source || t->technique != first->technique || t->transform != first->transform ||
-            t->tex2 != first->tex2 || std::memcmp(t->params, first->params, sizeof t->params) != 0)
+            t->tex2 != first->tex2 || std::memcmp(t->params, first->params, sizeof t->params) != 0 ||
+            std::memcmp(t->params2, first->params2, sizeof t->params2) != 0)
             break;
         cur = next;
     }
@@ -481,6 +486,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     d.linear0 = tech && tech->filter ? (tech->filter == 1) : last_sprite->transform != 0;
     d.repeat1 = tech ? tech->repeat_tex2 : 0;
     d.params = last_sprite->params;
+    d.params2 = last_sprite->params2;
     d.vertices = batch_.data(), d.count = quads * 6, d.mode = platform::GL_PRIM_TRIANGLES;
     platform::gl_draw(gl_, &d);
     mark_drawn();
@@ -492,7 +498,8 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
 int CG3D_IF_GL::present()
 {
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
-    if (!on_render_thread() || !back_buffer_) return 0;
+    if (!on_render_thread()) return 1;
+    if (!back_buffer_) return 0;
     frame_.resize(size_t(bb_w_) * bb_h_);
     if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, frame_.data(), bb_w_)) return 1;
     if (window_) platform::present_bgra(static_cast<platform::WINDOW*>(window_), frame_.data(), bb_w_, bb_h_, bb_w_);

@@ -72,6 +72,8 @@ private:
 
     platform::GL_DEVICE* gl_ = nullptr;
     std::thread::id render_thread_;
+    // The last target switch succeeded; quads and clears draw only then.
+    bool target_ok_ = false;
     uint32_t back_buffer_ = 0;
     int32_t bb_w_ = 0, bb_h_ = 0;
     std::array<platform::GL_VERTEX, kBatchQuads * 6> batch_{};

@@ -140,7 +140,7 @@ void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
         r->pivot[0] = sp.pivot[0], r->pivot[1] = sp.pivot[1];
         r->transform = (sp.scale[0] != 1 || sp.scale[1] != 1 || sp.scale[2] != 1) ? 1 : 0;
     }
-    prim_append_blend(r->body, r->blend);
+    prim_append_blend(r->body, g3d_blend_value(r->blend, r->alpha_mode));
     auto* n = alloc_node<PRIM_SPRITE_NODE>(r->body, PRIM_SPRITE);
     if (!n) return;
     n->dx = r->dx, n->dy = r->dy;
@@ -155,9 +155,32 @@ void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
     std::memcpy(n->pivot, r->pivot, sizeof n->pivot);
     n->extra = r->extra;
     std::memcpy(n->colour, r->colour, sizeof n->colour);
+    std::memcpy(n->params2, r->params2, sizeof n->params2);
+    std::memcpy(n->uv_shift, r->uv_shift, sizeof n->uv_shift);
+    std::memcpy(n->dest_shift, r->dest_shift, sizeof n->dest_shift);
 }
 
 // ---- effect builders ----
+//
+// Each builder draws what the compositor's operation of the same kind draws, including what becomes of the
+// target's alpha, so that a game looks the same on both renderers.
+
+namespace {
+
+// The alpha byte rule of kinds 23 and 37 (0 cleared, 1 kept, 2 joined with the source's); -1 for values
+// with which the compositor draws nothing.
+int32_t alpha_mode_of(int32_t mode)
+{
+    return mode == 0 ? G3D_ALPHA_ZERO : mode == 1 ? G3D_ALPHA_KEEP : mode == 2 ? G3D_ALPHA_MAX : -1;
+}
+
+// sin of a whole number of degrees, as the compositor's waves take it.
+int32_t wave_shift(int32_t degrees, int32_t amplitude)
+{
+    return int32_t(std::sin(float(degrees) * kDegToRad) * float(amplitude));
+}
+
+}  // namespace
 
 void CG3D_IF::fx_copy(DRAW_REQUEST* r)
 {
@@ -174,18 +197,22 @@ void CG3D_IF::fx_channel_fade(DRAW_REQUEST* r)
         set_draw_colour(r, 1, 1, 1, 1.0f - float(levels[i]) / 256.0f);
         append_sprite_draw(r, 1);
     }
+    append_colour_mask(r, 8);
     if (r->p10 != 0) {
-        append_colour_mask(r, 8);
         set_draw_colour(r, 1, 1, 1, 1.0f - float(r->p7) / 256.0f);
         r->technique = 1003;
-        append_sprite_draw(r, 1);
+    } else {
+        // The compositor clears the alpha byte when the alpha is not blended.
+        set_draw_colour(r, 0, 0, 0, 0);
+        r->technique = G3D_TECH_FILL, r->blend = BLEND_NONE;
     }
+    append_sprite_draw(r, 1);
     append_colour_mask(r, 15);
 }
 
 void CG3D_IF::fx_half(DRAW_REQUEST* r)
 {
-    r->technique = 1002, r->blend = BLEND_NORMAL;
+    r->technique = 1002, r->blend = BLEND_NORMAL, r->alpha_mode = G3D_ALPHA_ZERO;
     set_draw_colour(r, 1, 1, 1, r->p7 == 0 ? 0.5f : r->p7 == 1 ? 0.25f : 0.0f);
     append_sprite_draw(r, 0);
 }
@@ -196,6 +223,7 @@ void CG3D_IF::fx_add_level(DRAW_REQUEST* r, int32_t blend)
     set_draw_colour(r, (float(r->p7) / 256.0f + 1) / 2, (float(r->p8) / 256.0f + 1) / 2,
                     (float(r->p9) / 256.0f + 1) / 2, 0.5f);
     r->blend = uint8_t(blend);
+    r->alpha_mode = blend == BLEND_ADD ? G3D_ALPHA_KEEP : G3D_ALPHA_ZERO;
     append_sprite_draw(r, 0);
 }
 
@@ -235,60 +263,138 @@ void CG3D_IF::fx_gamma_blend(DRAW_REQUEST* r)
     r->technique = 1022;
     r->params[0] = float(r->p7) / 100, r->params[1] = float(r->p8) / 100, r->params[2] = float(r->p9) / 100;
     r->params[3] = 1.0f;
-    r->blend = BLEND_NORMAL;
+    r->blend = BLEND_NORMAL, r->alpha_mode = G3D_ALPHA_KEEP;
     append_sprite_draw(r, 0);
+}
+
+// Grey (23) and tinted grey (37): written as they are without P11, blended by the source alpha moved by
+// P11 - 255 with it; the alpha byte follows the kind's alpha rule.
+void CG3D_IF::fx_grey_family(DRAW_REQUEST* r, int32_t technique, int32_t alpha_rule)
+{
+    const int32_t mode = alpha_mode_of(alpha_rule);
+    if (mode < 0) return;
+    r->technique = technique;
+    const bool blended = r->p11 != G2D_P_NONE;
+    set_draw_colour(r, 1, 1, 1, blended ? float(r->p11) / 255 : 1.0f);
+    r->blend = blended ? BLEND_NORMAL : BLEND_NONE;
+    r->alpha_mode = uint8_t(mode);
+    append_sprite_draw(r, 1);
 }
 
 void CG3D_IF::fx_grayscale(DRAW_REQUEST* r)
 {
-    r->technique = 1023;
-    set_draw_colour(r, 1, 1, 1, r->p11 == G2D_P_NONE ? 1.0f : float(r->p11) / 255);
-    r->blend = BLEND_NORMAL;
-    append_sprite_draw(r, 1);
+    fx_grey_family(r, 1023, r->p7);
+}
+
+void CG3D_IF::fx_colourise(DRAW_REQUEST* r)
+{
+    r->params[0] = float(r->p7), r->params[1] = float(r->p8), r->params[2] = float(r->p9), r->params[3] = 0;
+    fx_grey_family(r, 1027, r->p10);
 }
 
 void CG3D_IF::fx_rotate(DRAW_REQUEST* r)
 {
-    r->transform = 1;
-    // Turned the way the compositor turns (counter-clockwise on the screen for a positive angle).
-    r->rotation[2] = -float(r->p7) * 0.01f * kDegToRad;
+    // The whole source picture placed at (dx, dy), turned counter-clockwise on the screen by P7 hundredths of
+    // a degree about the target's point (P8, P9), each pixel taking the nearest source pixel.
+    int32_t pw = 0, ph = 0;
+    if (get_image_size(r->source, &pw, &ph)) return;
+    r->sx = 0, r->sy = 0, r->w = pw, r->h = ph;
+    const float a = float(r->p7) * 0.01f * kDegToRad;
+    r->rotation[2] = -a;
     r->pivot[0] = float(r->p8 - r->dx), r->pivot[1] = float(r->p9 - r->dy);
+    // The compositor maps the destination pixel's corner, the device its centre: the quad moves by half a
+    // pixel so that both cover and read the same pixels, and the texture coordinates on by a little so that
+    // a corner on a pixel's edge reads the pixel it starts.
+    r->dest_shift[0] = r->dest_shift[1] = 0.5f;
+    r->uv_shift[0] = r->uv_shift[1] = 1.0f / 512;
+    r->transform = 0;
     append_sprite_draw(r, 0);
 }
 
 void CG3D_IF::fx_rotate_degrees(DRAW_REQUEST* r)
 {
+    // A quarter turn into a corner of the target: 90 counter-clockwise into the bottom-left corner, 270
+    // clockwise into the top-right one; other angles draw nothing.
+    if (r->p7 != 90 && r->p7 != 270) return;
     r->pivot[0] = r->pivot[1] = 0;
-    r->transform = 1;
-    r->rotation[2] = float(r->p7) * kDegToRad;
+    r->transform = 0;
+    if (r->p7 == 90) {
+        r->rotation[2] = -90.0f * kDegToRad;
+        r->dx = 0, r->dy = r->target_h;
+    } else {
+        r->rotation[2] = 90.0f * kDegToRad;
+        r->dx = r->target_w, r->dy = 0;
+    }
     append_sprite_draw(r, 0);
 }
 
-void CG3D_IF::fx_stretch(DRAW_REQUEST* r)
+// Kinds 36 and 48: the rectangle scaled to P7 x P8 at (dx, dy), sampled as the compositor steps through it;
+// `level` is the alpha level of kind 48 (0 for 36). With the clip flag the compositor's fit and clip steps
+// come first. 1 when the compositor would use a filter the device has no technique for.
+int CG3D_IF::fx_scale(DRAW_REQUEST* r, int32_t dest_w, int32_t dest_h, int32_t flags, int32_t level, bool any_filter)
 {
-    if (r->w == 0 || r->h == 0) return;
-    r->scale[0] = float(r->p7) / float(r->w), r->scale[1] = float(r->p8) / float(r->h);
-    if (r->p10 & 0x10) r->transform = 1;
-    if (r->p10 & 1) r->pivot[0] = float(r->w) / 2, r->pivot[1] = float(r->h) / 2;
+    int64_t dx = r->dx, dy = r->dy, sx = r->sx, sy = r->sy, w = r->w, h = r->h, pw = dest_w, ph = dest_h;
+    if (r->kind & G2D_CLIP_FLAG) {
+        if (flags & 2) {
+            const int64_t hs = h ? ph * 4096 / h : 0, ws = w ? pw * 4096 / w : 0;
+            if (ws > hs) pw = hs * w / 4096;
+        }
+        if (flags & 1) {
+            pw = 2 * int64_t((float(pw) + 0.5f) * 0.5f);
+            dx -= (pw - w) >> 1;
+            ph = 2 * int64_t((float(ph) + 0.5f) * 0.5f);
+            dy -= (ph - h) >> 1;
+        }
+        const int64_t dx0 = dx, dy0 = dy, sx0 = sx, sy0 = sy, w0 = pw, h0 = ph;
+        if (w0 == 0 || h0 == 0) return 0;
+        // The destination rectangle clipped, then mapped back onto the source.
+        const int64_t left = clip_.x, top = clip_.y, right = left + clip_.width, bottom = top + clip_.height;
+        const int64_t re = dx + pw, be = dy + ph;
+        if (re <= left || right <= dx || be <= top || bottom <= dy) return 0;
+        if (dx < left) pw -= left - dx, dx = left;
+        if (re > right) pw -= re - right;
+        if (dy < top) ph -= top - dy, dy = top;
+        if (be > bottom) ph -= be - bottom;
+        sx = sx0 + (dx - dx0) * w / w0;
+        sy = sy0 + (dy - dy0) * h / h0;
+        w = w * pw / w0;
+        h = h * ph / h0;
+    }
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return 0;
+    if (!(flags & 0x10) && any_filter && (flags & 0xE0)) return 1;
+    int32_t tw = 0, th = 0;
+    if (get_image_size(r->source, &tw, &th)) return 0;
+    // Source steps in 1/4096 pixels, as the compositor takes them.
+    r->params[0] = float(uint32_t(w * 4096) / uint32_t(pw)), r->params[1] = float(uint32_t(h * 4096) / uint32_t(ph));
+    r->params[2] = float(sx), r->params[3] = float(sy);
+    const float big = 1e9f;
+    r->params2[0] = sx + w >= tw ? float(pw - int64_t(float(pw) / float(w))) : big;
+    r->params2[1] = sy + h >= th ? float(ph - int64_t(float(ph) / float(h))) : big;
+    r->params2[2] = float(level) / 255;
+    r->technique = (flags & 0x10) ? G3D_TECH_STRETCH_BILINEAR : G3D_TECH_STRETCH_NEAREST;
+    // The quad is the destination rectangle itself; the technique finds the source pixels.
+    r->dx = int32_t(dx), r->dy = int32_t(dy), r->sx = int32_t(sx), r->sy = int32_t(sy);
+    r->w = int32_t(pw), r->h = int32_t(ph);
     append_sprite_draw(r, 0);
+    return 0;
 }
 
 void CG3D_IF::fx_flip(DRAW_REQUEST* r)
 {
-    r->flip = uint8_t(r->p7 & 0xFF);
-    r->technique = 1001, r->blend = BLEND_NORMAL;
+    if (r->p7 < 0 || r->p7 > 2) return;
+    r->flip = uint8_t(r->p7);
+    r->technique = 1001, r->blend = BLEND_NONE;
     append_sprite_draw(r, 0);
 }
 
 void CG3D_IF::fx_mosaic(DRAW_REQUEST* r)
 {
-    if (r->p7 > 1) {
-        r->technique = 1024;
-        r->params[0] = float(r->w) / float(r->p7), r->params[1] = float(r->h) / float(r->p7);
-        r->params[2] = r->w ? float(r->p7) / float(r->w) : 0, r->params[3] = r->h ? float(r->p7) / float(r->h) : 0;
-    } else {
-        r->technique = 1001;
-    }
+    // Blocks of P7 x P7 from the rectangle's top-left corner: a full block takes the pixel at its middle,
+    // the partial blocks at the right and bottom edges their own top-left pixel.
+    if (r->p7 < 1) return;
+    r->technique = r->p7 > 1 ? 1024 : 1001;
+    r->params[0] = float(r->p7), r->params[1] = float(r->w), r->params[2] = float(r->h), r->params[3] = 0;
+    r->params2[0] = float(r->sx), r->params2[1] = float(r->sy);
     r->blend = BLEND_NONE;
     append_sprite_draw(r, 0);
 }
@@ -309,21 +415,34 @@ void CG3D_IF::fx_noise(DRAW_REQUEST* r)
     append_sprite_draw(r, 0);
 }
 
-void CG3D_IF::fx_colourise(DRAW_REQUEST* r)
-{
-    r->technique = 1027;
-    set_draw_colour(r, 1, 1, 1, r->p11 == G2D_P_NONE ? 1.0f : float(r->p11) / 255);
-    r->params[0] = float(r->p7), r->params[1] = float(r->p8), r->params[2] = float(r->p9), r->params[3] = 0;
-    r->blend = BLEND_NORMAL;
-    append_sprite_draw(r, 1);
-}
-
 void CG3D_IF::fx_blend(DRAW_REQUEST* r, const int32_t tint[3], const float mask_offset[2], int32_t blend)
 {
+    const bool white = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
+    const bool masked = r->p10 != 0;
+    if (masked) {
+        // The compositor draws nothing without the mask picture.
+        r->tex2 = r->source + r->p10;
+        if (!find_slot(r->tex2)) return;
+        r->tex2_x = r->sx, r->tex2_y = r->sy, r->tex2_w = r->w, r->tex2_h = r->h;
+        r->params[0] = mask_offset[0], r->params[1] = mask_offset[1];
+    }
+    r->blend = uint8_t(blend);
+    if (blend == BLEND_ADD || blend == BLEND_SUBTRACT) {
+        // P7, P8 and P9 are the strengths of red, green and blue: each adds or takes away the source colour
+        // times its alpha times (strength + 256) / 256.
+        r->technique = G3D_TECH_STRENGTH + (masked ? 1 : 0);
+        r->params2[0] = float(r->p7 + 256) / 256, r->params2[1] = float(r->p8 + 256) / 256;
+        r->params2[2] = float(r->p9 + 256) / 256;
+        if (white) set_draw_colour(r, 1, 1, 1, 1);
+        else set_draw_colour(r, float(tint[0]) / 255, float(tint[1]) / 255, float(tint[2]) / 255, 1);
+        r->alpha_mode = blend == BLEND_ADD || masked ? G3D_ALPHA_KEEP : G3D_ALPHA_ZERO;
+        append_sprite_draw(r, 0);
+        return;
+    }
+    // Normal, multiply and screen: P7 is a level added to the source alpha.
     const int32_t level = r->p7;
     const int32_t base = level >= 0 ? 1004 : 1012;
     const float alpha = float(std::abs(level)) / 255;
-    const bool white = tint[0] == 255 && tint[1] == 255 && tint[2] == 255;
     int32_t tech = base;
     if (blend == BLEND_MULTIPLY) {
         tech = base + 4;
@@ -337,26 +456,26 @@ void CG3D_IF::fx_blend(DRAW_REQUEST* r, const int32_t tint[3], const float mask_
         tech = base + 2;
         set_draw_colour(r, float(tint[0]) / 255, float(tint[1]) / 255, float(tint[2]) / 255, alpha);
     }
-    if (r->p10 != 0) {
-        tech += 1;
-        r->tex2 = r->source + r->p10;
-        r->tex2_x = r->sx, r->tex2_y = r->sy, r->tex2_w = r->w, r->tex2_h = r->h;
-        r->params[0] = mask_offset[0], r->params[1] = mask_offset[1];
-    }
-    r->technique = tech;
-    r->blend = uint8_t(blend);
+    r->technique = tech + (masked ? 1 : 0);
+    if (blend == BLEND_NORMAL && !masked)
+        r->alpha_mode = r->p8 == 0 ? G3D_ALPHA_ZERO : r->p8 == 1 ? G3D_ALPHA_KEEP : G3D_ALPHA_MAX;
+    else
+        r->alpha_mode = G3D_ALPHA_KEEP;
     append_sprite_draw(r, 0);
 }
 
 void CG3D_IF::fx_composite(DRAW_REQUEST* r)
 {
+    // Pictures source + 1 and source + 2 from their top-left corners, mixed, then blended by the mix's alpha;
+    // the target's alpha is cleared.
     const int32_t base = r->source;
     r->source = base + 1;
+    r->sx = r->sy = 0;
     r->tex2 = base + 2;
-    r->tex2_x = r->sx, r->tex2_y = r->sy, r->tex2_w = r->w, r->tex2_h = r->h;
+    r->tex2_x = 0, r->tex2_y = 0, r->tex2_w = r->w, r->tex2_h = r->h;
     r->technique = 1028;
     r->params[0] = float(r->p7) / 255;
-    r->blend = BLEND_NORMAL;
+    r->blend = BLEND_NORMAL, r->alpha_mode = G3D_ALPHA_ZERO;
     append_sprite_draw(r, 0);
 }
 
@@ -364,45 +483,52 @@ void CG3D_IF::fx_rotate_alpha(DRAW_REQUEST* r)
 {
     r->technique = r->p10 >= 0 ? 1004 : 1012;
     set_draw_colour(r, 0, 0, 0, float(std::abs(r->p10)) / 255);
-    r->blend = BLEND_NORMAL;
+    r->blend = BLEND_NORMAL, r->alpha_mode = G3D_ALPHA_KEEP;
     fx_rotate(r);
-}
-
-void CG3D_IF::fx_stretch_alpha(DRAW_REQUEST* r)
-{
-    r->technique = r->p9 >= 0 ? 1004 : 1012;
-    set_draw_colour(r, 0, 0, 0, float(std::abs(r->p9)) / 255);
-    r->blend = BLEND_NORMAL;
-    fx_stretch(r);
 }
 
 void CG3D_IF::fx_wave(DRAW_REQUEST* r)
 {
-    r->p10 = 0;
-    fx_wave_alpha(r);
+    r->technique = 1001, r->blend = BLEND_NONE;
+    wave_rows(r);
 }
 
 void CG3D_IF::fx_wave_alpha(DRAW_REQUEST* r)
 {
     r->technique = r->p10 >= 0 ? 1004 : 1012;
     set_draw_colour(r, 0, 0, 0, float(std::abs(r->p10)) / 255);
-    r->blend = BLEND_NORMAL;
+    r->blend = BLEND_NORMAL, r->alpha_mode = G3D_ALPHA_ZERO;
+    wave_rows(r);
+}
+
+void CG3D_IF::wave_rows(DRAW_REQUEST* r)
+{
+    // Rows (P7 0) shift sideways by sin(row + 1 + P9 degrees) x P8, columns (P7 1) down by sin(column + P9
+    // degrees) x P8; what moves past the rectangle's edge is cut off there.
     const int32_t dx = r->dx, dy = r->dy, sx = r->sx, sy = r->sy, w = r->w, h = r->h;
     // Only rows and columns that lie in the source picture are drawn.
     int32_t pw = 0, ph = 0;
     if (get_image_size(r->source, &pw, &ph)) return;
     if (r->p7 == 0) {
         for (int32_t i = std::max(0, -sy); i < h && int64_t(sy) + i < ph; ++i) {
-            r->sy = sy + i, r->h = 1;
-            r->dx = dx + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
+            const int32_t s = wave_shift(i + 1 + r->p9, r->p8);
+            const int64_t n = int64_t(w) - std::abs(int64_t(s));
+            if (n <= 0) continue;
+            r->sy = sy + i, r->h = 1, r->w = int32_t(n);
+            r->sx = s >= 0 ? sx : sx - s;
+            r->dx = s >= 0 ? dx + s : dx;
             r->dy = dy + i;
             append_sprite_draw(r, 0);
         }
     } else if (r->p7 == 1) {
         for (int32_t i = std::max(0, -sx); i < w && int64_t(sx) + i < pw; ++i) {
-            r->sx = sx + i, r->w = 1;
+            const int32_t s = wave_shift(i + r->p9, r->p8);
+            const int64_t n = int64_t(h) - std::abs(int64_t(s));
+            if (n <= 0) continue;
+            r->sx = sx + i, r->w = 1, r->h = int32_t(n);
+            r->sy = s >= 0 ? sy : sy - s;
             r->dx = dx + i;
-            r->dy = dy + int32_t(std::sin(float(i + r->p9) * kDegToRad) * float(r->p8));
+            r->dy = s >= 0 ? dy + s : dy;
             append_sprite_draw(r, 0);
         }
     }
@@ -410,29 +536,43 @@ void CG3D_IF::fx_wave_alpha(DRAW_REQUEST* r)
 
 // ---- software fallback ----
 
+namespace {
+
+// A picture of the device copied into the fallback compositor under the same id; 0 or 1.
+int bring_to_g2d(CG3D_IF* d, CG2D* g, int32_t id)
+{
+    if (g2d_find_image(g, id)) return 0;
+    int32_t w = 0, h = 0;
+    if (d->get_image_size(id, &w, &h) || g2d_create_image(g, id, w, h, 0)) return 1;
+    if (d->download_to_g2d(id, g) == 0) return 0;
+    g2d_free_image(g, id);
+    return 1;
+}
+
+}  // namespace
+
 void CG3D_IF::draw_effect_software(DRAW_REQUEST* r)
 {
     if (!fallback_) return;
     const int32_t source = r->source == G3D_SLOT_SELF ? r->target : r->source;
-    if (!find_slot(source)) return;
-    int32_t tw = 0, th = 0;
-    if (target_size(r->target, &tw, &th) || !g3d_is_slot_id(r->target)) return;
-    if (g2d_create_image(fallback_, r->target, tw, th, 0)) return;
-    download_to_g2d(r->target, fallback_);
-    if (source != r->target) {
-        int32_t sw = 0, sh = 0;
-        if (get_image_size(source, &sw, &sh) || g2d_create_image(fallback_, source, sw, sh, 0)) {
-            g2d_free_image(fallback_, r->target);
-            return;
-        }
-        download_to_g2d(source, fallback_);
+    if (!find_slot(source) || !g3d_is_slot_id(r->target) || !find_slot(r->target)) return;
+    // The pictures the effect reads besides its source: the second page of a fold and the second picture of
+    // an interlace. A picture the device cannot hand over leaves the effect undrawn.
+    const int32_t kind = r->kind & ~G2D_CLIP_FLAG;
+    int32_t ids[3] = {r->target, source, G3D_TARGET_SCREEN};
+    if (kind == G2D_KIND_FOLD) ids[2] = source + 1;
+    if (kind == G2D_KIND_INTERLACE) ids[2] = r->p7;
+    bool ok = true;
+    for (int32_t id : ids)
+        if (ok && g3d_is_slot_id(id) && find_slot(id)) ok = bring_to_g2d(this, fallback_, id) == 0;
+    if (ok) {
+        *g2d_get_clip_rect(fallback_) = clip_;
+        g2d_draw(fallback_, r->target, source, r->dx, r->dy, r->sx, r->sy, r->w, r->h, r->kind, r->p7, r->p8,
+                 r->p9, r->p10, G2D_P_NONE);
+        upload_from_g2d(r->target, fallback_);
     }
-    *g2d_get_clip_rect(fallback_) = clip_;
-    g2d_draw(fallback_, r->target, source, r->dx, r->dy, r->sx, r->sy, r->w, r->h, r->kind, r->p7, r->p8, r->p9,
-             r->p10, G2D_P_NONE);
-    upload_from_g2d(r->target, fallback_);
-    g2d_free_image(fallback_, r->target);
-    if (source != r->target) g2d_free_image(fallback_, source);
+    for (int32_t id : ids)
+        if (g3d_is_slot_id(id)) g2d_free_image(fallback_, id);
 }
 
 // ---- the draw call ----
@@ -499,7 +639,6 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
     case 4: fx_add(&r, BLEND_ADD); break;
     case 5: fx_add_level(&r, BLEND_SUBTRACT); break;
     case 6: fx_add(&r, BLEND_SUBTRACT); break;
-    case 9: case 50: case 51: case 52: case 53: case 54: case 55: return;
     case 18:
         // One technique adds or subtracts all four channels: offsets of mixed signs go to the compositor.
         if ((p7 >= 0 && p8 >= 0 && p9 >= 0 && p10 >= 0 && p7 > 0) || (p7 <= 0 && p8 <= 0 && p9 <= 0 && p10 <= 0))
@@ -520,7 +659,15 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
     case 32: fx_wave(&r); break;
     case 34: fx_rotate(&r); break;
     case 35: fx_rotate_degrees(&r); break;
-    case 36: fx_stretch(&r); break;
+    case 36:
+        r.blend = BLEND_NONE;
+        if (fx_scale(&r, p7, p8, p10, 0, true)) {
+            // Radial and sinc filters: the compositor's own scaler.
+            r.source = source == target ? G3D_SLOT_SELF : source;
+            draw_effect_software(&r);
+            return;
+        }
+        break;
     case 37: fx_colourise(&r); break;
     case 40: case 41: case 42: case 56: case 57: {
         TEXTURE_SLOT* s = find_slot(source);
@@ -528,12 +675,17 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
         const int32_t blend = kind == 40 ? 1 : kind == 41 ? 2 : kind == 42 ? 3 : kind == 56 ? 4 : 5;
         const CG3D_SPRITE sp = s->sprite;
         fx_blend(&r, sp.tint, sp.mask_offset, blend);
+        // As on the compositor, a mask origin serves one masked draw.
+        if (p10 != 0) set_sprite_mask_offset(source, 0, 0);
         break;
     }
     case 44: fx_composite(&r); break;
     case 46: fx_wave_alpha(&r); break;
     case 47: fx_rotate_alpha(&r); break;
-    case 48: fx_stretch_alpha(&r); break;
+    case 48:
+        r.blend = BLEND_NORMAL, r.alpha_mode = G3D_ALPHA_ZERO;
+        fx_scale(&r, p7, p8, p10, p9, false);
+        break;
     default:
         r.source = source == target ? G3D_SLOT_SELF : source;
         draw_effect_software(&r);
@@ -558,7 +710,9 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
         }
     }
     prim_append_target(&prologue, target);
-    if (kind_flags & G2D_CLIP_FLAG) {
+    // The compositor clips a rotation never and a composite always.
+    const bool clip = kind == G2D_KIND_COMPOSITE || ((kind_flags & G2D_CLIP_FLAG) && kind != G2D_KIND_ROTATE);
+    if (clip) {
         prim_append_scissor(&prologue, clip_.x, clip_.y, clip_.width, clip_.height);
         prim_append_scissor(&body, 0, 0, tw, th);
     }

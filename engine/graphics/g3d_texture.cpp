@@ -77,7 +77,9 @@ int CG3D_TEXTURE::lock(int32_t* pitch, uint8_t** bits, const G3D_RECT* rect, int
     if (r.left < 0 || r.top < 0 || r.right > alloc_w_ || r.bottom > alloc_h_ || r.left > r.right ||
         r.top > r.bottom)
         return 1;
-    if (render_target_ && gpu_newer_) read_back();
+    // A picture the device drew into is read back first; when that cannot be done here the lock is refused
+    // rather than handing out pixels older than the picture.
+    if (render_target_ && gpu_newer_ && read_back()) return 1;
     locked_ = true;
     lock_write_ = write != 0;
     *pitch = alloc_w_ * 4;
@@ -90,5 +92,14 @@ int CG3D_TEXTURE::unlock()
     if (!locked_) return 0;
     if (lock_write_) cpu_dirty_ = true;
     locked_ = lock_write_ = false;
+    return 0;
+}
+
+int CG3D_TEXTURE::fill(uint32_t argb)
+{
+    if (!pixels_ || locked_) return 1;
+    for (size_t i = 0, n = size_t(alloc_w_) * alloc_h_; i < n; ++i) pixels_[i] = argb;
+    // The whole picture is replaced: whatever the device drew is no longer wanted.
+    cpu_dirty_ = true, gpu_newer_ = false;
     return 0;
 }

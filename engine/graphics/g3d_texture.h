@@ -31,6 +31,8 @@ public:
     // the rectangle's first pixel. A render target is read back first. 0 or 1.
     int lock(int32_t* pitch, uint8_t** bits, const G3D_RECT* rect, int32_t write);
     int unlock();
+    // Every pixel of the allocated size becomes argb (no read-back needed). 0 or 1.
+    int fill(uint32_t argb);
     virtual void on_device_lost() {}
     virtual void on_device_reset() {}
     // Render target: the device content copied into the CPU copy (0); plain textures 1.

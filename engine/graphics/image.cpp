@@ -54,9 +54,11 @@ void img_set_text(char* dst, size_t cap, const char* text)
 
 void img_swap_rb(uint32_t* px, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t v = px[i];
-        px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
+    while (n > 0) {
+        const int k = n > 0x40000000u ? 0x40000000 : int(n);
+        img_row_copy32(px, reinterpret_cast<const uint8_t*>(px), k, 1);
+        px += k;
+        n -= size_t(k);
     }
 }
 

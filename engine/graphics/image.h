@@ -20,10 +20,10 @@ enum {
     IMG_MODEL_CMYK = 4,
 };
 
-// Every codec accepts widths and heights in 1..IMG_MAX_SIDE and at most IMG_MAX_PIXELS pixels, so that
-// width x height x 4 always fits the buffers the callers allocate.
+// Every codec accepts widths and heights in 1..IMG_MAX_SIDE and at most IMG_MAX_PIXELS pixels (16384 x
+// 16384, far beyond any game picture), so that width x height x 4 stays below 2^31 bytes.
 constexpr int32_t IMG_MAX_SIDE = 32767;
-constexpr int64_t IMG_MAX_PIXELS = int64_t(1) << 26;
+constexpr int64_t IMG_MAX_PIXELS = int64_t(1) << 28;
 
 struct CIMAGE_INFO {
     int32_t format;        // IMG_FORMAT_*
@@ -89,6 +89,13 @@ void img_info_clear(CIMAGE_INFO* info);
 void img_set_text(char* dst, size_t cap, const char* text);
 // Exchanges bytes 0 and 2 of n pixels.
 void img_swap_rb(uint32_t* px, size_t n);
+// Row conversions of the codecs (vector forms where the processor has them; the same pixels either way).
+// n three-byte B, G, R pixels to B, G, R, 255 (R, G, B, 255 with swap).
+void img_row_bgr_to_bgra(uint32_t* out, const uint8_t* bgr, int n, int swap);
+// n four-byte pixels copied (bytes 0 and 2 exchanged with swap); out is the source row or apart from it.
+void img_row_copy32(uint32_t* out, const uint8_t* bgra, int n, int swap);
+// Byte 3 of n pixels from n alpha bytes.
+void img_row_set_alpha(uint32_t* px, const uint8_t* alpha, int n);
 // Zeroes the padding of a packed-into-pitch picture: pixels width..pitch of each of the first `height`
 // rows, then rows height..rows.
 void img_clear_padding(uint32_t* out, int width, int height, int pitch, int rows);

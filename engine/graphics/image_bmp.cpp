@@ -392,14 +392,13 @@ int bmp_decode(CIMAGE_BMP* bmp, void* out, int alpha_only)
             }
             break;
         case 24:
-            for (int x = 0; x < w; ++x)
-                o[x] = row[3 * x] | (row[3 * x + 1] << 8) | (uint32_t(row[3 * x + 2]) << 16) | 0xFF000000u;
+            img_row_bgr_to_bgra(o, row, w, 0);
             break;
         case 32:
             if (alpha_only) {
                 for (int x = 0; x < w; ++x) dst8[int64_t(y) * w + x] = row[4 * x + 3];
             } else {
-                for (int x = 0; x < w; ++x) o[x] = rd32(row + 4 * x);
+                img_row_copy32(o, row, w, 0);
             }
             break;
         }
@@ -415,13 +414,8 @@ int bmp_decode_padded(CIMAGE_BMP* bmp, uint32_t* out, int pitch, int rows, int s
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = bmp->data + bmp->pix_off + (h - 1 - y) * bmp->stride;
         uint32_t* o = out + int64_t(y) * pitch;
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = bmp->bits == 24
-                             ? (row[3 * x] | (row[3 * x + 1] << 8) | (uint32_t(row[3 * x + 2]) << 16) | 0xFF000000u)
-                             : rd32(row + 4 * x);
-            if (swap) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
-            o[x] = v;
-        }
+        if (bmp->bits == 24) img_row_bgr_to_bgra(o, row, w, swap);
+        else img_row_copy32(o, row, w, swap);
     }
     img_clear_padding(out, w, h, pitch, rows);
     return 1;

@@ -117,7 +117,7 @@ int jab_open(CIMAGE_JAB* jab, const char16_t* path, const void* mem, uint32_t of
     jab->alpha = jab->jpeg + jab->jpeg_len;
     jab->alpha_len = rd32(data + 36);
 
-    // The colour stream must decode, and to the header's size, so a decode never leaves pixels unset.
+    // The colour stream must be a picture of the header's size, so a decode covers every pixel.
     jab->color = new (std::nothrow) CIMAGE_JPEG;
     if (!jab->color) return fail_open(jab), 1;
     jpeg_init(jab->color, &jab->color_info, 0);
@@ -135,34 +135,50 @@ int jab_open(CIMAGE_JAB* jab, const char16_t* path, const void* mem, uint32_t of
     return 0;
 }
 
+namespace {
+
+// Puts the alpha plane's rows into the colour rows as the JPEG decode finishes them.
+struct AlphaRows {
+    const uint8_t* plane;
+    int width;
+};
+
+void put_alpha(void* ctx, uint32_t* rows, int pitch, int first, int count)
+{
+    const AlphaRows* a = static_cast<const AlphaRows*>(ctx);
+    for (int k = 0; k < count; ++k)
+        img_row_set_alpha(rows + int64_t(k) * pitch, a->plane + int64_t(first + k) * a->width, a->width);
+}
+
+// Colour into rows pitch apart, with the alpha plane when it expands to width x height bytes (else the
+// picture stays opaque). *with_alpha tells which. 0 on success.
+int decode_into(CIMAGE_JAB* jab, uint32_t* out, int pitch, int swap, int* with_alpha)
+{
+    *with_alpha = 0;
+    if (!jab->color) return 1;
+    uint8_t* plane = expand_alpha(jab);
+    AlphaRows rows{plane, jab->info->width};
+    int bad = jpeg_decode_rows(jab->color, out, pitch, swap, plane ? put_alpha : nullptr, &rows);
+    *with_alpha = plane != nullptr;
+    std::free(plane);
+    return bad;
+}
+
+}  // namespace
+
 int jab_decode(CIMAGE_JAB* jab, uint32_t* out)
 {
-    if (!jab->color || jpeg_decode(jab->color, out)) return 1;
-    uint8_t* plane = expand_alpha(jab);
-    if (plane) {
-        const int64_t n = int64_t(jab->info->width) * jab->info->height;
-        for (int64_t i = 0; i < n; ++i) out[i] = (out[i] & 0x00FFFFFFu) | (uint32_t(plane[i]) << 24);
-        std::free(plane);
-    }
-    return 0;
+    int with_alpha;
+    return decode_into(jab, out, jab->info->width, 0, &with_alpha);
 }
 
 int jab_decode_padded(CIMAGE_JAB* jab, uint32_t* out, int pitch, int rows, int swap)
 {
-    if (!jab->color) return 0;
-    uint8_t* plane = expand_alpha(jab);
-    if (!plane) return 0;
-    int done = jpeg_decode_padded(jab->color, out, pitch, rows, swap);
-    if (done) {
-        const int w = jab->info->width, h = jab->info->height;
-        for (int y = 0; y < h; ++y) {
-            uint32_t* o = out + int64_t(y) * pitch;
-            const uint8_t* a = plane + int64_t(y) * w;
-            for (int x = 0; x < w; ++x) o[x] = (o[x] & 0x00FFFFFFu) | (uint32_t(a[x]) << 24);
-        }
-    }
-    std::free(plane);
-    return done;
+    // Without a sound alpha plane the front end decodes packed and copies (an opaque picture).
+    int with_alpha;
+    if (decode_into(jab, out, pitch, swap, &with_alpha) || !with_alpha) return 0;
+    img_clear_padding(out, jab->info->width, jab->info->height, pitch, rows);
+    return 1;
 }
 
 int jab_save(const uint32_t* pixels, int width, int height, CIMAGE_SAVE_PARAM* param)

@@ -15,7 +15,7 @@ struct CIMAGE_JAB {
     uint32_t jpeg_len;
     const uint8_t* alpha;    // the alpha block
     uint32_t alpha_len;
-    CIMAGE_JPEG* color;      // the colour stream, decoded when the picture opened
+    CIMAGE_JPEG* color;      // the colour stream, opened on its headers when the picture opened
     CIMAGE_INFO color_info;
     CIMAGE_INFO* info;
     int32_t describe;
@@ -26,7 +26,7 @@ void jab_free(CIMAGE_JAB* jab);
 // 0 when the 64 bytes are a JAB header; fills the info.
 int jab_check_header(CIMAGE_JAB* jab, const uint8_t* header);
 // A file from offset or a memory block of mem_size bytes. 0 when the header is valid, both lengths lie
-// inside the data and the colour stream decodes to the header's size.
+// inside the data and the colour stream's headers give the header's size.
 int jab_open(CIMAGE_JAB* jab, const char16_t* path, const void* mem, uint32_t offset, size_t mem_size);
 // Colour from the JPEG stream, then the alpha plane (opaque when it does not expand to width x height).
 int jab_decode(CIMAGE_JAB* jab, uint32_t* out);

@@ -87,15 +87,16 @@ void src_skip(j_decompress_ptr cinfo, long count)
 struct DecodeJob {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    uint8_t* samples;
+    JSAMPROW* rows;
     CFILE* file;
     FileSource* source;
+    int created;
 };
 
 void cleanup(DecodeJob* job)
 {
-    jpeg_destroy_decompress(&job->cinfo);
-    std::free(job->samples);
+    if (job->created) jpeg_destroy_decompress(&job->cinfo);
+    std::free(job->rows);
     if (job->file) {
         file_close(job->file);
         delete job->file;
@@ -117,9 +118,36 @@ int describe_space(J_COLOR_SPACE space, CIMAGE_INFO* info, const char** desc)
     }
 }
 
-// Decodes a whole stream (job->source, else the memory block) into the codec. Returns 0 on success; the
-// job is freed either way.
-int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
+uint32_t cmyk_pixel(const uint8_t* s)
+{
+    uint32_t c = s[0], m = s[1], y = s[2], k = s[3];
+    uint32_t r = k - (255 - c) * k / 255, g = k - (255 - m) * k / 255, b = k - (255 - y) * k / 255;
+    return b | (g << 8) | (r << 16) | 0xFF000000u;
+}
+
+// C, M, Y, K samples of a row, in place, to pixels (R and B exchanged with swap).
+void cmyk_row(uint32_t* row, int n, int swap)
+{
+    for (int x = 0; x < n; ++x) {
+        uint8_t s[4];
+        std::memcpy(s, row + x, 4);
+        uint32_t v = cmyk_pixel(s);
+        row[x] = swap ? (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16) : v;
+    }
+}
+
+struct Target {
+    uint32_t* out;  // null: read the headers only
+    int pitch;
+    int swap;
+    JPEG_ROW_HOOK hook;
+    void* ctx;
+};
+
+// Reads the stream of an open (or opening) codec: the headers, and with a target every row, written
+// straight into the target's rows by the library (grey, RGB and YCbCr as four-byte pixels with A = 255;
+// CMYK and YCbCrK as samples converted in place). 0 on success; the job is freed either way.
+int run(CIMAGE_JPEG* jpg, DecodeJob* job, const Target& target)
 {
     jpeg_decompress_struct* cinfo = &job->cinfo;
     cinfo->err = &job->err.pub;
@@ -129,6 +157,7 @@ int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
         return 1;
     }
     jpeg_create_decompress(cinfo);
+    job->created = 1;
     if (job->source) {
         FileSource* src = job->source;
         src->pub.init_source = src_init;
@@ -138,20 +167,16 @@ int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
         src->pub.term_source = src_term;
         cinfo->src = &src->pub;
     } else {
-        jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+        jpeg_mem_src(cinfo, jpg->mem, static_cast<unsigned long>(jpg->mem_size));
     }
     jpeg_read_header(cinfo, TRUE);
 
     CIMAGE_INFO* info = jpg->info;
     const char* desc = nullptr;
-    if (describe_space(cinfo->jpeg_color_space, info, &desc)) {
+    CIMAGE_INFO scratch;
+    if (describe_space(cinfo->jpeg_color_space, target.out ? &scratch : info, &desc)) {
         cleanup(job);
         return 1;
-    }
-    info->has_alpha = 0;
-    if (jpg->describe) {
-        img_set_text(info->color_desc, sizeof info->color_desc, desc);
-        img_set_text(info->coding, sizeof info->coding, jpeg_has_multiple_scans(cinfo) ? "Progressive JPEG" : "JPEG");
     }
     // Refuse huge pictures before the library allocates for them.
     if (cinfo->image_width < 1 || cinfo->image_width > unsigned(IMG_MAX_SIDE) || cinfo->image_height < 1 ||
@@ -160,56 +185,81 @@ int decode(CIMAGE_JPEG* jpg, DecodeJob* job, const uint8_t* data, size_t size)
         cleanup(job);
         return 1;
     }
-    jpeg_start_decompress(cinfo);
+    jpeg_calc_output_dimensions(cinfo);
     const int w = int(cinfo->output_width), h = int(cinfo->output_height), comp = cinfo->output_components;
     if (w < 1 || w > IMG_MAX_SIDE || h < 1 || h > IMG_MAX_SIDE || int64_t(w) * h > IMG_MAX_PIXELS ||
         (comp != 1 && comp != 3 && comp != 4)) {
         cleanup(job);
         return 1;
     }
-    const size_t row_bytes = size_t(w) * comp;
-    job->samples = static_cast<uint8_t*>(std::malloc(row_bytes * h));
-    if (!job->samples) {
+    if (!target.out) {
+        info->has_alpha = 0;
+        if (jpg->describe) {
+            img_set_text(info->color_desc, sizeof info->color_desc, desc);
+            img_set_text(info->coding, sizeof info->coding, jpeg_has_multiple_scans(cinfo) ? "Progressive JPEG" : "JPEG");
+        }
+        jpg->width = w;
+        jpg->height = h;
+        jpg->components = comp;
+        info->width = w;
+        info->height = h;
+        info->bits = comp * 8;
+        cleanup(job);
+        return 0;
+    }
+    // The stream must still be the one that opened.
+    if (w != jpg->width || h != jpg->height || comp != jpg->components) {
         cleanup(job);
         return 1;
     }
-    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, JDIMENSION(row_bytes), 1);
+    if (comp != 4) cinfo->out_color_space = target.swap ? JCS_EXT_RGBA : JCS_EXT_BGRA;
+    job->rows = static_cast<JSAMPROW*>(std::malloc(sizeof(JSAMPROW) * size_t(h)));
+    if (!job->rows) {
+        cleanup(job);
+        return 1;
+    }
+    for (int y = 0; y < h; ++y) job->rows[y] = reinterpret_cast<JSAMPROW>(target.out + int64_t(y) * target.pitch);
+    jpeg_start_decompress(cinfo);
+    if (int(cinfo->output_width) != w || int(cinfo->output_height) != h || cinfo->output_components != 4) {
+        cleanup(job);
+        return 1;
+    }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JDIMENSION y = cinfo->output_scanline;
-        if (jpeg_read_scanlines(cinfo, row, 1) != 1) {
+        const int y = int(cinfo->output_scanline);
+        const int n = int(jpeg_read_scanlines(cinfo, job->rows + y, JDIMENSION(h - y)));
+        if (n <= 0) {
             cleanup(job);
             return 1;
         }
-        std::memcpy(job->samples + size_t(y) * row_bytes, row[0], row_bytes);
+        if (comp == 4)
+            for (int k = 0; k < n; ++k) cmyk_row(target.out + int64_t(y + k) * target.pitch, w, target.swap);
+        if (target.hook) target.hook(target.ctx, target.out + int64_t(y) * target.pitch, target.pitch, y, n);
     }
     jpeg_finish_decompress(cinfo);
-
-    jpg->samples = job->samples;
-    job->samples = nullptr;
-    jpg->width = w;
-    jpg->height = h;
-    jpg->components = comp;
-    info->width = w;
-    info->height = h;
-    info->bits = comp * 8;
     cleanup(job);
     return 0;
 }
 
-uint32_t cmyk_pixel(const uint8_t* s)
+// A job reading the codec's stream: the file from its offset, or the memory block. Null on failure.
+DecodeJob* start_job(const CIMAGE_JPEG* jpg)
 {
-    uint32_t c = s[0], m = s[1], y = s[2], k = s[3];
-    uint32_t r = k - (255 - c) * k / 255, g = k - (255 - m) * k / 255, b = k - (255 - y) * k / 255;
-    return b | (g << 8) | (r << 16) | 0xFF000000u;
-}
-
-uint32_t sample_pixel(const CIMAGE_JPEG* jpg, const uint8_t* s)
-{
-    switch (jpg->components) {
-    case 1: return s[0] * 0x010101u | 0xFF000000u;
-    case 3: return s[2] | (s[1] << 8) | (uint32_t(s[0]) << 16) | 0xFF000000u;
-    default: return cmyk_pixel(s);  // CMYK and YCbCrK files both come out as C, M, Y, K
+    DecodeJob* job = static_cast<DecodeJob*>(std::calloc(1, sizeof(DecodeJob)));
+    if (!job) return nullptr;
+    if (jpg->path[0]) {
+        job->file = new (std::nothrow) CFILE;
+        job->source = static_cast<FileSource*>(std::calloc(1, sizeof(FileSource)));
+        if (!job->file || !job->source) return cleanup(job), nullptr;
+        file_construct(job->file, jpg->path, 1);
+        if (file_open(job->file, GENERIC_READ)) return cleanup(job), nullptr;
+        uint32_t fsize = file_size(job->file);
+        if (jpg->offset >= fsize) return cleanup(job), nullptr;
+        job->source->file = job->file;
+        job->source->pos = jpg->offset;
+        job->source->end = fsize;
+    } else if (!jpg->mem || jpg->mem_size == 0) {
+        return cleanup(job), nullptr;
     }
+    return job;
 }
 
 // Inverse of cmyk_pixel: K is the brightest channel, C, M, Y scale it down to R, G, B.
@@ -352,8 +402,10 @@ void jpeg_init(CIMAGE_JPEG* jpg, CIMAGE_INFO* info, int describe)
 
 void jpeg_free(CIMAGE_JPEG* jpg)
 {
-    std::free(jpg->samples);
-    jpg->samples = nullptr;
+    jpg->mem = nullptr;
+    jpg->mem_size = 0;
+    jpg->path[0] = 0;
+    jpg->offset = 0;
     jpg->width = jpg->height = jpg->components = 0;
 }
 
@@ -364,26 +416,22 @@ int jpeg_open(CIMAGE_JPEG* jpg, const char16_t* path, const void* mem, uint32_t 
     img_info_clear(info);
     info->format = IMG_FORMAT_NONE;
     info->pixel_format = -1;
-
-    DecodeJob* job = static_cast<DecodeJob*>(std::calloc(1, sizeof(DecodeJob)));
-    if (!job) return 1;
-    const uint8_t* data = static_cast<const uint8_t*>(mem);
-    size_t size = mem_size;
+    bool ok = true;
     if (path) {
-        job->file = new (std::nothrow) CFILE;
-        job->source = static_cast<FileSource*>(std::calloc(1, sizeof(FileSource)));
-        if (!job->file || !job->source) return cleanup(job), 1;
-        file_construct(job->file, path, 1);
-        if (file_open(job->file, GENERIC_READ)) return cleanup(job), 1;
-        uint32_t fsize = file_size(job->file);
-        if (offset >= fsize) return cleanup(job), 1;
-        job->source->file = job->file;
-        job->source->pos = offset;
-        job->source->end = fsize;
-    } else if (!data || size == 0) {
-        return cleanup(job), 1;
+        // The stream is read again at each decode, so the codec keeps the path.
+        size_t i = 0;
+        const size_t cap = sizeof jpg->path / sizeof jpg->path[0];
+        for (; i + 1 < cap && path[i]; ++i) jpg->path[i] = path[i];
+        jpg->path[i] = 0;
+        ok = i > 0 && !path[i];
+        jpg->offset = offset;
+    } else {
+        jpg->mem = static_cast<const uint8_t*>(mem);
+        jpg->mem_size = mem_size;
     }
-    if (decode(jpg, job, data, size)) {
+    DecodeJob* job = ok ? start_job(jpg) : nullptr;
+    if (!job || run(jpg, job, Target{})) {
+        jpeg_free(jpg);
         img_info_clear(info);
         info->format = IMG_FORMAT_NONE;
         info->pixel_format = -1;
@@ -397,26 +445,21 @@ int jpeg_open(CIMAGE_JPEG* jpg, const char16_t* path, const void* mem, uint32_t 
     return 0;
 }
 
+int jpeg_decode_rows(CIMAGE_JPEG* jpg, uint32_t* out, int pitch, int swap, JPEG_ROW_HOOK hook, void* ctx)
+{
+    if (!jpg->width || !out || pitch < jpg->width) return 1;
+    DecodeJob* job = start_job(jpg);
+    return job ? run(jpg, job, Target{out, pitch, swap, hook, ctx}) : 1;
+}
+
 int jpeg_decode(CIMAGE_JPEG* jpg, uint32_t* out)
 {
-    if (!jpg->samples) return 1;
-    const int64_t n = int64_t(jpg->width) * jpg->height;
-    for (int64_t i = 0; i < n; ++i) out[i] = sample_pixel(jpg, jpg->samples + i * jpg->components);
-    return 0;
+    return jpeg_decode_rows(jpg, out, jpg->width, 0, nullptr, nullptr);
 }
 
 int jpeg_decode_padded(CIMAGE_JPEG* jpg, uint32_t* out, int pitch, int rows, int swap)
 {
-    if (!jpg->samples || jpg->components != 3) return 0;
-    for (int y = 0; y < jpg->height; ++y) {
-        const uint8_t* s = jpg->samples + size_t(y) * jpg->width * 3;
-        uint32_t* o = out + int64_t(y) * pitch;
-        if (swap) {
-            for (int x = 0; x < jpg->width; ++x, s += 3) o[x] = s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16) | 0xFF000000u;
-        } else {
-            for (int x = 0; x < jpg->width; ++x, s += 3) o[x] = s[2] | (s[1] << 8) | (uint32_t(s[0]) << 16) | 0xFF000000u;
-        }
-    }
+    if (jpeg_decode_rows(jpg, out, pitch, swap, nullptr, nullptr)) return 0;
     img_clear_padding(out, jpg->width, jpg->height, pitch, rows);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/base/random.h"
 #include "engine/graphics/g2d.h"
+#include "engine/graphics/g3d.h"
 
 namespace {
 
@@ -80,10 +81,47 @@ bool age(const PARTICLE_STATE* s, PARTICLE* p, float delta, float speed, float l
     return p->age > lifetime;
 }
 
+// The renderer a particle draw goes to and the mask distance of the sheet.
+template <typename R>
+struct DRAW_CONTEXT {
+    R* renderer;
+    int32_t mask;
+};
+
+bool maskable(int32_t kind)
+{
+    switch (kind & ~G2D_CLIP_FLAG) {
+    case G2D_KIND_BLEND: case G2D_KIND_BLEND_ADD: case G2D_KIND_BLEND_SUB: case G2D_KIND_BLEND_MULTIPLY:
+    case G2D_KIND_BLEND_SCREEN: return true;
+    default: return false;
+    }
+}
+
 void draw_g2d(void* context, const PARTICLE_DRAW* c)
 {
-    g2d_draw(static_cast<CG2D*>(context), c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind,
-             c->p7, c->p8, c->p9, c->p10, c->p11);
+    auto* ctx = static_cast<DRAW_CONTEXT<CG2D>*>(context);
+    int32_t p10 = c->p10;
+    if (ctx->mask && maskable(c->kind) && g2d_find_image(ctx->renderer, c->source + ctx->mask)) {
+        g2d_set_mask_offset(ctx->renderer, c->source, c->x - c->sx, c->y - c->sy);
+        p10 = ctx->mask;
+    }
+    g2d_draw(ctx->renderer, c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,
+             c->p9, p10, c->p11);
+}
+
+void draw_g3d(void* context, const PARTICLE_DRAW* c)
+{
+    auto* ctx = static_cast<DRAW_CONTEXT<CG3D_IF>*>(context);
+    int32_t p10 = c->p10, mw = 0, mh = 0;
+    if (ctx->mask && maskable(c->kind) && ctx->renderer->get_image_size(c->source + ctx->mask, &mw, &mh) == 0 &&
+        mw > 0 && mh > 0) {
+        // The device takes the mask origin in fractions of the mask picture.
+        ctx->renderer->set_sprite_mask_offset(c->source, float(c->x - c->sx) / float(mw),
+                                              float(c->y - c->sy) / float(mh));
+        p10 = ctx->mask;
+    }
+    ctx->renderer->draw_image(c->target, c->source, c->dx, c->dy, c->sx, c->sy, c->w, c->h, c->kind, c->p7, c->p8,
+                              c->p9, p10, c->p11);
 }
 
 }  // namespace
@@ -205,6 +243,8 @@ void particle_draw(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offse
         else if (s->fade_mode == 2 && c >= 0.8f)
             level = to_int((c - 0.8f) * 5.0000005f * -255.0f);
         PARTICLE_DRAW call;
+        call.x = int32_t(x - offset_x);
+        call.y = y;
         call.target = e->target;
         call.source = s->image_id;
         call.dx = int32_t(x);
@@ -222,7 +262,16 @@ void particle_draw(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offse
     }
 }
 
-void particle_draw_g2d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha, CG2D* g)
+void particle_draw_g2d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
+                       int32_t mask, CG2D* g)
 {
-    if (e && g) particle_draw(e, target, offset_x, offset_y, alpha, draw_g2d, g);
+    DRAW_CONTEXT<CG2D> ctx{g, mask};
+    if (e && g) particle_draw(e, target, offset_x, offset_y, alpha, draw_g2d, &ctx);
+}
+
+void particle_draw_g3d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
+                       int32_t mask, CG3D_IF* d)
+{
+    DRAW_CONTEXT<CG3D_IF> ctx{d, mask};
+    if (e && d) particle_draw(e, target, offset_x, offset_y, alpha, draw_g3d, &ctx);
 }

@@ -9,6 +9,7 @@
 #include "engine/base/tween.h"
 
 struct CG2D;
+class CG3D_IF;
 
 constexpr int PARTICLE_MAX = 256;
 constexpr int PARTICLE_PARAMS = 15;
@@ -66,6 +67,7 @@ struct PARTICLE_DRAW {
     int32_t dx, dy, sx, sy, w, h;
     int32_t kind;  // effect word with the clip flag
     int32_t p7, p8, p9, p10, p11;
+    int32_t x, y;  // the particle's place without the draw offsets
 };
 using PARTICLE_DRAW_FN = void (*)(void* context, const PARTICLE_DRAW* call);
 
@@ -84,4 +86,10 @@ void particle_clear(PARTICLE_STATE* state);
 // Hands every drawable particle to fn. target -1 = the state's target; alpha limits the opacity (0-255).
 void particle_draw(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
                    PARTICLE_DRAW_FN fn, void* context);
-void particle_draw_g2d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha, CG2D* g);
+// Draws through the compositor or the drawing device. With the blend kinds (40, 41, 42, 56, 57) a nonzero
+// mask m names the mask picture sheet + m: when it exists every particle is drawn through it, the mask laid
+// over the target so that a particle at (x, y) reads the mask from (x, y).
+void particle_draw_g2d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
+                       int32_t mask, CG2D* g);
+void particle_draw_g3d(CPARTICLE* e, int32_t target, int32_t offset_x, int32_t offset_y, int32_t alpha,
+                       int32_t mask, CG3D_IF* d);

@@ -62,6 +62,24 @@ void reset_tags(MESSAGE_SEGMENT* s)
 
 }  // namespace
 
+void msg_var_set_typed(MESSAGE_VARS* vars, int n, const char* text)
+{
+    if (!vars || n < 0 || n > 7) return;
+    char* slot = vars->strings[n];
+    std::memset(slot, 0, sizeof vars->strings[n]);
+    int truncated = 0;
+    str_copy_dbcs_safe(slot, text ? text : "", MSG_VAR_TYPED_MAX, &truncated);
+    slot[sizeof vars->strings[n] - 1] = 1;
+}
+
+int msg_var_is_typed(const MESSAGE_VARS* vars, int n)
+{
+    return vars && n >= 0 && n <= 7 && vars->strings[n][sizeof vars->strings[n] - 1] == 1 &&
+                   strnlen(vars->strings[n], sizeof vars->strings[n]) < sizeof vars->strings[n] - 1
+               ? 1
+               : 0;
+}
+
 int msg_char_bytes(const CMESSAGE_TEXT* m, const char* p)
 {
     return (is_lead(cp_of(m), (uint8_t)p[0]) && p[1] != 0) ? 2 : 1;
@@ -117,12 +135,15 @@ int msg_expand_vars(const CMESSAGE_TEXT* m, const MESSAGE_VARS* vars, const char
                 ++p;
                 continue;
             }
+            // A variable outside the block inserts nothing; the rest of the text is shown.
             char num[40];
             if (q[1] == 's') {
-                if (nn > 7 || !vars) return 1;
-                put(out, literal, vars->strings[nn], strnlen(vars->strings[nn], sizeof vars->strings[nn]), 1);
-            } else {
-                if (nn > 15 || !vars) return 1;
+                if (nn <= 7 && vars) {
+                    // Script-set text is markup; text the player typed stays plain.
+                    put(out, literal, vars->strings[nn], strnlen(vars->strings[nn], sizeof vars->strings[nn]),
+                        msg_var_is_typed(vars, nn) ? 1 : 0);
+                }
+            } else if (nn <= 15 && vars) {
                 int len = q[1] == 'c' ? format_grouped(num, vars->ints[nn])
                                       : std::snprintf(num, sizeof num, zero ? "%0*d" : "%*d", width, (int)vars->ints[nn]);
                 put(out, literal, num, (size_t)len, 1);
@@ -165,9 +186,9 @@ int msg_build_segments(const CMESSAGE_TEXT* m, const char* text, const uint8_t* 
             break;
         case 'B':
         case 'R':
-            // The anchor and ruby tables have 16 entries.
-            if ((nn = two_digits(p + 2, end)) < 0 || nn >= MSG_ANCHORS) return 1;
-            (c == 'B' ? cur.anchor : cur.ruby) = nn;
+            // The anchor and ruby tables have 16 entries: a number beyond them means none.
+            if ((nn = two_digits(p + 2, end)) < 0) return 1;
+            (c == 'B' ? cur.anchor : cur.ruby) = nn < MSG_ANCHORS ? nn : -1;
             used = 4;
             break;
         case 'C':

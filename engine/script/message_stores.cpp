@@ -1,5 +1,6 @@
 // Message log, read-text table and byte store.
 #include "engine/script/message_stores.h"
+#include "engine/base/str.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,22 @@ int backlog_validate(const BACKLOG_LOG* log)
     return 0;
 }
 
-int str_equal(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0 ? 1 : 0; }
+int str_equal(const char* a, const char* b)
+{
+    if (!a || !b) return 0;
+    auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; };
+    for (;;) {
+        const uint8_t x = uint8_t(*a), y = uint8_t(*b);
+        if (str_is_lead_byte(x) && a[1]) {
+            if (x != y || a[1] != b[1]) return 0;
+            a += 2, b += 2;
+            continue;
+        }
+        if (fold(x) != fold(y)) return 0;
+        if (!x) return 1;
+        ++a, ++b;
+    }
+}
 
 // ---- read-text table ----
 

@@ -69,6 +69,8 @@ void backlog_make_room(BACKLOG_LOG* log);
 void backlog_picture_fields(const BACKLOG_ENTRY* e, int32_t* a, int16_t* b, int16_t* width, int16_t* height);
 // A log restored from a save: 0 when its count and entries are usable, 1 when not.
 int backlog_validate(const BACKLOG_LOG* log);
+// 1 when two script names are equal, ASCII letters compared without regard to case as file names are
+// matched everywhere (a double-byte character is compared whole).
 int str_equal(const char* a, const char* b);
 
 // Read-text table.

@@ -52,6 +52,15 @@ struct MESSAGE_VARS {
 };
 static_assert(sizeof(MESSAGE_VARS) == 1088);
 
+// A string variable set by the script is markup when it is inserted; one the player typed (name entry,
+// text fields) is plain text. The typed mark is the slot's last byte, behind the terminator, so the
+// variables block keeps its size and stays in the saves and the log as before; typed text keeps at most
+// MSG_VAR_TYPED_MAX bytes.
+constexpr int MSG_VAR_TYPED_MAX = 126;
+// Stores typed text (cut without splitting a double-byte character) and marks it; n outside 0-7 does nothing.
+void msg_var_set_typed(MESSAGE_VARS* vars, int n, const char* text);
+int msg_var_is_typed(const MESSAGE_VARS* vars, int n);
+
 struct MSG_BOX {
     int16_t x, y, w, h;
 };

@@ -330,10 +330,9 @@ int vm_op_thread_exists(CSCRIPT_VM* vm, SCRIPT_THREAD* t)
 }
 
 // Slot for a thread started with an id: the slot of a live thread with that id (killed first, with its
-// children), else the first free slot. A start that would kill the running thread itself is refused.
-int slot_for_id(CSCRIPT_VM* vm, SCRIPT_THREAD* t, int32_t id)
+// children), else the first free slot; -1 when there is none.
+int slot_for_id(CSCRIPT_VM* vm, int32_t id)
 {
-    if (t->st.id == id || t->st.parent_id == id) return -1;
     int slot = vm_find_thread(vm, id);
     if (slot >= 0) {
         vm_kill_by_id(vm, id);
@@ -342,42 +341,82 @@ int slot_for_id(CSCRIPT_VM* vm, SCRIPT_THREAD* t, int32_t id)
     return vm_free_slot(vm, 1);
 }
 
+// Whether a start with this id ends the running thread: it has the id, or it is a direct child of the live
+// thread that has it.
+bool start_ends_running(CSCRIPT_VM* vm, const SCRIPT_THREAD* t, int32_t id)
+{
+    return vm_find_thread(vm, id) >= 0 && (t->st.id == id || t->st.parent_id == id);
+}
+
+// Moves a prepared record (image, state) into a slot that has just been freed.
+void install_thread(CSCRIPT_VM* vm, int slot, SCRIPT_THREAD* ready)
+{
+    SCRIPT_THREAD* dst = &vm->threads[slot];
+    *dst = *ready;
+    dst->ran = 0;
+    dst->index = slot;
+    vm_thread_reset(vm, ready);  // the image now belongs to the slot
+}
+
+// A new thread is prepared completely (its image copied or loaded) before any thread ends, because a start
+// with the running thread's own id, or its parent's, ends the running thread and reuses a freed slot. The
+// running thread then gives up the rest of its turn; the step goes on with the others.
 int vm_op_fork(CSCRIPT_VM* vm, SCRIPT_THREAD* t)
 {
     int32_t id, a, prio;
     if (!val(t, id) || !raw(t, a) || !val(t, prio)) return E;
-    int s = slot_for_id(vm, t, id);
-    if (s < 0) return E;
-    SCRIPT_THREAD* f = &vm->threads[s];
-    vm_thread_reset(vm, f);
-    if (vm_image_copy(f, t)) return E;
-    f->st = t->st;
-    f->st.pc = a;
-    std::memset(f->st.stack, 0, sizeof(f->st.stack));
-    f->st.depth = 0;
-    f->st.id = int16_t(id);
-    f->st.parent = -1;
-    f->st.parent_id = -1;
-    f->st.priority = prio == -1 ? 2 : prio;
-    vm->block->names[s] = vm->block->names[t->index];
-    return 0;
+    SCRIPT_THREAD copy;
+    vm_thread_reset(vm, &copy);
+    if (vm_image_copy(&copy, t)) return E;
+    copy.st = t->st;
+    copy.st.pc = a;
+    std::memset(copy.st.stack, 0, sizeof(copy.st.stack));
+    copy.st.depth = 0;
+    copy.st.id = int16_t(id);
+    copy.st.parent = -1;
+    copy.st.parent_id = -1;
+    copy.st.priority = prio == -1 ? 2 : prio;
+    const SCRIPT_NAME_ENTRY name = vm->block->names[t->index];
+    const bool ends_running = start_ends_running(vm, t, id);
+    const int s = slot_for_id(vm, id);
+    if (s < 0) {
+        vm_unload_thread(vm, &copy);
+        return E;
+    }
+    install_thread(vm, s, &copy);
+    vm->block->names[s] = name;
+    return ends_running ? VM_YIELD : 0;
 }
 
 int vm_op_start_script(CSCRIPT_VM* vm, SCRIPT_THREAD* t)
 {
     int32_t id, n, index, prio;
     if (!val(t, id) || !raw(t, n) || !val(t, index) || !val(t, prio)) return E;
-    const char* name = vm_script_string(vm, t, n);
-    if (!name) return E;
-    int s = slot_for_id(vm, t, id);
-    if (s < 0 || vm_load_thread(vm, s, name, index, 2, 0)) return E;
-    SCRIPT_THREAD* c = &vm->threads[s];
-    std::memcpy(c->st.regs, t->st.regs, sizeof(c->st.regs));
-    c->st.id = int16_t(id);
-    c->st.parent = int16_t(t->index);
-    c->st.parent_id = t->st.id;
-    c->st.priority = prio == -1 ? 2 : prio;
-    return 0;
+    const char* given = vm_script_string(vm, t, n);
+    if (!given || index < -1 || index > INT16_MAX) return E;
+    // The name lives in the running thread's image, which may end below.
+    char name[VM_NAME_SIZE] = {};
+    const char* from = given[0] ? given : vm->default_name;
+    if (std::strlen(from) >= VM_NAME_SIZE) return E;
+    std::memcpy(name, from, std::strlen(from));
+    SCRIPT_THREAD fresh;
+    vm_thread_reset(vm, &fresh);
+    if (vm_load_script_into(vm, &fresh, name, index)) return E;
+    const bool ends_running = start_ends_running(vm, t, id);
+    std::memcpy(fresh.st.regs, t->st.regs, sizeof(fresh.st.regs));
+    fresh.st.id = int16_t(id);
+    // A parent that ends with this start is no parent.
+    fresh.st.parent = ends_running ? -1 : int16_t(t->index);
+    fresh.st.parent_id = ends_running ? -1 : t->st.id;
+    fresh.st.priority = prio == -1 ? 2 : prio;
+    const int s = slot_for_id(vm, id);
+    if (s < 0) {
+        vm_unload_thread(vm, &fresh);
+        return E;
+    }
+    install_thread(vm, s, &fresh);
+    vm_set_thread_name(vm, s, name, index);
+    return ends_running ? VM_YIELD : 0;
 }
 
 int vm_op_kill(CSCRIPT_VM* vm, SCRIPT_THREAD* t)
@@ -571,20 +610,30 @@ int vm_format_registers(CSCRIPT_VM* vm, SCRIPT_THREAD* t, const char* name, int 
     return 0;
 }
 
+namespace {
+
+const VM_HANDLER k_core[63] = {
+    nullptr,          vm_op_exec,          vm_op_push_addr,  vm_op_push1,       vm_op_push2,       vm_op_push3,
+    vm_op_push4,         vm_op_pop,           nullptr,       vm_op_trace,       vm_op_tracereg,    vm_op_nop1,
+    vm_op_dlgreg,        vm_op_ret,           vm_op_wait,       vm_op_wait_skippable, vm_op_set_interrupt, vm_op_jmp,
+    vm_op_jeq,           vm_op_jne,           vm_op_jlt,        vm_op_jle,         vm_op_jgt,         vm_op_jge,
+    vm_op_switch,        vm_op_call,          vm_op_jeq2,       vm_op_jin,         vm_op_jout,        vm_op_jne2,
+    vm_op_jbit,          vm_op_nop2,          vm_op_switch_call, vm_op_thread_exists, vm_op_fork,     vm_op_start_script,
+    vm_op_kill,          vm_op_thread_flags,  vm_op_call_script, vm_op_ar,         vm_op_mov,         vm_op_add,
+    vm_op_sub,           vm_op_mul,           vm_op_div,        vm_op_mod,         vm_op_add3,        vm_op_add_max,
+    vm_op_sub_min,       vm_op_add_mod,       vm_op_clamp,      vm_op_abs,         vm_op_or,          vm_op_and,
+    vm_op_xor,           vm_op_not,           vm_op_shl,        vm_op_shr,         vm_op_rand,        vm_op_sin,
+    vm_op_cos,           nullptr,          vm_op_permille,
+};
+
+}  // namespace
+
 void vm_install_core_handlers(CSCRIPT_VM* vm)
 {
-    static const VM_HANDLER core[63] = {
-        nullptr,          vm_op_exec,          vm_op_push_addr,  vm_op_push1,       vm_op_push2,       vm_op_push3,
-        vm_op_push4,         vm_op_pop,           nullptr,       vm_op_trace,       vm_op_tracereg,    vm_op_nop1,
-        vm_op_dlgreg,        vm_op_ret,           vm_op_wait,       vm_op_wait_skippable, vm_op_set_interrupt, vm_op_jmp,
-        vm_op_jeq,           vm_op_jne,           vm_op_jlt,        vm_op_jle,         vm_op_jgt,         vm_op_jge,
-        vm_op_switch,        vm_op_call,          vm_op_jeq2,       vm_op_jin,         vm_op_jout,        vm_op_jne2,
-        vm_op_jbit,          vm_op_nop2,          vm_op_switch_call, vm_op_thread_exists, vm_op_fork,     vm_op_start_script,
-        vm_op_kill,          vm_op_thread_flags,  vm_op_call_script, vm_op_ar,         vm_op_mov,         vm_op_add,
-        vm_op_sub,           vm_op_mul,           vm_op_div,        vm_op_mod,         vm_op_add3,        vm_op_add_max,
-        vm_op_sub_min,       vm_op_add_mod,       vm_op_clamp,      vm_op_abs,         vm_op_or,          vm_op_and,
-        vm_op_xor,           vm_op_not,           vm_op_shl,        vm_op_shr,         vm_op_rand,        vm_op_sin,
-        vm_op_cos,           nullptr,          vm_op_permille,
-    };
-    for (int i = 0; i < 63; ++i) vm->handlers[i] = core[i] ? core[i] : vm_op_invalid;
+    for (int i = 0; i < 63; ++i) vm->handlers[i] = k_core[i] ? k_core[i] : vm_op_invalid;
+}
+
+VM_HANDLER vm_core_handler(int opcode)
+{
+    return opcode >= 0 && opcode < 63 ? k_core[opcode] : nullptr;
 }

@@ -58,6 +58,7 @@ void vm_construct(CSCRIPT_VM* vm, const char16_t* base_folder)
     vm->result_word = 0;
     vm->step_counter = 0;
     vm->trace[0] = 0;
+    vm_refresh_direct(vm);
 }
 
 void vm_destruct(CSCRIPT_VM* vm)
@@ -77,6 +78,7 @@ int vm_register_opcode(CSCRIPT_VM* vm, int opcode, VM_HANDLER handler)
 {
     if (opcode < 0 || opcode > 255) return 1;
     vm->handlers[opcode] = handler ? handler : vm_op_invalid;
+    vm_refresh_direct(vm);
     return 0;
 }
 

@@ -133,6 +133,9 @@ struct CSCRIPT_VM {
     int32_t result_word;
     uint32_t step_counter;
     char trace[VM_TRACE_SIZE];  // the last trace line; written nowhere else
+    // Non-zero where the step loop runs the opcode itself: its handler is still the machine's own and it
+    // touches nothing but the thread's pc, registers and stack. Kept by vm_register_opcode and each step.
+    uint8_t direct[256];
 };
 
 // Machine and threads.
@@ -196,4 +199,8 @@ void vm_release_waiters(CSCRIPT_VM* vm, int index);
 
 // Core instruction set (opcodes 1-62).
 void vm_install_core_handlers(CSCRIPT_VM* vm);
+// The machine's own handler of an opcode (0-62), or null.
+VM_HANDLER vm_core_handler(int opcode);
+// Marks in vm->direct the opcodes whose handler is the machine's own register, stack or jump instruction.
+void vm_refresh_direct(CSCRIPT_VM* vm);
 int vm_format_registers(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, const char* name, int kind);

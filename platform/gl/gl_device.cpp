@@ -34,8 +34,8 @@ namespace {
     X(PFNGLSCISSORPROC, glScissor)                                                                            \
     X(PFNGLENABLEPROC, glEnable)                                                                              \
     X(PFNGLDISABLEPROC, glDisable)                                                                            \
-    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                                        \
-    X(PFNGLBLENDEQUATIONPROC, glBlendEquation)                                                                \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)                                                \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                                                        \
     X(PFNGLCOLORMASKPROC, glColorMask)                                                                        \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                                      \
     X(PFNGLCLEARPROC, glClear)                                                                                \
@@ -78,7 +78,7 @@ struct GL_FUNCS {
 
 struct PROGRAM {
     GLuint id = 0;
-    GLint mvp = -1, tex0 = -1, tex1 = -1, params = -1;
+    GLint mvp = -1, tex0 = -1, tex1 = -1, params = -1, params2 = -1;
 };
 
 const char* const kVertexShader = R"(#version 330 core
@@ -110,6 +110,7 @@ in vec2 vUv1;
 uniform sampler2D SrcTex0;
 uniform sampler2D SrcTex1;
 uniform vec4 fParam;
+uniform vec4 fParam2;
 out vec4 oColor;
 )";
 
@@ -350,22 +351,33 @@ void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h)
     d->f.glScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
 }
 
-void gl_set_blend(GL_DEVICE* d, int32_t kind)
+void gl_set_blend(GL_DEVICE* d, int32_t kind, int32_t alpha_mode)
 {
     if (!d || gl_device_bind(d)) return;
     GL_FUNCS& f = d->f;
-    if (kind == 0) {
+    if (kind == GL_BLEND_OFF && alpha_mode == GL_ALPHA_BLENDED) {
         f.glDisable(GL_BLEND);
         return;
     }
-    f.glEnable(GL_BLEND);
+    GLenum eq = GL_FUNC_ADD, src = GL_ONE, dst = GL_ZERO;
     switch (kind) {
-    case 1: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-    case 2: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-    case 3: f.glBlendEquation(GL_FUNC_REVERSE_SUBTRACT), f.glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-    case 4: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_ZERO, GL_SRC_COLOR); break;
-    default: f.glBlendEquation(GL_FUNC_ADD), f.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
+    case GL_BLEND_OFF: break;
+    case GL_BLEND_NORMAL: src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA; break;
+    case GL_BLEND_ADD: src = GL_SRC_ALPHA, dst = GL_ONE; break;
+    case GL_BLEND_SUB: eq = GL_FUNC_REVERSE_SUBTRACT, src = GL_SRC_ALPHA, dst = GL_ONE; break;
+    case GL_BLEND_MULTIPLY: src = GL_ZERO, dst = GL_SRC_COLOR; break;
+    default: src = GL_ONE_MINUS_DST_COLOR, dst = GL_ONE; break;
     }
+    GLenum eq_a = eq, src_a = src, dst_a = dst;
+    switch (alpha_mode) {
+    case GL_ALPHA_ZERO: eq_a = GL_FUNC_ADD, src_a = GL_ZERO, dst_a = GL_ZERO; break;
+    case GL_ALPHA_KEEP: eq_a = GL_FUNC_ADD, src_a = GL_ZERO, dst_a = GL_ONE; break;
+    case GL_ALPHA_MAX: eq_a = GL_MAX, src_a = GL_ONE, dst_a = GL_ONE; break;
+    default: break;
+    }
+    f.glEnable(GL_BLEND);
+    f.glBlendEquationSeparate(eq, eq_a);
+    f.glBlendFuncSeparate(src, dst, src_a, dst_a);
 }
 
 void gl_set_colour_mask(GL_DEVICE* d, int32_t mask)
@@ -421,6 +433,7 @@ int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32
     prog.tex0 = f.glGetUniformLocation(p, "SrcTex0");
     prog.tex1 = f.glGetUniformLocation(p, "SrcTex1");
     prog.params = f.glGetUniformLocation(p, "fParam");
+    prog.params2 = f.glGetUniformLocation(p, "fParam2");
     d->programs[id] = prog;
     return 0;
 }
@@ -435,6 +448,8 @@ void gl_draw(GL_DEVICE* d, const GL_DRAW* draw)
     f.glUseProgram(p.id);
     if (p.mvp >= 0 && draw->mvp) f.glUniformMatrix4fv(p.mvp, 1, GL_FALSE, draw->mvp);
     if (p.params >= 0 && draw->params) f.glUniform4fv(p.params, 1, draw->params);
+    static const float kZeros[4] = {0, 0, 0, 0};
+    if (p.params2 >= 0) f.glUniform4fv(p.params2, 1, draw->params2 ? draw->params2 : kZeros);
     bind_texture(f, GL_TEXTURE1, draw->tex1, GL_NEAREST, draw->repeat1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     bind_texture(f, GL_TEXTURE0, draw->tex0, draw->linear0 ? GL_LINEAR : GL_NEAREST, GL_CLAMP_TO_EDGE);
     if (p.tex0 >= 0) f.glUniform1i(p.tex0, 0);

@@ -27,6 +27,7 @@ struct GL_DRAW {
     int32_t linear0;           // filter of the first texture: 1 linear, 0 nearest
     int32_t repeat1;           // the second texture repeats instead of clamping
     const float* params;       // 4 floats, "fParam"
+    const float* params2;      // 4 more floats, "fParam2" (null: zeros)
     const GL_VERTEX* vertices;
     int32_t count;
     int32_t mode;              // GL_PRIMITIVE_MODE
@@ -53,7 +54,10 @@ int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* 
 int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h);
 void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h);
 // 0 off, 1 normal, 2 add, 3 subtract, 4 multiply, 5 screen.
-void gl_set_blend(GL_DEVICE* d, int32_t kind);
+enum GL_BLEND_KIND : int32_t { GL_BLEND_OFF = 0, GL_BLEND_NORMAL, GL_BLEND_ADD, GL_BLEND_SUB, GL_BLEND_MULTIPLY, GL_BLEND_SCREEN };
+// What the target's alpha becomes: blended like the colours, 0, kept, or the larger of the two alphas.
+enum GL_ALPHA_MODE : int32_t { GL_ALPHA_BLENDED = 0, GL_ALPHA_ZERO, GL_ALPHA_KEEP, GL_ALPHA_MAX };
+void gl_set_blend(GL_DEVICE* d, int32_t kind, int32_t alpha_mode);
 // Bits 1 R, 2 G, 4 B, 8 A.
 void gl_set_colour_mask(GL_DEVICE* d, int32_t mask);
 void gl_clear(GL_DEVICE* d, uint32_t argb);

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_game_speed.h"
+#include "Classes/component/c_gx.h"
 #include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/mode/screens.h"
+#include "Classes/script/instruction_frame.h"
+#include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -70,14 +77,23 @@ TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
     screenshot_request(3);
     screenshot_process();
     ASSERT_EQ(g_captures.size(), 2u);
-    EXPECT_EQ(g_captures[0], "1280x720 " + dir.path() + "/save/screenshot/shot_000000.jpg");
-    EXPECT_EQ(g_captures[1], "1280x720 " + dir.path() + "/save/screenshot/shot_000001.jpg");
+    // The running number lasts for the whole run (0 in a fresh program; earlier tests of this process may
+    // have taken some): consecutive shots take consecutive numbers.
+    auto shot = [this](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%06d.jpg", n);
+        return dir.path() + "/save/screenshot/" + name;
+    };
+    const std::string prefix = "1280x720 " + dir.path() + "/save/screenshot/shot_";
+    ASSERT_EQ(g_captures[0].compare(0, prefix.size(), prefix), 0);
+    const int first = std::atoi(g_captures[0].c_str() + prefix.size());
+    EXPECT_EQ(g_captures[1], "1280x720 " + shot(first + 1));
     // A name left by an earlier run is skipped.
-    testsupport::write_file(dir.path() + "/save/screenshot/shot_000002.jpg", "old");
+    testsupport::write_file(shot(first + 2), "old");
     screenshot_request(3);
     screenshot_process();
-    EXPECT_EQ(g_captures[2], "1280x720 " + dir.path() + "/save/screenshot/shot_000003.jpg");
-    EXPECT_EQ(testsupport::read_file(dir.path() + "/save/screenshot/shot_000002.jpg"), "old");
+    EXPECT_EQ(g_captures[2], "1280x720 " + shot(first + 3));
+    EXPECT_EQ(testsupport::read_file(shot(first + 2)), "old");
     // An unknown kind and a thumbnail without the thumbnail switch are ignored.
     screenshot_request(7);
     screenshot_request(1);
@@ -199,4 +215,44 @@ TEST_F(GameLayer, SavesCarryTheScriptMachineState)
     std::memcpy(&entry, savegame_get_record()->effect_records, 4);
     EXPECT_EQ(entry, -1);
     app_game_term();
+}
+
+// The thumbnail slot is black and opaque from start-up. A save whose thumbnail capture fails is still made,
+// without a picture rather than with the picture an earlier capture left in the slot.
+TEST_F(GameLayer, ThumbnailSlotFromStartUpAndASaveWhoseCaptureFailsHasNoPicture)
+{
+    layout_set_sizes(640, 480, 640, 480);
+    gx_reset_pointers();
+    ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+    save_test_thumbnails(1);
+    game_bind_script_links();  // the frame capture into the slot and the save's picture from it
+    static int size[2];
+    app_game_links()->thumbnail_size = [](int* w, int* h) { *w = size[0], *h = size[1]; };
+    app_game_init();
+    const G2D_IMAGE_RECORD* slot = g2d_find_image(gx_g2d(), GX_SLOT_THUMBNAIL);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->width, 640);
+    EXPECT_EQ(slot->height, 360);
+    EXPECT_EQ(slot->pixels[0], 0xFF000000u);
+    EXPECT_EQ(slot->pixels[640 * 360 - 1], 0xFF000000u);
+
+    struct Row {
+        int slot;
+        int size;       // capture width (height = width / 2); 0 makes the capture fail
+        bool picture;
+    } rows[] = {{1, 64, true}, {2, 0, false}, {3, 32, true}};
+    auto record = std::make_unique<CSAVEDATA_GAME>();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.slot);
+        size[0] = r.size;
+        size[1] = r.size / 2;
+        save_request(r.slot, 0, 0);
+        EXPECT_EQ(save_request_pending(), 1);  // waits for the picture
+        screenshot_process();
+        EXPECT_EQ(save_request_pending(), 0);
+        ASSERT_EQ(savegame_read_validate(r.slot - 1, record.get(), 0, nullptr), 0);
+        EXPECT_EQ(record->thumbnail_size > 0, r.picture);
+    }
+    app_game_term();
+    gx_shutdown();
 }

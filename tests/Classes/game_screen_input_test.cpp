@@ -13,6 +13,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_movie.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -26,6 +27,7 @@
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
+#include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -417,6 +419,48 @@ TEST_F(GameScreenInput, HiddenWindowComesBackWithItsOwnKey)
         EXPECT_EQ(game_unhide_check(), r.back ? 1 : 0);
         EXPECT_EQ(shown, r.back ? 1 : 0);
         game_links()->fade_in_done = nullptr;
+    }
+}
+
+// A movie seen for the first time plays to its end whatever the player presses, and the game takes input
+// again once it has ended; a movie seen before ends at a click.
+TEST_F(GameScreenInput, FirstTimeMovieCannotBeSkippedASeenOneCan)
+{
+    struct Row {
+        const char* what;
+        bool seen;
+    } rows[] = {{"first time", false}, {"seen before", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        restart();
+        testsupport::MovieFixture m;  // 5 pictures at 10 a second: half a second
+        m.audio_rate = 0;
+        std::filesystem::create_directories(dir.path() + "/base");
+        ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", m));
+        game_movie_clear();
+        game_movie_create();
+        cfg_put_int(cfg_get_game()->bytes, 28220, 100);  // movie flags from system flag 100
+        syssave_flag_set(100, r.seen ? 1 : 0);
+        HIT_AREA* screen = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 27432);
+        *screen = HIT_AREA{};
+        screen->w = screen->rect_a.w = 4000;
+        screen->h = screen->rect_a.h = 4000;
+        start("200 button left down\n+40 button left up\n", 0,
+              "game 159, \"op.nut\", 0, 0\n.byte 63\n.slot \"After.@P\"\n");
+        run_to(150);
+        ASSERT_EQ(screen_mode_phase(), 4);
+        ASSERT_EQ(game_movie_is_playing(), 1);
+        EXPECT_EQ(app_input_allowed(), r.seen ? 1 : 0);
+        run_to(300);  // past the click
+        EXPECT_EQ(game_movie_is_playing(), r.seen ? 0 : 1);
+        EXPECT_EQ(screen_mode_phase(), r.seen ? 0 : 4);
+        run_to(800);  // past the movie's end
+        EXPECT_EQ(game_movie_is_playing(), 0);
+        EXPECT_EQ(screen_mode_phase(), 0);
+        EXPECT_EQ(app_input_allowed(), 1);
+        EXPECT_EQ(page(), "Aft");
+        EXPECT_EQ(syssave_flag_get(100), 1);
+        game_movie_destroy();
     }
 }
 

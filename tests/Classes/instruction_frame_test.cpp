@@ -35,8 +35,10 @@ struct Frame : testing::Test {
         clock_fake_install(5000, 1700000000);
         script_timer_startup(savegame_get_record()->timers, 16);
         register_game_instructions(m.vm.get());
-        // A thread whose string table the handlers read: 0 "short", 1 a 47-byte text, 2 a 48-byte text.
+        // A thread whose string table the handlers read: 0 "short", 1 a 47-byte text, 2 a 48-byte text, 3 a
+        // 70-byte text with a double-byte character at bytes 46-47.
         m.load(0, ".string \"short\"\n.string \"" + std::string(47, 'x') + "\"\n.string \"" + std::string(48, 'y') +
+                      "\"\n.string \"" + std::string(46, 'z') + "\x82\xa0" + std::string(22, 'w') +
                       "\"\nloop: wait 100000\njmp loop\n");
     }
     void TearDown() override
@@ -122,7 +124,6 @@ TEST_F(Frame, BadOperandsAreErrorsAndChangeNothing)
         {"rank position past the range", op_var_rank_asc, {10, 13, 4}},
         {"rank reversed", op_var_rank_asc, {13, 10, 0}},
         {"string variable 4", op_var_str_set, {4, 0}},
-        {"48-byte string variable", op_var_str_set, {0, 2}},
         {"missing string", op_var_str_set, {0, 99}},
         {"string slot 16", op_sys_str_slot, {16, 0}},
         {"timer 16", op_timer_set, {16, 0, 1, 60}},
@@ -149,6 +150,23 @@ TEST_F(Frame, BadOperandsAreErrorsAndChangeNothing)
     // The 47-byte text fits a 48-byte slot.
     EXPECT_EQ(call(op_var_str_set, {0, 1}), 0);
     EXPECT_EQ(std::strlen(savegame_get_record()->summary[0]), 47u);
+}
+
+// Texts longer than their slot are cut, never inside a double-byte character, and the script goes on.
+TEST_F(Frame, LongStringsAreCutToTheirSlots)
+{
+    struct Case {
+        VM_HANDLER op;
+        int32_t string;
+        size_t length;
+    } cases[] = {{op_var_str_set, 2, 47}, {op_var_str_set, 3, 46}, {op_sys_str_slot, 3, 63}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(call(c.op, {1, c.string}), 0);
+        const char* slot = c.op == op_sys_str_slot ? savegame_get_record()->string_slots[1] : savegame_get_record()->summary[1];
+        EXPECT_EQ(std::strlen(slot), c.length);
+        EXPECT_EQ(slot[0], c.string == 2 ? 'y' : 'z');
+    }
+    EXPECT_EQ(savegame_get_record()->summary[2][0], 0);  // nothing ran over into the next text
 }
 
 TEST_F(Frame, KeyedRecords)

@@ -24,6 +24,7 @@
 #include "platform/fs.h"
 #include "tests/engine/base/sound_fixtures.h"
 #include "tests/engine/script/vm_fixture.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -205,6 +206,24 @@ TEST_F(MsgWin, RevealAtOnceRequestAppliesToTheNextTextOnly)
     EXPECT_EQ(segment(0), "Second.");
     EXPECT_FALSE(msg_is_waiting(msgwin_engine()));
     EXPECT_EQ(backlog_entry_count(msgwin_backlog()), 1);
+}
+
+// The floating handle's speed factor multiplies the reveal: several times the characters in the same frames.
+TEST_F(MsgWin, HandleSpeedFactorSpeedsTheReveal)
+{
+    int shown[2] = {0, 0};
+    for (int fast : {0, 1}) {
+        vm_kill_all(m.vm.get());
+        msgwin_engine_reset();
+        msgwin_links()->reveal_factor = fast ? +[] { return 8.0f; } : nullptr;
+        load(0, ".byte 63\n.slot \"A page with quite a few characters to show.@I@P\"\nend: wait 100000\njmp end\n");
+        m.step();
+        msg_set_speed(msgwin_engine(), 4, 0);
+        for (int i = 0; i < 6; ++i) frame();
+        shown[fast] = msg_revealed_chars(msgwin_engine(), 0);
+    }
+    EXPECT_GT(shown[0], 0);
+    EXPECT_GE(shown[1], 3 * shown[0]);
 }
 
 TEST_F(MsgWin, ChoiceTimeOutClosesChoicesWithMinusOne)
@@ -588,6 +607,157 @@ TEST_F(MsgWinVoice, PickedChoicePlaysItsSoundUnlessTheTextSaysNot)
     msgwin_choice_select(0);
     EXPECT_EQ(m.r(0, 15), 0);
     EXPECT_EQ(sound_get_state(6), SOUND_STATE_FREE);
+}
+
+}  // namespace
+
+namespace {
+
+// The window over a software renderer with graphic objects, and the voice set-up. Its mouths are strips of
+// four frames (8 x 32, frames stacked) synced to the message.
+struct MsgWinScene : MsgWinVoice {
+    uint32_t t = 0;
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::gobj_world_start());
+        MsgWinVoice::SetUp();
+        gobj_attach_vm(m.vm.get());
+    }
+    void TearDown() override
+    {
+        gobj_attach_vm(nullptr);
+        MsgWinVoice::TearDown();
+        testsupport::gobj_world_stop();
+    }
+    // Object n as a looping strip: timed (a frame every 32 ms) or driven by r0 of the thread with id `driver`.
+    void mouth(int n, int driver)
+    {
+        ASSERT_EQ(gx_create_texture(300 + n, 8, 32, 0), 0);
+        ASSERT_EQ(gobj_set_object(0, n, 1, 0, "graphic.dat", 0, 0, 0, 0), 0);
+        GRAPHIC_OBJECT* o = gobj_object(n, 0);
+        o->frame_count = 4;
+        o->message_sync = 1;
+        o->driving_thread = int16_t(driver);
+        GOBJ_STATE s = gobj_state_of(savegame_get_record());
+        s.anim_frame_time[n] = driver == -1 ? 32 : 0;
+        s.anim_reference[n] = int32_t(clock_ms());
+        s.loop[n] = 1;
+    }
+    // The game screen's order: window update, the machine's step, then the objects.
+    void frame()
+    {
+        t += 16;
+        clock_fake_set(1000 + t);
+        MsgWin::frame();
+        gobj_update_all(1.0f, 3);
+    }
+    bool running(int n) { return gobj_object(n, 0)->anim_state == 1 || gobj_object(n, 0)->anim_state == 2; }
+};
+
+// A mouth moves while its text appears, and stops on its first frame while the page waits in silence.
+TEST_F(MsgWinScene, MouthMovesWhileTheTextAppearsAndClosesWhileThePageWaits)
+{
+    for (int driven : {0, 1}) {
+        SCOPED_TRACE(driven);
+        vm_kill_all(m.vm.get());
+        msgwin_engine_reset();
+        gobj_free_all();
+        load(0, ".byte 63\n.slot \"A page with quite a few characters to show.@I@P\"\nend: wait 100000\njmp end\n");
+        if (driven) {
+            m.load(1, "l: add_mod r0, 1, 4\nwait 1\njmp l\n");
+            m.t(1).st.id = 7;
+        }
+        mouth(0, driven ? 7 : -1);
+        m.step();
+        msg_set_speed(msgwin_engine(), 4, 0);  // the slowest reveal
+        EXPECT_TRUE(running(0));
+        int frames_seen = 0, last_y = -1, revealing = 0;
+        while (!msg_is_waiting(msgwin_engine()) && revealing < 400) {
+            frame();
+            ++revealing;
+            if (!msg_is_waiting(msgwin_engine())) {
+                EXPECT_TRUE(running(0));
+            }
+            if (gobj_object(0, 0)->src_y != last_y) {
+                ++frames_seen;
+                last_y = gobj_object(0, 0)->src_y;
+            }
+        }
+        ASSERT_TRUE(msg_is_waiting(msgwin_engine()));
+        EXPECT_GT(frames_seen, 3);
+        // The page waits: the mouth runs on to its first frame and stays there.
+        for (int i = 0; i < 20; ++i) frame();
+        EXPECT_FALSE(running(0));
+        EXPECT_EQ(gobj_object(0, 0)->src_y, 0);
+        if (driven) {
+            EXPECT_TRUE(paused(1));
+        }
+        for (int i = 0; i < 20; ++i) frame();
+        EXPECT_EQ(gobj_object(0, 0)->src_y, 0);
+        vm_kill_thread(m.vm.get(), 1);
+    }
+}
+
+// While the voice of the page still plays, its mouth keeps moving after the text is shown.
+TEST_F(MsgWinScene, MouthKeepsMovingWhileTheVoicePlays)
+{
+    mouth(0, -1);
+    voice_page(0, 0);
+    msgwin_set_auto(0);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_TRUE(msg_is_waiting(msgwin_engine()));
+    ASSERT_TRUE(msgwin_voice_playing(-1));
+    EXPECT_TRUE(running(0));
+}
+
+// The window's switches come from the game configuration: two-state choices, the slots' sizes, the icons'
+// strips, the continue icon and the ducked channels.
+TEST_F(MsgWinScene, GameConfigurationSwitchesReachTheWindow)
+{
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        std::memset(cfg_get_game()->bytes, 0, sizeof(GAME_CONFIG));
+        uint8_t* g = cfg_get_game()->bytes;
+        auto put = [g](int at, int32_t v) { std::memcpy(g + at, &v, 4); };
+        auto put16 = [g](int at, int16_t v) { std::memcpy(g + at, &v, 2); };
+        put(27672, -1);
+        put(MSGWIN_CFG_TWO_STATE, on);
+        put(MSGWIN_CFG_TEXT_SLOT, on ? 120 : -1);
+        put(MSGWIN_CFG_TEXT_SLOT + 4, on ? 20 : -1);
+        put(MSGWIN_CFG_RUBY_SLOT, on ? 50 : 0);
+        put(MSGWIN_CFG_RUBY_SLOT + 4, on ? 10 : 0);
+        put(MSGWIN_CFG_CONTINUE, on);
+        put(MSGWIN_CFG_CONTINUE + 4, 3);
+        put(MSGWIN_CFG_CONTINUE + 8, -2);
+        put16(MSGWIN_CFG_PAGE_ICON, 16);
+        put16(MSGWIN_CFG_PAGE_ICON + 2, 12);
+        put(MSGWIN_CFG_PAGE_ICON + 4, on ? 4 : 0);
+        put(MSGWIN_CFG_PAGE_ICON + 8, 6);
+        put16(MSGWIN_CFG_CONTINUE_ICON, 24);
+        put(MSGWIN_CFG_CONTINUE_ICON + 4, 8);
+        for (int i = 0; i < 4; ++i) put(MSGWIN_CFG_DUCK + 4 * i, i == 0 && on ? 5 : -1);
+        msgwin_config_load();
+        msgwin_reset_state();
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(gx_texture_size(MSGWIN_SLOT_TEXT, &w, &h), 0);
+        EXPECT_EQ(w, on ? 120 : 640);  // the window width by default
+        EXPECT_EQ(h, on ? 20 : 64);
+        ASSERT_EQ(gx_texture_size(MSGWIN_SLOT_RUBY + 31, &w, &h), 0);
+        EXPECT_EQ(w, on ? 50 : 320);
+        EXPECT_EQ(h, on ? 10 : 32);
+        EXPECT_EQ(gx_texture_exists(MSGWIN_SLOT_CHOICE_PLAIN) != 0, on == 1);
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        EXPECT_EQ(s.icon.anim.cell_w, 16);
+        EXPECT_EQ(s.icon.anim.frames, on ? 4 : 1);
+        EXPECT_FLOAT_EQ(s.icon.anim.frame_time, 6.0f);
+        const MSGWIN_CONFIG* c = msgwin_config();
+        EXPECT_EQ(c->icon2_cell_w, 24);
+        EXPECT_EQ(c->icon2_frames, 8);
+        EXPECT_EQ(c->continue_icon, on);
+        EXPECT_EQ(c->continue_icon_y, -2);
+        EXPECT_EQ(c->duck_channels[0], on ? 5 : -1);
+    }
+    msgwin_config_defaults(msgwin_config());
 }
 
 }  // namespace

@@ -177,6 +177,34 @@ TEST_F(SaveLoadScreen, DamagedSlotsShowAsEmpty)
     }
 }
 
+// With thumbnails on, a save made without a picture (its capture failed) is listed and can be loaded; a save
+// whose picture is damaged shows as empty.
+TEST_F(SaveLoadScreen, SaveWithoutAPictureIsListedADamagedPictureIsNot)
+{
+    save_test_thumbnails(1);
+    cfg_put_int(cfg_get_saveload()->bytes, 13096, 64);
+    cfg_put_int(cfg_get_saveload()->bytes, 13100, 36);
+    SAVEGAME_LINKS* links = savegame_links();
+    const SAVEGAME_LINKS kept = *links;
+    links->capture_thumbnail = [](uint8_t*, size_t, int32_t*) { return 1; };  // no picture to take
+    write_save(1, "Bare");
+    links->capture_thumbnail = [](uint8_t* area, size_t, int32_t* used) {
+        std::memcpy(area, "BM", 2);  // a header and nothing more
+        *used = 54;
+        return 0;
+    };
+    write_save(2, "Broken");
+    *links = kept;
+    open(SAVELOAD_FORM_LOAD, "");
+    settle();
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    EXPECT_EQ(saveload_position_has_data(0), 1);
+    EXPECT_STREQ(saveload_line(0, 0), "Bare");
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 56), 1);
+    EXPECT_EQ(saveload_position_has_data(1), 0);
+    EXPECT_STREQ(saveload_line(1, 0), "No data");
+}
+
 TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
 {
     syssave_get_settings2()->options307[2] = 1;  // stay after saving

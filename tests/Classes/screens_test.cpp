@@ -24,6 +24,8 @@
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 #include "platform/fs.h"
+#include "Classes/component/c_gx.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
@@ -102,6 +104,64 @@ TEST_F(Screens, BootWithAnEmptyScriptArchiveQuitsWithCodeOne)
     run(2000);
     EXPECT_EQ(mode_manager_quit_code(modes), 1);
     EXPECT_EQ(boot_is_finished(), 0);
+}
+
+// A whole small data set: every interface picture the boot loads lands in its slot (entry e is a picture
+// of e + 1 by 2 pixels), the help caption's background only because the caption is on, entry 4 never; the
+// splash stays for more than 1000 ms after the load.
+TEST_F(Screens, BootFillsTheInterfaceSlotsAndHoldsTheSplash)
+{
+    std::vector<std::string> ui;
+    for (int e = 0; e < 30; ++e) ui.push_back(testsupport::bmp32(e + 1, 2, 0xff000000u | uint32_t(e)));
+    const std::string base = dir.path() + "/base/";
+    ASSERT_TRUE(testsupport::write_file(base + "ui.dat", testsupport::raw_archive(ui)));
+    write_empty_archive(base + "graphic.dat");
+    write_empty_archive(base + "sound.dat");
+    const std::vector<uint8_t> script = assemble(kTwoPages);
+    ASSERT_TRUE(testsupport::write_file(base + "script.dat", testsupport::raw_archive({std::string(script.begin(), script.end())})));
+    SYSTEM_CONFIG* sys = cfg_get_system_rw();
+    sys->music_loop_entry = sys->sound_loop_entry = -1;
+    for (int32_t& e : sys->system_sounds) e = -1;
+    sys->wait_indicator[4] = 26;
+    sys->boot_ui_entry = 27;
+    HELP_SETTINGS* help = reinterpret_cast<HELP_SETTINGS*>(sys->help_caption);
+    help->w = 100, help->h = 20, help->on = 1;
+    auto put = [](void* table, size_t at, int32_t v) { std::memcpy(static_cast<uint8_t*>(table) + at, &v, 4); };
+    put(cfg_get_game()->bytes, 27636, 1);  // the game screen's caption: the caption is allocated
+    put(cfg_get_game()->bytes, 28296, 28);
+    put(cfg_get_game()->bytes, 28684, -1);
+    put(cfg_get_game()->bytes, 28336, 20);
+    put(cfg_get_game()->bytes, 28344, 21);
+    put(cfg_get_game()->bytes, 27608, 22);
+    put(cfg_get_options()->bytes, 92684, 23);
+    put(cfg_get_game()->bytes, 28304, 4);  // no bar menu
+    gx_reset_pointers();
+    ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+    mode_change_now(modes, MODE_BOOT);
+    ASSERT_EQ(boot_failed(), 0);
+    uint32_t load_end = 0, switched = 0;
+    for (int i = 0; i < 2000 && !switched && !mode_manager_quit_code(modes); ++i) {
+        g_now += 16;
+        mode_manager_run(modes);
+        if (!load_end && mode_get_phase(modes) == 2 && mode_manager_current(modes) == MODE_BOOT) load_end = g_now;
+        if (mode_manager_current(modes) == MODE_GAME) switched = g_now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(mode_manager_quit_code(modes), 0);
+    ASSERT_NE(load_end, 0u);
+    ASSERT_NE(switched, 0u);
+    EXPECT_GT(switched - load_end, 1000u);
+    EXPECT_LE(switched - load_end, 1000u + 16u);
+    auto entry_in = [](int slot) {
+        int32_t w = 0, h = 0;
+        return gx_texture_size(slot, &w, &h) == 0 && h == 2 ? w - 1 : -1;
+    };
+    const std::vector<std::pair<int, int>> expected = {
+        {31, 0}, {32, 1}, {34, 3}, {35, -1}, {36, 5}, {37, 28}, {38, 7}, {55, 24}, {56, 27},
+        {6, 26}, {11, 23}, {28, 20}, {29, 21}, {30, 22}};
+    for (const auto& [slot, entry] : expected) EXPECT_EQ(entry_in(slot), entry) << "slot " << slot;
+    for (int slot = 38; slot <= 55; ++slot) EXPECT_EQ(entry_in(slot), slot - 31) << "slot " << slot;
+    gx_shutdown();
 }
 
 TEST_F(Screens, GameScreenStepsTheScenarioPageByPage)

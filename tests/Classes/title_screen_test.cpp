@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -21,7 +22,9 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
@@ -314,6 +317,59 @@ TEST_F(TitleScreen, EffectSetThatCannotLoadEndsTheProgramWithCodeOne)
     mode_change_now(modes, MODE_TITLE);
     for (int i = 0; i < 3000 && !mode_manager_quit_code(modes); ++i) frame();
     EXPECT_EQ(mode_manager_quit_code(modes), 1);
+}
+
+// Link buttons open their text by the one rule for paths: a web address in any letter case and the manual
+// beside the program open; anything else shows the box that names it and opens nothing.
+TEST_F(TitleScreen, LinkButtonsOpenAddressesAndTheManualAndNameWhatCannotOpen)
+{
+    fs::create_directories(dir.path() + "/manual");
+    testsupport::write_file(dir.path() + "/manual/index.html", "x");
+    testsupport::write_file(dir.path() + "/outside.txt", "x");
+    fs_set_module_dir(dir.path().c_str());
+    static std::vector<std::string> opened;
+    opened.clear();
+    process_set_spawn_hook([](const std::vector<std::string>& argv, const std::string&, int, int* code) {
+        opened.push_back(argv.back());
+        *code = PROCESS_STILL_ACTIVE;
+        return 0;
+    });
+    struct Row {
+        int kind;
+        const char* link;
+        const char* opens;  // null: refused
+    } rows[] = {
+        {TITLE_KIND_LINK, "HTTP://Example.org/", "http://Example.org/"},
+        {TITLE_KIND_LINK2, "manual\\index.html", "/manual/index.html"},
+        {TITLE_KIND_LINK, "outside.txt", nullptr},
+    };
+    for (int b = 0; b < 3; ++b) {
+        std::strcpy(cfg_data()->system.link_text[b], rows[b].link);
+        put_button(4 + b, rows[b].kind, b);
+        syssave_flag_set(884 + b, 1);
+    }
+    open();
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(rows[b].link);
+        opened.clear();
+        input(click(4 + b));
+        testing::internal::CaptureStderr();
+        frames(15);
+        const std::string box = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(phase(), 4);
+        if (rows[b].opens) {
+            ASSERT_EQ(opened.size(), 1u);
+            const std::string want = rows[b].opens[0] == '/' ? dir.path() + rows[b].opens : rows[b].opens;
+            EXPECT_EQ(opened[0], want);
+            EXPECT_EQ(box.find("\xE9\x96\x8B"), std::string::npos) << box;
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_NE(box.find(std::string("[") + rows[b].link + "] \xE3\x81\x8C\xE9\x96\x8B"), std::string::npos)
+                << box;  // "[%s] が開けませんでした。"
+        }
+    }
+    process_set_spawn_hook(nullptr);
+    fs_set_module_dir(nullptr);
 }
 
 }  // namespace

@@ -193,6 +193,42 @@ TEST_F(DemoPlay, ClicksReachTheEndThroughEveryBranch)
     }
 }
 
+// Every spoken line has its voice: while the page shows, the first voice channel (engine channel 10) plays
+// that line's entry of voice.dat (the n-th spoken line of the scenario is entry n); a line without a
+// speaker has none.
+TEST_F(DemoPlay, EachSpokenLinePlaysItsVoice)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Heard {
+        std::string page;
+        bool spoken;
+        int entry;
+    };
+    std::vector<Heard> heard;
+    const std::string advance = click_at(480, 300);
+    for (int i = 0; i < 8000 && mode() == MODE_GAME && heard.size() < 8; ++i) {
+        frame();
+        const MESSAGE_STATE& s = msgwin_record()->state;
+        if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
+            const std::string head = std::string(s.segments[0].text).substr(0, 9);
+            if (heard.empty() || heard.back().page != head) heard.push_back({head, msgwin_record()->name.shown != 0, -1});
+            if (sound_get_state(10) == 2) heard.back().entry = sound_get_entry(10);
+        }
+        if (waiting() && platform::input_script_done()) input(advance);
+    }
+    ASSERT_EQ(heard.size(), 8u);
+    int spoken = 0;
+    for (const Heard& h : heard) {
+        SCOPED_TRACE(h.page);
+        if (h.spoken) {
+            EXPECT_EQ(h.entry, spoken++);
+        } else {
+            EXPECT_EQ(h.entry, -1);
+        }
+    }
+    EXPECT_EQ(spoken, 6);
+}
+
 // Enter, the keypad's Enter and the pad's A button turn the pages too.
 TEST_F(DemoPlay, EnterKeyAndPadDecideTurnThePages)
 {

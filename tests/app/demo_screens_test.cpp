@@ -75,8 +75,8 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
     ASSERT_EQ(page(), "Good morn");
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "Text can "; }, 600);
-    ASSERT_EQ(page(), "Text can ");
+    run_until([] { return page() == "I am Aki."; }, 600);
+    ASSERT_EQ(page(), "I am Aki.");
 
     // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
     // demo layout); the screen then returns to the game. With thumbnails on, the save keeps the scene's picture.
@@ -103,20 +103,23 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     for (int32_t i = offset; i < check->thumbnail_size && !lit; ++i) lit = check->thumbnail[i] != 0;
     EXPECT_TRUE(lit);
     run_until([] { return false; }, 30);
-    EXPECT_EQ(page(), "Text can ");  // the game went on where it was
+    EXPECT_EQ(page(), "I am Aki.");  // the game went on where it was
 
-    // On to the next page, then load the save.
-    input("100 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "A page wi"; }, 600);
-    ASSERT_EQ(page(), "A page wi");
+    // On to the next page (the rest of this one, which holds until its voice has ended, then the next), then
+    // load the save.
+    for (int i = 0; i < 8 && page() != "A soft wi"; ++i) {
+        input("100 button left down\n+50 button left up\n");
+        run_until([] { return page() == "A soft wi"; }, 400);
+    }
+    ASSERT_EQ(page(), "A soft wi");
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
     EXPECT_EQ(saveload_position_has_data(0), 1);
     click(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
-    run_until([] { return page() == "Text can "; }, 300);
-    EXPECT_EQ(page(), "Text can ");
+    run_until([] { return page() == "I am Aki."; }, 300);
+    EXPECT_EQ(page(), "I am Aki.");
 }
 
 TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
@@ -124,8 +127,8 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
     ASSERT_NO_FATAL_FAILURE(start_from_title());
     run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "Text can "; }, 600);
-    ASSERT_EQ(page(), "Text can ");
+    run_until([] { return page() == "I am Aki."; }, 600);
+    ASSERT_EQ(page(), "I am Aki.");
     int handled = 0;
     game_do_action(6, 0, &handled, 0);
     ASSERT_EQ(mode(), MODE_MSGLOG);
@@ -133,7 +136,7 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
     input("100 key ESCAPE down\n+50 key ESCAPE up\n");
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_EQ(mode(), MODE_GAME);
-    EXPECT_EQ(page(), "Text can ");
+    EXPECT_EQ(page(), "I am Aki.");
 }
 
 }  // namespace

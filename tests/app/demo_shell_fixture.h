@@ -4,21 +4,9 @@
 // started; the boot and the opening lead to the title, whose start button begins the scenario.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
 
-#include "Classes/mode/screen_kit.h"
-#include "app/shell.h"
-#include "engine/base/mode_manager.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
 
 struct DemoShell : ::testing::Test {
@@ -28,59 +16,17 @@ struct DemoShell : ::testing::Test {
 
     void SetUp() override
     {
-        setenv("LC_ALL", "C", 1);
-        setenv("ZEM_MSGBOX", "stderr", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        unsetenv("ZEM_INPUT_SCRIPT");
-        fs_set_module_dir(dir.path().c_str());
-        ASSERT_EQ(system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
-        clock_fake_install(kStart, 0);
-        std::memset(app_state(), 0, sizeof(APP_STATE));
-        ASSERT_EQ(app_startup_pre_window(), 0);
-        ASSERT_EQ(app_create_window(0), 0);
-        ASSERT_EQ(app_startup_post_window(), 0);
-        mode_change_now(app_state()->modes, MODE_BOOT);
-        app_state()->main_loop_running = 1;
+        ASSERT_EQ(testsupport::shell_prepare(dir.path(), testsupport::binary_dir()), 0);
+        ASSERT_EQ(testsupport::shell_start(kStart), 0);
     }
-    void TearDown() override
-    {
-        if (app_state()->window) {
-            platform::msg_send(app_state()->window, platform::WM_CLOSE, 0, 0);
-            pump();
-        }
-        platform::input_script_stop();
-        clock_fake_remove();
-        fs_set_module_dir(nullptr);
-    }
-    static void pump()
-    {
-        platform::MSG m;
-        while (platform::msg_peek(&m)) {
-            if (!platform::msg_get(&m)) break;
-            platform::msg_dispatch(&m);
-        }
-    }
-    int mode() const { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
-    void frame()
-    {
-        pump();
-        if (!app_state()->modes) return;
-        app_frame();
-        now += 16;
-        clock_fake_set(now);
-    }
+    void TearDown() override { testsupport::shell_stop(); }
+    static void pump() { testsupport::shell_pump(); }
+    int mode() const { return testsupport::shell_mode(); }
+    void frame() { testsupport::shell_frame(&now); }
     // Frames until the title takes input; the boot's and the title's load jobs run in real time meanwhile.
     void to_title()
     {
-        for (int i = 0; i < 6000 && !(mode() == MODE_TITLE && mode_get_phase(app_state()->modes) == 4) &&
-                        app_state()->modes;
-             ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::shell_to_title(&now);
         ASSERT_EQ(mode(), MODE_TITLE);
         ASSERT_EQ(mode_get_phase(app_state()->modes), 4);
     }
@@ -88,8 +34,6 @@ struct DemoShell : ::testing::Test {
     void start_from_title()
     {
         ASSERT_NO_FATAL_FAILURE(to_title());
-        ASSERT_EQ(platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n"), 0);
-        for (int i = 0; i < 600 && mode() == MODE_TITLE; ++i) frame();
-        ASSERT_EQ(mode(), MODE_GAME);
+        ASSERT_TRUE(testsupport::shell_start_game(&now));
     }
 };

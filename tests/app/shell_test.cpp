@@ -339,6 +339,48 @@ TEST_F(ShellStarted, SavedDisplayModeIsAppliedOrTheGameGoesOnWindowedWhenAsked)
     EXPECT_EQ(syssave_get_settings1()->screen_mode, 0);
 }
 
+// A window manager that resizes the window (tiling, dragging a border): the letterbox, the back buffer and
+// the pointer mapping follow the new client area.
+TEST_F(ShellStarted, LetterboxFollowsAResizeByTheWindowManager)
+{
+    install_demo_config();
+    start();
+    int w = 0, h = 0;
+    platform::window_get_client_size(window(), &w, &h);
+    ASSERT_GT(w, 0);
+    const float scale = float(w) / float(app_state()->logical_w);
+    struct {
+        int cw, ch;
+        int ox, oy;
+    } cases[] = {
+        {2 * w, h, w / 2, 0},       // wider: full height, bars left and right
+        {w, 2 * h, 0, h / 2},       // taller: bars above and below
+        {w, h, 0, 0},               // back to its own size
+    };
+    for (const auto& c : cases) {
+        platform::window_set_pos(window(), 0, 0, c.cw, c.ch, 0);
+        platform::MSG m;
+        while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
+        int cw = 0, ch = 0;
+        platform::window_get_client_size(window(), &cw, &ch);
+        ASSERT_EQ(cw, c.cw);
+        EXPECT_EQ(display_global()->offset_x, c.ox) << c.cw << "x" << c.ch;
+        EXPECT_EQ(display_global()->offset_y, c.oy) << c.cw << "x" << c.ch;
+        EXPECT_FLOAT_EQ(display_global()->scale_x, scale) << c.cw << "x" << c.ch;
+        app_frame();
+        const CGDI_VIEW* view = gx_gdi_view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->width, c.cw);
+        EXPECT_EQ(view->margin_x, c.ox);
+        EXPECT_EQ(view->margin_y, c.oy);
+        // The pointer maps through the new letterbox.
+        int lx = 0, ly = 0;
+        hit_window_to_logical(c.ox + int(20 * scale), c.oy + int(10 * scale), &lx, &ly);
+        EXPECT_EQ(lx, 20);
+        EXPECT_EQ(ly, 10);
+    }
+}
+
 TEST_F(ShellStarted, SystemSaveOfAnUnfinishedBootIsDeletedAndAFinishedOneKeepsTheWindowPosition)
 {
     install_demo_config();

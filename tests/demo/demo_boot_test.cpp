@@ -29,6 +29,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/engine/script/message_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -478,3 +479,33 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 }
 
 }  // namespace
+
+// A game saved in language 2 boots with one byte per character: accented Spanish letters (0xE1, 0xF1) are
+// characters of their own, not the lead bytes of double-byte characters.
+TEST_F(DemoBoot, LanguageTwoReadsEveryByteAsOneCharacter)
+{
+    for (const char* kind : {"font", "script", "config"})
+        ASSERT_EQ(std::system(("cp '" + dir.path() + "/base/" + kind + ".dat' '" + dir.path() + "/base/" + kind +
+                               "_es.dat'").c_str()),
+                  0);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(codepage_engine()->value, 0);
+    syssave_set_language(2);
+    ASSERT_EQ(syssave_write(), 0);
+    stop();
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(boot());
+    EXPECT_EQ(syssave_get_language(), 2);
+    EXPECT_EQ(codepage_engine()->value, 1);
+    CMESSAGE_TEXT* m = msgwin_engine();
+    ASSERT_NE(m, nullptr);
+    FakeGlyphs glyphs;
+    ASSERT_EQ(msg_set_text(m, "a\xE1\xF1" "b@P", msgwin_vars(), &glyphs, nullptr, -1, 0, 0), 0);
+    const MESSAGE_STATE& s = msgwin_record()->state;
+    ASSERT_EQ(s.segment_count, 1);
+    EXPECT_EQ(s.segments[0].char_count, 4);
+    stop();
+    codepage_set(codepage_engine(), 0);
+}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/frame_compare.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -189,6 +190,27 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
     }
 }
 
+// The drawing device ends every tour on the frame the software renderer ends it on, within the tolerance
+// of the two renderers (frame_compare.h).
+TEST_P(Tour, LooksTheSameOnTheDrawingDevice)
+{
+    const std::string tour = GetParam();
+    TourRun soft, device;
+    std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1"); });
+    device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(soft.status, 0) << soft.err;
+    ASSERT_EQ(device.status, 0) << device.err;
+    EXPECT_NE(soft.err.find("renderer: software"), std::string::npos) << soft.err;
+    if (device.err.find("drawing device unavailable") != std::string::npos) GTEST_SKIP() << "no OpenGL here";
+    EXPECT_NE(device.err.find("renderer: device"), std::string::npos) << device.err;
+    ASSERT_GT(soft.frame.w, 0);
+    ASSERT_EQ(device.frame.w, soft.frame.w);
+    ASSERT_EQ(device.frame.h, soft.frame.h);
+    const testsupport::FrameDiff d = testsupport::frame_diff(device.frame.px.data(), soft.frame.px.data(), soft.frame.px.size());
+    EXPECT_TRUE(testsupport::frame_close(d)) << testsupport::frame_diff_text(d);
+}
+
 INSTANTIATE_TEST_SUITE_P(Demo, Tour, ::testing::ValuesIn(tour_names()), [](const auto& info) {
     std::string n = info.param;
     for (char& c : n)
@@ -245,6 +267,23 @@ TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
     EXPECT_EQ(u32(40), samples * 4);
     EXPECT_EQ(w.size(), 44 + samples * 4);
     EXPECT_EQ(u32(4), 36 + samples * 4);
+}
+
+// A video driver that cannot make an OpenGL context: renderer 1 says so once and the game runs on the
+// software renderer, ending the tour on the same frame.
+TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
+{
+    TourRun soft, fallback;
+    std::thread other([&] { soft = play("title", "ZEM_RENDERER=0"); });
+    fallback = play("title", "ZEM_RENDERER=1 SDL_VIDEODRIVER=dummy ZEM_FRAME_STATS=1");
+    other.join();
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    const std::string line = "drawing device unavailable, using the software renderer\n";
+    const size_t at = fallback.err.find(line);
+    ASSERT_NE(at, std::string::npos) << fallback.err;
+    EXPECT_EQ(fallback.err.find(line, at + 1), std::string::npos) << "said more than once";
+    EXPECT_NE(fallback.err.find("renderer: software"), std::string::npos) << fallback.err;
+    EXPECT_TRUE(fallback.frame == soft.frame);
 }
 
 // A value that is not a frame time is refused with a message and the run keeps the real clock.

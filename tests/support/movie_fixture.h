@@ -21,6 +21,7 @@ struct MovieFixture {
     int audio_rate = 22050;  // 0: no sound
     int audio_channels = 1;
     bool video = true;
+    bool mpeg4 = false;  // pictures coded as MPEG-4 (a moving gradient) instead of raw solid colours
 };
 
 // 0x00RRGGBB of frame i: clearly different neighbouring frames.
@@ -36,7 +37,31 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
     if (avformat_alloc_output_context2(&fmt, nullptr, "nut", path.c_str()) < 0) return false;
     AVStream* vs = nullptr;
     AVStream* as = nullptr;
-    if (m.video) {
+    AVCodecContext* enc = nullptr;
+    if (m.video && m.mpeg4) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!enc) {
+            avformat_free_context(fmt);
+            return false;
+        }
+        enc->width = m.width;
+        enc->height = m.height;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->time_base = AVRational{1, m.fps};
+        enc->framerate = AVRational{m.fps, 1};
+        enc->bit_rate = 8000000;
+        enc->gop_size = 12;
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        vs = avformat_new_stream(fmt, nullptr);
+        if (avcodec_open2(enc, codec, nullptr) < 0 || avcodec_parameters_from_context(vs->codecpar, enc) < 0) {
+            avcodec_free_context(&enc);
+            avformat_free_context(fmt);
+            return false;
+        }
+        vs->time_base = enc->time_base;
+        vs->avg_frame_rate = AVRational{m.fps, 1};
+    } else if (m.video) {
         vs = avformat_new_stream(fmt, nullptr);
         vs->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
         vs->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
@@ -59,8 +84,36 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
     }
     bool ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
     int samples_per_frame = m.audio_rate > 0 ? m.audio_rate / m.fps : 0;
+    // Coded pictures go out as the encoder hands them over.
+    auto drain = [&](bool flush) {
+        if (flush) avcodec_send_frame(enc, nullptr);
+        AVPacket* pkt = av_packet_alloc();
+        while (ok && avcodec_receive_packet(enc, pkt) == 0) {
+            av_packet_rescale_ts(pkt, enc->time_base, vs->time_base);
+            pkt->stream_index = vs->index;
+            ok = av_interleaved_write_frame(fmt, pkt) >= 0;
+        }
+        av_packet_free(&pkt);
+    };
     for (int i = 0; ok && i < m.frames; ++i) {
-        if (vs) {
+        if (enc) {
+            AVFrame* f = av_frame_alloc();
+            f->format = enc->pix_fmt;
+            f->width = m.width;
+            f->height = m.height;
+            ok = av_frame_get_buffer(f, 0) >= 0;
+            for (int y = 0; ok && y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) f->data[0][y * f->linesize[0] + x] = uint8_t(x + y + 8 * i);
+            for (int y = 0; ok && y < m.height / 2; ++y)
+                for (int x = 0; x < m.width / 2; ++x) {
+                    f->data[1][y * f->linesize[1] + x] = uint8_t(128 + ((x + 4 * i) & 63));
+                    f->data[2][y * f->linesize[2] + x] = uint8_t(128 - ((y + 2 * i) & 63));
+                }
+            f->pts = i;
+            if (ok) ok = avcodec_send_frame(enc, f) >= 0;
+            av_frame_free(&f);
+            drain(false);
+        } else if (vs) {
             std::vector<uint8_t> pic(size_t(m.width) * m.height * 4);
             uint32_t c = movie_fixture_color(i);
             for (size_t p = 0; p < pic.size(); p += 4) {
@@ -94,6 +147,10 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
             ok = av_interleaved_write_frame(fmt, pkt) >= 0;
             av_packet_free(&pkt);
         }
+    }
+    if (enc) {
+        drain(true);
+        avcodec_free_context(&enc);
     }
     if (ok) ok = av_write_trailer(fmt) >= 0;
     if (fmt->pb) avio_closep(&fmt->pb);

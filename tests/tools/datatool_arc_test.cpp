@@ -232,3 +232,36 @@ TEST(DatatoolArc, HelpListsTheSubcommand)
     EXPECT_EQ(bad.code, 1);
     EXPECT_FALSE(exists(dir.file("x.dat")));
 }
+
+// One process extracts every entry, each file named by its index; a damaged entry is reported and the
+// others are still written.
+TEST(DatatoolArc, ExtractAllWritesEveryEntryByIndex)
+{
+    TempDir dir;
+    Inputs in(dir);
+    for (const char* method : {"raw", "lzss", "deflate"}) {
+        SCOPED_TRACE(method);
+        const std::string arc = dir.file(std::string("all_") + method + ".dat");
+        ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + " --method " + method + in.args(dir)).code, 0);
+        const std::string out = dir.file(std::string("out_") + method);
+        ToolRun x = datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out));
+        ASSERT_EQ(x.code, 0) << x.err;
+        for (size_t k = 0; k < in.names.size(); ++k)
+            EXPECT_TRUE(read_file(out + "/" + std::to_string(k)) == in.contents[k]) << in.names[k];
+        EXPECT_FALSE(exists(out + "/" + std::to_string(in.names.size())));
+    }
+
+    const std::string arc = dir.file("damaged.dat");
+    ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + in.args(dir)).code, 0);
+    std::string damaged = read_file(arc);
+    for (size_t i = 32 + 16 + 4; i < 32 + 16 + 400; i += 3) damaged[i] ^= 0x77;  // entry 1's deflate data
+    write_file(arc, damaged);
+    const std::string out = dir.file("out_damaged");
+    ToolRun x = datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out));
+    EXPECT_EQ(x.code, 1);
+    EXPECT_NE(x.err.find("entry 1 "), std::string::npos) << x.err;
+    EXPECT_FALSE(exists(out + "/1"));
+    for (size_t k : {size_t(0), size_t(2), size_t(3), size_t(4)})
+        EXPECT_TRUE(read_file(out + "/" + std::to_string(k)) == in.contents[k]) << k;
+    EXPECT_EQ(datatool(dir, "arc extract " + quote(dir.file("none.dat")) + " --all " + quote(out)).code, 1);
+}

@@ -1,6 +1,7 @@
 // datatool arc: makes pack archives and reads them back through the engine's own archive functions.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -236,38 +237,93 @@ int arc_list(int argc, char** argv)
     return 0;
 }
 
+// The bytes of a loaded entry (a block expanded); false with the reason when the entry cannot be read.
+bool entry_bytes(CARCHIVE* a, int entry, Bytes* data, std::string* why)
+{
+    const int method = arc_entry_info(a, entry);
+    if (method == ARC_METHOD_RAW) {
+        const uint8_t* p = arc_entry_data(a, entry);
+        if (!p) return *why = "cannot read entry " + std::to_string(entry), false;
+        data->assign(p, p + arc_entry_size(a, entry));
+        return true;
+    }
+    if ((method >= 0 && method <= 9) || method == ARC_METHOD_LZSS) {
+        const uint32_t n = arc_loaded_int8(a, entry);
+        // No block expands by more than deflate's limit (about 1032:1); a larger claim is corrupt.
+        if (uint64_t(n) > uint64_t(arc_entry_size(a, entry)) * 1032 + 64)
+            return *why = "entry " + std::to_string(entry) + " claims an impossible size", false;
+        data->resize(n);
+        if (arc_extract(a, entry, data->data(), data->size(), method) != int(n))
+            return *why = "entry " + std::to_string(entry) + " is corrupt", false;
+        return true;
+    }
+    *why = "entry " + std::to_string(entry) + " has unknown method " + std::to_string(method);
+    return false;
+}
+
+int arc_extract_one(CARCHIVE* a, const char* archive, const char* index, const char* out)
+{
+    char* end = nullptr;
+    long k = std::strtol(index, &end, 10);
+    if (!*index || *end || k < 0 || k >= arc_entry_count(a))
+        return fail(std::string("no entry ") + index + " in " + archive);
+    const int entry = int(k);
+    if (arc_load_range(a, entry, entry + 1, 0) != 0) return fail("cannot read entry " + std::to_string(entry));
+    Bytes data;
+    std::string why;
+    if (!entry_bytes(a, entry, &data, &why)) return fail(why);
+    arc_free_range(a);
+    if (!write_whole(out, data)) return fail(std::string("cannot write ") + out);
+    return 0;
+}
+
+// Every entry into DIR, each file named by its index. Entries are read in runs of consecutive entries
+// (one read each); a run that cannot be read is read again entry by entry, so one damaged entry costs
+// only itself. Exits 1 when any entry could not be written.
+int arc_extract_all(CARCHIVE* a, const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail("cannot create " + dir);
+    constexpr int kRunEntries = 256;
+    constexpr uint64_t kRunBytes = 16u << 20;
+    const int count = arc_entry_count(a);
+    int failed = 0;
+    Bytes data;
+    for (int first = 0; first < count;) {
+        int end = first + 1;
+        uint64_t bytes = arc_entry_size(a, first);
+        while (end < count && end - first < kRunEntries && bytes + arc_entry_size(a, end) <= kRunBytes)
+            bytes += arc_entry_size(a, end++);
+        const bool run = arc_load_range(a, first, end, 0) == 0;
+        for (int k = first; k < end; ++k) {
+            std::string why;
+            if (!run && arc_load_range(a, k, k + 1, 0) != 0) {
+                why = "cannot read entry " + std::to_string(k);
+            } else if (entry_bytes(a, k, &data, &why)) {
+                const std::string out = dir + "/" + std::to_string(k);
+                if (write_whole(out, data)) continue;
+                why = "cannot write " + out;
+            }
+            fail(why);
+            ++failed;
+        }
+        first = end;
+    }
+    arc_free_range(a);
+    return failed ? 1 : 0;
+}
+
 int arc_extract_cmd(int argc, char** argv)
 {
-    if (argc != 4) return fail("usage: datatool arc extract ARCHIVE INDEX OUT");
+    const bool all = argc == 4 && !std::strcmp(argv[2], "--all");
+    if (argc != 4) return fail("usage: datatool arc extract ARCHIVE INDEX OUT | arc extract ARCHIVE --all DIR");
     CARCHIVE a;
     arc_construct(&a);
     if (!open_archive(&a, argv[1])) return fail(std::string("cannot read archive ") + argv[1]);
-    char* end = nullptr;
-    long k = std::strtol(argv[2], &end, 10);
-    if (!*argv[2] || *end || k < 0 || k >= arc_entry_count(&a))
-        return fail(std::string("no entry ") + argv[2] + " in " + argv[1]);
-    const int entry = int(k);
-    if (arc_load_range(&a, entry, entry + 1, 0) != 0) return fail("cannot read entry " + std::to_string(entry));
-
-    Bytes data;
-    const int method = arc_entry_info(&a, entry);
-    if (method == ARC_METHOD_RAW) {
-        const uint8_t* p = arc_entry_data(&a, entry);
-        data.assign(p, p + arc_entry_size(&a, entry));
-    } else if ((method >= 0 && method <= 9) || method == ARC_METHOD_LZSS) {
-        const uint32_t n = arc_loaded_int8(&a, entry);
-        // No block expands by more than deflate's limit (about 1032:1); a larger claim is corrupt.
-        if (uint64_t(n) > uint64_t(arc_entry_size(&a, entry)) * 1032 + 64)
-            return fail("entry " + std::to_string(entry) + " claims an impossible size");
-        data.resize(n);
-        if (arc_extract(&a, entry, data.data(), data.size(), method) != int(n))
-            return fail("entry " + std::to_string(entry) + " is corrupt");
-    } else {
-        return fail("entry " + std::to_string(entry) + " has unknown method " + std::to_string(method));
-    }
-    arc_free_range(&a);
-    if (!write_whole(argv[3], data)) return fail(std::string("cannot write ") + argv[3]);
-    return 0;
+    int result = all ? arc_extract_all(&a, argv[3]) : arc_extract_one(&a, argv[1], argv[2], argv[3]);
+    arc_close(&a);
+    return result;
 }
 
 int arc_main(int argc, char** argv)
@@ -286,5 +342,6 @@ DATATOOL_COMMAND("arc",
                  "  arc build OUT [--method M] [--count N] [--from DIR]... MANIFEST...\n"
                  "                                    entries from manifests of \"ENTRY SOURCE\" lines; gaps are empty\n"
                  "  arc list ARCHIVE                  one line per entry: index, data offset, stored size, method\n"
-                 "  arc extract ARCHIVE INDEX OUT     write the entry's bytes (a block expanded) to OUT",
+                 "  arc extract ARCHIVE INDEX OUT     write the entry's bytes (a block expanded) to OUT\n"
+                 "  arc extract ARCHIVE --all DIR     write every entry into DIR, each named by its index",
                  arc_main);

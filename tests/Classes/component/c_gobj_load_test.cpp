@@ -97,7 +97,8 @@ TEST_F(GobjLoadTest, LoadsOnTheMainThread)
 TEST_F(GobjLoadTest, BadNamesAndMissingDataFailAndKeepTheObject)
 {
     ASSERT_EQ(gobj_load_picture(3, "graphic.dat", 0, 0, 0, 0), 0);
-    const char* bad[] = {"..\\secret.dat", "sub/graphic.dat", "c:graphic.dat", "..",
+    const char* bad[] = {"..\\secret.dat", "sub\\..\\..\\graphic.dat", "\\base\\graphic.dat", "/graphic.dat",
+                         "c:graphic.dat", "..",
                          "a-name-that-is-far-too-long-for-the-object-record-field-of-64.dat", "missing.dat"};
     for (const char* name : bad) {
         EXPECT_EQ(gobj_load_picture(3, name, 1, 0, 0, 0), 1) << name;
@@ -106,6 +107,18 @@ TEST_F(GobjLoadTest, BadNamesAndMissingDataFailAndKeepTheObject)
     }
     EXPECT_EQ(gobj_load_picture(3, "graphic.dat", 99, 0, 0, 0), 1);  // no such entry
     EXPECT_EQ(gobj_load_picture(70, "graphic.dat", 0, 0, 0, 0), 1);
+}
+
+// Names with subfolders under the data folder load, as archives and as loose pictures.
+TEST_F(GobjLoadTest, NamesWithSubfoldersLoad)
+{
+    ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base/chara/faces'").c_str()), 0);
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/chara/faces/smile.bmp", bmp32(6, 7, BLUE)));
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/chara/more.dat", testsupport::raw_archive({bmp32(2, 9, RED)})));
+    EXPECT_EQ(gobj_load_picture(4, "chara\\faces\\smile.bmp", -1, 0, 0, 0), 0);
+    EXPECT_EQ(gobj_object(4, 0)->src_h, 7);
+    EXPECT_EQ(gobj_load_picture(5, "chara/more.dat", 0, 0, 0, 0), 0);
+    EXPECT_EQ(gobj_object(5, 0)->src_h, 9);
 }
 
 TEST_F(GobjLoadTest, ReloadRebuildsTexturesAndKeepsTheRecord)

@@ -267,6 +267,26 @@ TEST_F(GobjTest, FitAndPlanes)
 
 namespace {
 
+// A new game empties the objects and puts the screen planes at rest, so objects bound to a plane show at
+// their own size whatever the game before left behind.
+TEST_F(GobjTest, NewGameEmptiesObjectsAndRestsThePlanes)
+{
+    picture(3, 20, 10, 0xff);
+    for (int p = 0; p < 4; ++p) tween_start(&s.planes[p][0], 0, 0, 0, 0, 0);
+    tween_start(&s.planes[0][2], 30, 30, 0, 0, 0);
+    savegame_reset();
+    s = gobj_state_of(savegame_get_record());
+    float v[5];
+    gobj_plane_values(v);
+    EXPECT_EQ(v[0], 100.0f);
+    EXPECT_EQ(v[1], 100.0f);
+    EXPECT_EQ(v[2], 0.0f);
+    EXPECT_EQ(v[3], 80.0f);
+    EXPECT_EQ(v[4], 45.0f);
+    EXPECT_EQ(gobj_image_of(3, 0), -1);
+    EXPECT_EQ(gobj_priority(3, 0), -1);
+}
+
 TEST_F(GobjTest, HiddenTextAreaPictureStillLetsTheLastLayersDraw)
 {
     static int n_calls;

@@ -107,3 +107,33 @@ TEST_F(GxDeviceTest, DrawToTextureAndThumbnail)
     EXPECT_EQ(reinterpret_cast<uint32_t*>(bits + 20 * pitch)[40], 0xFF0A141Eu);
     gx_g3d()->unlock_texture(620);
 }
+
+// A video driver that cannot make an OpenGL context: renderer 1 says so once and the software renderer
+// draws instead, for the rest of the run.
+TEST(GxDeviceFallback, NoOpenGlRunsTheSoftwareRenderer)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    cfg_data()->system.renderer_kind = 1;
+    gx_reset_pointers();
+    testing::internal::CaptureStderr();
+    const int r = gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (gx_g3d()) {
+        gx_shutdown();
+        GTEST_SKIP() << "the video driver was already started with OpenGL in this process";
+    }
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(err, "drawing device unavailable, using the software renderer\n");
+    EXPECT_EQ(cfg_get_renderer_kind(), 0);
+    ASSERT_NE(gx_g2d(), nullptr);
+    gx_set_color(GX_SLOT_SCREEN, 1, 2, 3, 255);
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[0], 0xFF010203u);
+    gx_frame_unlock();
+    gx_shutdown();
+    std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+}

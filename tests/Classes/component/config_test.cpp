@@ -157,14 +157,36 @@ TEST_F(ConfigFixture, DamagedArchivesFailWithMessage14)
     EXPECT_EQ(exit_text(), std::u16string(app_message_text(14)));
 }
 
-TEST_F(ConfigFixture, WorkBufferSizeIsClampedToWhatASaveNeedsAndKind1RunsTheSoftwareRenderer)
+TEST_F(ConfigFixture, RendererKindAndItsOverrideForTheRun)
 {
     auto c = good_config();
     c->system.renderer_kind = 1;
     write("config.dat", make_archive(*c));
     ASSERT_EQ(cfg_load(0, 0), 0);
+    EXPECT_EQ(cfg_get_renderer_kind(), 1);
+    setenv("ZEM_RENDERER", "0", 1);
+    ASSERT_EQ(cfg_load(0, 0), 0);
     EXPECT_EQ(cfg_get_renderer_kind(), 0);
+    // An unknown value leaves the configuration's kind.
+    setenv("ZEM_RENDERER", "2", 1);
+    ASSERT_EQ(cfg_load(0, 0), 0);
+    EXPECT_EQ(cfg_get_renderer_kind(), 1);
     c->system.renderer_kind = 0;
+    write("config.dat", make_archive(*c));
+    setenv("ZEM_RENDERER", "1", 1);
+    ASSERT_EQ(cfg_load(0, 0), 0);
+    EXPECT_EQ(cfg_get_renderer_kind(), 1);
+    // A language reload keeps the renderer that runs (here one the start-up fell back from).
+    cfg_data()->system.renderer_kind = 0;
+    write("config_en.dat", make_archive(*c));
+    ASSERT_EQ(cfg_load(1, 1), 0);
+    EXPECT_EQ(cfg_get_renderer_kind(), 0);
+    unsetenv("ZEM_RENDERER");
+}
+
+TEST_F(ConfigFixture, WorkBufferSizeIsClampedToWhatASaveNeeds)
+{
+    auto c = good_config();
     c->system.workbuf_a_mb = 0;
     write("config.dat", make_archive(*c));
     ASSERT_EQ(cfg_load(0, 0), 0);

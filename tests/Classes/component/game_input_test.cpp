@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "engine/graphics/view_fit.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -414,6 +415,95 @@ TEST(GameCursor, DecodesPictureMaskAndHotSpot)
     EXPECT_EQ(cursor_load_file(&c, nullptr, wide.c_str()), 1);
     EXPECT_EQ(cursor_on_setcursor(&c), 0);
     cursor_set_file_decoder(nullptr);
+}
+
+std::string riff_chunk(const char* id, const std::string& body)
+{
+    std::string s(id, 4);
+    le32(s, uint32_t(body.size()));
+    s += body;
+    if (body.size() & 1) s.push_back('\0');
+    return s;
+}
+
+// An animated cursor of two 2 x 2 frames (the tiny cursor and a recoloured copy); seq and rate optional.
+std::string tiny_ani(const std::vector<uint32_t>& seq, const std::vector<uint32_t>& rate, uint32_t frames = 2,
+                     uint32_t flags = 3)
+{
+    std::string other = tiny_cursor();
+    other[62] = char(0x55);  // a colour byte of the bottom row
+    std::string head;
+    for (uint32_t v : {36u, frames, uint32_t(seq.empty() ? frames : seq.size()), 0u, 0u, 0u, 0u, 10u, flags}) le32(head, v);
+    auto list = [](const std::vector<uint32_t>& v) {
+        std::string b;
+        for (uint32_t x : v) le32(b, x);
+        return b;
+    };
+    std::string body = "ACON" + riff_chunk("anih", head);
+    if (!rate.empty()) body += riff_chunk("rate", list(rate));
+    if (!seq.empty()) body += riff_chunk("seq ", list(seq));
+    body += riff_chunk("LIST", "fram" + riff_chunk("icon", tiny_cursor()) + riff_chunk("icon", other));
+    return riff_chunk("RIFF", body);
+}
+
+TEST(GameCursor, AnimatedCursorFramesSequenceAndRates)
+{
+    const std::string ani = tiny_ani({0, 1, 0}, {6, 12, 3});
+    CURSOR_FILE f;
+    ASSERT_EQ(game_cursor_read(reinterpret_cast<const uint8_t*>(ani.data()), ani.size(), &f), 0);
+    ASSERT_EQ(f.frames.size(), 2u);
+    EXPECT_EQ(f.frames[0].hot_x, 1);
+    EXPECT_NE(f.frames[0].pixels, f.frames[1].pixels);
+    EXPECT_EQ(f.sequence, std::vector<int32_t>({0, 1, 0}));
+    EXPECT_EQ(f.step_ms, std::vector<uint32_t>({100, 200, 50}));  // 1/60 s each
+    // Without seq and rate: each frame once, at the header's rate.
+    const std::string plain = tiny_ani({}, {}, 2, 1);
+    ASSERT_EQ(game_cursor_read(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), &f), 0);
+    EXPECT_EQ(f.sequence, std::vector<int32_t>({0, 1}));
+    EXPECT_EQ(f.step_ms, std::vector<uint32_t>({166, 166}));
+    // Damaged files: a step naming a frame that is not there, more frames than pictures, raw bitmap frames,
+    // and every cut of a good file.
+    for (const std::string& bad : {tiny_ani({0, 2}, {}), tiny_ani({}, {}, 3, 1), tiny_ani({}, {}, 2, 0)})
+        EXPECT_EQ(game_cursor_read(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &f), 1);
+    for (size_t n = 0; n < ani.size(); ++n) {
+        const std::vector<uint8_t> cut(ani.begin(), ani.begin() + long(n));
+        EXPECT_EQ(game_cursor_read(cut.data(), cut.size(), &f), 1) << n;
+        EXPECT_TRUE(f.frames.empty());
+    }
+}
+
+TEST(GameCursor, AnimatedCursorStepsWithTheFrameClockAndBuiltInCursorExists)
+{
+    ASSERT_EQ(platform::video_init(), 0);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("busy.ani");
+    ASSERT_TRUE(testsupport::write_file(path, tiny_ani({0, 1, 0}, {6, 12, 3})));
+    const std::u16string wide(path.begin(), path.end());
+    clock_fake_install(1000, 0);
+    CMOUSE_CURSOR c;
+    cursor_construct(&c);
+    cursor_set_file_decoder(game_cursor_from_file);
+    ASSERT_EQ(cursor_load_file(&c, nullptr, wide.c_str()), 0);
+    ASSERT_NE(c.animation, nullptr);
+    const std::vector<platform::CURSOR*> frames = c.animation->frames;
+    struct {
+        uint32_t at;
+        int frame;
+    } steps[] = {{1000, 0}, {1099, 0}, {1100, 1}, {1299, 1}, {1300, 0}, {1350, 0}, {1450, 1}};  // repeats after 350 ms
+    for (const auto& s : steps) {
+        cursor_animate(&c, s.at);
+        EXPECT_EQ(c.custom, frames[size_t(s.frame)]) << s.at;
+    }
+    EXPECT_EQ(cursor_on_setcursor(&c), 1);
+    // Opcode 89 with an empty name asks for the built-in cursor 107; it replaces the animation.
+    EXPECT_EQ(cursor_load_resource(&c, nullptr, u"107"), 0);
+    EXPECT_EQ(c.animation, nullptr);
+    EXPECT_NE(c.custom, nullptr);
+    EXPECT_EQ(cursor_load_resource(&c, nullptr, u"108"), 1);
+    cursor_drop_custom(&c);
+    EXPECT_EQ(c.custom, nullptr);
+    cursor_set_file_decoder(nullptr);
+    clock_fake_remove();
 }
 
 }  // namespace

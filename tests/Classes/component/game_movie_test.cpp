@@ -84,6 +84,7 @@ TEST_F(GameMovie, PlaysOverTheScaledDesignAreaWithTheMovieVolume)
     EXPECT_EQ(game_movie_state(), 0);
     game_movie_stop();
     EXPECT_EQ(game_movie_is_open(), 0);
+    EXPECT_EQ(game_movie_block_flag(), 0);  // the block ends with its movie
 }
 
 TEST_F(GameMovie, VolumeFollowsTheMovieCategoryWhenTheOptionsAskForIt)
@@ -106,9 +107,10 @@ TEST_F(GameMovie, FailuresShowTheirMessageAndReturnOne)
                  {"bad.nut", "CODEC"}};
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(game_movie_play(c.file, -1, -1, 0, 0), 1) << c.file;
+        EXPECT_EQ(game_movie_play(c.file, -1, -1, 0, 1), 1) << c.file;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.file << ": " << err;
         EXPECT_EQ(game_movie_is_open(), 0);
+        EXPECT_EQ(game_movie_block_flag(), 0) << c.file;  // no movie, so no block on the player's input
     }
 }

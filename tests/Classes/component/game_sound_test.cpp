@@ -8,6 +8,7 @@
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
+#include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -114,6 +115,51 @@ TEST_F(GameSound, SystemSoundsAndTypedSounds)
     EXPECT_EQ(sound_get_entry(7), 3);
     sysse_play4(2);
     EXPECT_EQ(sound_get_entry(6), 2);
+}
+
+// Types 4 and 5 are crossed: type 4 plays system sound 5 and type 5 system sound 4, each on its own channel.
+TEST_F(GameSound, TypesFourAndFivePlaySystemSoundsFiveAndFour)
+{
+    cfg_get_system_rw()->system_sounds[3] = 3;  // sound 4
+    cfg_get_system_rw()->system_sounds[4] = 1;  // sound 5
+    sysse_preload();
+    struct Case {
+        int type;
+        int sound;
+    } cases[] = {{4, 5}, {5, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        sound_stop(4);
+        sound_stop(5);
+        int kind = -2;
+        EXPECT_EQ(sound_play_by_type(c.type, 7, &kind), 1);
+        EXPECT_EQ(kind, c.sound);
+        EXPECT_EQ(sound_get_state(c.sound), SOUND_STATE_PLAYING);
+        EXPECT_EQ(sound_get_state(9 - c.sound), SOUND_STATE_LOADED);  // the other one stays quiet
+        EXPECT_EQ(sound_get_state(7), SOUND_STATE_FREE);  // not played as an entry on the given channel
+    }
+}
+
+// The sign-in warning sounds system sound 1 with its box, in the language of the system save.
+TEST_F(GameSound, SignInWarningPlaysSystemSoundOne)
+{
+    sysse_preload();
+    struct Case {
+        int language;
+        const char* text;
+    } cases[] = {{0, "\xE3\x83\x97\xE3\x83\xAC\xE3\x82\xA4\xE3\x83\xA4\xE3\x83\xBC"},  // "プレイヤー"
+                 {1, "Player does not sign in."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        sound_stop(1);
+        syssave_set_language(c.language);
+        testing::internal::CaptureStderr();
+        app_show_sign_in_warning();
+        const std::string box = testing::internal::GetCapturedStderr();
+        EXPECT_NE(box.find(c.text), std::string::npos) << box;
+        EXPECT_EQ(sound_get_state(1), SOUND_STATE_PLAYING);
+    }
+    syssave_set_language(0);
 }
 
 TEST_F(GameSound, LoopTablesSkipTheLastRow)

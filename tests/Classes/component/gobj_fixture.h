@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the graphic-object tests: a software renderer of 160 x 90 with a matching layout, a
-// zeroed configuration and a fresh game record with reset objects and planes.
+// Shared set-up of the graphic-object tests: a renderer of 160 x 90 (the software one unless asked) with a
+// matching layout, a zeroed configuration and a fresh game record with reset objects and planes.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,9 +15,10 @@
 
 namespace testsupport {
 
-inline bool gobj_world_start()
+inline bool gobj_world_start(int32_t renderer_kind = 0)
 {
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
+    cfg_get_system_rw()->renderer_kind = renderer_kind;
     int32_t none = -1;
     std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
     cfg_get_system_rw()->logical_w = 160;

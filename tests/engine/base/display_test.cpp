@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using platform::DISPLAY_MODE;
@@ -85,13 +86,25 @@ TEST(Display, ModeChangesOnAHeadlessWindow)
     disp_get_resolution(&d, &rw, &rh);
     EXPECT_EQ(rw, 640);
     EXPECT_EQ(rh, 360);
+    // The window covers the desktop and the picture is fitted into it keeping its aspect, centred.
+    int dw = 0, dh = 0;
+    platform::display_desktop_size(&dw, &dh);
+    int cw = 0, ch = 0;
+    platform::window_get_client_size(win, &cw, &ch);
+    EXPECT_EQ(cw, dw);
+    EXPECT_EQ(ch, dh);
     float sx, sy;
     disp_get_scale(&d, &sx, &sy);
-    EXPECT_GT(sx, 0.0f);
-    EXPECT_GT(sy, 0.0f);
+    int ox, oy;
+    disp_get_offset(&d, &ox, &oy);
+    const float fit = std::min(float(dw) / 640.0f, float(dh) / 360.0f);
+    EXPECT_NEAR(sx, fit, 0.01f);
+    EXPECT_NEAR(sy, fit, 0.01f);
+    EXPECT_TRUE(ox == 0 || oy == 0);
+    EXPECT_EQ(ox, (dw - int(640 * sx + 0.5f)) / 2);
+    EXPECT_EQ(oy, (dh - int(360 * sy + 0.5f)) / 2);
 
     ASSERT_EQ(disp_set_mode(&d, 0, 0, 0, 0, 1, 1), 0);
-    int ox, oy;
     disp_get_offset(&d, &ox, &oy);
     disp_get_scale(&d, &sx, &sy);
     EXPECT_EQ(ox, 0);

@@ -116,7 +116,7 @@ TEST_F(InputTest, PressAndReleaseInOneFrameAreBothSeen)
     EXPECT_EQ(input_any_activity(&in, 0), 0);
 }
 
-TEST_F(InputTest, LostDeviceReleasesWhatItHeld)
+TEST_F(InputTest, LostDeviceDropsWhatItHeldWithoutARelease)
 {
     start("0 key RETURN down\n100 focus off\n200 focus on\n");
     keyboard();
@@ -124,12 +124,25 @@ TEST_F(InputTest, LostDeviceReleasesWhatItHeld)
     frame(50);
     EXPECT_EQ(input_is_held(&in, 0, 0), 1);
     frame(100);
-    EXPECT_EQ(input_is_released(&in, 0, 0), 1);
-    EXPECT_EQ(input_is_held(&in, 0, 0), 0);
+    EXPECT_EQ(input_any_activity(&in, 0), 0);  // no release
     frame(150);
     EXPECT_EQ(input_any_activity(&in, 0), 0);
     frame(200);  // the device answers again with the key still down: a new press
     EXPECT_EQ(input_is_pressed(&in, 0, 0), 1);
+}
+
+// A button held over a hit area when the window loses the focus makes no click, neither then nor when the
+// focus comes back after it was let go.
+TEST_F(InputTest, LosingTheFocusWhileHoldingMakesNoClick)
+{
+    start("0 button left down\n100 focus off\n150 button left up\n200 focus on\n");
+    ASSERT_EQ(input_create_device(&in, 1, INPUT_MOUSE, 0), 0);
+    for (uint32_t t = 0; t <= 250; t += 50) {
+        frame(t, 2);
+        EXPECT_EQ(input_is_released(&in, 1, 6), 0) << t;
+        EXPECT_EQ(input_is_clicked(&in, 1, 6), 0) << t;
+        input_latch_all(&in, 2);
+    }
 }
 
 TEST_F(InputTest, MouseMotionWheelAndButtons)
@@ -316,8 +329,8 @@ TEST_F(PadTest, RepeatAndDisconnect)
     EXPECT_EQ(repeats[2], 352u);  // at least 33 ms after the last
     pad_frame(400);
     EXPECT_EQ(xinput_is_held(&pads, 0, 10), 1);
-    pad_frame(500);  // the cable is pulled: what was held is released once
-    EXPECT_EQ(pads.records[0].released & (1u << 10), 1u << 10);
+    pad_frame(500);  // the cable is pulled: nothing is reported, not even a release
+    EXPECT_EQ(pads.records[0].released, 0u);
     EXPECT_EQ(xinput_is_held(&pads, 0, 10), 0);
     pad_frame(516);
     EXPECT_EQ(xinput_any_activity(&pads, 0), 0);

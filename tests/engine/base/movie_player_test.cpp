@@ -186,6 +186,44 @@ TEST(MoviePlayer, SoundGoesThroughTheMixerWhilePlaying)
     EXPECT_EQ(loudest(100), 0);
 }
 
+// The game's frames stop for 300 ms while a movie plays: once the queued sound has run out the mixer plays
+// silence, never the sound of a second before still in its ring.
+TEST(MoviePlayer, AStalledUpdateHearsSilenceNotRepeatedSound)
+{
+    Player t(0, true);
+    ASSERT_NE(t.dev, nullptr);
+    testsupport::MovieFixture m;
+    m.frames = 30;  // 3 s
+    ASSERT_TRUE(testsupport::write_movie_fixture(t.dir.file("long.nut"), m));
+    platform::audio_capture_memory(t.dev, true);
+    movie_set_volume(&t.p, 100, 100);
+    ASSERT_EQ(t.open("long.nut"), 0);
+    movie_play_pause(&t.p, 0);
+    // 1.5 s of frames of 16 ms: the sound ring has gone round once.
+    for (int i = 0; i < 94; ++i) {
+        t.step(16);
+        platform::audio_pump(t.dev, platform::kAudioMixRate * 16 / 1000);
+    }
+    int peak = 0;
+    for (int16_t s : platform::audio_capture_take(t.dev)) peak = std::max(peak, std::abs(int(s)));
+    ASSERT_GT(peak, 4000);
+    // The stall: 300 ms pass and are mixed without an update. About 250 ms of sound were queued; the rest
+    // is silence.
+    t.now += 300;
+    clock_fake_set(t.now);
+    platform::audio_pump(t.dev, platform::kAudioMixRate * 300 / 1000);
+    const std::vector<int16_t> stall = platform::audio_capture_take(t.dev);
+    const size_t tail = size_t(platform::kAudioMixRate) * 30 / 1000 * 2;  // the last 30 ms
+    ASSERT_GT(stall.size(), tail);
+    for (size_t i = stall.size() - tail; i < stall.size(); ++i) ASSERT_EQ(stall[i], 0) << "sample " << i;
+    // Playback goes on after the stall.
+    t.step(16);
+    platform::audio_pump(t.dev, platform::kAudioMixRate * 100 / 1000);
+    peak = 0;
+    for (int16_t s : platform::audio_capture_take(t.dev)) peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 4000);
+}
+
 TEST(MoviePlayer, ModesOtherThanPlayingDoNothing)
 {
     Player off(1);

@@ -53,33 +53,89 @@ TEST(PlatformHelpers, DpiMeasuredOncePerObject)
     desktop_set_query_hook(nullptr);
 }
 
+// The scale comes from the user's setting, never the monitor's size, in the steps 96/120/144/192.
+TEST(PlatformHelpers, DpiFromTheUsersScalingSetting)
+{
+    struct Case {
+        const char* xres;
+        const char* gdk;
+        const char* zem;
+        int dpi;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 96},                      // nothing configured
+        {"Xft.antialias:\t1\nXft.dpi:\t144\n", "2", "96", 144},  // Xft.dpi first
+        {"Xft.dpi:\t157.5\n", nullptr, nullptr, 144},         // stepped down
+        {"Xft.dpi: 110", nullptr, nullptr, 96},
+        {"Xft.dpi:\t250", nullptr, nullptr, 192},
+        {"Xft.hinting: 1\n", "2", nullptr, 192},                // GDK_SCALE, a whole factor
+        {"", "1", "144", 96},
+        {"", nullptr, "120", 120},                           // ZEM_DPI when the desktop says nothing
+        {"", "x", "abc", 96},
+        {"", "0", "-5", 96},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(desktop_dpi_from_settings(c.xres, c.gdk, c.zem), c.dpi) << (c.xres ? c.xres : "-") << "|"
+                                                                          << (c.gdk ? c.gdk : "-") << "|"
+                                                                          << (c.zem ? c.zem : "-");
+}
+
+TEST(PlatformHelpers, WindowScaleNeverExceedsTheDesktop)
+{
+    struct Case {
+        float scale;
+        int lw, lh, dw, dh;
+        float want;
+    } cases[] = {
+        {1.5f, 1280, 720, 1920, 1080, 1.5f},   // 1920 x 1080 fits exactly
+        {1.5f, 1920, 1080, 1920, 1080, 1.0f},  // 2880 x 1620 would not
+        {2.0f, 1280, 720, 2560, 1200, 1.5f},
+        {2.0f, 1280, 720, 1366, 768, 1.0f},
+        {1.25f, 1280, 720, 1600, 900, 1.25f},
+        {1.5f, 1280, 720, 0, 0, 1.5f},         // desktop unknown: kept
+        {1.0f, 4000, 3000, 1920, 1080, 1.0f},  // never below 1
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(dpi_fit_desktop(c.scale, c.lw, c.lh, c.dw, c.dh), c.want) << c.lw << "x" << c.lh << " on "
+                                                                                 << c.dw << "x" << c.dh;
+}
+
 TEST(PlatformHelpers, UiLanguage)
 {
     struct Case {
         const char* all;
         const char* messages;
         const char* lang;
+        const char* language;
         int ja;
     } cases[] = {
-        {"", "", "ja_JP.UTF-8", 1}, {"", "", "en_US.UTF-8", 0}, {"en_GB", "", "ja_JP", 0},
-        {"", "ja", "C", 1},         {"", "", "", 0},            {"", "", "jav_ID", 1},
+        {"", "", "ja_JP.UTF-8", "", 1}, {"", "", "en_US.UTF-8", "", 0}, {"en_GB", "", "ja_JP", "", 0},
+        {"", "ja", "C", "", 1},         {"", "", "", "", 0},
+        {"", "", "jav_ID", "", 0},      // Javanese, not Japanese
+        {"", "", "ja", "", 1},
+        {"", "", "en_US.UTF-8", "ja:en", 1},  // LANGUAGE lists the preferred languages first
+        {"", "", "ja_JP.UTF-8", "en_US", 0},
+        {"", "", "C", "ja", 0},               // ignored under the plain C locale
     };
     for (const auto& c : cases) {
         setenv("LC_ALL", c.all, 1);
         setenv("LC_MESSAGES", c.messages, 1);
         setenv("LANG", c.lang, 1);
-        EXPECT_EQ(ui_language_is_japanese(), c.ja) << c.all << "|" << c.messages << "|" << c.lang;
+        setenv("LANGUAGE", c.language, 1);
+        EXPECT_EQ(ui_language_is_japanese(), c.ja) << c.all << "|" << c.messages << "|" << c.lang << "|" << c.language;
     }
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     unsetenv("LANG");
+    unsetenv("LANGUAGE");
 }
 
-TEST(PlatformHelpers, ShellOpenOnlyAddressesAndDataFiles)
+TEST(PlatformHelpers, ShellOpenOnlyAddressesDataFilesAndTheManual)
 {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.path() + "/base/manual");
+    std::filesystem::create_directories(dir.path() + "/manual");
     testsupport::write_file(dir.path() + "/base/manual/index.html", "x");
+    testsupport::write_file(dir.path() + "/manual/index.html", "x");
     testsupport::write_file(dir.path() + "/outside.txt", "x");
     fs_set_module_dir(dir.path().c_str());
     process_set_spawn_hook(record_spawn);
@@ -88,25 +144,39 @@ TEST(PlatformHelpers, ShellOpenOnlyAddressesAndDataFiles)
     struct Case {
         std::u16string target;
         int result;
+        std::string opened;  // what the desktop opener gets
     } cases[] = {
-        {u"https://example.org/a?b=c", 0},
-        {u"HTTP://example.org", 0},
-        {u"mailto:support@example.org?subject=x", 0},
-        {wide(dir.path()) + u"\\base\\MANUAL\\index.html", 0},
-        {wide(dir.path()) + u"\\outside.txt", 1},
-        {wide(dir.path()) + u"\\base\\..\\outside.txt", 1},
-        {wide(dir.path()) + u"\\base\\manual\\missing.html", 1},
-        {u"file:///etc/passwd", 1},
-        {u"javascript:alert(1)", 1},
-        {u"/usr/bin/xterm", 1},
-        {u"https://x\n-e", 1},
-        {u"", 1},
+        {u"https://example.org/a?b=c", 0, "https://example.org/a?b=c"},
+        {u"HTTP://Example.org/A", 0, "http://Example.org/A"},  // only the scheme changes case
+        {u"MailTo:support@example.org?subject=x", 0, "mailto:support@example.org?subject=x"},
+        {wide(dir.path()) + u"\\base\\MANUAL\\index.html", 0, dir.path() + "/base/manual/index.html"},
+        {u"manual\\index.html", 0, dir.path() + "/manual/index.html"},  // beside the program
+        {u"Base\\manual\\index.html", 0, dir.path() + "/base/manual/index.html"},
+        {wide(dir.path()) + u"\\manual\\index.html", 0, dir.path() + "/manual/index.html"},
+        {u"outside.txt", 1, ""},
+        {u"manual\\..\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\base\\..\\outside.txt", 1, ""},
+        {wide(dir.path()) + u"\\base\\manual\\missing.html", 1, ""},
+        {u"file:///etc/passwd", 1, ""},
+        {u"javascript:alert(1)", 1, ""},
+        {u"/usr/bin/xterm", 1, ""},
+        {u"https://x\n-e", 1, ""},
+        {u"http://", 1, ""},
+        {u"", 1, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(shell_open(nullptr, c.target.c_str()), c.result) << fs_utf16_to_utf8(c.target.c_str());
-    ASSERT_EQ(g_spawned.size(), 4u);
-    EXPECT_EQ(g_spawned[0].size(), 2u);
-    EXPECT_EQ(g_spawned[0][1], "https://example.org/a?b=c");
-    EXPECT_EQ(g_spawned[3][1], dir.path() + "/base/manual/index.html");
+    for (const auto& c : cases) {
+        const std::string name = fs_utf16_to_utf8(c.target.c_str());
+        g_spawned.clear();
+        EXPECT_EQ(shell_open(nullptr, c.target.c_str()), c.result) << name;
+        if (c.result != 0) {
+            EXPECT_TRUE(g_spawned.empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(g_spawned.size(), 1u) << name;
+        ASSERT_EQ(g_spawned[0].size(), 2u) << name;  // the opener and the target, no shell
+        EXPECT_EQ(g_spawned[0][1], c.opened) << name;
+    }
     process_set_spawn_hook(nullptr);
     fs_set_module_dir(nullptr);
 }

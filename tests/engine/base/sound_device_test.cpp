@@ -74,7 +74,7 @@ TEST(SoundDevice, StaticWavePlaysExactlyAndReportsItsSlot)
     EXPECT_EQ(snd_device_is_playing(&d.dev, 1), 0);
 }
 
-TEST(SoundDevice, DuplicatesOverlapAndStopTogether)
+TEST(SoundDevice, DuplicatesOverlapAndOnlyLoopingCopiesStop)
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("hit.wav");
@@ -93,8 +93,12 @@ TEST(SoundDevice, DuplicatesOverlapAndStopTogether)
     EXPECT_EQ(out[2 * 898], 1000);  // only the restarted copy is left
     snd_device_play(&d.dev, 0, 1, -1, -1, 0);
     EXPECT_EQ(d.pump(1)[0], 2000);
+    // Stopping ends the looping copy; the one-shot copy rings out to its end.
     snd_device_stop(&d.dev, 0);
-    EXPECT_EQ(d.pump(1)[0], 0);
+    EXPECT_EQ(d.pump(1)[0], 1000);
+    out = d.pump(200);
+    EXPECT_EQ(out[2 * 50], 1000);
+    EXPECT_EQ(out[2 * 150], 0);
 }
 
 TEST(SoundDevice, MemorySoundMuteRegionIsSilencedAndCutAtTheEnd)

@@ -36,7 +36,8 @@ TEST(SoundLoaderPcm, ChunkLayoutsAndBadFiles)
         bool opens;
     } cases[] = {
         {"plain", riff(fmt + data), true},
-        {"odd LIST chunk before data", riff(fmt + chunk("LIST", "INFOabc") + data), true},
+        {"odd LIST chunk before data, padded", riff(fmt + chunk("LIST", "INFOabc") + data), true},
+        {"odd LIST chunk before data, not padded", riff(fmt + chunk("LIST", "INFOabc").substr(0, 15) + data), true},
         {"bext before fmt", riff(chunk("bext", std::string(10, 'b')) + fmt + data), true},
         {"18-byte fmt", riff(chunk("fmt ", fmt18) + data), false},
         {"not RIFF", "RIFX" + riff(fmt + data).substr(4), false},

@@ -74,27 +74,37 @@ TEST_F(G2dOps, BlendFillAndChannelFormulas)
 
 TEST_F(G2dOps, VectorPathsGiveTheScalarPixels)
 {
-    struct Op { int32_t kind, p7, p8, p9; };
-    const Op ops[] = {{40, 0, 0, 0},      {40, -128, 1, 0}, {40, -255, 2, 0}, {40, 77, 1, 0},   {40, 255, 0, 0},
-                      {40, 600, 2, 0},    {41, 0, 0, 0},    {41, -256, 100, 256}, {41, 37, -90, 3}, {56, 0, 0, 0},
-                      {56, -128, 0, 0},   {56, -255, 0, 0}, {56, 90, 0, 0},   {57, 0, 0, 0},    {57, -128, 0, 0},
-                      {57, -255, 0, 0},   {57, 12, 0, 0},   {57, 200, 0, 0}, {56, 255, 0, 0}, {57, -9999, 0, 0}};
+    struct Op { int32_t kind, p7, p8, p9, p10; };
+    const Op ops[] = {{40, 0, 0, 0, 0},      {40, -128, 1, 0, 0},    {40, -255, 2, 0, 0}, {40, 77, 1, 0, 0},
+                      {40, 255, 0, 0, 0},    {40, 600, 2, 0, 0},     {41, 0, 0, 0, 0},    {41, -256, 100, 256, 0},
+                      {41, 37, -90, 3, 0},   {41, -256, -256, -256, 0}, {41, 0, 0, 1, 0}, {56, 0, 0, 0, 0},
+                      {56, -128, 0, 0, 0},   {56, -255, 0, 0, 0},    {56, 90, 0, 0, 0},   {57, 0, 0, 0, 0},
+                      {57, -128, 0, 0, 0},   {57, -255, 0, 0, 0},    {57, 12, 0, 0, 0},   {57, 200, 0, 0, 0},
+                      {56, 255, 0, 0, 0},    {57, -9999, 0, 0, 0},   {1, 0, 0, 0, 0},     {1, 256, 256, 256, 1},
+                      {1, 128, 7, 255, 1},   {1, 300, -5, 100, 0},   {1, 1, 255, 129, 9}};
     for (const Op& op : ops) {
-        std::vector<uint32_t> results[3];
-        for (int level = 0; level <= g2d_simd_best(); ++level) {
-            g2d_set_simd_level(level);
-            make(1, 37, 5);
-            make(2, 37, 5);
-            noise(1, 1);
-            noise(2, 2);
-            // Whole range of alpha bytes, including 0 and 255.
-            px(2)[0] &= 0x00FFFFFF;
-            px(2)[1] |= 0xFF000000;
-            draw(1, 2, 0, 0, 0, 0, 37, 5, op.kind, op.p7, op.p8, op.p9);
-            results[level] = pixels(1);
+        // Onto another picture, and onto itself one pixel to the right (rows read while they are written).
+        for (int self = 0; self <= 1; ++self) {
+            std::vector<uint32_t> results[3];
+            for (int level = 0; level <= g2d_simd_best(); ++level) {
+                g2d_set_simd_level(level);
+                make(1, 37, 5);
+                make(2, 37, 5);
+                noise(1, 1);
+                noise(2, 2);
+                // Whole range of alpha bytes, including 0 and 255.
+                px(2)[0] &= 0x00FFFFFF;
+                px(2)[1] |= 0xFF000000;
+                if (self)
+                    draw(1, 1, 1, 0, 0, 0, 36, 5, op.kind, op.p7, op.p8, op.p9, op.p10);
+                else
+                    draw(1, 2, 0, 0, 0, 0, 37, 5, op.kind, op.p7, op.p8, op.p9, op.p10);
+                results[level] = pixels(1);
+            }
+            for (int level = 1; level <= g2d_simd_best(); ++level)
+                EXPECT_EQ(results[level], results[0]) << "kind " << op.kind << " p7 " << op.p7 << " path " << level
+                                                      << " self " << self;
         }
-        for (int level = 1; level <= g2d_simd_best(); ++level)
-            EXPECT_EQ(results[level], results[0]) << "kind " << op.kind << " p7 " << op.p7 << " path " << level;
     }
 }
 

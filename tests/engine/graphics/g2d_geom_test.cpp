@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include "tests/engine/graphics/g2d_fixture.h"
 
 namespace {
@@ -191,7 +193,7 @@ TEST_F(G2dOps, MosaicBlocks)
     EXPECT_EQ(pixels(1), pixels(2));
 }
 
-TEST_F(G2dOps, DisplaceReadsASnapshotOfTheDestination)
+TEST_F(G2dOps, DisplaceReadsTheFirstSnapshotUntilTheSizeChanges)
 {
     uint32_t* s = make(2, 4, 1, argb(128, 0, 0, 0));
     number(*this, 1, 4, 1);
@@ -201,13 +203,20 @@ TEST_F(G2dOps, DisplaceReadsASnapshotOfTheDestination)
         s[i] = argb(228, 0, 0, 0);  // e = 100: one pixel to the right, limited to the picture
     draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
     EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 3}));
-    // A later call sees the destination as it is now.
-    px(1)[3] = 50;
+    // Repeated calls read the first snapshot: the picture does not drift further.
     draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
-    EXPECT_EQ(pixels(1), std::vector<uint32_t>({2, 3, 50, 50}));
+    draw(1, 2, 0, 0, 0, 0, 4, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 3}));
     int32_t w, h;
     EXPECT_EQ(g2d_get_image_size(g.get(), -2, &w, &h), 0);
     EXPECT_EQ(w * 10 + h, 41);
+    // A destination of another size takes a new snapshot.
+    number(*this, 1, 5, 1);
+    make(2, 5, 1, argb(228, 0, 0, 0));
+    draw(1, 2, 0, 0, 0, 0, 5, 1, 15, 1, 0);
+    EXPECT_EQ(pixels(1), std::vector<uint32_t>({1, 2, 3, 4, 4}));
+    EXPECT_EQ(g2d_get_image_size(g.get(), -2, &w, &h), 0);
+    EXPECT_EQ(w * 10 + h, 51);
 }
 
 TEST_F(G2dOps, LensMapIsBuiltOncePerDepthAndWidth)
@@ -287,3 +296,65 @@ TEST_F(G2dOps, BlurRescaleAtFullSizeKeepsThePicture)
 }
 
 }  // namespace
+
+namespace {
+
+// The radial cubic and sinc scalers worked out in double precision straight from their definition: the
+// source point of each destination pixel, its window, each window pixel's weight from its distance.
+std::vector<uint32_t> filtered_reference(const std::vector<uint32_t>& s, int sw, int sh, int W, int H, int kind)
+{
+    const double pi = 3.14159265358979;
+    auto weight = [&](double d) -> int64_t {
+        if (kind == 51) {
+            if (d <= 1) return int64_t((1.25 * d * d * d - 2.25 * d * d + 1) * 4096);
+            if (d <= 2) return int64_t((-0.75 * d * d * d + 3.75 * d * d - 6 * d + 3) * 4096);
+            return 0;
+        }
+        const double lobes = kind == 52 ? 2 : 3;
+        if (d == 0) return 4096;
+        if (d > lobes) return 0;
+        return int64_t(4096 * (std::sin(pi * d) / (pi * d)) * (std::sin(pi * d / lobes) / (pi * d / lobes)));
+    };
+    const int before = kind == 53 ? 2 : 1, after = kind == 53 ? 3 : 2;
+    std::vector<uint32_t> out(size_t(W) * H);
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            const double x = double(c) * sw / W, y = double(r) * sh / H;
+            int64_t sum[4] = {}, total = 0;
+            for (int row = std::max(0, int(y) - before); row <= std::min(int(y) + after, sh - 1); ++row)
+                for (int col = std::max(0, int(x) - before); col <= std::min(int(x) + after, sw - 1); ++col) {
+                    const int64_t k = weight(std::sqrt((col - x) * (col - x) + (row - y) * (row - y)));
+                    const uint32_t v = s[size_t(row) * sw + col];
+                    for (int b = 0; b < 4; ++b) sum[b] += k * int64_t((v >> (8 * b)) & 255);
+                    total += k;
+                }
+            uint32_t px = 0;
+            if (total != 0)
+                for (int b = 0; b < 4; ++b) px |= uint32_t(std::clamp<int64_t>(sum[b] / total, 0, 255)) << (8 * b);
+            out[size_t(r) * W + c] = px;
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(G2dOps, RadialAndSincScalersMatchTheirDoublePrecisionDefinition)
+{
+    struct Case {
+        int sw, sh, W, H;
+    } cases[] = {{5, 4, 9, 7}, {9, 7, 4, 3}, {6, 6, 6, 6}, {7, 3, 16, 5}};
+    for (int kind : {51, 52, 53})
+        for (const Case& c : cases) {
+            make(2, c.sw, c.sh);
+            noise(2, uint32_t(kind * 100 + c.W));
+            const std::vector<uint32_t> src = pixels(2);
+            make(1, c.W, c.H, 0x12345678u);
+            draw(1, 2, 0, 0, 0, 0, c.sw, c.sh, kind, c.W, c.H);
+            EXPECT_EQ(pixels(1), filtered_reference(src, c.sw, c.sh, c.W, c.H, kind))
+                << "kind " << kind << " " << c.sw << "x" << c.sh << " to " << c.W << "x" << c.H;
+            // Through kind 36 with the filter flags: the same pictures.
+            make(3, c.W, c.H, 0x12345678u);
+            draw(3, 2, 0, 0, 0, 0, c.sw, c.sh, 36, c.W, c.H, 0, kind == 51 ? 0x20 : kind == 52 ? 0x40 : 0x80);
+            EXPECT_EQ(pixels(3), pixels(1)) << "kind 36 for " << kind;
+        }
+}

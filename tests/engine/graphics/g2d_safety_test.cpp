@@ -1,10 +1,27 @@
 // Script and save data choose kinds, rectangles and parameters: no draw may touch memory outside the
 // images, divide by zero or overflow, whatever the values (the sanitizers watch this test).
 #include <climits>
+#include <iterator>
+#include <vector>
 
 #include "tests/engine/graphics/g2d_fixture.h"
 
 namespace {
+
+// The destination first, then the pictures that a draw may read.
+constexpr int32_t kImages[] = {0, 5, 6, 7, 8, 3};
+
+// Kinds whose result lies inside the destination rectangle (dx, dy, w, h); the scalers, rotations, the
+// fold, the lens and the polar remap place their result by other rules.
+bool rectangle_kind(int32_t kind)
+{
+    static const int32_t kinds[] = {0,  1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                    22, 23, 24, 26, 27, 28, 29, 31, 32, 33, 37, 38, 39, 40, 41, 42, 43, 44,
+                                    45, 46, 54, 56, 57};
+    for (int32_t k : kinds)
+        if (k == kind) return true;
+    return false;
+}
 
 TEST_F(G2dOps, WildDrawsStayInsideTheImages)
 {
@@ -33,9 +50,26 @@ TEST_F(G2dOps, WildDrawsStayInsideTheImages)
             int32_t flags = (n & 1) ? G2D_CLIP_FLAG : 0;
             if (n % 11 == 0)
                 g2d_set_mask_offset(g.get(), 0, pick(coords), pick(coords));
-            draw(0, src, pick(coords), pick(coords), pick(coords), pick(coords), pick(sizes), pick(sizes),
-                 kind | flags, pick(params), pick(params), pick(params), n % 5 == 0 ? 3 : pick(params),
-                 pick(params));
+            const int32_t dx = pick(coords), dy = pick(coords), sx = pick(coords), sy = pick(coords);
+            const int32_t w = pick(sizes), h = pick(sizes);
+            std::vector<std::vector<uint32_t>> before;
+            for (int32_t id : kImages) before.push_back(pixels(id));
+            draw(0, src, dx, dy, sx, sy, w, h, kind | flags, pick(params), pick(params), pick(params),
+                 n % 5 == 0 ? 3 : pick(params), pick(params));
+            // Only the destination changes (the sources, masks and second pictures do not) ...
+            for (size_t i = 1; i < std::size(kImages); ++i)
+                if (!(kind == 44 && kImages[i] == src))  // the composite builds its cross-fade in S
+                    ASSERT_EQ(pixels(kImages[i]), before[i]) << "kind " << kind << " draw " << n << " image " << kImages[i];
+            // ... and, for the kinds that work inside their rectangle, nothing outside it.
+            if (!rectangle_kind(kind)) continue;
+            const std::vector<uint32_t> after = pixels(0);
+            for (int32_t y = 0; y < 12; ++y)
+                for (int32_t x = 0; x < 16; ++x) {
+                    const bool inside = x >= int64_t(dx) && x < int64_t(dx) + w && y >= int64_t(dy) && y < int64_t(dy) + h;
+                    if (!inside)
+                        ASSERT_EQ(after[size_t(y) * 16 + x], before[0][size_t(y) * 16 + x])
+                            << "kind " << kind << " draw " << n << " at " << x << "," << y;
+                }
         }
     }
     // Missing images never reach an operation.

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graphics/g3d.h"
 #include "engine/graphics/g3d_device.h"
+#include "engine/graphics/particle.h"
+#include "engine/base/random.h"
 #include "tests/engine/graphics/g3d_fixture.h"
+#include "tests/support/frame_compare.h"
 
 namespace {
 
@@ -175,24 +179,221 @@ TEST_F(G3dGl, EffectFormulas)
     EXPECT_NEAR(int(g[0] & 0xFF), 77, 1);
     EXPECT_NEAR(int(g[8] & 0xFF), 150, 1);
 
-    // The composite with weight 0 shows the first picture unchanged.
+    // The composite with weight 0 shows the first picture, and clears the alpha as the compositor does.
     make(30, 8, 2, 0, pattern(8, 2, 5, true));
     make(31, 8, 2, 0, pattern(8, 2, 6, true));
     make(32, 8, 2, 0, pattern(8, 2, 7, true));
     d->draw_image(21, 30, 0, 0, 0, 0, 8, 2, 44, 0, 0, 0, 0, G2D_P_NONE);
-    EXPECT_EQ(read(21), read(31));
+    auto mixed = read(21), first = read(31);
+    for (size_t i = 0; i < mixed.size(); ++i) EXPECT_EQ(mixed[i], first[i] & 0x00FFFFFFu) << i;
+}
 
-    // A blend at level -255 draws nothing visible; a multiply keeps the destination's alpha.
+// What becomes of the target's alpha follows the compositor's rule of each kind.
+TEST_F(G3dGl, TargetAlphaFollowsTheCompositor)
+{
+    make(31, 8, 2, 0, std::vector<uint32_t>(16, argb(96, 10, 20, 30)));
+    make(21, 8, 2, 1, std::vector<uint32_t>(16, 0));
+    struct Case {
+        const char* name;
+        int32_t kind, p7, p8;
+        uint32_t alpha;  // of the target, which starts at 200
+    } cases[] = {
+        {"blend, alpha cleared", 40, -255, 0, 0},
+        {"blend, alpha kept", 40, 0, 1, 200},
+        {"blend, alpha joined", 40, 0, 2, 200},
+        {"add keeps it", 41, 0, 0, 200},
+        {"subtract clears it", 42, 0, 0, 0},
+        {"multiply keeps it", 56, 0, 0, 200},
+        {"screen keeps it", 57, 0, 0, 200},
+        {"grey, mode 0", 23, 0, 0, 0},
+        {"grey, mode 1", 23, 1, 0, 200},
+        {"grey, mode 3 draws nothing", 23, 3, 0, 200},
+        {"channel fade clears it", 1, 10, 10, 0},
+        {"half clears it", 2, 0, 0, 0},
+        {"packed add fills it", 4, 0, 0, 255},
+        {"packed subtract empties it", 6, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        d->fill_texture(21, 100, 100, 100, 200);
+        d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, c.kind, c.p7, c.p8, 0, 0, G2D_P_NONE);
+        const uint32_t px = read(21)[3];
+        EXPECT_EQ(px >> 24, c.alpha) << c.name;
+        if (c.kind == 40 && c.p7 == -255) EXPECT_EQ(px & 0xFFFFFFu, 0x646464u) << c.name;
+    }
+    // The grey with mode 3 left the colours too.
     d->fill_texture(21, 100, 100, 100, 200);
-    d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, 40, -255, 0, 0, 0, G2D_P_NONE);
+    d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, 23, 3, 0, 0, 0, G2D_P_NONE);
     EXPECT_EQ(read(21)[3], argb(200, 100, 100, 100));
-    d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, 56, 0, 0, 0, 0, G2D_P_NONE);
-    EXPECT_EQ(read(21)[3] >> 24, 200u);
 }
 
 }  // namespace
 
 namespace {
+
+// A picture of flat 4 x 4 blocks over a gradient, so that a sampling slip shows at the block edges.
+std::vector<uint32_t> blocks(int32_t w, int32_t h, uint32_t seed, bool opaque)
+{
+    std::vector<uint32_t> noise = g3d_pattern((w + 3) / 4, (h + 3) / 4, seed, opaque);
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t n = noise[size_t(y / 4) * ((w + 3) / 4) + x / 4];
+            const uint32_t g = uint32_t((x * 255) / (w > 1 ? w - 1 : 1));
+            px[size_t(y) * w + x] = (n & 0xFFFF00FFu) | ((((n >> 8) & 0xFF) + g) / 2) << 8;
+        }
+    return px;
+}
+
+// One effect kind drawn by both renderers onto the same picture.
+TEST_F(G3dGl, EffectKindsLookTheSameOnBothRenderers)
+{
+    constexpr int32_t TW = 64, TH = 32;
+    struct Case {
+        const char* name;
+        int32_t source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, p11;
+    } cases[] = {
+        {"copy", 11, 5, 3, 2, 1, 40, 20, 0, 0, 0, 0, 0, G2D_P_NONE},
+        {"channel fade", 11, 5, 3, 0, 0, 48, 24, 1, 100, 150, 200, 0, G2D_P_NONE},
+        {"half", 11, 5, 3, 0, 0, 48, 24, 2, 0, 0, 0, 0, G2D_P_NONE},
+        {"quarter", 11, 5, 3, 0, 0, 48, 24, 2, 1, 0, 0, 0, G2D_P_NONE},
+        {"add level", 11, 5, 3, 0, 0, 48, 24, 3, 50, -30, 100, 0, G2D_P_NONE},
+        {"add", 11, 5, 3, 0, 0, 48, 24, 4, 0, 0, 0, 0, G2D_P_NONE},
+        {"sub level", 11, 5, 3, 0, 0, 48, 24, 5, 50, -30, 100, 0, G2D_P_NONE},
+        {"sub", 11, 5, 3, 0, 0, 48, 24, 6, 0, 0, 0, 0, G2D_P_NONE},
+        {"offset up", 11, 5, 3, 0, 0, 48, 24, 18, 20, 30, 40, 0, G2D_P_NONE},
+        {"offset down", 11, 5, 3, 0, 0, 48, 24, 18, -20, -30, -40, 0, G2D_P_NONE},
+        {"fill", 11, 7, 5, 1, 2, 20, 10, 19, 10, 200, 30, 255, G2D_P_NONE},
+        {"gamma", 11, 5, 3, 0, 0, 48, 24, 22, 50, 100, 200, 0, G2D_P_NONE},
+        {"grey", 10, 5, 3, 0, 0, 48, 24, 23, 0, 0, 0, 0, G2D_P_NONE},
+        {"grey faded", 10, 5, 3, 0, 0, 48, 24, 23, 0, 0, 0, 0, 128},
+        {"flip lr", 11, 5, 3, 0, 0, 48, 24, 26, 0, 0, 0, 0, G2D_P_NONE},
+        {"flip ud", 11, 5, 3, 0, 0, 48, 24, 26, 1, 0, 0, 0, G2D_P_NONE},
+        {"flip both", 11, 5, 3, 0, 0, 48, 24, 26, 2, 0, 0, 0, G2D_P_NONE},
+        {"mosaic", 11, 5, 3, 0, 0, 46, 22, 27, 4, 0, 0, 0, G2D_P_NONE},
+        {"invert", 11, 5, 3, 0, 0, 48, 24, 28, 0, 0, 0, 0, G2D_P_NONE},
+        {"wave rows", 11, 5, 3, 0, 0, 48, 24, 32, 0, 5, 30, 0, G2D_P_NONE},
+        {"wave columns", 11, 5, 3, 0, 0, 48, 24, 32, 1, 4, 10, 0, G2D_P_NONE},
+        {"rotate", 11, 8, 4, 0, 0, 48, 24, 34, 3000, 30, 14, 0, G2D_P_NONE},
+        {"quarter turn left", 11, 0, 0, 4, 0, 24, 16, 35, 90, 0, 0, 0, G2D_P_NONE},
+        {"quarter turn right", 11, 0, 0, 4, 0, 24, 16, 35, 270, 0, 0, 0, G2D_P_NONE},
+        {"stretch double", 11, 5, 3, 0, 0, 20, 10, 36, 40, 20, 0, 0, G2D_P_NONE},
+        {"stretch half", 11, 5, 3, 0, 0, 48, 24, 36, 24, 12, 0, 0, G2D_P_NONE},
+        {"stretch odd", 11, 5, 3, 0, 0, 30, 14, 36, 47, 25, 0, 0, G2D_P_NONE},
+        {"stretch filtered", 11, 5, 3, 0, 0, 32, 16, 36, 48, 24, 0, 16, G2D_P_NONE},
+        {"colourise", 10, 5, 3, 0, 0, 48, 24, 37, 255, 128, 0, 0, G2D_P_NONE},
+        {"blend", 10, 5, 3, 0, 0, 48, 24, 40, 0, 0, 0, 0, G2D_P_NONE},
+        {"blend faded", 10, 5, 3, 0, 0, 48, 24, 40, -100, 0, 0, 0, G2D_P_NONE},
+        {"blend raised", 10, 5, 3, 0, 0, 48, 24, 40, 100, 0, 0, 0, G2D_P_NONE},
+        {"blend add", 10, 5, 3, 0, 0, 48, 24, 41, 0, 0, 0, 0, G2D_P_NONE},
+        {"blend sub", 10, 5, 3, 0, 0, 48, 24, 42, 0, 0, 0, 0, G2D_P_NONE},
+        {"blend masked", 10, 5, 3, 0, 0, 48, 24, 40, 0, 0, 0, 2, G2D_P_NONE},
+        {"composite", 10, 5, 3, 0, 0, 48, 24, 44, 100, 0, 0, 0, G2D_P_NONE},
+        {"wave alpha", 10, 5, 3, 0, 0, 48, 24, 46, 0, 5, 30, -50, G2D_P_NONE},
+        {"rotate alpha", 10, 8, 4, 0, 0, 48, 24, 47, 3000, 30, 14, -50, G2D_P_NONE},
+        {"stretch alpha", 10, 5, 3, 0, 0, 24, 12, 48, 48, 24, -50, 0, G2D_P_NONE},
+        {"multiply", 10, 5, 3, 0, 0, 48, 24, 56, 0, 0, 0, 0, G2D_P_NONE},
+        {"multiply faded", 10, 5, 3, 0, 0, 48, 24, 56, -100, 0, 0, 0, G2D_P_NONE},
+        {"screen", 10, 5, 3, 0, 0, 48, 24, 57, 0, 0, 0, 0, G2D_P_NONE},
+        {"screen faded", 10, 5, 3, 0, 0, 48, 24, 57, -100, 0, 0, 0, G2D_P_NONE},
+        {"tint", 11, 5, 3, 0, 0, 48, 24, 54, 200, 100, 50, 96, G2D_P_NONE},
+        {"fold", 11, 0, 0, 0, 0, 48, 24, 9, 30, 0, 0, 0, G2D_P_NONE},
+        {"bilinear", 11, 5, 3, 0, 0, 20, 10, 50, 40, 20, 0, 0, G2D_P_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g2d_free_all(&ref);
+        make(0, TW, TH, 1, blocks(TW, TH, 1, true));
+        make(10, 48, 24, 0, blocks(48, 24, 2, false));
+        make(11, 48, 24, 0, blocks(48, 24, 3, true));
+        make(12, 48, 24, 0, blocks(48, 24, 4, true));
+        // The mask of slot 10 with P10 2: its blue byte halves the picture.
+        std::vector<uint32_t> mask(48 * 24, 0);
+        for (int32_t i = 0; i < 48 * 24; ++i) mask[size_t(i)] = (i % 48) < 24 ? 0xFF0000FFu : 0xFFFFFF00u;
+        make(12, 48, 24, 0, mask);
+        d->draw_image(0, c.source, c.dx, c.dy, c.sx, c.sy, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, c.p11);
+        g2d_draw(&ref, 0, c.source, c.dx, c.dy, c.sx, c.sy, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, c.p11);
+        const auto got = read(0);
+        const testsupport::FrameDiff diff = testsupport::frame_diff(got.data(), g2d_get_pixels(&ref, 0), got.size());
+        EXPECT_TRUE(testsupport::frame_close(diff)) << c.name << ": " << testsupport::frame_diff_text(diff);
+    }
+}
+
+TEST_F(G3dGl, FailedTargetSwitchDrawsNothing)
+{
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(5, 16, 8, 0, pattern(16, 8, 4, true));
+    make(11, 16, 8, 0, std::vector<uint32_t>(16 * 8, argb(255, 255, 0, 0)));
+    // Slot 0 becomes the bound target; slot 5 is a plain texture the device cannot draw into.
+    d->draw_image(0, 11, 40, 20, 0, 0, 4, 4, 0, 0, 0, 0, 0, G2D_P_NONE);
+    const auto screen = read(0), plain = read(5);
+    for (int32_t kind : {0, 40, 19, 27}) {
+        d->draw_image(5, 11, 0, 0, 0, 0, 16, 8, kind, 4, 0, 0, 255, G2D_P_NONE);
+        EXPECT_EQ(read(0), screen) << kind;
+        EXPECT_EQ(read(5), plain) << kind;
+    }
+    // The next draw into slot 0 works again.
+    d->draw_image(0, 11, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(0)[0], argb(255, 255, 0, 0));
+}
+
+// Work that needs the render thread is refused off it, never answered with old pixels; uploads wait for it.
+TEST_F(G3dGl, OtherThreadsGetNoStalePixels)
+{
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 0, 0, 0)));
+    make(5, 8, 8, 0, std::vector<uint32_t>(64, argb(255, 1, 2, 3)));
+    d->draw_image(0, 5, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);  // slot 0 now newer on the device
+    int lock_result = -1, present_result = -1;
+    std::thread worker([&] {
+        int32_t pitch = 0;
+        uint8_t* bits = nullptr;
+        lock_result = d->lock_texture(0, &pitch, &bits, nullptr, 0);
+        d->draw_image(0, 5, 20, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        present_result = d->present();
+        d->fill_texture(5, 7, 8, 9, 255);
+    });
+    worker.join();
+    EXPECT_EQ(lock_result, 1);
+    EXPECT_EQ(present_result, 1);
+    auto px = read(0);
+    EXPECT_EQ(px[0], argb(255, 1, 2, 3));
+    EXPECT_EQ(px[20], argb(255, 0, 0, 0)) << "a draw from another thread is not made";
+    // The worker's fill reaches the next draw on the render thread.
+    d->draw_image(0, 5, 30, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(read(0)[30], argb(255, 7, 8, 9));
+}
+
+// A falling emitter of a two-row sheet, fading and swaying, drawn by both renderers; then through a mask.
+TEST_F(G3dGl, ParticlesAndAMaskedEmitterLookTheSame)
+{
+    rnd_seed(11);
+    auto state = std::make_unique<PARTICLE_STATE>();
+    CPARTICLE* e = nullptr;
+    ASSERT_EQ(particle_create(&e, state.get()), 0);
+    // cell 6 x 4, 2 columns, 2 rows; spawn over the width at the top, fall to the bottom; linear fade.
+    const int32_t params[PARTICLE_PARAMS] = {6, 4, 2, 2, 3, 0, 0, 0, W, 1, 0, H, W, 0, 1};
+    const int32_t ends[PARTICLE_TWEENS] = {60, 2, 40, 0, 3};
+    particle_set(e, 0, 42, G2D_KIND_BLEND, params, ends);
+    for (int i = 0; i < 30; ++i) particle_update(e, 1.0f);
+    make(42, 12, 8, 0, blocks(12, 8, 5, false));
+    std::vector<uint32_t> mask(size_t(W) * H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) mask[size_t(y) * W + x] = ((x / 8 + y / 8) & 1) ? 0xFF0000FFu : 0xFF00FF00u;
+    make(44, W, H, 0, mask);  // mask distance 2 from the sheet
+    std::vector<uint32_t> unmasked;
+    for (int32_t m : {0, 2}) {
+        make(0, W, H, 1, blocks(W, H, 1, true));
+        particle_draw_g3d(e, -1, 0, 0, 200, m, d.get());
+        particle_draw_g2d(e, -1, 0, 0, 200, m, &ref);
+        const auto got = read(0);
+        const testsupport::FrameDiff diff = testsupport::frame_diff(got.data(), g2d_get_pixels(&ref, 0), got.size());
+        EXPECT_TRUE(testsupport::frame_close(diff)) << "mask " << m << ": " << testsupport::frame_diff_text(diff);
+        // Something was drawn, and the mask took some of it away.
+        EXPECT_NE(got, blocks(W, H, 1, true)) << m;
+        if (m) EXPECT_NE(got, unmasked);
+        unmasked = got;
+    }
+    particle_free(&e);
+}
 
 TEST_F(G3dGl, RotationTurnsLikeTheCompositor)
 {

@@ -177,7 +177,7 @@ TEST_F(G3dTest, BuildersChooseTechniqueColourAndBlend)
         {10, 18, -51, 0, 0, 0, 1012, 0, {0.2f, 0, 0, 0}, 0},
         {10, 40, 0, 0, 0, 0, 1004, 1, {0, 0, 0, 0}, 0},
         {10, 40, -255, 0, 0, 0, 1012, 1, {0, 0, 0, 1}, 0},
-        {11, 41, 51, 0, 0, 0, 1006, 2, {1, 128 / 255.0f, 0, 0.2f}, 0},
+        {11, 41, 51, 0, 0, 0, G3D_TECH_STRENGTH, 2, {1, 128 / 255.0f, 0, 1}, 0},
         {10, 56, 0, 0, 0, 1, 1009, 4, {0, 0, 0, 0}, 11},
         {10, 57, -255, 0, 0, 0, 1018, 5, {0, 0, 0, 1}, 0},
         {10, 28, 0, 0, 0, 0, 1025, 0, {1, 1, 1, 1}, 0},
@@ -190,7 +190,7 @@ TEST_F(G3dTest, BuildersChooseTechniqueColourAndBlend)
         ASSERT_EQ(d->sprites.size(), 1u) << c.kind;
         const PRIM_SPRITE_NODE& n = d->sprites[0];
         EXPECT_EQ(n.technique, c.technique) << c.kind;
-        EXPECT_EQ(d->blends.back(), c.blend) << c.kind;
+        EXPECT_EQ(d->blends.back() & 0xFF, c.blend) << c.kind;
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(n.colour[i], c.colour[i], 1e-4) << c.kind << " " << i;
         EXPECT_EQ(n.tex2, c.tex2) << c.kind;
         EXPECT_EQ(n.dx, 1);
@@ -204,7 +204,7 @@ TEST_F(G3dTest, BuildersChooseTechniqueColourAndBlend)
 
 TEST_F(G3dTest, KindsWithoutDrawingAndMissingSlots)
 {
-    for (int32_t kind : {9, 50, 51, 52, 53, 54, 55, 58, 1000}) {
+    for (int32_t kind : {58, 1000, -1}) {
         d->clear();
         d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, kind, 0, 0, 0, 0, G2D_P_NONE);
         EXPECT_TRUE(d->sprites.empty() && d->targets.empty()) << kind;
@@ -294,17 +294,29 @@ TEST_F(G3dTest, FallbackKindsMatchTheCompositor)
     // The same draws on a plain compositor give the reference.
     CG2D ref;
     g2d_init(&ref, 64, 32, 32);
-    g2d_create_image(&ref, 0, 64, 32, 0);
-    g2d_create_image(&ref, 10, 16, 8, 0);
-    auto before0 = pixels(0), before10 = pixels(10);
-    std::memcpy(g2d_get_pixels(&ref, 0), before0.data(), before0.size() * 4);
-    std::memcpy(g2d_get_pixels(&ref, 10), before10.data(), before10.size() * 4);
+    // Pictures 11 and 40-41 are the second pages of a fold (source + 1) and of an interlace (P7).
+    ASSERT_EQ(d->create_texture(40, 64, 32, 0), 0);
+    ASSERT_EQ(d->create_texture(41, 64, 32, 0), 0);
+    pattern(11, 3);
+    pattern(40, 4);
+    pattern(41, 5);
+    for (int32_t id : {0, 10, 11, 40, 41}) {
+        int32_t w = 0, h = 0;
+        d->get_image_size(id, &w, &h);
+        g2d_create_image(&ref, id, w, h, 0);
+        auto px = pixels(id);
+        std::memcpy(g2d_get_pixels(&ref, id), px.data(), px.size() * 4);
+    }
     struct Case {
-        int32_t source, kind, p7, p8, p9, p10;
-    } cases[] = {{10, 31, 4, 0, 0, 0}, {0, 20, 0, 0, 0, 0}, {10, 18, 10, -20, 0, 0}, {10, 14, 200, 0, 0, 0}};
+        int32_t source, dx, w, h, kind, p7, p8, p9, p10;
+    } cases[] = {
+        {10, 3, 16, 8, 31, 4, 0, 0, 0},   {0, 3, 16, 8, 20, 0, 0, 0, 0},    {10, 3, 16, 8, 18, 10, -20, 0, 0},
+        {10, 3, 16, 8, 14, 200, 0, 0, 0}, {10, 3, 16, 8, 54, 255, 0, 0, 64}, {10, 3, 16, 8, 9, 30, 0, 0, 0},
+        {10, 3, 16, 8, 51, 24, 12, 0, 0}, {40, 0, 64, 32, 49, 41, 0, 3, 0},
+    };
     for (const Case& c : cases) {
-        d->draw_image(0, c.source, 3, 4, 0, 0, 16, 8, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
-        g2d_draw(&ref, 0, c.source, 3, 4, 0, 0, 16, 8, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        d->draw_image(0, c.source, c.dx, 4, 0, 0, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        g2d_draw(&ref, 0, c.source, c.dx, 4, 0, 0, c.w, c.h, c.kind, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
         auto got = pixels(0);
         EXPECT_EQ(std::memcmp(got.data(), g2d_get_pixels(&ref, 0), got.size() * 4), 0) << c.kind;
     }

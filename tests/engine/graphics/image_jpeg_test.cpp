@@ -171,3 +171,90 @@ TEST(JpegCodec, TruncatedAndCorruptStreamsFailWithoutHarm)
     huge[sof + 5] = char(0x7F), huge[sof + 6] = char(0xFF), huge[sof + 7] = char(0x7F), huge[sof + 8] = char(0xFF);
     EXPECT_NE(decode_mem(huge).result, 0);
 }
+
+namespace {
+
+// The library's own decode with its default output (grey, RGB or CMYK samples), converted pixel by pixel:
+// the pixels the front end must give.
+std::vector<uint32_t> reference_decode(const std::string& bytes, int* w, int* h)
+{
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&c, TRUE);
+    jpeg_start_decompress(&c);
+    *w = int(c.output_width), *h = int(c.output_height);
+    const int comp = c.output_components;
+    std::vector<uint8_t> row(size_t(*w) * comp);
+    std::vector<uint32_t> px;
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&c, &r, 1);
+        for (int x = 0; x < *w; ++x) {
+            const uint8_t* s = row.data() + size_t(x) * comp;
+            if (comp == 1) {
+                px.push_back(s[0] * 0x010101u | 0xFF000000u);
+            } else if (comp == 3) {
+                px.push_back(s[2] | (s[1] << 8) | (uint32_t(s[0]) << 16) | 0xFF000000u);
+            } else {
+                uint32_t k = s[3];
+                uint32_t r8 = k - (255 - s[0]) * k / 255, g8 = k - (255 - s[1]) * k / 255, b8 = k - (255 - s[2]) * k / 255;
+                px.push_back(b8 | (g8 << 8) | (r8 << 16) | 0xFF000000u);
+            }
+        }
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return px;
+}
+
+std::vector<uint8_t> noise_samples(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> s(n);
+    for (uint8_t& v : s) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 20);
+    return s;
+}
+
+}  // namespace
+
+// Rows written by the library straight into the picture give exactly the pixels of a plain decode
+// converted pixel by pixel, packed and into a wider buffer, with and without the R/B exchange.
+TEST(JpegCodec, DirectRowsMatchAPlainDecode)
+{
+    std::vector<uint32_t> noise(37 * 23);
+    uint32_t seed = 7;
+    for (uint32_t& v : noise) v = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+    const std::string streams[] = {
+        save_jpeg_mem(noise, 37, 23, 1, 90),                                     // YCbCr 4:2:0, partial blocks
+        save_jpeg_mem(noise, 37, 23, 0, 90),                                     // grey
+        save_jpeg_mem(noise, 37, 23, 2, 90),                                     // CMYK
+        raw_jpeg(19, 9, 3, JCS_RGB, noise_samples(19 * 9 * 3, 3), true, 85),    // progressive YCbCr
+        raw_jpeg(16, 8, 4, JCS_CMYK, noise_samples(16 * 8 * 4, 5), false, 70),  // library-made CMYK
+    };
+    for (size_t k = 0; k < std::size(streams); ++k) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> want = reference_decode(streams[k], &w, &h);
+        Decoded d = decode_mem(streams[k]);
+        ASSERT_EQ(d.result, 0) << k;
+        ASSERT_EQ(d.px, want) << k;
+
+        CIMAGE img;
+        img_init(&img, 0);
+        ASSERT_EQ(img_open(&img, nullptr, streams[k].data(), 0, streams[k].size()), 0);
+        const int pitch = w + 5, rows = h + 1;
+        std::vector<uint32_t> padded(size_t(pitch) * rows, 0xDEADBEEFu);
+        ASSERT_EQ(img_decode_padded(&img, padded.data(), pitch, rows, 1), 0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                uint32_t expect = 0;
+                if (x < w && y < h) {
+                    uint32_t v = want[size_t(y) * w + x];
+                    expect = (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
+                }
+                ASSERT_EQ(padded[size_t(y) * pitch + x], expect) << k << " at " << x << "," << y;
+            }
+        img_close(&img);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace imgtest;
 
 TEST(ImageFrontEnd, SaveParamInit)
@@ -113,5 +115,59 @@ TEST(ImageFrontEnd, CorruptHeadersNeverReachOutsideTheData)
                 }
             }
         }
+    }
+}
+
+// The codecs' row conversions against the pixel formulas, at widths that leave every tail length.
+TEST(ImageFrontEnd, RowConversionsGiveThePixelFormulas)
+{
+    uint32_t seed = 99;
+    auto next = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+    auto swapped = [](uint32_t v, int swap) { return swap ? (v & 0xFF00FF00u) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16) : v; };
+    for (int n = 0; n <= 40; ++n) {
+        std::vector<uint8_t> src(size_t(n) * 4 + 1);
+        for (uint8_t& b : src) b = next();
+        for (int swap = 0; swap <= 1; ++swap) {
+            std::vector<uint32_t> out(size_t(n) + 1, 0xDEADBEEFu);
+            img_row_bgr_to_bgra(out.data(), src.data(), n, swap);
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* s = src.data() + 3 * x;
+                ASSERT_EQ(out[size_t(x)], swapped(s[0] | (s[1] << 8) | (uint32_t(s[2]) << 16) | 0xFF000000u, swap)) << n;
+            }
+            EXPECT_EQ(out[size_t(n)], 0xDEADBEEFu);
+            img_row_copy32(out.data(), src.data(), n, swap);
+            for (int x = 0; x < n; ++x) {
+                uint32_t v;
+                std::memcpy(&v, src.data() + 4 * x, 4);
+                ASSERT_EQ(out[size_t(x)], swapped(v, swap)) << n;
+            }
+            EXPECT_EQ(out[size_t(n)], 0xDEADBEEFu);
+        }
+        std::vector<uint32_t> px(size_t(n) + 1, 0x12345678u);
+        img_row_set_alpha(px.data(), src.data(), n);
+        for (int x = 0; x < n; ++x) ASSERT_EQ(px[size_t(x)], 0x00345678u | (uint32_t(src[size_t(x)]) << 24)) << n;
+        EXPECT_EQ(px[size_t(n)], 0x12345678u);
+    }
+}
+
+TEST(ImageFrontEnd, PictureSizeCapAdmitsLargeGamePicturesOnly)
+{
+    // 8-bit run-length headers with a 256-entry palette and only an end-of-picture code: opening reads the
+    // header, so the size check decides.
+    const std::string palette(1024, '\0'), rows("\x00\x01", 2);
+    struct Case {
+        int w, h, result;
+    } cases[] = {{8193, 8192, 0},     // above the former cap
+                 {16384, 16384, 0},   // the cap itself
+                 {16385, 16384, 1},   // just over it
+                 {16384, 16385, 1},
+                 {32767, 32767, 1}};
+    for (const Case& c : cases) {
+        CIMAGE img;
+        img_init(&img, 0);
+        const std::string bmp = make_bmp(c.w, c.h, 8, 1, palette, rows);
+        EXPECT_EQ(img_open(&img, nullptr, bmp.data(), 0, bmp.size()), c.result) << c.w << "x" << c.h;
+        EXPECT_EQ(img_pixel_count(&img), c.result == 0 ? int64_t(c.w) * c.h : 0);
+        img_close(&img);
     }
 }

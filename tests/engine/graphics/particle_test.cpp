@@ -178,7 +178,42 @@ TEST_F(Emitter, ZeroDivisorsAndADamagedStateNeitherCrashNorDrawOutside)
     g2d_init(&g, 16, 16, 32);
     g2d_create_image(&g, 0, 16, 16, 1);
     g2d_create_image(&g, 42, 4, 4, 1);
-    particle_draw_g2d(e, -1, 0, 0, 255, &g);
+    particle_draw_g2d(e, -1, 0, 0, 255, 0, &g);
+    g2d_free_all(&g);
+}
+
+TEST_F(Emitter, MaskedSheetIsCutWhereTheMaskLiesOverTheTarget)
+{
+    set(kParams, 1, 1, 1000);
+    PARTICLE& p = state->particles[0];
+    p = PARTICLE{};
+    p.state = PARTICLE_ALIVE;
+    p.x = 16, p.y = 2, p.z = 100;
+    p.column = 1;  // the sheet's second column: the mask still lies over the target, not over the sheet
+    CG2D g;
+    g2d_init(&g, 64, 16, 32);
+    auto run = [&](int32_t mask, int32_t offset_x) {
+        g2d_create_image(&g, 0, 64, 16, 1);
+        g2d_fill(&g, 0, 0, 0, 0, 255);
+        particle_draw_g2d(e, -1, offset_x, 0, 255, mask, &g);
+        std::vector<int> lit;
+        for (int x = 0; x < 64; ++x)
+            if (g2d_get_pixels(&g, 0)[3 * 64 + x] & 0xFFFFFF) lit.push_back(x);
+        return lit;
+    };
+    g2d_create_image(&g, 42, 16, 12, 1);
+    g2d_fill(&g, 42, 255, 255, 255, 255);
+    // Mask 42 + 3: blue only left of x = 20.
+    g2d_create_image(&g, 45, 64, 16, 1);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x) g2d_get_pixels(&g, 45)[y * 64 + x] = 0xFF0000FFu;
+    EXPECT_EQ(run(0, 0), (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(run(3, 0), (std::vector<int>{16, 17, 18, 19}));
+    // Drawn 10 pixels further right, the particle reads the mask at its own place.
+    EXPECT_EQ(run(3, 10), (std::vector<int>{26, 27, 28, 29}));
+    // Without the mask picture the particles are drawn whole.
+    g2d_free_image(&g, 45);
+    EXPECT_EQ(run(3, 0).size(), 8u);
     g2d_free_all(&g);
 }
 

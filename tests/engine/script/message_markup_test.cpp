@@ -31,8 +31,9 @@ TEST(MessageMarkup, SegmentsFromMarkup)
         {"a@Cx1@P", 1, {}, {}},
         {"a@Ctx@P", 1, {}, {}},
         {"a@Ex@P", 1, {}, {}},
-        {"a@B16@P", 1, {}, {}},                     // anchors and ruby texts are 16 entries
-        {"a@R99@P", 1, {}, {}},
+        {"a@B16@P", 0, {"a"}, {0}},                 // anchors and ruby texts are 16 entries: more is none
+        {"a@R99@P", 0, {"a"}, {0}},
+        {"a@Bxy@P", 1, {}, {}},                     // a number tag without its digits is malformed
         {"a@Axy@P", 1, {}, {}},
         {"a@A0", 1, {}, {}},                        // a tag cut off at the end of the text
     };
@@ -168,21 +169,56 @@ TEST(MessageMarkup, VariableExpansion)
         ASSERT_EQ(msg_expand_vars(&f.m, &f.vars, c.text, &out, &lit), 0) << c.text;
         EXPECT_EQ(std::string(out.begin(), out.end()), c.want) << c.text;
     }
+    // Variables outside the block insert nothing and the rest of the text is shown.
     MsgFixture f;
-    std::vector<char> out;
-    std::vector<uint8_t> lit;
-    EXPECT_EQ(msg_expand_vars(&f.m, &f.vars, "@Vs08", &out, &lit), 1);
-    EXPECT_EQ(msg_expand_vars(&f.m, &f.vars, "@Vi16", &out, &lit), 1);
+    ASSERT_EQ(f.set("a@Vs08b@Vi16c@Vc99d@P"), 0);
+    ASSERT_EQ(f.state->segment_count, 1);
+    EXPECT_STREQ(f.seg(0).text, "abcd");
 }
 
-TEST(MessageMarkup, VariablesAreTextAndNeverOverflow)
+TEST(MessageMarkup, OutOfRangeAnchorAndRubyAreNone)
 {
     MsgFixture f;
-    std::strcpy(f.vars.strings[0], "Al@Cx@P");  // markup in a player name stays text
-    ASSERT_EQ(f.set("Hi @Vs00!@P"), 0);
-    ASSERT_EQ(f.state->segment_count, 1);
-    EXPECT_STREQ(f.seg(0).text, "Hi Al@Cx@P!");
+    ASSERT_EQ(f.set("a@B20@R16@Lb@B03@R15@P"), 0);
+    ASSERT_EQ(f.state->segment_count, 2);
+    EXPECT_EQ(f.seg(0).anchor, -1);
+    EXPECT_EQ(f.seg(0).ruby, -1);
+    EXPECT_EQ(f.seg(1).anchor, 3);
+    EXPECT_EQ(f.seg(1).ruby, 15);
+}
 
+TEST(MessageMarkup, ScriptVariablesAreMarkupTypedOnesAreText)
+{
+    // Set by the script: its tags count (a colour and a line break).
+    MsgFixture f;
+    std::strcpy(f.vars.strings[0], "Al@Ct3@Lice");
+    ASSERT_EQ(f.set("Hi @Vs00!@P"), 0);
+    ASSERT_EQ(f.state->segment_count, 2);
+    EXPECT_STREQ(f.seg(0).text, "Hi Al");
+    EXPECT_EQ(f.seg(0).text_color, 3);
+    EXPECT_STREQ(f.seg(1).text, "ice!");
+    EXPECT_EQ(f.seg(1).line, 1);
+
+    // Typed by the player: the same characters are shown as they are.
+    MsgFixture t;
+    msg_var_set_typed(&t.vars, 0, "Al@Ct3@Lice");
+    EXPECT_EQ(msg_var_is_typed(&t.vars, 0), 1);
+    EXPECT_EQ(msg_var_is_typed(&t.vars, 1), 0);
+    ASSERT_EQ(t.set("Hi @Vs00!@P"), 0);
+    ASSERT_EQ(t.state->segment_count, 1);
+    EXPECT_STREQ(t.seg(0).text, "Hi Al@Ct3@Lice!");
+
+    // Typed text is cut to 126 bytes without splitting a double-byte character; the mark survives.
+    std::string name(125, 'n');
+    name += "\x82\xa0";
+    msg_var_set_typed(&t.vars, 1, name.c_str());
+    EXPECT_EQ(std::strlen(t.vars.strings[1]), 125u);
+    EXPECT_EQ(msg_var_is_typed(&t.vars, 1), 1);
+}
+
+TEST(MessageMarkup, VariablesNeverOverflow)
+{
+    MsgFixture f;
     // Two full 127-byte names: the expansion holds them, the segment is too long and fails cleanly.
     std::memset(f.vars.strings[1], 'n', 127);
     f.vars.strings[1][127] = 0;
@@ -191,8 +227,10 @@ TEST(MessageMarkup, VariablesAreTextAndNeverOverflow)
     ASSERT_EQ(msg_expand_vars(&f.m, &f.vars, "@Vs01@Vs01", &out, &lit), 0);
     EXPECT_EQ(out.size(), 254u);
     EXPECT_EQ(f.set("@Vs01@Vs01@P"), 1);
-    // A name with no terminator inside its 128 bytes is cut at 128.
-    std::memset(f.vars.strings[2], 'q', 128);
+    // A name with no terminator inside its 128 bytes is cut at 128 (and is not taken for typed text).
+    std::memset(f.vars.strings[2], 'q', 127);
+    f.vars.strings[2][127] = 1;
+    EXPECT_EQ(msg_var_is_typed(&f.vars, 2), 0);
     ASSERT_EQ(msg_expand_vars(&f.m, &f.vars, "@Vs02", &out, &lit), 0);
     EXPECT_EQ(out.size(), 128u);
 }

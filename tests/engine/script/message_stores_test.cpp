@@ -123,3 +123,21 @@ TEST(ByteStore, EntryLimit)
 }
 
 }  // namespace
+
+TEST(ScriptNames, MatchWithoutRegardToCase)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int equal;
+    } cases[] = {
+        {"scenario.dat", "scenario.dat", 1},
+        {"Scenario.DAT", "scenario.dat", 1},  // names as a Windows-made archive writes them
+        {"scenario.dat", "scenario.da", 0},
+        {"\x83\x41.dat", "\x83\x61.dat", 0},  // trail bytes that look like letters are not folded
+        {"\x83\x41.dat", "\x83\x41.DAT", 1},
+        {"", "", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(str_equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(str_equal(nullptr, "a"), 0);
+}

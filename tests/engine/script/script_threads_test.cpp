@@ -137,18 +137,72 @@ TEST(ScriptThreads, StartForkAndKill)
     EXPECT_EQ(f.r(1, 1), 11);
     EXPECT_EQ(vm_find_thread(f.vm.get(), 6), 2);
 
-    // Killing by id -1 reaches every thread without an id, and a fork that would kill its own thread fails.
+    // Killing by id -1 reaches every thread without an id.
     f.t(1).st.parent_id = 3;
     vm_kill_by_id(f.vm.get(), -1);
     EXPECT_EQ(f.t(0).buffer, nullptr);
     EXPECT_EQ(f.t(2).buffer, nullptr);  // parent id -1
     EXPECT_NE(f.t(1).buffer, nullptr);  // id 5, parent id 3
-    for (const char* src : {"fork -1, x, 2\nx: wait 100\n", "fork 6, x, 2\nx: wait 100\n", "fork 3, x, 2\nx: wait 100\n"}) {
-        VmFixture g;
-        g.load(0, src);
-        g.t(0).st.id = 6;
-        g.t(0).st.parent_id = 3;
-        EXPECT_EQ(g.step(), std::string(src).find("-1") != std::string::npos ? 2 : 1) << src;
+}
+
+// A thread that forks or starts a script with its own id (or its parent's) is replaced: the new thread
+// takes the freed slot and runs from the next step, and the step goes on with the other threads.
+TEST(ScriptThreads, StartingWithTheOwnIdRestartsTheThread)
+{
+    {
+        VmFixture f;
+        f.load(0, "mov r3, 7\n fork 6, x, 2\n mov r4, 1\n wait 100\nx: mov r5, 9\n wait 100\n");
+        f.t(0).st.id = 6;
+        f.load(2, "mov r1, 1\n wait 100\n");
+        EXPECT_EQ(f.step(), 2);
+        EXPECT_EQ(f.r(2, 1), 1);  // the step went on
+        ASSERT_NE(f.t(0).buffer, nullptr);
+        EXPECT_EQ(f.t(0).st.id, 6);
+        EXPECT_EQ(f.r(0, 3), 7);  // the copy's registers
+        EXPECT_EQ(f.r(0, 4), 0);  // the old thread ended at the fork
+        EXPECT_EQ(f.r(0, 5), 0);
+        EXPECT_EQ(f.t(1).buffer, nullptr);
+        EXPECT_EQ(f.step(), 2);
+        EXPECT_EQ(f.r(0, 5), 9);
+    }
+    {
+        // A child forking with its parent's id ends both; the new thread takes the parent's slot.
+        VmFixture f;
+        f.load(0, "wait 100\n");
+        f.t(0).st.id = 5;
+        f.load(1, "fork 5, x, 2\n mov r4, 1\n wait 100\nx: mov r5, 9\n wait 100\n");
+        f.t(1).st.parent_id = 5;
+        EXPECT_EQ(f.step(), 2);
+        EXPECT_EQ(f.t(1).buffer, nullptr);
+        EXPECT_EQ(f.t(0).st.id, 5);
+        EXPECT_EQ(f.step(), 2);
+        EXPECT_EQ(f.r(0, 5), 9);
+        EXPECT_EQ(f.r(0, 4), 0);
+    }
+    {
+        FileVm f;
+        f.write("worker.scr", "add r1, 1\n wait 100\n");
+        ASSERT_EQ(f.start(0, "main.scr", "mov r1, 10\n start_script 5, \"worker.scr\", -1, 2\n mov r2, 1\n wait 100\n"), 0);
+        f.t(0).st.id = 5;
+        EXPECT_EQ(f.step(), 2);
+        char name[64];
+        vm_thread_script(f.vm.get(), 0, name, nullptr);
+        EXPECT_STREQ(name, "worker.scr");
+        EXPECT_EQ(f.t(0).st.id, 5);
+        EXPECT_EQ(f.t(0).st.parent, -1);
+        EXPECT_EQ(f.r(0, 2), 0);
+        EXPECT_EQ(f.step(), 2);
+        EXPECT_EQ(f.r(0, 1), 11);  // registers carried over, then the new script ran
+        // A script that cannot be loaded changes nothing: the thread goes on.
+        ASSERT_EQ(vm_find_thread(f.vm.get(), 5), 0);
+    }
+    {
+        FileVm f;
+        ASSERT_EQ(f.start(0, "main.scr", "start_script 5, \"missing.scr\", -1, 2\n wait 100\n"), 0);
+        f.t(0).st.id = 5;
+        EXPECT_EQ(f.step(), 1);
+        EXPECT_NE(f.t(0).buffer, nullptr);
+        EXPECT_EQ(f.t(0).st.id, 5);
     }
 }
 

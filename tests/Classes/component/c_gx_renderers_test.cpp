@@ -1,0 +1,190 @@
+// The game's screen effects and screen planes drawn through the facade by the software compositor and by
+// the drawing device, frames compared. Skips the device side when no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "Classes/component/c_fx.h"
+#include "Classes/component/c_gobj.h"
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_savedata_game.h"
+#include "Classes/component/config.h"
+#include "engine/base/tween.h"
+#include "engine/graphics/g2d.h"
+#include "platform/clock.h"
+#include "tests/Classes/component/gobj_fixture.h"
+#include "tests/support/frame_compare.h"
+
+namespace {
+
+constexpr int W = 160, H = 90;
+constexpr int kPicture = GX_SLOT_SCREEN_OWN_FIRST;
+
+// A smooth picture: the colours change by a few levels a pixel, so that filtering is not measured.
+std::vector<uint32_t> smooth(int w, int h)
+{
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[size_t(y) * w + x] = 0xFF000000u | uint32_t(20 + x * 3 / 2) << 16 | uint32_t(20 + y * 5 / 2) << 8 | 90u;
+    return px;
+}
+
+// Runs `scene` on a fresh world of the renderer kind and returns the frame (slot 0); empty when that
+// renderer does not run here.
+std::vector<uint32_t> run(int32_t kind, const std::function<void()>& scene)
+{
+    std::vector<uint32_t> out;
+    if (!testsupport::gobj_world_start(kind)) return out;
+    if (cfg_get_renderer_kind() == kind) {
+        clock_fake_install(1000, 0);
+        fx_filter_init();
+        fx_fade_init();
+        fx_tint_init();
+        fx_fade_reset();
+        fx_tint_reset();
+        const std::string bmp = testsupport::bmp32_pixels(W, H, smooth(W, H));
+        if (gx_load_image(kPicture, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0) == 0) {
+            gx_draw_sprite(GX_SLOT_SCREEN, kPicture, 0, 0, 0, 0, W, H, G2D_KIND_COPY, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+            scene();
+            int32_t w = 0, h = 0, pitch = 0;
+            if (const uint32_t* px = gx_frame_lock(&w, &h, &pitch)) {
+                for (int y = 0; y < h; ++y) out.insert(out.end(), px + size_t(y) * pitch, px + size_t(y) * pitch + w);
+            }
+            gx_frame_unlock();
+        }
+        clock_fake_remove();
+    }
+    testsupport::gobj_world_stop();
+    return out;
+}
+
+void expect_close(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    const testsupport::FrameDiff d = testsupport::frame_diff(a.data(), b.data(), a.size());
+    EXPECT_TRUE(testsupport::frame_close(d)) << what << ": " << testsupport::frame_diff_text(d);
+}
+
+void set_tint_kind(int32_t kind)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(savegame_get_record()) + FX_RECORD_TINT_KIND, &kind, 4);
+}
+
+// An object of the smooth picture's top-left 64 x 32, at (48, 29), on the current screen plane.
+void plane_object(float zoom, float rotation)
+{
+    const std::string bmp = testsupport::bmp32_pixels(64, 32, smooth(64, 32));
+    gx_load_image(GX_SLOT_OBJECT_FIRST + 1, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0);
+    gobj_set_object(0, 1, GOBJ_PICTURE, 0, "graphic.dat", 7, 0, 0, 0);
+    GRAPHIC_OBJECT* o = gobj_object(1, 0);
+    o->effect = GOBJ_EFFECT_CLIP;  // a plain copy
+    o->show = 1;
+    tween_start(&o->props[GOBJ_X], 48, 48, 0, 0, 0);
+    tween_start(&o->props[GOBJ_Y], 29, 29, 0, 0, 0);
+    GOBJ_STATE s = gobj_state_of(savegame_get_record());
+    tween_start(&s.planes[0][0], zoom, zoom, 0, 0, 0);
+    tween_start(&s.planes[0][1], zoom, zoom, 0, 0, 0);
+    tween_start(&s.planes[0][2], rotation, rotation, 0, 0, 0);
+    gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+    gobj_draw_all(3, -1, 0, 0);
+}
+
+}  // namespace
+
+TEST(GxRenderers, TintAndFadeLookTheSame)
+{
+    const auto scene = [] {
+        // A sepia tone over the frame (tinted grey, alpha kept), then a 40 % fade to blue.
+        set_tint_kind(G2D_KIND_COLOURISE);
+        fx_tint_start(0, 255, 255, 0, 0);
+        fx_tint_start(1, 220, 220, 0, 0);
+        fx_tint_start(2, 160, 160, 0, 0);
+        fx_tint_start(3, 1, 1, 0, 0);
+        fx_tint_draw(GX_SLOT_SCREEN);
+        fx_fade_set_colour(0, 0, 255);
+        fx_fade_start(40, 40, 0, 0);
+        fx_fade_draw(GX_SLOT_SCREEN);
+    };
+    const auto soft = run(0, scene);
+    ASSERT_FALSE(soft.empty());
+    const auto device = run(1, scene);
+    if (device.empty()) GTEST_SKIP() << "no OpenGL context";
+    expect_close(device, soft, "tint and fade");
+    // The tone reached the frame (a blank tint layer copied back would leave it black): sepia has more red
+    // than blue before the fade adds its blue.
+    const uint32_t mid = device[size_t(45) * W + 80];
+    EXPECT_GT(mid >> 16 & 0xFF, 60u);
+}
+
+TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
+{
+    // On the device the plane's camera doubles the object about the screen's middle; the compositor draws
+    // the same with a doubling stretch. The compositor itself leaves screen planes alone.
+    const auto zoomed = run(1, [] { plane_object(200, 0); });
+    if (zoomed.empty()) GTEST_SKIP() << "no OpenGL context";
+    const auto unzoomed = run(0, [] { plane_object(200, 0); });
+    CG2D ref;
+    g2d_init(&ref, W, H, 32);
+    g2d_create_image(&ref, 0, W, H, 1);
+    g2d_create_image(&ref, 1, 64, 32, 0);
+    const auto pic = smooth(64, 32);
+    std::memcpy(g2d_get_pixels(&ref, 1), pic.data(), pic.size() * 4);
+    auto reference = [&](int kind, int dx, int dy, int p7, int p8, int p9) {
+        g2d_fill(&ref, 0, 0, 0, 0, 255);
+        g2d_draw(&ref, 0, 1, dx, dy, 0, 0, 64, 32, kind, p7, p8, p9, 0, G2D_P_NONE);
+        return std::vector<uint32_t>(g2d_get_pixels(&ref, 0), g2d_get_pixels(&ref, 0) + W * H);
+    };
+    // (48, 29) is 32 and 16 from the middle (80, 45): doubled it starts 64 and 32 from it.
+    expect_close(zoomed, reference(G2D_KIND_STRETCH, 16, 13, 128, 64, 0), "plane zoom 200 %");
+    expect_close(unzoomed, reference(G2D_KIND_COPY, 48, 29, 0, 0, 0), "compositor without planes");
+
+    g2d_free_all(&ref);
+
+    // A quarter turn of the plane turns the object clockwise about the middle of the screen: the pixel
+    // whose centre lies at (80, 45) + (dx, dy) shows the picture at (80, 45) + (dy, -dx).
+    const auto turned = run(1, [] { plane_object(100, 90); });
+    std::vector<uint32_t> want(size_t(W) * H, 0xFF000000u);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float sx = 80 + (y + 0.5f - 45) - 48, sy = 45 - (x + 0.5f - 80) - 29;
+            if (sx >= 0 && sx < 64 && sy >= 0 && sy < 32) want[size_t(y) * W + x] = pic[size_t(sy) * 64 + size_t(sx)];
+        }
+    expect_close(turned, want, "plane rotation 90");
+}
+
+// An object whose source rectangle starts inside its picture reads its mask where it lies on the screen, on
+// both renderers: the mask (blue left of x = 56) cuts the object drawn at x = 40 after 16 columns.
+TEST(GxRenderers, MaskedObjectReadsTheMaskWhereItLies)
+{
+    const auto scene = [] {
+        const std::string bmp = testsupport::bmp32_pixels(64, 32, smooth(64, 32));
+        gx_load_image(GX_SLOT_OBJECT_FIRST + 1, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0);
+        std::vector<uint32_t> mask(size_t(W) * H, 0xFF00FF00u);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < 56; ++x) mask[size_t(y) * W + x] = 0xFF0000FFu;
+        const std::string mbmp = testsupport::bmp32_pixels(W, H, mask);
+        gx_load_image(GX_SLOT_OBJECT_FIRST + 3, nullptr, mbmp.data(), 0, uint32_t(mbmp.size()), 0, 0);
+        gobj_set_object(0, 1, GOBJ_PICTURE, 0, "graphic.dat", 7, 0, 0, 0);
+        GRAPHIC_OBJECT* o = gobj_object(1, 0);
+        o->effect = GOBJ_EFFECT_CLIP | G2D_KIND_BLEND;
+        o->flags = 0x01;  // not on the plane
+        o->show = 1;
+        o->src_x = 16;
+        o->src_w = 32;
+        tween_start(&o->props[GOBJ_X], 40, 40, 0, 0, 0);
+        tween_start(&o->props[GOBJ_Y], 20, 20, 0, 0, 0);
+        tween_start(&o->props[GOBJ_P10], 2, 2, 0, 0, 0);
+        gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+        gobj_draw_all(3, -1, 0, 0);
+    };
+    const auto soft = run(0, scene);
+    ASSERT_FALSE(soft.empty());
+    EXPECT_NE(soft[size_t(30) * W + 50] & 0xFFFFFF, 0u);
+    EXPECT_EQ(soft[size_t(30) * W + 60] & 0xFFFFFF, 0u);
+    const auto device = run(1, scene);
+    if (device.empty()) GTEST_SKIP() << "no OpenGL context";
+    expect_close(device, soft, "masked object");
+}
