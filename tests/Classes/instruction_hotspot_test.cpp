@@ -219,7 +219,10 @@ TEST_F(HotspotOps, CursorNamesStayInTheDataFolder)
 {
     EXPECT_EQ(call(89, {1}), 1);  // "..\outside.cur"
     EXPECT_EQ(call(89, {2}), 1);  // missing file
-    EXPECT_EQ(call(89, {0}), 1);  // no built-in cursor
+    // An empty name is the program's own cursor 107: it loads wherever cursors can be made.
+    const int builtin = cursor_load_resource(cursor_global(), nullptr, u"107");
+    EXPECT_EQ(call(90, {0}), 0);
+    EXPECT_EQ(call(89, {0}), builtin);
     EXPECT_EQ(call(89, {9}), 1);  // no such string
     EXPECT_EQ(call(90, {0}), 0);
     EXPECT_EQ(cursor_global()->custom, nullptr);
