@@ -25,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/app/demo_shell_fixture.h"
+#include "tests/support/demo_text.h"
 
 using namespace platform;
 
@@ -41,6 +42,10 @@ struct DemoScreens : DemoShell {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     }
+    // The scenario's first pages, as the language the demo starts in shows them.
+    static std::string first_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "Good morn"); }
+    static std::string second_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "I am Aki."); }
+    static std::string third_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "A soft wi"); }
     static std::string page()
     {
         const MESSAGE_STATE& s = msgwin_record()->state;
@@ -72,11 +77,11 @@ struct DemoScreens : DemoShell {
 TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
 {
     ASSERT_NO_FATAL_FAILURE(start_from_title());
-    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
-    ASSERT_EQ(page(), "Good morn");
+    run_until([&] { return mode() == MODE_GAME && page() == first_page(); });
+    ASSERT_EQ(page(), first_page());
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "I am Aki."; }, 600);
-    ASSERT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 600);
+    ASSERT_EQ(page(), second_page());
 
     // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
     // demo layout); the screen then returns to the game. With thumbnails on, the save keeps the scene's picture.
@@ -103,32 +108,32 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     for (int32_t i = offset; i < check->thumbnail_size && !lit; ++i) lit = check->thumbnail[i] != 0;
     EXPECT_TRUE(lit);
     run_until([] { return false; }, 30);
-    EXPECT_EQ(page(), "I am Aki.");  // the game went on where it was
+    EXPECT_EQ(page(), second_page());  // the game went on where it was
 
     // On to the next page (the rest of this one, which holds until its voice has ended, then the next), then
     // load the save.
-    for (int i = 0; i < 8 && page() != "A soft wi"; ++i) {
+    for (int i = 0; i < 8 && page() != third_page(); ++i) {
         input("100 button left down\n+50 button left up\n");
-        run_until([] { return page() == "A soft wi"; }, 400);
+        run_until([] { return page() == third_page(); }, 400);
     }
-    ASSERT_EQ(page(), "A soft wi");
+    ASSERT_EQ(page(), third_page());
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
     EXPECT_EQ(saveload_position_has_data(0), 1);
     click(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
-    run_until([] { return page() == "I am Aki."; }, 300);
-    EXPECT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 300);
+    EXPECT_EQ(page(), second_page());
 }
 
 TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
 {
     ASSERT_NO_FATAL_FAILURE(start_from_title());
-    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
+    run_until([&] { return mode() == MODE_GAME && page() == first_page(); });
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "I am Aki."; }, 600);
-    ASSERT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 600);
+    ASSERT_EQ(page(), second_page());
     int handled = 0;
     game_do_action(6, 0, &handled, 0);
     ASSERT_EQ(mode(), MODE_MSGLOG);
@@ -136,7 +141,7 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
     input("100 key ESCAPE down\n+50 key ESCAPE up\n");
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_EQ(mode(), MODE_GAME);
-    EXPECT_EQ(page(), "I am Aki.");
+    EXPECT_EQ(page(), second_page());
 }
 
 }  // namespace

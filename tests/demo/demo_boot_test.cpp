@@ -30,6 +30,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/engine/script/message_test_support.h"
+#include "tests/support/demo_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -56,8 +57,8 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
     return true;
 }
 
-// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit; the player's name
-// (string variable 0, "@Vs00") as the scenario sets it before the name entry.
+// The text without its markup: "@" with one letter, "@Ct"/"@Cs" with a colour digit, "@R" with a ruby
+// number; the player's name (string variable 0, "@Vs00") as the scenario sets it before the name entry.
 std::string plain(const std::string& t)
 {
     std::string out;
@@ -67,9 +68,9 @@ std::string plain(const std::string& t)
             continue;
         }
         if (t.compare(i, 5, "@Vs00") == 0) {
-            out += "Player";
+            out += testsupport::demo_text(testsupport::kDemoLanguage, "Player");
             i += 4;
-        } else if (t[i + 1] == 'C' && i + 3 < t.size()) {
+        } else if ((t[i + 1] == 'C' || t[i + 1] == 'R') && i + 3 < t.size()) {
             i += 3;
         } else {
             i += 1;
@@ -78,8 +79,17 @@ std::string plain(const std::string& t)
     return out;
 }
 
+// A text of the scenario in the language the demo starts in (a text without letters is the same in all).
+std::string in_language(const std::string& english)
+{
+    bool letters = false;
+    for (unsigned char c : english) letters = letters || std::isalpha(c) || c >= 0x80;
+    return letters ? testsupport::demo_text(testsupport::kDemoLanguage, english) : english;
+}
+
 // The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
-// speaker from the last name instruction (game MSG_NAME), its text without markup.
+// speaker from the last name instruction (game MSG_NAME), its text without markup, in the language the demo
+// starts in.
 std::vector<Page> scenario_pages()
 {
     std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.zs");
@@ -87,9 +97,11 @@ std::vector<Page> scenario_pages()
     std::string line, name, text;
     bool message = false;
     while (std::getline(in, line)) {
-        if (quoted_after(line, "game MSG_NAME,", &text)) name = text;
-        if (message && quoted_after(line, ".slot", &text))
+        if (quoted_after(line, "game MSG_NAME,", &text)) name = in_language(text);
+        if (message && quoted_after(line, ".slot", &text)) {
+            text = in_language(text);
             pages.push_back({name, plain(text), text.find("@I") != std::string::npos});
+        }
         const size_t k = line.find_first_not_of(" \t");
         message = k != std::string::npos && line.compare(k, 14, ".byte MSG_SHOW") == 0;
     }
@@ -295,7 +307,7 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
 }
 
-// The boot runs the opening, which unlocks the title's start, load, quit, options and extras buttons, and
+// The boot runs the opening, which unlocks the title's start, load, quit, options, extras and language buttons, and
 // hands over to the title (Continue stays off without a suspend save); its start button begins the scenario
 // with the game's background on screen.
 TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
@@ -304,7 +316,7 @@ TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
     ASSERT_TRUE(boot());
     EXPECT_EQ(game_get_start_kind(), 5);
     for (int b = 0; b < TITLE_BUTTONS; ++b)
-        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 ? 1 : 0) << "button " << b;
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 || b == 6 ? 1 : 0) << "button " << b;
     EXPECT_TRUE(gx_texture_exists(600));  // the title's background and buttons from the interface archive
     EXPECT_TRUE(gx_texture_exists(605));
     ASSERT_TRUE(start_game());
@@ -484,10 +496,6 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 // characters of their own, not the lead bytes of double-byte characters.
 TEST_F(DemoBoot, LanguageTwoReadsEveryByteAsOneCharacter)
 {
-    for (const char* kind : {"font", "script", "config"})
-        ASSERT_EQ(std::system(("cp '" + dir.path() + "/base/" + kind + ".dat' '" + dir.path() + "/base/" + kind +
-                               "_es.dat'").c_str()),
-                  0);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
     EXPECT_EQ(codepage_engine()->value, 0);
