@@ -59,6 +59,7 @@ constexpr int kModeSlots = 32;
 
 WINDOW_ICON g_icon;
 bool g_gx_up = false;
+int g_quit_code = 0;  // the mode manager's quit code, kept when the shut-down deletes the manager
 
 // ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
 // there, so that a run without a display can be looked at. ZEM_FRAME_DUMP_AT=last writes the last frame
@@ -219,6 +220,7 @@ int app_winmain(int argc, char** argv, int show)
 int app_main(int argc, const char16_t* const* args, int show)
 {
     std::memset(&g_state, 0, sizeof g_state);
+    g_quit_code = 0;
     const uint32_t fixed_ms = fixed_frame_ms_from_env();
     const AudioDriver audio_driver = audio_get_driver();
     if (fixed_ms) {
@@ -240,7 +242,7 @@ int run_program(int argc, const char16_t* const* args, int show)
     if (!mutex_acquire_single(&g_instance, APP_TITLE_TEXT)) {
         show_box(app_message_text(0), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         mutex_close(&g_instance);
-        return 0;
+        return 1;
     }
     app_clear_exit_text();
 
@@ -253,6 +255,9 @@ int run_program(int argc, const char16_t* const* args, int show)
         }
     }
 
+    // The exit code says whether the program failed: 1 for a failed start-up or a screen that ended the
+    // program with a failure code, 0 for a normal end.
+    int exit_code = 1;
     if (app_startup_pre_window()) {
         if (app_exit_text()[0]) show_box(app_exit_text(), APP_TITLE_TEXT, MB_OK | MB_ICONWARNING);
         app_shutdown();
@@ -282,9 +287,12 @@ int run_program(int argc, const char16_t* const* args, int show)
             }
         }
         print_frame_stats(g_state.frame_count, start);
+        exit_code = g_quit_code != 0 ? 1 : 0;
+        // A failure that wrote its reason (a missing or damaged data file) says it once the window is gone.
+        if (exit_code && app_exit_text()[0]) show_box(app_exit_text(), app_box_caption(), MB_OK | MB_ICONWARNING);
     }
     mutex_close(&g_instance);
-    return 0;
+    return exit_code;
 }
 
 }  // namespace
@@ -308,6 +316,14 @@ int app_startup_pre_window()
     app_clear_global_block();
     char16_t module[STR_MAX_PATH];
     if (path_module_dir(nullptr, module, 1) || app_set_module_folder(module)) return 1;
+    // Without the data folder nothing can load: say so rather than that the configuration failed.
+    int is_folder = 0;
+    if (fs_stat(app_data_folder(), &is_folder) != 0 || !is_folder) {
+        std::string native;
+        fs_native_path(app_data_folder(), &native);
+        app_set_exit_extra(APP_MSG_DATA_FOLDER, fs_utf8_to_utf16(native).c_str());
+        return 1;
+    }
 
     s.main_loop_running = 0;
     s.window_active = 1;
@@ -327,6 +343,11 @@ int app_startup_pre_window()
     s.scale_x = dpi_fit_desktop(s.scale_x, s.logical_w, s.logical_h, desk_w, desk_h);
     s.scale_y = dpi_fit_desktop(s.scale_y, s.logical_w, s.logical_h, desk_w, desk_h);
 
+    char16_t documents[STR_MAX_PATH];
+    if (path_special_folder(nullptr, CSIDL_PERSONAL, documents, 1)) {
+        app_set_exit_extra(APP_MSG_NO_DOCUMENTS);
+        return 1;
+    }
     if (app_make_save_folder(cfg_get_system()->game_folder)) {
         app_set_exit_message(14);
         return 1;
@@ -378,7 +399,7 @@ int app_load_window_icon()
     std::memcpy(file, sc->icon_file, sizeof sc->icon_file);
     file[sizeof sc->icon_file] = 0;
     str_ansi_to_wide(name, file, STR_MAX_PATH);
-    if (!name[0] || !fs_name_is_contained(name)) return 1;
+    if (!path_name_is_confined(name, 0, 1)) return 1;
     str_format_w(path, STR_MAX_PATH * 2, u"%s%s", app_data_folder(), name);
     return window_icon_load(&g_icon, nullptr, g_state.window, path, 1);
 }
@@ -713,7 +734,12 @@ int app_set_caption(const char16_t* caption)
 void app_shutdown()
 {
     APP_STATE& s = g_state;
+    // The jobs that screens started end before any screen's exit frees what they write.
+    for (CWORKER_THREAD* w : s.worker) {
+        if (w) thread_wait_job(w);
+    }
     if (s.modes) {
+        g_quit_code = mode_manager_quit_code(s.modes);
         mode_manager_term(s.modes);
         mode_manager_delete(s.modes);
         s.modes = nullptr;

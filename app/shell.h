@@ -32,7 +32,8 @@ APP_STATE* app_state();
 
 // Process entry: the arguments after the program name are UTF-8 (only "/i" means something).
 int app_winmain(int argc, char** argv, int show);
-// The whole life of the program; always returns 0.
+// The whole life of the program. Exit code 0 after a normal end, 1 when start-up failed, a second
+// instance was refused or a screen ended the program with a failure code.
 int app_main(int argc, const char16_t* const* args, int show);
 
 int app_startup_pre_window();

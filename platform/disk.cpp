@@ -9,6 +9,20 @@
 
 #include "platform/fs.h"
 
+// One folder up, trailing separators dropped first; false when there is nothing above.
+static bool step_up(std::string* native)
+{
+    while (native->size() > 1 && native->back() == '/') native->pop_back();
+    size_t slash = native->rfind('/');
+    if (slash == std::string::npos) {
+        if (*native == ".") return false;
+        *native = ".";
+    } else {
+        native->resize(slash == 0 ? 1 : slash);
+    }
+    return true;
+}
+
 int fs_free_bytes(const char16_t* path, uint64_t* bytes)
 {
     *bytes = 0;
@@ -21,14 +35,20 @@ int fs_free_bytes(const char16_t* path, uint64_t* bytes)
             *bytes = uint64_t(sv.f_bavail) * uint64_t(sv.f_frsize);
             return 0;
         }
-        while (native.size() > 1 && native.back() == '/') native.pop_back();
-        size_t slash = native.rfind('/');
-        if (slash == std::string::npos) {
-            if (native == ".") return 1;
-            native = ".";
-        } else {
-            native.resize(slash == 0 ? 1 : slash);
-        }
+        if (!step_up(&native)) return 1;
+    }
+}
+
+int fs_folder_can_hold(const char16_t* folder)
+{
+    std::string native;
+    if (!fs_native_path(folder, &native)) return 0;
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    for (;;) {
+        struct stat st;
+        if (stat(native.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) && access(native.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
+        if (!step_up(&native)) return 0;
     }
 }
 

@@ -6,6 +6,9 @@
 // Bytes the user may still write on the file system that holds the path (or, when the path does not
 // exist yet, its nearest existing folder). 0, 1 on failure.
 int fs_free_bytes(const char16_t* path, uint64_t* bytes);
+// 1 when files can be made in the folder: it exists and may be written, or it does not exist yet and its
+// nearest existing ancestor is a folder that may be written. 0 otherwise (also when that ancestor is a file).
+int fs_folder_can_hold(const char16_t* folder);
 // 1 when the path itself is a symbolic link (not followed), else 0.
 int fs_is_link(const char16_t* path);
 // Removes every write permission (0), 1 on failure.

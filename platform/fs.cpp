@@ -416,6 +416,17 @@ int fs_set_mtime(int fd, int64_t seconds)
 
 int fs_sync(int fd) { return fsync(fd) == 0 ? 0 : 1; }
 
+int fs_sync_folder(const char16_t* folder)
+{
+    std::string native;
+    if (!fs_native_path(folder, &native)) return 1;
+    int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    int r = fsync(fd) == 0 ? 0 : 1;
+    close(fd);
+    return r;
+}
+
 // ---- path operations -------------------------------------------------------------------------------
 
 int fs_stat(const char16_t* path, int* is_folder)

@@ -62,6 +62,8 @@ int fs_size(int fd, uint64_t* size);
 int fs_get_mtime(int fd, int64_t* seconds);
 int fs_set_mtime(int fd, int64_t seconds);
 int fs_sync(int fd);
+// Flushes a folder's entries (a rename or deletion in it) to the disk. 0, 1 on failure.
+int fs_sync_folder(const char16_t* folder);
 
 // Path operations: 0 success, 1 failure.
 int fs_stat(const char16_t* path, int* is_folder);  // 0 when the path exists

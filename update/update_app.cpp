@@ -71,9 +71,24 @@ static const DLG_ITEM k_progress_items[] = {
 static const DLG_TEMPLATE k_progress_dialog = {u"", 201, 159, k_progress_items,
                                                int(sizeof k_progress_items / sizeof k_progress_items[0])};
 
-// Message table: English and Japanese text of each message.
+// Message table: English and Japanese text of each message. Message 1 names a refused row of the
+// description: row number, the row's text, the reason.
 static const char16_t k_info_format[] = u"model : %s\nsoftware version : %s%s";
-static const char16_t* const k_messages[] = {k_info_format, k_info_format};
+static const char16_t* const k_messages[] = {
+    k_info_format, k_info_format, u"update.ini row %d (%s): %s", u"update.ini の %d 行目（%s）：%s"};
+
+// Reasons of a refusal, English and Japanese, by UpdRefusal.
+static const char16_t* const k_reasons[UPD_REFUSE_COUNT_OF][2] = {
+    {u"", u""},
+    {u"the count is negative or larger than the rows that follow", u"数が負か、後に続く行より多くなっています"},
+    {u"the path is empty, absolute, too long or leaves its folder", u"パスが空か、絶対パスか、長すぎるか、フォルダの外を指しています"},
+    {u"only the game's own folder (row 1, second cell) may be deleted",
+     u"削除できるのはこのゲームのフォルダ（1 行目の 2 番目の項目）だけです"},
+    {u"the file is missing from the package", u"このファイルがパッケージにありません"},
+    {u"the destination cannot be written", u"インストール先に書き込めません"},
+    {u"the path passes a symbolic link", u"パスがシンボリック リンクを通ります"},
+    {u"there is not enough free space at the destination", u"インストール先の空き容量が足りません"},
+};
 
 const char16_t* upd_message_by_language(int message)
 {
@@ -82,16 +97,18 @@ const char16_t* upd_message_by_language(int message)
     return k_messages[index];
 }
 
-// A cell of the description as wide text (empty when missing).
-static std::u16string cell_w(int row, int col)
+// A cell of a description as wide text (empty when missing).
+static std::u16string cell_of(const CTEXT_TABLE* table, int row, int col)
 {
-    const char* text = table_get_text(&g_update_table, row, col, 0);
+    const char* text = table_get_text(table, row, col, 0);
     if (!text || !text[0]) return std::u16string();
     size_t n = std::strlen(text);
     std::vector<char16_t> buf(n + 1);
     if (str_ansi_to_wide(buf.data(), text, int(n + 1)) == 0) return std::u16string();
     return std::u16string(buf.data());
 }
+
+static std::u16string cell_w(int row, int col) { return cell_of(&g_update_table, row, col); }
 
 // The cells of a row, each followed by a line break.
 static std::u16string row_lines(int row)
@@ -111,23 +128,115 @@ static std::u16string format(const char16_t* fmt, const char16_t* a)
 
 int upd_exe_folder() { return path_module_dir(nullptr, g_exe_folder, 1); }
 
-static int is_plain_name(const std::u16string& name)
+// Folder names compare as the file system finds them: letters of either case.
+static bool same_name(const std::u16string& a, const std::u16string& b)
 {
-    if (!fs_name_is_contained(name.c_str())) return 0;
-    return name.find(u'\\') == std::u16string::npos && name.find(u'/') == std::u16string::npos ? 1 : 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
-int upd_table_is_valid(const CTEXT_TABLE* table)
+std::u16string upd_display_path(const std::u16string& path)
 {
-    int32_t folders = table_get_int(table, ROW_FOLDER_COUNT, 0, 0);
-    int32_t files = table_get_int(table, ROW_FILE_COUNT, 0, 0);
-    int rows = table_row_count(table);
-    if (folders < 0 || files < 0 || int64_t(ROW_LIST) + folders + files > rows) return 0;
-    for (int i = 0; i < folders + files; ++i) {
-        if (!fs_name_is_contained(cell_w(ROW_LIST + i, 0).c_str())) return 0;
+    std::u16string out = path;
+    for (char16_t& c : out) {
+        if (c == u'\\') c = u'/';
     }
-    if (table_get_int(table, ROW_DELETE, 0, 0) != 0 && !is_plain_name(cell_w(ROW_DELETE, 1))) return 0;
+    return out;
+}
+
+static int refuse(UPD_CHECK* check, int row, int reason)
+{
+    check->row = row;
+    check->reason = reason;
     return 1;
+}
+
+int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, UPD_CHECK* check)
+{
+    *check = UPD_CHECK{};
+    const int32_t folders = table_get_int(table, ROW_FOLDER_COUNT, 0, 0);
+    const int32_t files = table_get_int(table, ROW_FILE_COUNT, 0, 0);
+    const int rows = table_row_count(table);
+    if (folders < 0 || int64_t(ROW_LIST) + folders > rows) return refuse(check, ROW_FOLDER_COUNT, UPD_REFUSE_COUNT);
+    if (files < 0 || int64_t(ROW_LIST) + folders + files > rows) return refuse(check, ROW_FILE_COUNT, UPD_REFUSE_COUNT);
+    if (table_get_int(table, ROW_DELETE, 0, 0) != 0) {
+        // Only the game's own folder under "My Games\" may go, never another game's saves.
+        const std::u16string name = cell_of(table, ROW_DELETE, 1), game = cell_of(table, ROW_GAME, 1);
+        if (!path_name_is_confined(game.c_str(), 1, 1) || !same_name(name, game)) return refuse(check, ROW_DELETE, UPD_REFUSE_DELETE);
+    }
+    const std::u16string source_folder = std::u16string(exe_folder) + u"Program\\";
+    for (int i = 0; i < folders + files; ++i) {
+        const int row = ROW_LIST + i;
+        const std::u16string rel = cell_of(table, row, 0);
+        if (!path_name_is_confined(rel.c_str(), 0, 1) || source_folder.size() + rel.size() >= size_t(STR_MAX_PATH))
+            return refuse(check, row, UPD_REFUSE_PATH);
+        if (i < folders) continue;
+        int is_folder = 0;
+        if (fs_stat((source_folder + rel).c_str(), &is_folder) != 0 || is_folder)
+            return refuse(check, row, UPD_REFUSE_MISSING);
+    }
+    return 0;
+}
+
+// True when a folder on the way from the destination to dest + rel is a symbolic link (the last part
+// of rel counts only with include_last), so that writing there could leave the destination.
+static bool passes_link(const std::u16string& dest, const std::u16string& rel, bool include_last)
+{
+    for (size_t i = 0; i <= rel.size(); ++i) {
+        bool end = i == rel.size();
+        if (!end && rel[i] != u'\\' && rel[i] != u'/') continue;
+        if (end && !include_last) break;
+        if (i == 0) continue;
+        if (fs_is_link((dest + rel.substr(0, i)).c_str())) return true;
+    }
+    return false;
+}
+
+int upd_check_destination(const CTEXT_TABLE* table, const char16_t* dest_folder, UPD_CHECK* check)
+{
+    *check = UPD_CHECK{};
+    const std::u16string dest = dest_folder;
+    const int32_t folders = table_get_int(table, ROW_FOLDER_COUNT, 0, 0);
+    const int32_t files = table_get_int(table, ROW_FILE_COUNT, 0, 0);
+    for (int i = 0; i < folders + files; ++i) {
+        const int row = ROW_LIST + i;
+        const std::u16string rel = cell_of(table, row, 0), target = dest + rel;
+        if (target.size() >= size_t(STR_MAX_PATH)) return refuse(check, row, UPD_REFUSE_PATH);
+        if (passes_link(dest, rel, i < folders)) return refuse(check, row, UPD_REFUSE_LINK);
+        if (i < folders) {
+            if (!fs_folder_can_hold(target.c_str())) return refuse(check, row, UPD_REFUSE_NOT_WRITABLE);
+            continue;
+        }
+        int is_folder = 0;
+        char16_t dir[STR_MAX_PATH];
+        if ((fs_stat(target.c_str(), &is_folder) == 0 && is_folder) || path_dir_w(dir, target.c_str()) != 0 ||
+            !fs_folder_can_hold(dir))
+            return refuse(check, row, UPD_REFUSE_NOT_WRITABLE);
+    }
+    const int32_t required = table_get_int(table, ROW_REQUIRED_MB, 0, 0);
+    if (required > 0) {
+        int32_t mb = 0, rest = 0;
+        if (disk_free_space_mb(dest.c_str(), &mb, &rest, 1) != 0 || mb < required)
+            return refuse(check, ROW_REQUIRED_MB, UPD_REFUSE_SPACE);
+    }
+    return 0;
+}
+
+std::u16string upd_refusal_text(const CTEXT_TABLE* table, const UPD_CHECK& check)
+{
+    if (check.reason <= UPD_REFUSE_NONE || check.reason >= UPD_REFUSE_COUNT_OF) return std::u16string();
+    const int japanese = ui_language_is_japanese() ? 1 : 0;
+    const std::u16string cell = upd_display_path(cell_of(table, check.row, check.row == ROW_DELETE ? 1 : 0));
+    char16_t out[STR_FORMAT_WORK];
+    str_format_w(out, STR_FORMAT_WORK, upd_message_by_language(1), check.row, cell.c_str(),
+                 k_reasons[check.reason][japanese]);
+    return out;
 }
 
 // An absolute folder path that still leaves room for the names joined under it.
@@ -211,7 +320,7 @@ void upd_folder_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
             g_dest_folder[0] = 0;
             if (dest.size() < size_t(STR_MAX_PATH)) str_copy_w(g_dest_folder, dest.c_str());
         }
-        dlg_set_text(dlg, UPD_ID_EDIT, g_dest_folder);
+        dlg_set_text(dlg, UPD_ID_EDIT, upd_display_path(g_dest_folder).c_str());
         update_start_button(dlg);
         int32_t d = table_get_int(&g_update_table, ROW_REQUIRED_MB, 0, 0);
         char16_t text[64];
@@ -234,17 +343,25 @@ void upd_folder_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
         char16_t start[STR_MAX_PATH], chosen[STR_MAX_PATH];
         dlg_get_text(dlg, UPD_ID_EDIT, start, STR_MAX_PATH);
         if (dir_browse(dlg, u"アップデート先フォルダを選択してください。", chosen, start) == 0) {
-            dlg_set_text(dlg, UPD_ID_EDIT, chosen);
+            dlg_set_text(dlg, UPD_ID_EDIT, upd_display_path(chosen).c_str());
             read_destination(dlg);
             update_start_button(dlg);
             upd_show_free_space(dlg);
         }
         break;
     }
-    case UPD_ID_START:
+    case UPD_ID_START: {
         read_destination(dlg);
-        if (g_installed && destination_is_usable(g_dest_folder)) dlg_end(dlg, 0);
+        if (!g_installed || !destination_is_usable(g_dest_folder)) break;
+        // The destination must take every folder and file before the copy may start.
+        UPD_CHECK check;
+        if (upd_check_destination(&g_update_table, g_dest_folder, &check) != 0) {
+            dlg_message_box(dlg, upd_refusal_text(&g_update_table, check).c_str(), g_caption.c_str(), MB_ICONWARNING);
+            break;
+        }
+        dlg_end(dlg, 0);
         break;
+    }
     case UPD_ID_CANCEL: dlg_end(dlg, 1); break;
     default: break;
     }
@@ -262,7 +379,7 @@ void upd_progress_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
 {
     if (msg == DLG_MSG_INIT) {
         dlg_set_caption(dlg, g_caption.c_str());
-        dlg_set_text(dlg, UPD_ID_STATE, g_dest_folder);
+        dlg_set_text(dlg, UPD_ID_STATE, upd_display_path(g_dest_folder).c_str());
         dlg_set_text(dlg, UPD_ID_1011, u"");
         dlg_set_text(dlg, UPD_ID_1012, u"");
         g_progress_dialog = dlg;
@@ -279,23 +396,10 @@ void upd_progress_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
     if (msg == DLG_MSG_COMMAND && id == UPD_ID_CANCEL) g_cancel_requested = 1;
 }
 
-// True when a folder on the way from the destination to dest + rel is a symbolic link (the last part
-// of rel counts only with include_last), so that writing there could leave the destination.
-static bool passes_link(const std::u16string& dest, const std::u16string& rel, bool include_last)
-{
-    for (size_t i = 0; i <= rel.size(); ++i) {
-        bool end = i == rel.size();
-        if (!end && rel[i] != u'\\' && rel[i] != u'/') continue;
-        if (end && !include_last) break;
-        if (i == 0) continue;
-        if (fs_is_link((dest + rel.substr(0, i)).c_str())) return true;
-    }
-    return false;
-}
-
 static int fail_copy(PLAT_DIALOG* dlg, const std::u16string& path)
 {
-    dlg_message_box(dlg, format(u"%s のコピーに失敗しました。", path.c_str()).c_str(), g_caption.c_str(), MB_ICONWARNING);
+    dlg_message_box(dlg, format(u"%s のコピーに失敗しました。", upd_display_path(path).c_str()).c_str(),
+                    g_caption.c_str(), MB_ICONWARNING);
     dlg_end(dlg, 0);
     return 1;
 }
@@ -303,7 +407,16 @@ static int fail_copy(PLAT_DIALOG* dlg, const std::u16string& path)
 int upd_copy_worker(void*)
 {
     PLAT_DIALOG* dlg = g_progress_dialog;
-    if (!upd_table_is_valid(&g_update_table)) {
+    // The whole package is checked again before anything is deleted: a package that misses a file or a
+    // destination that cannot take it leaves the player's saves and the installed game as they were.
+    UPD_CHECK check;
+    if (upd_check_description(&g_update_table, g_exe_folder, &check) != 0 ||
+        upd_check_destination(&g_update_table, g_dest_folder, &check) != 0) {
+        dlg_message_box(dlg, upd_refusal_text(&g_update_table, check).c_str(), g_caption.c_str(), MB_ICONWARNING);
+        dlg_end(dlg, 0);
+        return 1;
+    }
+    if (g_cancel_requested == 1) {
         dlg_end(dlg, 0);
         return 1;
     }
@@ -371,6 +484,15 @@ int upd_copy_worker(void*)
 
 void upd_run_update()
 {
+    // A description that cannot be used is refused before anything could start the copy; a missing or
+    // empty one goes on to dialogs that offer only Cancel.
+    UPD_CHECK check;
+    if (table_row_count(&g_update_table) > 0 && upd_check_description(&g_update_table, g_exe_folder, &check) != 0) {
+        std::u16string text = format(u"『%s』 の\nアップデートを中断しました。\n", cell_w(ROW_GAME, 0).c_str());
+        text += u"\n" + upd_refusal_text(&g_update_table, check);
+        dlg_message_box(nullptr, text.c_str(), g_caption.c_str(), MB_ICONWARNING);
+        return;
+    }
     std::u16string question = row_lines(ROW_QUESTION);
     if (dlg_message_box(nullptr, question.c_str(), g_caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
         IDYES) {

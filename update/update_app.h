@@ -49,6 +49,32 @@ void upd_show_free_space(PLAT_DIALOG* dlg);
 const char16_t* upd_message_by_language(int message);
 // The program folder into g_exe_folder: 0, 1 on failure.
 int upd_exe_folder();
-// 1 when the update description's counts and names are usable: counts not negative and within the rows
-// present, every listed path relative and free of "." and ".." parts, the folder to delete one plain name.
-int upd_table_is_valid(const CTEXT_TABLE* table);
+// Why a description or a destination cannot be used.
+enum UpdRefusal : int {
+    UPD_REFUSE_NONE = 0,
+    UPD_REFUSE_COUNT,         // a count is negative or larger than the rows that follow
+    UPD_REFUSE_PATH,          // a listed path is empty, absolute, too long or leaves its folder
+    UPD_REFUSE_DELETE,        // the folder to delete is not the game's own folder
+    UPD_REFUSE_MISSING,       // a listed file is not in the package
+    UPD_REFUSE_NOT_WRITABLE,  // the destination cannot take the folder or file
+    UPD_REFUSE_LINK,          // the way to the target passes a symbolic link
+    UPD_REFUSE_SPACE,         // less free space at the destination than the description asks for
+    UPD_REFUSE_COUNT_OF
+};
+struct UPD_CHECK {
+    int row = -1;  // row of the description (as numbered there: empty and comment lines not counted)
+    int reason = UPD_REFUSE_NONE;
+};
+// Checks the description and the package beside it: counts within the rows present, every listed path
+// relative and free of "." and ".." parts, the folder to delete the one the game line names (row 1 cell
+// 1), every listed file present under "Program\" of exe_folder. 0 when usable, else 1 and the first
+// refusing row with its reason.
+int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, UPD_CHECK* check);
+// Checks a destination folder (engine form, trailing backslash) for a usable description: every folder
+// and target can be written without passing a symbolic link, and the free space is at least the
+// required megabytes of row 3 when that is above 0. 0, else 1 and the refusing row and reason.
+int upd_check_destination(const CTEXT_TABLE* table, const char16_t* dest, UPD_CHECK* check);
+// The text that tells the user which row was refused and why (in the user-interface language).
+std::u16string upd_refusal_text(const CTEXT_TABLE* table, const UPD_CHECK& check);
+// A path as it is shown to the user: "\" becomes "/".
+std::u16string upd_display_path(const std::u16string& path);

@@ -2,11 +2,13 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "Classes/component/config.h"
 #include "engine/base/file.h"
 #include "engine/base/platform_helpers.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 
 const char16_t APP_TITLE_TEXT[] = u"『VELDRA!』";
 
@@ -31,10 +33,7 @@ int app_make_save_folder(const char* name)
 {
     g_app.save_folder[0] = 0;
     char16_t wname[STR_MAX_PATH];
-    if (!str_ansi_to_wide(wname, name) || !wname[0]) return 1;
-    for (const char16_t* p = wname; *p; ++p)
-        if (*p == u'\\' || *p == u'/' || *p == u':') return 1;
-    if (!str_cmp_w(wname, u".") || !str_cmp_w(wname, u"..")) return 1;
+    if (!str_ansi_to_wide(wname, name) || !path_name_is_confined(wname, 1, 1)) return 1;
     char16_t docs[STR_MAX_PATH];
     if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1)) return 1;
     int n = str_format_n_w(g_app.save_folder, STR_MAX_PATH, u"%sMy Games\\%s\\savedata\\", docs, wname);
@@ -132,6 +131,43 @@ void app_set_exit_message(int i, ...)
     va_start(ap, i);
     platform::wfmt_v(g_exit_text, APP_EXIT_TEXT_CHARS, app_message_text(i), ap);
     va_end(ap);
+}
+
+static const char16_t* const k_extra_messages[2][APP_EXTRA_MESSAGE_COUNT] = {
+    {
+        u"[error]\n  The loading of game data failed.\n  The file is missing or damaged.\n\nData file: [%s]",
+        u"[error]\n  The data folder was not found.\n  Please install the application again.\n\nData folder: [%s]",
+        u"[error]\n  The Documents folder for the save data was not found.\n  Neither HOME nor XDG_DOCUMENTS_DIR is "
+        u"set.",
+    },
+    {
+        u"[error]\n　ゲーム データのロードに失敗しました。\n　ファイルが存在しないか、壊れています。\n\nData file: [%s]",
+        u"[error]\n　データ フォルダが見つかりません。\n　アプリケーションをインストールし直してください。\n\n"
+        u"Data folder: [%s]",
+        u"[error]\n　セーブ データを置くドキュメント フォルダが見つかりません。\n　HOME も XDG_DOCUMENTS_DIR も"
+        u"設定されていません。",
+    },
+};
+
+const char16_t* app_extra_message_text_lang(int i, int japanese)
+{
+    if (i < 0 || i >= APP_EXTRA_MESSAGE_COUNT) return u"";
+    return k_extra_messages[japanese ? 1 : 0][i];
+}
+
+void app_set_exit_extra(int i, ...)
+{
+    va_list ap;
+    va_start(ap, i);
+    platform::wfmt_v(g_exit_text, APP_EXIT_TEXT_CHARS, app_extra_message_text_lang(i, ui_language_is_japanese()), ap);
+    va_end(ap);
+}
+
+void app_set_exit_data_file(const char16_t* path)
+{
+    std::string native;
+    const std::u16string shown = path && fs_native_path(path, &native) ? fs_utf8_to_utf16(native) : std::u16string(path ? path : u"");
+    app_set_exit_extra(APP_MSG_DATA_FILE, shown.c_str());
 }
 
 const char16_t* app_box_caption()

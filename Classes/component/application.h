@@ -37,6 +37,16 @@ void app_clear_exit_text();
 const char16_t* app_exit_text();
 // Formats message i with the arguments (a wide format: %s wide text, %d numbers) into the exit text.
 void app_set_exit_message(int i, ...);
+// Start-up failures that the built-in table has no text for, in the same two languages: a data file that
+// is missing or damaged (%s: its path), the data folder missing (%s: its path), no Documents folder for
+// the save folder (HOME and XDG_DOCUMENTS_DIR both unset).
+enum AppExtraMessage : int { APP_MSG_DATA_FILE, APP_MSG_DATA_FOLDER, APP_MSG_NO_DOCUMENTS, APP_EXTRA_MESSAGE_COUNT };
+const char16_t* app_extra_message_text_lang(int i, int japanese);
+// Formats extra message i into the exit text.
+void app_set_exit_extra(int i, ...);
+// The exit text for a data file that cannot be used, naming it as the system shows paths.
+void app_set_exit_data_file(const char16_t* path);
+
 // Caption for message boxes after the configuration is loaded: the window caption of the configuration,
 // or the title text while there is none.
 const char16_t* app_box_caption();

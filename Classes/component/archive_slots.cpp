@@ -73,7 +73,10 @@ int archive_open_kind(int kind, int language)
         return 0;
     }
     delete a;
-    return optional ? 0 : 1;
+    if (optional) return 0;
+    // Should the program end for it, its message names the file.
+    app_set_exit_data_file(path);
+    return 1;
 }
 
 int archive_open_all(int language)

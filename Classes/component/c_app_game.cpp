@@ -1,9 +1,12 @@
 // Game layer start-up, reset and services.
 #include "Classes/component/c_app_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
@@ -185,7 +188,12 @@ int script_load_all()
 {
     CARCHIVE* a = archive_get(ARCHIVE_KIND_SCRIPT);
     if (!a || !g_vm) return 1;
-    if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) return 1;
+    if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) {
+        char16_t path[STR_MAX_PATH];
+        if (archive_make_path(ARCHIVE_KIND_SCRIPT, archive_language_suffix(syssave_get_language()), path) == 0)
+            app_set_exit_data_file(path);
+        return 1;
+    }
     vm_set_source(g_vm, a);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
@@ -213,6 +221,35 @@ void screenshot_request(int kind)
 }
 
 int screenshot_get_request() { return g_screenshot_kind; }
+
+// The highest running number among the numbered screenshots ("<prefix>_NNNNNN.jpg") in the folder, -1
+// when there is none.
+static int highest_screenshot_number(const char16_t* folder, const char* prefix)
+{
+    std::vector<FS_DIR_ITEM> items;
+    char16_t wprefix[260];
+    if (fs_list_dir(folder, &items) != 0 || !str_ansi_to_wide(wprefix, prefix, 260)) return -1;
+    const std::u16string head = std::u16string(wprefix) + u"_";
+    int highest = -1;
+    for (const FS_DIR_ITEM& item : items) {
+        const std::u16string& n = item.name;
+        if (item.is_folder || n.size() < head.size() + 6 + 4 || n.compare(0, head.size(), head) != 0) continue;
+        const size_t digits = n.size() - head.size() - 4;
+        if (digits > 9) continue;
+        std::u16string ext = n.substr(n.size() - 4);
+        for (char16_t& c : ext) c = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+        if (ext != u".jpg") continue;
+        int value = 0;
+        bool ok = true;
+        for (size_t i = 0; i < digits && ok; ++i) {
+            const char16_t c = n[head.size() + i];
+            ok = c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        if (ok && value > highest) highest = value;
+    }
+    return highest;
+}
 
 int screenshot_file_name(int kind, char out[260])
 {
@@ -248,21 +285,22 @@ void screenshot_process()
         save_request_run();
         return;
     }
+    // The prefix comes from the configuration: a plain name, so the pictures stay in their folder.
+    const char* prefix = screenshot_prefix();
+    if (prefix[0] && !path_name_is_confined(prefix, 1, 0)) return;
+    const char16_t* folder = savecfg_save_folder();
+    char16_t dir[260];
+    if (!folder[0] || str_format_n_w(dir, 260, u"%sscreenshot\\", folder) < 0) return;
+    // Numbered pictures of earlier runs are never overwritten: the number goes on after the highest there.
+    if (kind == 3) g_screenshot_number = std::max(g_screenshot_number, highest_screenshot_number(dir, prefix) + 1);
     char name[260];
     char16_t wname[260], path[260];
-    const char16_t* folder = savecfg_save_folder();
-    // Names of earlier runs are never overwritten: the running number skips names that exist.
-    for (int tries = 0; tries < 1000000; ++tries) {
-        if (screenshot_file_name(kind, name) != 0) return;
-        if (kind == 3) ++g_screenshot_number;
-        to_wide(name, wname);
-        if (!folder[0] || str_len_w(folder) + str_len_w(wname) >= 260) return;
-        str_copy_w(path, folder);
-        str_cat_w(path, wname);
-        if (file_exists(path, 1) != 0 || kind == 2) break;
-    }
-    char16_t dir[260];
-    path_dir_w(dir, path);
+    if (screenshot_file_name(kind, name) != 0) return;
+    if (kind == 3) ++g_screenshot_number;
+    to_wide(name, wname);
+    if (str_len_w(folder) + str_len_w(wname) >= 260) return;
+    str_copy_w(path, folder);
+    str_cat_w(path, wname);
     dir_create_tree(dir, 1);
     if (g_links.capture_screen) g_links.capture_screen(cfg_get_system()->design_w, cfg_get_system()->design_h, path);
 }

@@ -13,6 +13,7 @@
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/config.h"
+#include "engine/base/file.h"
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/str.h"
@@ -108,17 +109,8 @@ void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
 // a drive) or a ".." step is not.
 int gobj_file_name_ok(const char* file)
 {
-    if (!file || !file[0]) return 0;
-    size_t len = std::strlen(file);
-    if (len >= sizeof(GRAPHIC_OBJECT::file)) return 0;
-    if (file[0] == '\\' || file[0] == '/' || std::strchr(file, ':')) return 0;
-    for (const char* part = file; *part;) {
-        const size_t n = std::strcspn(part, "\\/");
-        if (n == 2 && part[0] == '.' && part[1] == '.') return 0;
-        part += n;
-        if (*part) ++part;
-    }
-    return 1;
+    if (!file || std::strlen(file) >= sizeof(GRAPHIC_OBJECT::file)) return 0;
+    return path_name_is_confined(file, 0, 0);
 }
 
 int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -295,6 +296,7 @@ int gxfont_load_system()
                           : 1;
         workbuf_unlock(buf);
         if (r) {
+            if (have_path) app_set_exit_data_file(path);
             result = 1;
             break;
         }

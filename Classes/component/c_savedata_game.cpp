@@ -190,6 +190,8 @@ int savegame_capture_thumbnail(int mode)
         g_record.thumbnail_size = 0;
         return 1;
     }
+    // The area past the picture keeps nothing of an earlier, larger capture.
+    std::memset(g_record.thumbnail + used, 0, sizeof g_record.thumbnail - size_t(used));
     g_record.thumbnail_size = used;
     return 0;
 }
@@ -223,7 +225,7 @@ void savegame_stamp()
     str_copy_dbcs_safe(g_record.summary[2], buf, 31, &cut);
     SYSTEMTIME now;
     clock_local_time(&now);
-    char date[32];
+    char date[32] = {};  // bytes after the terminator are stored too: zero, never stack contents
     savegame_date_text(date, &now);
     std::memset(g_record.summary[3], 0, sizeof g_record.summary[3]);
     std::memcpy(g_record.summary[3], date, sizeof date);
@@ -241,10 +243,11 @@ int savegame_pack(void* dest, size_t capacity, size_t* out_size)
     return 0;
 }
 
-int savegame_write(void* block, size_t capacity, size_t* size, int slot, const SYSTEMTIME* file_time)
+// The steps of a write that touch the live record: picture and stamp by the slot's kind, then the
+// checksum; the file's path for file slots.
+static int stamp_for_write(int slot, char16_t path[260])
 {
-    if (size) *size = 0;
-    char16_t path[260] = {};
+    path[0] = 0;
     if (slot == SAVEGAME_SLOT_MEMORY) {
         savegame_stamp();
     } else if (slot == SAVEGAME_SLOT_CONTINUE || slot == SAVEGAME_SLOT_SUSPEND) {
@@ -257,6 +260,14 @@ int savegame_write(void* block, size_t capacity, size_t* size, int slot, const S
     }
     g_record.checksum = 0;
     g_record.checksum = checksum_of(reinterpret_cast<const uint8_t*>(&g_record));
+    return 0;
+}
+
+int savegame_write(void* block, size_t capacity, size_t* size, int slot, const SYSTEMTIME* file_time)
+{
+    if (size) *size = 0;
+    char16_t path[260];
+    if (stamp_for_write(slot, path) != 0) return 1;
     if (slot == SAVEGAME_SLOT_MEMORY) {
         size_t n = 0;
         if (!block || savegame_pack(block, capacity, &n) != 0) return 1;
@@ -264,6 +275,29 @@ int savegame_write(void* block, size_t capacity, size_t* size, int slot, const S
         return 0;
     }
     return save_file_write(path, &g_record, sizeof g_record, SAVEGAME_FILE_SIZE, file_time);
+}
+
+int savegame_prepare(int slot, SAVEGAME_PREPARED* out)
+{
+    out->path[0] = 0;
+    out->image = nullptr;
+    if (slot == SAVEGAME_SLOT_MEMORY || stamp_for_write(slot, out->path) != 0) return 1;
+    out->image = new (std::nothrow) CSAVEDATA_GAME;
+    if (!out->image) return 1;
+    std::memcpy(out->image, &g_record, sizeof g_record);
+    return 0;
+}
+
+int savegame_write_prepared(const SAVEGAME_PREPARED* p, const SYSTEMTIME* file_time)
+{
+    if (!p->image || !p->path[0]) return 1;
+    return save_file_write(p->path, p->image, sizeof *p->image, SAVEGAME_FILE_SIZE, file_time);
+}
+
+void savegame_prepared_free(SAVEGAME_PREPARED* p)
+{
+    delete p->image;
+    p->image = nullptr;
 }
 
 void savegame_before_load()
@@ -319,8 +353,7 @@ int savegame_delete_slot(int slot)
 {
     char16_t path[260];
     if (path_for(slot, path) != 0) return 1;
-    file_delete(path, 0, 1);
-    return file_exists(path, 1) == 0 ? 1 : 0;
+    return save_file_delete(path);
 }
 
 void savegame_reset()

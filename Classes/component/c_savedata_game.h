@@ -133,6 +133,16 @@ int savegame_parse_slot_name_of(const char16_t* name, int language);
 // Slot -4 packs into block (capacity bytes) and sets *size; other slots write their file (file time
 // optional).
 int savegame_write(void* block, size_t capacity, size_t* size, int slot, const SYSTEMTIME* file_time);
+// A file save made ready on the main thread and written from any thread: everything of savegame_write
+// that touches the live record (picture, stamp, checksum) is done, and the record copied.
+struct SAVEGAME_PREPARED {
+    char16_t path[260];
+    CSAVEDATA_GAME* image;
+};
+// 0, or 1 (nothing to free) for the memory slot or a slot without a file name.
+int savegame_prepare(int slot, SAVEGAME_PREPARED* out);
+int savegame_write_prepared(const SAVEGAME_PREPARED* prepared, const SYSTEMTIME* file_time);
+void savegame_prepared_free(SAVEGAME_PREPARED* prepared);
 // Reads (unless in_memory) and validates a save image of the slot into buffer (2,094,136 bytes).
 int savegame_read_validate(int slot, CSAVEDATA_GAME* buffer, int in_memory, SYSTEMTIME* file_time);
 // Validates a whole file image: size, header, checksum and every field the game uses. 0 ok, else 1 and a

@@ -30,8 +30,13 @@ uint32_t save_checksum(const uint8_t* record, size_t from, size_t to, size_t fie
 #include <mutex>
 #include <new>
 
+#include <string>
+#include <vector>
+
 #include "engine/base/file.h"
+#include "engine/base/str.h"
 #include "engine/base/work_buffer.h"
+#include "platform/fs.h"
 
 static std::mutex g_write_lock;
 
@@ -88,4 +93,35 @@ int save_file_read(const char16_t* path, void* dest, size_t record_size, size_t 
     if (r == 0 && time_out) file_get_time(&f, time_out);
     file_close(&f);
     return r;
+}
+
+int save_file_delete(const char16_t* path)
+{
+    if (!path || !path[0]) return 1;
+    file_delete(path, 0, 1);
+    if (file_exists(path, 1) == 0) return 1;
+    char16_t folder[260];
+    if (path_dir_w(folder, path) == 0 && folder[0]) fs_sync_folder(folder);
+    return 0;
+}
+
+int save_folder_remove_stale(const char16_t* folder)
+{
+    std::vector<FS_DIR_ITEM> items;
+    if (!folder || !folder[0] || fs_list_dir(folder, &items) != 0) return 0;
+    static const std::u16string k_tail = u".sav.tmp";
+    int removed = 0;
+    for (const FS_DIR_ITEM& item : items) {
+        const std::u16string& n = item.name;
+        if (item.is_folder || n.size() <= k_tail.size()) continue;
+        bool match = true;
+        for (size_t i = 0; i < k_tail.size() && match; ++i) {
+            char16_t c = n[n.size() - k_tail.size() + i];
+            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+            match = c == k_tail[i];
+        }
+        if (match && fs_unlink((std::u16string(folder) + n).c_str()) == 0) ++removed;
+    }
+    if (removed) fs_sync_folder(folder);
+    return removed;
 }

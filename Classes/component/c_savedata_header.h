@@ -37,6 +37,11 @@ struct SYSTEMTIME;
 // last-write time is set to it (local time). 0, 1 on failure.
 int save_file_write(const char16_t* path, const void* record, size_t record_size, size_t total_size,
                     const SYSTEMTIME* time);
+// Deletes a save file and flushes the folder's entry. 0 when no file is there any more, else 1.
+int save_file_delete(const char16_t* path);
+// Removes the temporary files ("*.sav.tmp") that writes cut short by a crash left in the save folder
+// (engine form, trailing backslash). The number removed.
+int save_folder_remove_stale(const char16_t* folder);
 // Reads the record of a save file that is exactly file_size bytes long into dest; with time_out, the
 // file's last-write time (local). 0, 1 when missing, of another size or unreadable.
 int save_file_read(const char16_t* path, void* dest, size_t record_size, size_t total_size, SYSTEMTIME* time_out);

@@ -220,8 +220,25 @@ int syssave_write()
     return save_file_write(path, &g_record, sizeof g_record, SYSSAVE_FILE_SIZE, nullptr);
 }
 
+void syssave_snapshot(CSAVEDATA_SYSTEM* out)
+{
+    syssave_update_checksum(&g_record);
+    std::memcpy(out, &g_record, sizeof g_record);
+}
+
+int syssave_write_snapshot(const CSAVEDATA_SYSTEM* image)
+{
+    if (!saving_on()) return 0;
+    char16_t path[260];
+    if (!path_of(path)) return 1;
+    return save_file_write(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr);
+}
+
 int syssave_boot_load()
 {
+    // Temporary files of writes that a crash cut short are of no use: the files they were to replace
+    // are still whole.
+    if (saving_on()) save_folder_remove_stale(savecfg_save_folder());
     char16_t path[260];
     if (saving_on() && path_of(path) && file_exists(path, 1) == 0) {
         if (syssave_read_validate() == 0) {
@@ -302,13 +319,17 @@ int syssave_write_window_pos(int32_t x, int32_t y)
 {
     char16_t path[260];
     if (!path_of(path)) return 1;
-    CFILE f;
-    file_construct(&f, path, 1);
-    // Only a complete "system.sav" is patched; the position lies outside the checksummed range.
-    if (file_open(&f, GENERIC_READ | GENERIC_WRITE) != 0 || file_size(&f) != SYSSAVE_FILE_SIZE) return 1;
-    int32_t xy[2] = {x, y};
-    int r = file_write_at(&f, xy, 32, 8);
-    if (file_close_checked(&f) != 0) r = 1;
+    // Only a complete "system.sav" gets the position (it lies outside the checksummed range); a missing
+    // or cut file is left alone, and the patched file replaces the old one whole.
+    CSAVEDATA_SYSTEM* image = new (std::nothrow) CSAVEDATA_SYSTEM;
+    if (!image) return 1;
+    int r = 1;
+    if (save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) == 0) {
+        image->window_x = x;
+        image->window_y = y;
+        r = save_file_write(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr);
+    }
+    delete image;
     return r;
 }
 

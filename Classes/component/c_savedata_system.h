@@ -118,6 +118,10 @@ int syssave_boot_load();
 int syssave_read_validate();
 void syssave_reset();
 int syssave_write();
+// The record with a fresh checksum, copied for a writer on another thread; syssave_write_snapshot writes
+// such a copy (0 with saving off, 1 on failure).
+void syssave_snapshot(CSAVEDATA_SYSTEM* out);
+int syssave_write_snapshot(const CSAVEDATA_SYSTEM* image);
 int syssave_write_settings();
 void syssave_update_checksum(CSAVEDATA_SYSTEM* record);
 void syssave_delete();

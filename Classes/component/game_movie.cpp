@@ -11,6 +11,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "engine/base/file.h"
 #include "engine/base/display.h"
 #include "engine/base/frame_timer.h"
 #include "engine/base/movie_player.h"
@@ -92,7 +93,7 @@ int game_movie_play(const char* file, int, int, int, int block)
     str_format_w(path, STR_MAX_PATH * 2, u"%s%s", app_data_folder(), name);
     // The name comes from the script: it must stay inside the data folder.
     int is_folder = 0;
-    if (!fs_name_is_contained(name) || fs_stat(path, &is_folder) != 0 || is_folder) {
+    if (!path_name_is_confined(name, 0, 1) || fs_stat(path, &is_folder) != 0 || is_folder) {
         movie_message(kMsgMovieMissing, path);
         return 1;
     }

@@ -11,6 +11,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/file.h"
 #include "engine/base/archive.h"
 #include "engine/base/display.h"
 #include "engine/base/mode_manager.h"
@@ -84,12 +85,7 @@ const SOUND_CHANNEL* record(int ch)
 // Archive names come from scripts and saves: a plain file name of the data folder, never a path.
 bool plain_name(const char* name)
 {
-    size_t n = strnlen(name, 64);
-    if (n == 0 || n >= 64) return false;
-    if (std::strstr(name, "..")) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') return false;
-    return true;
+    return strnlen(name, 64) < 64 && path_name_is_confined(name, 1, 0);
 }
 
 // Cell 0/1 of a loop table: decimal or "0x" hexadecimal.
@@ -138,6 +134,9 @@ int read_loop_table(int kind, int entry, Fn fn)
     if (result == 0) {
         const int rows = table_row_count(&t) - 1;
         for (int r = 0; r < rows && r < SOUND_LOOP_PLACES; ++r) fn(&t, r);
+    } else {
+        char16_t path[STR_MAX_PATH];
+        if (archive_make_path(kind, archive_language_suffix(0), path) == 0) app_set_exit_data_file(path);
     }
     table_destruct(&t);
     return result;

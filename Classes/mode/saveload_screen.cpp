@@ -73,12 +73,32 @@ struct SAVELOAD_STATE {
     int32_t previous;  // the mode that opened the screen
     int32_t hovered;
     int32_t dialog_return_phase;
-    int32_t step_pending;  // the save or delete of phases 5 and 6 runs on the frame after they start
+    int32_t inline_result;  // result of a job that ran on the main thread (no worker), -1 none
     TWEEN fade;            // 0..256: strength of the dimming layer
     TWEEN slide;           // 0..100
 };
 SAVELOAD_STATE g;
 std::unique_ptr<CSAVEDATA_GAME> g_buffer;  // the slot being read
+
+// A save or delete in flight on worker 0. The main thread prepares it whole (the stamped game record and
+// the system record are copies), so the job touches nothing that the frame goes on using.
+struct WRITE_JOB {
+    SAVEGAME_PREPARED game{};
+    std::unique_ptr<CSAVEDATA_SYSTEM> system;
+    char16_t delete_path[260] = {};
+    ~WRITE_JOB() { savegame_prepared_free(&game); }
+};
+std::unique_ptr<WRITE_JOB> g_job;
+
+int save_job(void* arg)
+{
+    const WRITE_JOB* j = static_cast<const WRITE_JOB*>(arg);
+    int r = savegame_write_prepared(&j->game, nullptr);
+    if (r == 0) r = syssave_write_snapshot(j->system.get());
+    return r;
+}
+
+int delete_job(void* arg) { return save_file_delete(static_cast<const WRITE_JOB*>(arg)->delete_path); }
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -165,16 +185,22 @@ void free_pictures()
     for (int s = SLOT_BACKGROUND; s < SLOT_FRAME; ++s) gx_free_texture(s);
 }
 
-void start_job(int (*job)(void*))
+void start_job(int (*job)(void*), void* arg = nullptr)
 {
     hit_set_all_enabled(list(), 0);
     wait_icon_start(1000);
     CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w || thread_start_job(w, job, nullptr) != 0) job(nullptr);  // no worker: run it here
+    g.inline_result = -1;
+    if (!w || thread_start_job(w, job, arg) != 0) g.inline_result = job(arg);  // no worker: run it here
 }
 
 int poll_job()
 {
+    if (g.inline_result != -1) {
+        const int r = g.inline_result;
+        g.inline_result = -1;
+        return r;
+    }
     CWORKER_THREAD* w = screen_links()->worker0;
     return w ? thread_poll_job(w) : 0;
 }
@@ -373,29 +399,37 @@ void ask_columns(int id, int row, int type, int sound)
     ask(id, type, sound, cfg_text(row, 0), cfg_text(row, 1), cfg_text(row, 2), cfg_text(row, 3));
 }
 
-void start_save()
+void save_failed()
 {
-    hit_set_all_enabled(list(), 0);
-    wait_icon_start(1000);
-    g.step_pending = 1;
-    screen_set_phase(PHASE_SAVE);
+    g_job.reset();
+    ask_rows(2, 116, 1, -1);
+    g.dialog_return_phase = PHASE_INPUT;
 }
 
-// The game record is stamped, given its picture and written on the main thread: nothing else touches it
-// meanwhile. The writer replaces the file through a temporary one, so a failed write keeps the old save.
-void run_save()
+// The record gets its picture, stamp and checksum here on the main thread; worker 0 writes the copies
+// while the frame goes on with the wait indicator. The writer replaces each file through a temporary
+// one, so a failed write keeps the old save.
+void start_save()
 {
+    screen_set_phase(PHASE_SAVE);
+    auto job = std::unique_ptr<WRITE_JOB>(new (std::nothrow) WRITE_JOB);
+    if (!job) return save_failed();
     CSAVEDATA_GAME* rec = savegame_get_record();
     const uint8_t kind_before = rec->picture_flag;
     rec->picture_flag = (uint8_t)g.save_kind;
-    int r = savegame_write(nullptr, 0, nullptr, g.action_slot, nullptr);
+    int r = savegame_prepare(g.action_slot, &job->game);
     rec->picture_flag = kind_before;
-    if (r == 0) r = syssave_write();
-    if (r != 0) {
-        ask_rows(2, 116, 1, -1);
-        g.dialog_return_phase = PHASE_INPUT;
-        return;
-    }
+    job->system.reset(new (std::nothrow) CSAVEDATA_SYSTEM);
+    if (r != 0 || !job->system) return save_failed();
+    syssave_snapshot(job->system.get());
+    g_job = std::move(job);
+    start_job(save_job, g_job.get());
+}
+
+void finish_save(int result)
+{
+    if (result != 0) return save_failed();
+    g_job.reset();
     sysse_play_saveload();
     g.used[g.action_slot] = 1;
     const int p = g.action_slot - g.page * per_page();
@@ -409,13 +443,25 @@ void run_save()
     }
 }
 
-void run_delete()
+void delete_failed()
 {
-    if (savegame_delete_slot(g.action_slot) != 0) {
-        ask_columns(6, 131, 1, -1);
-        g.dialog_return_phase = PHASE_INPUT;
-        return;
-    }
+    g_job.reset();
+    ask_columns(6, 131, 1, -1);
+    g.dialog_return_phase = PHASE_INPUT;
+}
+
+void start_delete()
+{
+    screen_set_phase(PHASE_DELETE);
+    g_job.reset(new (std::nothrow) WRITE_JOB);
+    if (!g_job || savegame_path_slot(g.action_slot, g_job->delete_path, 1) != 0) return delete_failed();
+    start_job(delete_job, g_job.get());
+}
+
+void finish_delete(int result)
+{
+    if (result != 0) return delete_failed();
+    g_job.reset();
     sysse_play_saveload();
     g.used[g.action_slot] = 0;
     g.selected = -1;
@@ -584,12 +630,7 @@ void dialog_answered(int id, int answer)
     case 0:
     case 1: start_save(); break;
     case 3: run_load(); break;
-    case 5:
-        hit_set_all_enabled(list(), 0);
-        wait_icon_start(1000);
-        g.step_pending = 1;
-        screen_set_phase(PHASE_DELETE);
-        break;
+    case 5: start_delete(); break;
     case 8: go_title(); break;
     case 9: go_quit(); break;
     default: break;
@@ -773,7 +814,7 @@ void SaveLoad_Init()
     // The page comes from the system save: kept inside the pages there are.
     g.page = std::clamp<int>(g.snapshot[0], 0, pages() - 1);
     g.wait_sound = -1;
-    g.step_pending = 0;
+    g.inline_result = -1;
     for (int p = 0; p < SAVELOAD_MAX_PER_PAGE; ++p) g.thumb[p] = -1, g.button[p] = 0, g.has_data[p] = 0;
     screen_set_phase(PHASE_LOAD);
     start_job(load_job);
@@ -803,11 +844,13 @@ void SaveLoad_Main()
             resume_input(tween_value_int(&g.fade));
         }
     } else if (phase == PHASE_SAVE || phase == PHASE_DELETE) {
-        wait_icon_update();
-        if (g.step_pending) {
-            g.step_pending = 0;
-            if (phase == PHASE_SAVE) run_save();
-            else run_delete();
+        const int r = poll_job();
+        if (r == 2) {
+            wait_icon_update();
+        } else if (phase == PHASE_SAVE) {
+            finish_save(r);
+        } else {
+            finish_delete(r);
         }
     } else if (phase == PHASE_DIALOG) {
         dlg_update(delta);
@@ -863,6 +906,16 @@ void SaveLoad_Main()
 
 void SaveLoad_Exit()
 {
+    // Left while a job runs (the program closing): it ends, and its result is taken, before the pictures
+    // and its data are freed.
+    const int phase = screen_mode_phase();
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (w && (phase == PHASE_LOAD || phase == PHASE_PAGE || phase == PHASE_SAVE || phase == PHASE_DELETE)) {
+        thread_wait_job(w);
+        if (g.inline_result == -1) thread_poll_job(w);
+    }
+    g.inline_result = -1;
+    g_job.reset();
     free_pictures();
     dlg_end();
     CSAVEDATA_SYSTEM* sys = syssave_get_record();

@@ -19,6 +19,16 @@ int file_path_to_wide(const void* path, int wide, char16_t out[FILE_PATH_CHARS])
     return 0;
 }
 
+int path_name_is_confined(const void* name, int plain, int wide)
+{
+    char16_t w[FILE_PATH_CHARS];
+    if (file_path_to_wide(name, wide, w) != 0 || !w[0] || !fs_name_is_contained(w)) return 0;
+    for (const char16_t* c = w; *c; ++c) {
+        if (*c == u':' || (plain && (*c == u'\\' || *c == u'/'))) return 0;
+    }
+    return 1;
+}
+
 CFILE::~CFILE() { file_close(this); }
 
 void file_construct(CFILE* f, const void* path, int wide)

@@ -49,6 +49,12 @@ int file_path_to_wide(const void* path, int wide, char16_t out[FILE_PATH_CHARS])
 
 // ---- file-system helpers (paths of the wide flag's form) ----
 
+// 1 when a name that data gives (configuration, script, save) stays inside the folder it is joined to:
+// not empty, relative, no drive or ":", no "." or ".." part, shorter than 260 characters; with plain set,
+// no folder part either. ANSI names are read in the system code page, so the second byte of a double-byte
+// character is never taken for a separator. Every name from data passes this before it is joined.
+int path_name_is_confined(const void* name, int plain, int wide);
+
 int dir_create_tree(const void* folder, int wide);
 int path_module_dir(const char16_t* module, void* dest, int wide);
 constexpr int CSIDL_APPDATA = 0x001A;

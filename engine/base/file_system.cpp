@@ -174,7 +174,8 @@ int file_write_replace(const void* path, int wide, const void* data, uint32_t si
     for (size_t i = 0; p[i]; ++i) {
         if (p[i] == u'\\' || p[i] == u'/') cut = i + 1;
     }
-    if (cut > 0) dir_create_tree(std::u16string(p, cut).c_str(), 1);
+    const std::u16string folder = cut > 0 ? std::u16string(p, cut) : std::u16string(u".");
+    if (cut > 0) dir_create_tree(folder.c_str(), 1);
     int fd = fs_open(tmp.c_str(), FS_OPEN_WRITE | FS_OPEN_CREATE | FS_OPEN_TRUNCATE);
     if (fd < 0) return 1;
     uint32_t done = 0;
@@ -182,8 +183,13 @@ int file_write_replace(const void* path, int wide, const void* data, uint32_t si
     if (!failed) failed = fs_sync(fd) != 0;
     if (fs_close(fd) != 0) failed = 1;
     if (!failed) failed = fs_rename(tmp.c_str(), p) != 0;
-    if (failed) fs_unlink(tmp.c_str());
-    return failed ? 1 : 0;
+    if (failed) {
+        fs_unlink(tmp.c_str());
+        return 1;
+    }
+    // The rename itself reaches the disk before the write counts as done.
+    fs_sync_folder(folder.c_str());
+    return 0;
 }
 
 int file_rename(const void* from, const void* to, int wide)

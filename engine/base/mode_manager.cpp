@@ -35,7 +35,8 @@ CMODE_MANAGER* mode_manager_init(int slots)
 
 void mode_manager_term(CMODE_MANAGER* m)
 {
-    m->phase.clear();
+    // The phases stay until every exit has run: an exit reads its own to know whether its screen's job
+    // is still running.
     while (m->depth > 0) {
         call(m->exit, m, m->current);
         m->current = m->stack[--m->depth];
@@ -43,6 +44,7 @@ void mode_manager_term(CMODE_MANAGER* m)
     }
     if (m->current != -1) call(m->exit, m, m->current);
     m->current = -1;
+    m->phase.clear();
     m->init.clear();
     m->main.clear();
     m->exit.clear();

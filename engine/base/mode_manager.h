@@ -29,7 +29,8 @@ struct CMODE_MANAGER {
 };
 
 CMODE_MANAGER* mode_manager_init(int slots);
-// Shut-down: every mode on the call stack gets its exit, the top one first, then the base mode.
+// Shut-down: every mode on the call stack gets its exit, the top one first, then the base mode; each
+// exit still finds its mode's phase.
 void mode_manager_term(CMODE_MANAGER* m);
 // Frees a manager made by mode_manager_init (after mode_manager_term).
 void mode_manager_delete(CMODE_MANAGER* m);

@@ -1,5 +1,8 @@
 #include "engine/base/worker_thread.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/thread.h"
 
@@ -60,6 +63,17 @@ int thread_poll_job(CWORKER_THREAD* w)
     if (w->state != WORKER_ENDED) return 2;
     w->state = WORKER_TAKEN;
     return w->result;
+}
+
+void thread_wait_job(CWORKER_THREAD* w)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(w->lock);
+            if (!w->thread || w->state != WORKER_RUNNING) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void thread_destruct(CWORKER_THREAD* w)

@@ -47,5 +47,7 @@ int thread_start_job(CWORKER_THREAD* w, WorkerJobFn job, void* arg);
 // The job's result once it has ended (taken by exactly one poll); 2 while it runs, when no job was
 // started and when the result was already taken. Under the fixed frame clock it waits for a running job.
 int thread_poll_job(CWORKER_THREAD* w);
+// Waits until a job that was started has ended (at once when none runs); its result stays for the poll.
+void thread_wait_job(CWORKER_THREAD* w);
 // Asks the thread to end and joins it; a running job finishes first and its result is dropped.
 void thread_destruct(CWORKER_THREAD* w);

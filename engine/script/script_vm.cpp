@@ -1,8 +1,8 @@
 // Script machine object, thread records, thread management and the saved machine state.
 #include "engine/script/script_vm.h"
 
+#include "engine/base/file.h"
 #include "engine/base/str.h"
-#include "platform/fs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -82,12 +82,7 @@ int vm_register_opcode(CSCRIPT_VM* vm, int opcode, VM_HANDLER handler)
     return 0;
 }
 
-int vm_name_is_safe(const char* name)
-{
-    char16_t wide[STR_MAX_PATH];
-    if (!name || !name[0] || !str_ansi_to_wide(wide, name)) return 0;
-    return fs_name_is_contained(wide);
-}
+int vm_name_is_safe(const char* name) { return path_name_is_confined(name, 0, 0); }
 
 int vm_free_slot(CSCRIPT_VM* vm, int need_ran_clear)
 {

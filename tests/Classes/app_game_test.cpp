@@ -66,7 +66,7 @@ struct GameLayer : testing::Test {
 
 }  // namespace
 
-TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
+TEST_F(GameLayer, NumberedScreenshotsContinueAfterEarlierOnesAndStayInTheirFolder)
 {
     app_game_links()->capture_screen = capture;
     std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), "shot");
@@ -88,12 +88,23 @@ TEST_F(GameLayer, NumberedScreenshotsNeverOverwriteEarlierOnes)
     ASSERT_EQ(g_captures[0].compare(0, prefix.size(), prefix), 0);
     const int first = std::atoi(g_captures[0].c_str() + prefix.size());
     EXPECT_EQ(g_captures[1], "1280x720 " + shot(first + 1));
-    // A name left by an earlier run is skipped.
-    testsupport::write_file(shot(first + 2), "old");
+    // Pictures of earlier runs: the number goes on after the highest one there, whatever the gaps.
+    testsupport::write_file(shot(first + 41), "old");
+    testsupport::write_file(dir.path() + "/save/screenshot/other_900900.jpg", "other prefix");
+    testsupport::write_file(dir.path() + "/save/screenshot/shot_900500.png", "not a picture of ours");
     screenshot_request(3);
     screenshot_process();
-    EXPECT_EQ(g_captures[2], "1280x720 " + shot(first + 3));
-    EXPECT_EQ(testsupport::read_file(shot(first + 2)), "old");
+    EXPECT_EQ(g_captures[2], "1280x720 " + shot(first + 42));
+    EXPECT_EQ(testsupport::read_file(shot(first + 41)), "old");
+    // A prefix that would leave the folder takes no picture.
+    for (const char* bad : {"..\\..\\evil", "../evil", "sub\\shot", "C:evil"}) {
+        std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), bad);
+        screenshot_request(3);
+        screenshot_process();
+        EXPECT_EQ(g_captures.size(), 3u) << bad;
+        EXPECT_EQ(screenshot_get_request(), 0) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/evil_000000.jpg"));
     // An unknown kind and a thumbnail without the thumbnail switch are ignored.
     screenshot_request(7);
     screenshot_request(1);

@@ -163,6 +163,21 @@ TEST_F(SystemSave, SettingsRewriteKeepsStoredFlagsAndWindowPosition)
     std::filesystem::remove(file("system.sav"));
     EXPECT_EQ(syssave_read_window_pos(&x, &y), 1);
     EXPECT_EQ(x, SYSSAVE_NO_POSITION);
+    // Nor is an empty one made where there is none.
+    EXPECT_EQ(syssave_write_window_pos(1, 2), 1);
+    EXPECT_FALSE(std::filesystem::exists(file("system.sav")));
+}
+
+TEST_F(SystemSave, BootRemovesTemporaryFilesOfCutWrites)
+{
+    std::filesystem::create_directories(file("kept.sav.tmp"));
+    for (const char* name : {"system.sav.tmp", "game_001.sav.tmp", "SUSPEND.SAV.TMP", "notes.tmp", "game_002.sav"})
+        testsupport::write_file(file(name), "x");
+    ASSERT_EQ(syssave_boot_load(), 0);
+    for (const char* gone : {"system.sav.tmp", "game_001.sav.tmp", "SUSPEND.SAV.TMP"})
+        EXPECT_FALSE(std::filesystem::exists(file(gone))) << gone;
+    for (const char* kept : {"kept.sav.tmp", "notes.tmp", "game_002.sav", "system.sav"})
+        EXPECT_TRUE(std::filesystem::exists(file(kept))) << kept;
 }
 
 TEST_F(SystemSave, DamagedReadTextTableWithAGoodChecksumIsRefused)
@@ -459,6 +474,54 @@ TEST_F(GameSave, StampCapsPlayTimeAndFormatsDates)
     savegame_date_text(out, &t);
     EXPECT_EQ(std::strlen(out), 31u);
     EXPECT_EQ(std::string(out).rfind("A very long date prefix:04/03", 0), 0u);
+}
+
+namespace {
+size_t g_capture_bytes = 0;
+
+// Leaves a pattern where the next calls' locals will be, as an earlier deeper call would.
+__attribute__((noinline)) void dirty_stack()
+{
+    volatile char junk[8192];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = char(0xA5);
+}
+}  // namespace
+
+TEST_F(GameSave, SavesOfOneStateAtOneSecondAreByteIdenticalWithZeroedGaps)
+{
+    syssave_reset();
+    savegame_reset();
+    clock_fake_install(1000, 1712131507);
+    save_test_thumbnails(1);
+    savegame_links()->capture_thumbnail = [](uint8_t* area, size_t, int32_t* used) {
+        std::memset(area, 'B', g_capture_bytes);
+        *used = int32_t(g_capture_bytes);
+        return 0;
+    };
+    g_capture_bytes = 5000;  // an earlier, larger picture
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 0, nullptr), 0);
+    g_capture_bytes = 66;
+    dirty_stack();
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, 1, nullptr), 0);
+    dirty_stack();
+    SAVEGAME_PREPARED prepared;  // the worker's way gives the same file
+    ASSERT_EQ(savegame_prepare(2, &prepared), 0);
+    ASSERT_EQ(savegame_write_prepared(&prepared, nullptr), 0);
+    savegame_prepared_free(&prepared);
+    clock_fake_remove();
+
+    const std::string a = slurp(file("game_002.sav")), b = slurp(file("game_003.sav"));
+    ASSERT_EQ(a.size(), 2097152u);
+    EXPECT_TRUE(a == b);
+    const auto* rec = reinterpret_cast<const CSAVEDATA_GAME*>(a.data());
+    for (int line : {2, 3}) {
+        const size_t end = std::strlen(rec->summary[line]);
+        ASSERT_GT(end, 0u);
+        for (size_t i = end; i < sizeof rec->summary[line]; ++i)
+            ASSERT_EQ(rec->summary[line][i], 0) << "summary " << line << " byte " << i;
+    }
+    EXPECT_EQ(rec->thumbnail_size, 66);
+    for (size_t i = 66; i < sizeof rec->thumbnail; ++i) ASSERT_EQ(rec->thumbnail[i], 0) << "thumbnail byte " << i;
 }
 
 TEST_F(GameSave, MemorySlotPacksAndThumbnailIsBounded)

@@ -111,22 +111,31 @@ struct SaveLoadScreen : testing::Test {
         mode_change_now(modes, MODE_SAVELOAD);
         ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     }
-    // Frames of 16 ms while the screen is shown, until `until`.
-    void run_to(uint32_t until)
+    // Frames of 16 ms while the screen is shown, until `until`. While the load, page, save or delete job
+    // runs on the worker thread, frames go on in real time and the screen's clock stands, however slow the
+    // machine. False when a job did not end within 20 s.
+    bool run_to(uint32_t until)
     {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (t < until && mode_manager_current(modes) == MODE_SAVELOAD && !mode_manager_quit_code(modes)) {
-            t += 16;
-            g_now = t;
-            clock_fake_set(kStart + t);
+            const int phase = mode_get_phase(modes);
+            if (phase == 0 || phase == 3 || phase == 5 || phase == 6) {
+                if (std::chrono::steady_clock::now() > limit) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                t += 16;
+                g_now = t;
+                clock_fake_set(kStart + t);
+            }
             mode_manager_run(modes);
-            if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        return true;
     }
     // Runs until the screen takes input (the load job runs on the worker thread).
     void settle()
     {
         for (int i = 0; i < 5000 && mode_get_phase(modes) != 2 && mode_manager_current(modes) == MODE_SAVELOAD; ++i)
-            run_to(t + 16);
+            if (!run_to(t + 16)) return;
     }
     // Opens the screen, waits for its input phase, then plays the input (times from now).
     void open_and_play(int form, const std::string& input)
@@ -211,6 +220,10 @@ TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
     std::strcpy(savegame_get_record()->summary[0], "Saved game");
     const std::string click = "100 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
     open_and_play(SAVELOAD_FORM_SAVE, click);
+    while (t < 1000 && mode_get_phase(modes) != 5) run_to(t + 16);
+    // The job writes the copy made when the save started: the record may change meanwhile.
+    ASSERT_EQ(mode_get_phase(modes), 5);
+    std::strcpy(savegame_get_record()->summary[0], "Changed while saving");
     run_to(t + 1000);
     ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
     EXPECT_EQ(mode_get_phase(modes), 2);
@@ -258,6 +271,28 @@ TEST_F(SaveLoadScreen, FailedWriteIsReportedAndKeepsTheOldSave)
     EXPECT_EQ(dlg_get_id(), 2);
     EXPECT_EQ(testsupport::read_file(file(1)), before);
     EXPECT_STREQ(saveload_line(0, 0), "Old");
+}
+
+TEST_F(SaveLoadScreen, DeleteRemovesTheSelectedSlotsFile)
+{
+    uint8_t* c = cfg_get_saveload()->bytes;
+    cfg_put_int(c, 60, 1);  // the delete button is offered
+    cfg_put_int(c, 48, 2);  // hovering a slot selects it
+    put_item(76, 500, 400, 100, 60);
+    screens_test_dialog_buttons();
+    write_save(1, "Doomed");
+    write_save(2, "Kept");
+    // Hover slot 0, click the delete button, then answer the question with its first button.
+    open_and_play(SAVELOAD_FORM_LOAD, "100 move 60 120\n+100 move 530 420\n+40 button left down\n+40 button left up\n"
+                                      "+400 move 170 310\n+40 button left down\n+40 button left up\n");
+    run_to(t + 2000);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    EXPECT_EQ(mode_get_phase(modes), 2);
+    EXPECT_FALSE(fs::exists(file(1)));
+    EXPECT_TRUE(fs::exists(file(2)));
+    EXPECT_EQ(saveload_slot_used(0), 0);
+    EXPECT_EQ(saveload_slot_used(1), 1);
+    EXPECT_STREQ(saveload_line(0, 0), "No data");
 }
 
 TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)

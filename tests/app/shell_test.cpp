@@ -100,7 +100,7 @@ struct ShellFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ShellFixture, MissingOrDamagedConfigurationEndsWithMessage14AndCode0)
+TEST_F(ShellFixture, MissingOrDamagedConfigurationEndsWithMessage14AndCode1)
 {
     install_demo_config();
     const std::string archive = dir.path() + "/base/config.dat", good = testsupport::read_file(archive);
@@ -118,7 +118,7 @@ TEST_F(ShellFixture, MissingOrDamagedConfigurationEndsWithMessage14AndCode0)
         if (!c.bytes.empty()) testsupport::write_file(archive, c.bytes);
         int code = -1;
         std::string err = run({u"game"}, &code);
-        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(code, 1) << c.what;
         EXPECT_EQ(count(err, english(14)), 1) << c.what << "\n" << err;
         EXPECT_EQ(app_state()->window, nullptr) << c.what;
     }
@@ -126,9 +126,10 @@ TEST_F(ShellFixture, MissingOrDamagedConfigurationEndsWithMessage14AndCode0)
 
 TEST_F(ShellFixture, InformationBoxForEveryIArgumentThenStartUpGoesOn)
 {
+    ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
     int code = -1;
     std::string err = run({u"game", u"/i", u"/I", u"-i", u"/i"}, &code);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(count(err, "program information"), 2) << err;
     EXPECT_EQ(count(err, "model : ZEM_ADV_KRV\nsoftware version : V3.6.1.1\nlicense : professional"), 2) << err;
     EXPECT_EQ(count(err, english(14)), 1) << err;  // start-up went on to the configuration
@@ -141,7 +142,7 @@ TEST_F(ShellFixture, SecondInstanceShowsMessage0AndStartsNothing)
     int code = -1;
     std::string err = run({u"game", u"/i"}, &code);
     mutex_close(&first);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(count(err, english(0)), 1) << err;
     EXPECT_EQ(count(err, "program information"), 0) << err;
     EXPECT_EQ(count(err, english(14)), 0) << err;
@@ -160,6 +161,55 @@ TEST_F(ShellFixture, RunsFramesUntilSigtermAndEndsWithCode0)
     EXPECT_EQ(platform::utf16_to_utf8(app_save_folder()).find("My Games\\ZEM ADV demo\\savedata\\") !=
                   std::string::npos,
               true);
+}
+
+// A missing data folder and a missing Documents folder each say what is missing.
+TEST_F(ShellFixture, MissingFoldersAreNamedAndEndWithCode1)
+{
+    int code = -1;
+    std::string err = run({u"game"}, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(count(err, "The data folder was not found."), 1) << err;
+    EXPECT_EQ(count(err, "Data folder: [" + dir.path() + "/base/]"), 1) << err;
+    EXPECT_EQ(count(err, english(14)), 0) << err;
+
+    install_demo_config();
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    err = run({u"game"}, &code);
+    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(count(err, "Neither HOME nor XDG_DOCUMENTS_DIR is set."), 1) << err;
+    EXPECT_EQ(count(err, english(14)), 0) << err;
+}
+
+// A data file that the boot cannot use ends the program with a message naming it and a failure code.
+TEST_F(ShellFixture, DamagedDataFileIsNamedAndEndsWithCode1)
+{
+    install_demo_config();
+    for (const char* name : {"script.dat", "graphic.dat"}) {
+        const std::string path = dir.path() + "/base/" + name, good = testsupport::read_file(path);
+        ASSERT_GT(good.size(), 64u);
+        for (const std::string& bytes : {std::string(), good.substr(0, good.size() / 2), std::string(good.size(), '\x5A')}) {
+            testsupport::write_file(path, bytes);
+            std::atomic<bool> done{false};
+            std::thread stopper([&done] {  // a boot that does not fail is stopped
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!done && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!done) std::raise(SIGTERM);
+            });
+            int code = -1;
+            const std::string err = run({u"game"}, &code);
+            done = true;
+            stopper.join();
+            EXPECT_EQ(code, 1) << name << " of " << bytes.size() << " bytes";
+            EXPECT_EQ(count(err, "Data file: [" + path + "]"), 1) << name << " of " << bytes.size() << " bytes\n" << err;
+        }
+        testsupport::write_file(path, good);
+    }
 }
 
 TEST(Shell, WindowPositionIsStoredOnlyWhenItLiesOnTheVirtualScreen)
@@ -279,6 +329,7 @@ TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
     install_demo_config();
     testsupport::MovieFixture clip;
     clip.audio_rate = 0;
+    clip.frames = 100;  // plays on however slowly the frames below come (it is stopped by hand)
     ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
     start();
     ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);

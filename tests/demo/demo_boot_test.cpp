@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <cctype>
 #include <string>
@@ -26,6 +27,11 @@
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
+#include "Classes/component/game_sound.h"
+#include "engine/base/sound_device.h"
+#include "engine/base/sound_manager.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -146,8 +152,18 @@ struct DemoBoot : ::testing::Test {
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
         fs_set_module_dir(dir.path().c_str());
         ASSERT_EQ(std::system(("cp -r '" + testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'").c_str()), 0);
+        // The fixed frame clock: voices and timers move with the frames, whatever the machine's load.
+        clock_fixed_install(16);
+        driver_before = platform::audio_get_driver();
+        platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
     }
-    void TearDown() override { fs_set_module_dir(nullptr); }
+    void TearDown() override
+    {
+        clock_fake_remove();
+        platform::audio_set_driver(driver_before);
+        fs_set_module_dir(nullptr);
+    }
+    platform::AudioDriver driver_before = platform::AUDIO_DRIVER_SDL;
 
     // Start-up as the program does it, with the screens on the test's clock and a frame delta of 1.
     bool start()
@@ -160,10 +176,17 @@ struct DemoBoot : ::testing::Test {
         return true;
     }
     static int current() { return app_state()->modes ? mode_manager_current(app_state()->modes) : -1; }
+    // One frame as the program's loop runs it on the fixed clock: the frame, then the clock and the mix.
     static void frame()
     {
         g_now += 16;
         app_frame();
+        const uint64_t before = clock_fixed_elapsed_ms();
+        clock_fixed_step();
+        const uint64_t after = clock_fixed_elapsed_ms();
+        CSOUND_MANAGER* m = sound_get_manager();
+        if (m && m->device && m->device->audio)
+            platform::audio_pump(m->device->audio, uint32_t(after * 44100 / 1000 - before * 44100 / 1000));
     }
     // The boot's load job runs on worker 0, the title's on worker 0 too: frames go on (yielding to them)
     // through the boot and the opening until the title takes input.
@@ -180,11 +203,10 @@ struct DemoBoot : ::testing::Test {
     // frames until the game screen runs.
     static bool start_game()
     {
-        for (int i = 0; i < 100000 && !screen_idle_after_resume(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int i = 0; i < 1000 && !screen_idle_after_resume(); ++i) frame();
         if (platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n") != 0) return false;
         for (int i = 0; i < 20000 && current() == MODE_TITLE; ++i) {
             frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         platform::input_script_stop();
         return current() == MODE_GAME;
@@ -199,7 +221,6 @@ struct DemoBoot : ::testing::Test {
     std::string save_dir() const { return dir.path() + "/My Games/ZEM ADV demo/savedata/"; }
 
     // Frames until the shown page's text is the one given (clicking waiting pages on the way when asked).
-    // Voices play in real time and hold their page, so each frame also lets a little real time pass.
     static bool run_to_page(const std::string& text, bool click, int frames = 20000)
     {
         for (int i = 0; i < frames && current() == MODE_GAME; ++i) {
@@ -208,7 +229,6 @@ struct DemoBoot : ::testing::Test {
             if ((s.flags & MSGF_PAGE_SET) && page_text(s) == text && msg_is_waiting(m)) return true;
             if (click && m && msg_is_waiting(m)) msg_on_click(m, 0, 0);
             frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return false;
     }
@@ -226,7 +246,6 @@ struct DemoBoot : ::testing::Test {
         std::vector<Seen> seen;
         for (int i = 0; i < 60000 && current() == MODE_GAME; ++i) {
             frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if (!m || !(s.flags & MSGF_PAGE_SET) || s.segment_count <= 0) continue;
@@ -241,11 +260,12 @@ struct DemoBoot : ::testing::Test {
                 seen.push_back(n);
             }
             if (!msg_is_waiting(m)) continue;
+            int total = 0;
+            seen.back().whole_when_waiting = revealed(m, s, &total) == total;
             if (msgwin_choice_count() > choice) {
-                msgwin_choice_select(choice);
+                // As a click on the choice does: the message takes the click on a choice, then the choice.
+                if (msg_on_click(m, 0, 1)) msgwin_choice_select(choice);
             } else {
-                int total = 0;
-                seen.back().whole_when_waiting = revealed(m, s, &total) == total;
                 msg_on_click(m, 0, 0);
             }
         }
@@ -482,6 +502,12 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 
     // A good quick save made here, loaded from a later page, brings this page back.
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);
+    // Its date text ends in zero bytes, never in what the stack held.
+    const std::string quick = testsupport::read_file(save_dir() + "game_000.sav");
+    ASSERT_EQ(quick.size(), 2097152u);
+    const char* date = reinterpret_cast<const CSAVEDATA_GAME*>(quick.data())->summary[3];
+    ASSERT_GT(std::strlen(date), 0u);
+    for (size_t i = std::strlen(date); i < 48; ++i) EXPECT_EQ(date[i], 0) << "date byte " << i;
     ASSERT_TRUE(run_to_page(sp[2], true));
     ASSERT_EQ(game_quick_load(), 1);
     run_fades();

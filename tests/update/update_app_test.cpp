@@ -1,10 +1,13 @@
 // The update program end to end over a temporary package, install folder, Documents folder and registry
 // store, with the scripted dialogs and a fake clock.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,7 +137,7 @@ TEST_F(UpdateApp, CopiesThePackageAndRecordsTheVersion)
     auto record = dlg_script_record();
     EXPECT_TRUE(has(record, "caption=Veldra Update"));
     EXPECT_TRUE(has(record, "1010=Veldra： インストールされています。"));
-    EXPECT_TRUE(has(record, "1002=" + eng(install) + "\\"));
+    EXPECT_TRUE(has(record, "1002=" + install + "/"));  // paths show with "/"
     EXPECT_TRUE(has(record, "1013=1536 MB"));
     EXPECT_TRUE(has(record, "1011=(1.5 GB)"));
     EXPECT_TRUE(has(record, "1011=Copying files\n"));
@@ -213,55 +216,113 @@ TEST_F(UpdateApp, EditedAndBrowsedDestination)
     EXPECT_FALSE(exists(t.file("relative")));
     EXPECT_FALSE(exists(other + "/game.bin"));
     EXPECT_EQ(read_file(t.file("chosen/game.bin")), "game v2");
-    EXPECT_TRUE(has(record, "1010=" + eng(t.file("chosen")) + "\\"));
+    EXPECT_TRUE(has(record, "1010=" + t.file("chosen") + "/"));
 }
 
 TEST_F(UpdateApp, FailedCopyKeepsTheInstalledFile)
 {
     install_record(install + "/uninstall.sh");
-    write_ini("0", {}, {"data\\a.dat", "missing.bin", "game.bin"});
+    // A socket passes the package check (it is there) but cannot be copied.
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = pkg + "/Program/data/socket.bin";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    write_ini("0", {}, {"data\\a.dat", "data\\socket.bin", "game.bin"});
     EXPECT_EQ(run("answer:yes;click:1015"), 0);
+    close(sock);
     auto record = dlg_script_record();
-    EXPECT_TRUE(has(record, "box=missing.bin のコピーに失敗しました。"));
+    EXPECT_TRUE(has(record, "box=data/socket.bin のコピーに失敗しました。"));
     EXPECT_TRUE(has(record, "box=『Veldra』 の\nアップデートを中断しました。\n"));
     EXPECT_EQ(read_file(install + "/game.bin"), "game v1");
     EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos);
 }
 
-TEST_F(UpdateApp, BadDescriptionsChangeNothing)
+// Descriptions that must not be used are refused, with their row and reason, before the question and
+// before anything is deleted or copied.
+TEST_F(UpdateApp, RefusedDescriptionsNameTheRowAndChangeNothing)
 {
     install_record(install + "/uninstall.sh");
-    make_dirs(t.file("outside"));
+    make_dirs(docs + "/My Games/OtherGame/savedata");
+    write_file(docs + "/My Games/OtherGame/savedata/system.sav", "other");
     write_file(t.file("victim.txt"), "victim");
-    // A folder in the install folder that links outside it.
-    ASSERT_EQ(symlink(t.file("outside").c_str(), (install + "/linked").c_str()), 0);
-    write_file(pkg + "/Program/evil.txt", "evil");
-    make_dirs(pkg + "/Program/linked");
-    write_file(pkg + "/Program/linked/x.txt", "x");
+    const std::string own = ": only the game's own folder (row 1, second cell) may be deleted";
+    const std::string path = ": the path is empty, absolute, too long or leaves its folder";
+    const std::string count = ": the count is negative or larger than the rows that follow";
     struct Case {
         const char* what;
         std::string del;
         std::vector<std::string> files;
         std::string counts;
+        std::string line;  // the refusal line of the box
     } cases[] = {
-        {"parent in file", "0", {"..\\victim.txt"}, ""},
-        {"absolute file", "0", {"\\" + t.file("victim.txt").substr(1)}, ""},
-        {"drive file", "0", {"C:\\victim.txt"}, ""},
-        {"more files than rows", "0", {"game.bin"}, "0\n3\n"},
-        {"negative count", "0", {"game.bin"}, "-1\n1\n"},
-        {"empty delete name", "1\t", {"game.bin"}, ""},
-        {"parent delete name", "1\t..", {"game.bin"}, ""},
-        {"nested delete name", "1\tVeldra\\savedata", {"game.bin"}, ""},
-        {"through a link", "0", {"linked\\x.txt"}, ""},
+        {"file missing from the package", "1\tVeldra", {"game.bin", "data\\missing.bin"}, "",
+         "update.ini row 9 (data/missing.bin): the file is missing from the package"},
+        {"another game's folder", "1\tOtherGame", {"game.bin"}, "", "update.ini row 4 (OtherGame)" + own},
+        {"empty delete name", "1\t", {"game.bin"}, "", "update.ini row 4 ()" + own},
+        {"parent delete name", "1\t..", {"game.bin"}, "", "update.ini row 4 (..)" + own},
+        {"nested delete name", "1\tVeldra\\savedata", {"game.bin"}, "", "update.ini row 4 (Veldra/savedata)" + own},
+        {"parent in file", "0", {"..\\victim.txt"}, "", "update.ini row 8 (../victim.txt)" + path},
+        {"absolute file", "0", {eng(t.file("victim.txt"))}, "", "update.ini row 8 (" + t.file("victim.txt") + ")" + path},
+        {"drive file", "0", {"C:\\victim.txt"}, "", "update.ini row 8 (C:/victim.txt)" + path},
+        {"more files than rows", "0", {"game.bin"}, "0\n3\n", "update.ini row 7 (3)" + count},
+        {"huge count", "0", {"game.bin"}, "0\n4294967297\n", "update.ini row 7 (4294967297)" + count},
+        {"negative count", "0", {"game.bin"}, "-1\n1\n", "update.ini row 6 (-1)" + count},
     };
     for (const Case& c : cases) {
         write_ini(c.del, {}, c.files, c.counts);
         EXPECT_EQ(run("answer:yes;click:1015"), 0) << c.what;
-        EXPECT_TRUE(has(dlg_script_record(), "box=『Veldra』 の\nアップデートを中断しました。\n")) << c.what;
+        const auto boxes = lines_of(dlg_script_record(), "box=");
+        ASSERT_EQ(boxes.size(), 1u) << c.what;  // not even the question: nothing could start the copy
+        EXPECT_EQ(boxes[0], "『Veldra』 の\nアップデートを中断しました。\n\n" + c.line) << c.what;
         EXPECT_EQ(read_file(install + "/game.bin"), "game v1") << c.what;
         EXPECT_EQ(read_file(t.file("victim.txt")), "victim") << c.what;
+        EXPECT_EQ(read_file(docs + "/My Games/Veldra/savedata/system.sav"), "save") << c.what;
+        EXPECT_EQ(read_file(docs + "/My Games/OtherGame/savedata/system.sav"), "other") << c.what;
+        EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos) << c.what;
+    }
+}
+
+// A destination that cannot take the package is refused when Start is pressed; the dialog stays open.
+TEST_F(UpdateApp, RefusedDestinationsNameTheRowAndChangeNothing)
+{
+    install_record(install + "/uninstall.sh");
+    make_dirs(t.file("outside"));
+    ASSERT_EQ(symlink(t.file("outside").c_str(), (install + "/linked").c_str()), 0);
+    make_dirs(pkg + "/Program/linked");
+    write_file(pkg + "/Program/linked/x.txt", "x");
+    struct Case {
+        const char* what;
+        std::string required;
+        std::vector<std::string> folders, files;
+        std::string line;
+    } cases[] = {
+        {"through a link", "1", {}, {"linked\\x.txt"}, "update.ini row 8 (linked/x.txt): the path passes a symbolic link"},
+        {"folder under a file", "1", {"game.bin\\sub"}, {"game.bin"},
+         "update.ini row 8 (game.bin/sub): the destination cannot be written"},
+        {"file where a folder is", "1", {}, {"extra"}, "update.ini row 8 (extra): the destination cannot be written"},
+        {"no free space", "2147483647", {}, {"game.bin"},
+         "update.ini row 3 (2147483647): there is not enough free space at the destination"},
+    };
+    // "extra" is a folder at the destination and a file in the package.
+    make_dirs(install + "/extra");
+    write_file(pkg + "/Program/extra", "file");
+    for (const Case& c : cases) {
+        std::string ini = "Veldra Update\nVeldra\tVeldra\tVeldra\t2.0\nUpdate?\n" + c.required + "\n1\tVeldra\nCopying\n";
+        ini += std::to_string(c.folders.size()) + "\n" + std::to_string(c.files.size()) + "\n";
+        for (const auto& f : c.folders) ini += f + "\n";
+        for (const auto& f : c.files) ini += f + "\n";
+        write_file(pkg + "/Program/update.ini", ini);
+        EXPECT_EQ(run("answer:yes;click:1015"), 0) << c.what;
+        const auto record = dlg_script_record();
+        EXPECT_TRUE(has(record, "box=" + c.line)) << c.what;
+        EXPECT_TRUE(has(record, "end=1")) << c.what;  // left by Cancel: the copy never started
+        EXPECT_EQ(read_file(install + "/game.bin"), "game v1") << c.what;
+        EXPECT_EQ(read_file(docs + "/My Games/Veldra/savedata/system.sav"), "save") << c.what;
         EXPECT_FALSE(exists(t.file("outside/x.txt"))) << c.what;
-        EXPECT_TRUE(exists(docs + "/My Games/Veldra/savedata/system.sav")) << c.what;
         EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos) << c.what;
     }
 }

@@ -226,3 +226,31 @@ TEST(FileSystem, WriteReplaceIsAllOrNothing)
     chmod((dir.path() + "/saves").c_str(), 0755);
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/saves/system.sav.tmp"));
 }
+
+TEST(FileSystem, NamesFromDataStayInTheirFolder)
+{
+    struct Case {
+        const char* name;  // ANSI, code page 932
+        int plain, nested;  // result with and without the plain rule
+    } cases[] = {
+        {"cg001.jpg", 1, 1},
+        {"\x95\x5C.png", 1, 1},  // the second byte of a double-byte character is no separator
+        {"a..b.ogg", 1, 1},
+        {"sub\\a.ogg", 0, 1},
+        {"sub/a.ogg", 0, 1},
+        {"..", 0, 0},
+        {"..\\..\\evil", 0, 0},
+        {"sub\\..\\..\\x", 0, 0},
+        {"\\etc\\passwd", 0, 0},
+        {"C:\\x", 0, 0},
+        {"a:b", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(path_name_is_confined(c.name, 1, 0), c.plain) << c.name;
+        EXPECT_EQ(path_name_is_confined(c.name, 0, 0), c.nested) << c.name;
+    }
+    EXPECT_EQ(path_name_is_confined(std::string(300, 'a').c_str(), 0, 0), 0);
+    EXPECT_EQ(path_name_is_confined(u"..\\x", 0, 1), 0);
+    EXPECT_EQ(path_name_is_confined(u"x", 1, 1), 1);
+}

@@ -23,8 +23,13 @@ void main_fn()
         f();
     }
 }
+std::vector<int> g_exit_phases;  // the phase each exit callback found
 template <int N>
-void exit_fn() { g_trace.push_back("exit" + std::to_string(N)); }
+void exit_fn()
+{
+    g_trace.push_back("exit" + std::to_string(N));
+    g_exit_phases.push_back(mode_get_phase(g_m));
+}
 
 template <int N>
 void reg(CMODE_MANAGER* m) { mode_register(m, N, init_fn<N>, main_fn<N>, exit_fn<N>); }
@@ -170,13 +175,20 @@ TEST_F(ModeManager, QuitIsReportedEvenWithAModeRequestInTheSameFrame)
     EXPECT_EQ(mode_manager_running(m), 0);
 }
 
-TEST_F(ModeManager, ShutDownExitsEveryStackedMode)
+TEST_F(ModeManager, ShutDownExitsEveryStackedModeWhileItsPhaseIsKnown)
 {
+    mode_set_phase(m, 10);
     mode_call(m, 1);
+    mode_set_phase(m, 11);
     mode_call(m, 2);
+    mode_set_phase(m, 12);
     take();
+    g_exit_phases.clear();
     mode_manager_term(m);
     EXPECT_EQ(take(), (Trace{"exit2", "exit1", "exit0"}));
+    // An exit that must wait for its screen's job tells that from its phase.
+    EXPECT_EQ(g_exit_phases, (std::vector<int>{12, 11, 10}));
+    EXPECT_EQ(mode_get_phase(m), -1);
     mode_manager_delete(m);
     m = nullptr;
 }

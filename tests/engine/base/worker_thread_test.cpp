@@ -139,6 +139,31 @@ TEST(WorkerThread, TwoWorkersRunAtTheSameTime)
     thread_destruct(&w1);  // a second destruct is harmless
 }
 
+TEST(WorkerThread, WaitingForTheJobLeavesItsResultForThePoll)
+{
+    CWORKER_THREAD w;
+    thread_construct(&w);
+    thread_wait_job(&w);  // no thread and no job: returns at once
+    ASSERT_EQ(thread_create(&w, THREAD_PRIORITY_NORMAL), 0);
+    thread_wait_job(&w);
+    Job j;
+    j.gate = false;
+    j.input = 21;
+    j.result = 1;
+    ASSERT_EQ(thread_start_job(&w, run_job, &j), 0);
+    std::thread opener([&j] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        j.gate = true;
+    });
+    thread_wait_job(&w);
+    EXPECT_TRUE(j.finished.load());
+    EXPECT_EQ(j.output, 42);
+    EXPECT_EQ(thread_poll_job(&w), 1);
+    thread_wait_job(&w);  // the result was taken: nothing runs
+    opener.join();
+    thread_destruct(&w);
+}
+
 // Under the fixed frame clock the first poll after a start waits for the job, whose sleeps leave the clock
 // where it was; a poll with no job running still answers at once.
 TEST(WorkerThread, FixedClockPollWaitsForTheRunningJob)
