@@ -392,8 +392,11 @@ void page_input(int item)
                 sysse_play1();
                 leave();
             } else {
+                // The viewer opens on the first opened variation: a picture still closed is never shown.
+                int v = 0;
+                while (v < cg_variation_count(entry) - 1 && !cg_picture_open(entry, v)) ++v;
                 sysse_play1();
-                cg_viewer_open(i, 0);
+                cg_viewer_open(i, v);
             }
         } else if (item >= CG_ITEM_JUMP && item < CG_ITEM_JUMP + 5) {
             jump(item - CG_ITEM_JUMP);
@@ -481,7 +484,8 @@ int slide_offset()
 
 void draw_thumbs(int hovered)
 {
-    const int alpha = gx_alpha_clamp(tween_holder_value(&g.seq[1].holder));
+    // The thumbnails' fade-in runs from -255 (hidden) to 0 (opaque): the value is the alpha itself.
+    const int alpha = std::clamp(tween_holder_value(&g.seq[1].holder), -255, 0);
     const int pulse = tween_holder_value(&g.seq[2].holder);
     const int dy = slide_offset();
     for (int i = 0; i < g_page_thumbs; ++i) {

@@ -2,6 +2,7 @@
 // open, open) that the game animates while their line is shown.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
+#include "demo/pictures/scenario_pictures.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ Canvas mouths()
     return c;
 }
 
+const Look kAki{{200, 70, 60}, {70, 100, 190}, {90, 50, 30}, true};
+const Look kRen{{40, 40, 60}, {60, 130, 90}, {40, 80, 140}, false};
+
 }  // namespace
 
 // The gallery picture of the scenario's evening: both of them under a dusk sky, seen a little closer.
@@ -65,10 +69,12 @@ Canvas evening(const Canvas& aki, const Canvas& ren)
 
 DEMO_PICTURES(characters)
 {
-    out.jpeg("cg_evening.jpg", evening(figure({{200, 70, 60}, {70, 100, 190}, {90, 50, 30}, true}),
-                                       figure({{40, 40, 60}, {60, 130, 90}, {40, 80, 140}, false})));
-    out.bmp("aki.bmp", figure({{200, 70, 60}, {70, 100, 190}, {90, 50, 30}, true}));
+    out.jpeg("cg_evening.jpg", demo::evening_picture());
+    out.bmp("aki.bmp", figure(kAki));
     out.bmp("aki_mouth.bmp", mouths());
-    out.bmp("ren.bmp", figure({{40, 40, 60}, {60, 130, 90}, {40, 80, 140}, false}));
+    out.bmp("ren.bmp", figure(kRen));
     out.bmp("ren_mouth.bmp", mouths());
 }
+
+demo::Canvas demo::character_picture(int who) { return figure(who ? kRen : kAki); }
+demo::Canvas demo::evening_picture() { return evening(figure(kAki), figure(kRen)); }

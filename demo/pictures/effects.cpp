@@ -5,6 +5,7 @@
 
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
+#include "demo/pictures/scenario_pictures.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void putf(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v,
 // Sprite animation data: a 384-byte header, then the tracks (one here) of key lists of 56-byte keys.
 std::vector<uint8_t> sparkle_set(int graphic_entry)
 {
-    constexpr int kLists = 8, kKeys = 120;
+    constexpr int kLists = kSparkleLists, kKeys = kSparkleKeys;
     std::vector<uint8_t> b(384, 0);
     std::memcpy(b.data(), "ZEM", 4);
     put32(b, 4, 64);
@@ -30,15 +31,14 @@ std::vector<uint8_t> sparkle_set(int graphic_entry)
         put32(list, 0, kKeys);
         for (int k = 0; k < kKeys; ++k) {
             const size_t at = 4 + 56 * size_t(k);
-            const double a = 2 * 3.14159265 * (double(k) / kKeys + double(l) / kLists);
-            const float scale = float(0.6 + 0.4 * std::sin(a * 3));
+            const SparkleKey key = sparkle_key(l, k);
             put32(list, at + 8, 0);
-            putf(list, at + 12, scale);
-            putf(list, at + 16, scale);
-            putf(list, at + 32, float(k * 6 % 360));
-            put32(list, at + 36, uint32_t(480 + int(180 * std::cos(a))));
-            put32(list, at + 40, uint32_t(200 + int(70 * std::sin(a))));
-            put32(list, at + 48, uint32_t(150 + int(105 * std::sin(a * 2 + l))));
+            putf(list, at + 12, key.scale);
+            putf(list, at + 16, key.scale);
+            putf(list, at + 32, key.angle);
+            put32(list, at + 36, uint32_t(key.x));
+            put32(list, at + 40, uint32_t(key.y));
+            put32(list, at + 48, uint32_t(key.alpha));
             put32(list, at + 52, 1);  // added light
         }
         track.insert(track.end(), list.begin(), list.end());
@@ -62,6 +62,22 @@ DEMO_PICTURES(effects)
     circle(snow, 6, 6, 5, {255, 255, 255, 230});
     out.bmp("snow.bmp", snow);
     // Sparkle (graphic.dat 62) and the effect set that draws it (effect.dat 0).
+    out.bmp("sparkle.bmp", demo::sparkle_picture());
+    out.data("sparkle.eff", sparkle_set(62));
+}
+
+// Eight sparkles circle the lamp of the park, each a list of 120 keys (one a frame): they pulse in size
+// and brightness and turn.
+demo::SparkleKey demo::sparkle_key(int l, int k)
+{
+    const double a = 2 * 3.14159265 * (double(k) / kSparkleKeys + double(l) / kSparkleLists);
+    const float scale = float(0.6 + 0.4 * std::sin(a * 3));
+    return {480 + int(180 * std::cos(a)), 200 + int(70 * std::sin(a)), 150 + int(105 * std::sin(a * 2 + l)), scale,
+            float(k * 6 % 360)};
+}
+
+demo::Canvas demo::sparkle_picture()
+{
     Canvas star(32, 32);
     for (int i = 0; i < 32; ++i) {
         const uint8_t a = uint8_t(255 - std::abs(16 - i) * 15);
@@ -69,6 +85,5 @@ DEMO_PICTURES(effects)
         blend(star, 15, i, 2, 1, {255, 240, 180, a});
     }
     circle(star, 16, 16, 5, {255, 255, 230});
-    out.bmp("sparkle.bmp", star);
-    out.data("sparkle.eff", sparkle_set(62));
+    return star;
 }

@@ -1,20 +1,12 @@
 // The save and load screen's pictures (ui.dat 28-39): the two backgrounds, the slot frames, the empty-slot
 // pictures, the button, mark and page-tab sheets and the back button.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
 namespace {
 
 using namespace demo;
-
-Canvas background(const char* title, Colour top, Colour bottom)
-{
-    Canvas c(960, 540);
-    gradient(c, 0, 0, 960, 540, top, bottom);
-    for (int i = 0; i < 24; ++i) blend(c, 0, 80 + i * 20, 960, 1, {255, 255, 255, 12});
-    text_shadowed(c, 40, 24, title, 40, kGold, LEFT, true);
-    return c;
-}
 
 void button(Canvas& c, int x, int y, int w, int h, const char* label, bool hover)
 {
@@ -34,8 +26,8 @@ Canvas empty_slot(const char* label)
 
 DEMO_PICTURES(saveload)
 {
-    out.jpeg("save_background.jpg", background("Save", {20, 50, 90}, {60, 30, 80}));
-    out.jpeg("load_background.jpg", background("Load", {20, 70, 60}, {30, 40, 90}));
+    out.jpeg("save_background.jpg", menu_background("Save", {20, 50, 90}, {60, 30, 80}));
+    out.jpeg("load_background.jpg", menu_background("Load", {20, 70, 60}, {30, 40, 90}));
     // Slot frames, 420 x 130: normal and highlighted.
     for (int k = 0; k < 2; ++k) {
         Canvas f(420, 130);

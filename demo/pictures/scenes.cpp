@@ -1,6 +1,7 @@
 // Backgrounds of the scenario (960 x 540), drawn as simple scenes of gradients and shapes.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
+#include "demo/pictures/scenario_pictures.h"
 
 namespace {
 
@@ -91,4 +92,15 @@ DEMO_PICTURES(scenes)
     out.jpeg("bg_street.jpg", street());
     out.jpeg("bg_park.jpg", park());
     out.jpeg("bg_station.jpg", station());
+}
+
+demo::Canvas demo::background_picture(int entry)
+{
+    switch (entry) {
+    case 0: return sky();
+    case 1: return room();
+    case 2: return street();
+    case 3: return park();
+    default: return station();
+    }
 }

@@ -9,24 +9,11 @@
 .include "entries.inc"
 
 ; ---------------------------------------------------------------- the window and the system menu
-        game MSG_STYLE_FONT, 0, 6, 0, 400       ; text style 0: bitmap font entry 0 (24 pixels)
-        game MSG_STYLE_FONT, 2, 6, 1, 700       ; text style 2 (name plate): bitmap font entry 1 (20 pixels)
-        game MSG_STYLE_FONT, 3, 6, 2, 400       ; text style 3 (ruby over the text): bitmap font entry 2 (14 pixels)
-        game MSG_STYLE_COLOR, 0, 2, 255, 220, 120 ; colour 2 of style 0: gold
-        game MSG_NAME_LAYOUT, 11, 0, 9, 1, ENTRY_PLATE_SHOW, ENTRY_PLATE_HIDE ; the name centred on the plate (object 11)
-        game MSG_OFFSET, 76, 392                ; where the text starts
-        game MSG_WAIT_ICON, 0, 2, 8, 4          ; the wait icon right after the text (page and choice waits)
-        game MSG_WAIT_ICON, 1, 2, 8, 4
-        game MSG_MACRO, 0, "Player"             ; the player's name until the name entry sets it
-        game VAR_SET, 20, 20, 0                 ; the map's destination until the map sets it
-        ; The system menu: buttons 0-6 are save, load, options, auto, skip, log and title; add quick save,
-        ; quick load, hide, voice replay and quit (button, action, two parameters, shown and enabled).
-        game SYS_MENU_BUTTON, 7, 10, 0, 0, 1
-        game SYS_MENU_BUTTON, 8, 11, 0, 0, 1
-        game SYS_MENU_BUTTON, 9, 8, 0, 0, 1
-        game SYS_MENU_BUTTON, 10, 19, 0, 0, 1
-        game SYS_MENU_BUTTON, 11, 24, 0, 0, 1
-        game SYS_MENU, 1
+.include "window.inc"
+        ; The extras menu's "Play the evening" sets game value 2038 to 1: the story begins in the evening.
+        game VAR_GET, 2038
+        pop r4
+        jeq r4, 1, from_extras
 
 ; ---------------------------------------------------------------- scene 1: the morning sky
         game G2D_LOAD, 0, "", 0, 0, 0, 0, 0     ; background: graphic.dat 0
@@ -230,6 +217,8 @@ together:
         game PARTICLE_START, 1, 3, 30, 7, 60, 1, 10
         game EFFECT_LOAD, 0, "", 0, 0, 0
         game EFFECT_POS, 0, -1, 1, 30, 0, 0
+        game VAR_SYSFLAG_SET, 2054, 2054, 1     ; the lights open in the gallery (its third entry)
+        game VAR_SYSFLAG_SET, 1537, 1537, 1     ; and the park's scene in the scene list
         wait 30
         game MSG_NAME, ""
         game MSG_RUBY_TEXT, 0, "ruby: park"
@@ -261,6 +250,7 @@ station:
         game MSG_RUBY_TEXT, 0, "ruby: train"
         .byte MSG_SHOW
         .slot "The last train of the day pulls in.@I@P"
+        game VAR_SYSFLAG_SET, 1538, 1538, 1     ; the station's scene opens in the scene list
         call ren_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1
         game MSG_NAME, "Ren"
@@ -277,6 +267,7 @@ evening:
         .byte MSG_SHOW
         .slot "Let's check how we are doing.@I@P"
         call_script "", ENTRY_STATUS            ; --- status screen
+evening_picture:
         ; The gallery picture (graphic.dat 100) zooms in over the scene; loading it opens it in the gallery.
         game G2D_LOAD, 8, "", 100, 0, 0, 0, 0
         game G2D_PRIORITY, 8, 40
@@ -310,6 +301,7 @@ goodbye:
         game SND_VOICE_PLAY, 1, 20, -1
         .byte MSG_SHOW
         .slot "Come back any time. Goodbye!@I@P"
+        game SND_PLAY, 5, "music.dat", 0, 100, 0, -1, -1, -1 ; the title's theme ends the story
         game MSG_NAME, ""
         .byte MSG_SHOW
         .slot "The end.@I@P"
@@ -319,36 +311,21 @@ goodbye:
         wait 60
         ret
 
-; ---------------------------------------------------------------- routines
-; The message window frame (object 10) and the name plate (object 11) fade in above everything; they
-; are not on the screen plane and hide with the window.
-show_window:
-        game G2D_LOAD, 10, "", 40, 0, 0, 0, 0
-        game G2D_PRIORITY, 10, 50
-        game G2D_FLAGS, 10, 2
-        game G2D_MOVE, 10, 20, 356, 0, 0, 0
-        game G2D_COMMIT, 10, 0, 0, 0
-        game G2D_LOAD, 11, "", 41, 0, 0, 0, 0
-        game G2D_PRIORITY, 11, 51
-        game G2D_FLAGS, 11, 2
-        game G2D_MOVE, 11, 36, 332, 0, 0, 0
-        game G2D_COMMIT, 11, 0, 0, 0
-        game G2D_ALPHA, 10, 0, 255, 20, 0
-        game G2D_ALPHA, 11, 0, 255, 20, 0
-        wait 20
-        ret
-; Object 1 (the new background) takes the place of object 0.
-background_settles:
-        game G2D_FREE, 0, -1
-        game G2D_RENUMBER, 1, 0
+; ---------------------------------------------------------------- played from the extras menu
+; "Play the evening": the park at night with its lights, both of them, the night music; then the evening.
+from_extras:
+        game G2D_LOAD, 0, "", 3, 0, 0, 0, 0
         game G2D_PRIORITY, 0, 0
-        ret
-; Whose mouth moves with the text: the speaker's strip runs (120 ms a frame), the other's rests closed.
-aki_talks:
-        game G2D_ANIM, 3, -1, 3, -1, 1, 120, 1
-        game G2D_ANIM, 5, -1, 3, -1, 1, 0, 1
-        ret
-ren_talks:
-        game G2D_ANIM, 3, -1, 3, -1, 1, 0, 1
-        game G2D_ANIM, 5, -1, 3, -1, 1, 120, 1
-        ret
+        game G2D_COMMIT, 0, 0, 0, 0
+        call place_aki
+        call place_ren
+        call show_window
+        game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1
+        game EFFECT_LOAD, 0, "", 0, 0, 0
+        game EFFECT_POS, 0, -1, 1, 30, 0, 0
+        game VAR_SYSFLAG_SET, 2054, 2054, 1
+        call aki_talks
+        jmp evening_picture
+
+; ---------------------------------------------------------------- routines
+.include "routines.inc"

@@ -377,6 +377,10 @@ TEST_F(Gallery, LockedAndOpenThumbnailsPagesAndGroups)
     EXPECT_EQ(hit_is_enabled(l, 1), 0);  // the current group's tab
     EXPECT_EQ(hit_is_enabled(l, 2), 1);
     EXPECT_TRUE(gx_texture_exists(CG_SLOT_THUMB + 3));
+    // Once faded in, an open entry shows its thumbnail and a closed one the locked picture.
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 5 + 38 * 3 + 2, 32), 0x000078u);
+    EXPECT_EQ(pixel(GX_SLOT_SCREEN, 5 + 38 * 2 + 2, 32), 0x808080u);
 
     click_item(CG_ITEM_THUMB + 2, CG_PHASE_INPUT);  // a closed entry cannot be opened
     EXPECT_EQ(cg_viewer_entry(), -1);
@@ -414,6 +418,19 @@ TEST_F(Gallery, ViewerStepsOverClosedVariationsAndCloses)
     click(80, 45, CG_PHASE_INPUT);  // nothing opened after 3: the viewer closes
     EXPECT_EQ(cg_viewer_variation(), 0);
     EXPECT_EQ(hit_is_enabled(hit_list_global(), CG_ITEM_PICTURE), 0);
+}
+
+// An entry whose first variation is still closed opens on its first opened one.
+TEST_F(Gallery, ViewerOpensOnTheFirstOpenedVariation)
+{
+    open_pictures({2, 3});
+    open_and_settle();
+    click_item(CG_ITEM_THUMB, CG_PHASE_VIEW);
+    EXPECT_EQ(cg_viewer_variation(), 2);
+    EXPECT_EQ(pixel(cg_viewer_slot(), 10, 10), BLUE & 0xffffff);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), CG_ITEM_PREV), 0);  // nothing opened before it
+    click_item(CG_ITEM_NEXT, CG_PHASE_VIEW);
+    EXPECT_EQ(cg_viewer_variation(), 3);
 }
 
 TEST_F(Gallery, ViewerControlsStepBackHideAndClose)

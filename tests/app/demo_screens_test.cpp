@@ -1,5 +1,6 @@
-// The demo through the shell with the save and load screen and the message log: saving from the game keeps
-// the running game, loading the save brings its page back, and the log opens over the game and closes again.
+// The demo through the shell with the save and load screen, the message log and the title's language dialog:
+// saving from the game keeps the running game, loading the save brings its page back, the log opens over the
+// game and closes again, and a change of language restarts the game in the new language.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/mode/message_dialog.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -32,16 +34,6 @@ using namespace platform;
 namespace {
 
 struct DemoScreens : DemoShell {
-    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
-    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
-    template <class F>
-    void run_until(F done, int n = 3000)
-    {
-        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
     // The scenario's first pages, as the language the demo starts in shows them.
     static std::string first_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "Good morn"); }
     static std::string second_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "I am Aki."); }
@@ -142,6 +134,48 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_EQ(mode(), MODE_GAME);
     EXPECT_EQ(page(), second_page());
+}
+
+// The title's language button opens its dialog; a language chosen there restarts the game through the boot
+// screen into the title of that language, which shows the notice of the change in the new language's words
+// (from its configuration archive). Saves belong to the language they were made in: a Japanese save is not
+// offered in English or Spanish and is there again when the game is back in Japanese.
+TEST_F(DemoScreens, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(to_title());
+    ASSERT_EQ(syssave_get_language(), 0);
+    SAVEGAME_PREPARED prepared{};
+    ASSERT_EQ(savegame_prepare(0, &prepared), 0);
+    ASSERT_EQ(savegame_write_prepared(&prepared, nullptr), 0);
+    savegame_prepared_free(&prepared);
+    auto buffer = std::make_unique<CSAVEDATA_GAME>();
+    ASSERT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr), 0);
+
+    // The dialog's buttons, one under the other: Japanese, English, Spanish.
+    const struct {
+        int language, y;
+        const char* notice;
+    } rows[] = {{1, 290, "The language is now English."}, {2, 356, "The language is now Spanish."},
+                {0, 224, "The language is now Japanese."}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.notice);
+        click(90, 508);
+        run_until([] { return dlg_get_phase() == 1 && dlg_get_state() == 1; }, 300);
+        ASSERT_EQ(dlg_get_phase(), 1);
+        click(480, r.y);
+        run_until([&] { return mode() == MODE_BOOT; }, 600);
+        ASSERT_EQ(mode(), MODE_BOOT);
+        run_until([&] { return mode() == MODE_TITLE && phase() == 4 && dlg_get_phase() == 1 && dlg_get_state() == 1; });
+        ASSERT_EQ(mode(), MODE_TITLE);
+        EXPECT_EQ(syssave_get_language(), r.language);
+        ASSERT_GT(dlg_line_count(), 0);
+        EXPECT_EQ(std::string(dlg_line(0)), testsupport::demo_text(r.language, r.notice));
+        click(480, 330);
+        run_until([] { return dlg_get_phase() == 0; }, 300);
+        ASSERT_EQ(dlg_get_phase(), 0);
+
+        EXPECT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr) == 0, r.language == 0);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ struct DemoShell : ::testing::Test {
     static void pump() { testsupport::shell_pump(); }
     int mode() const { return testsupport::shell_mode(); }
     void frame() { testsupport::shell_frame(&now); }
+    int phase() const { return app_state()->modes ? mode_get_phase(app_state()->modes) : -1; }
+    // Frames until the condition holds (at most n); worker jobs run in real time meanwhile.
+    template <class F>
+    void run_until(F done, int n = 3000)
+    {
+        for (int i = 0; i < n && !done() && app_state()->modes; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
     // Frames until the title takes input; the boot's and the title's load jobs run in real time meanwhile.
     void to_title()
     {

@@ -1,0 +1,130 @@
+// The gallery's pictures: its screen (ui.dat 52-62: background, locked thumbnail, completion digits and
+// sign, the button sheet; the back button is the save screen's), the thumbnails of its six entries and
+// their frames (ui.dat 200-208), and the frames of the animated entry (graphic.dat 110-139): the effect
+// set's sparkles circling the lamp of the park at night, 15 frames a second.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "demo/pictures/menu.h"
+#include "demo/pictures/palette.h"
+#include "demo/pictures/scenario_pictures.h"
+
+namespace {
+
+using namespace demo;
+
+constexpr int kThumbW = 240, kThumbH = 135;
+constexpr int kFrames = 30, kFrameW = 640, kFrameH = 360;
+
+// A sparkle drawn as added light: each pixel under the turned and scaled picture gains its colour.
+void add_sparkle(Canvas& c, const Canvas& star, float cx, float cy, float scale, float degrees, int alpha)
+{
+    const float r = float(star.w) * scale, a = degrees * 3.14159265f / 180, ca = std::cos(a), sa = std::sin(a);
+    for (int y = int(cy - r); y <= int(cy + r); ++y)
+        for (int x = int(cx - r); x <= int(cx + r); ++x) {
+            if (x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
+            const float dx = (float(x) - cx) / scale, dy = (float(y) - cy) / scale;
+            const int sx = int(dx * ca + dy * sa + float(star.w) / 2), sy = int(-dx * sa + dy * ca + float(star.h) / 2);
+            if (sx < 0 || sy < 0 || sx >= star.w || sy >= star.h) continue;
+            const uint32_t s = star.px[size_t(sy) * star.w + sx];
+            const int k = int(s >> 24) * alpha / 255;
+            uint32_t& d = c.px[size_t(y) * c.w + x];
+            uint32_t out = d & 0xFF000000u;
+            for (int ch = 0; ch < 24; ch += 8)
+                out |= uint32_t(std::min(255, int(d >> ch & 0xFF) + int(s >> ch & 0xFF) * k / 255)) << ch;
+            d = out;
+        }
+}
+
+// Frame f of the animated entry: every fourth key of the effect set, at two thirds of the design size.
+Canvas lights_frame(const Canvas& park, const Canvas& star, int f)
+{
+    Canvas c = park;
+    for (int l = 0; l < kSparkleLists; ++l) {
+        const SparkleKey k = sparkle_key(l, f * kSparkleKeys / kFrames);
+        add_sparkle(c, star, float(k.x) * kFrameW / 960, float(k.y) * kFrameH / 540, k.scale, k.angle, k.alpha);
+    }
+    return c;
+}
+
+// A thumbnail: the picture made small, with its name on a plate at the bottom.
+Canvas thumbnail(const Canvas& picture, const char* name)
+{
+    Canvas t = shrink(picture, kThumbW, kThumbH);
+    blend(t, 0, kThumbH - 26, kThumbW, 26, {10, 12, 30, 190});
+    text(t, 8, kThumbH - 22, name, 16, kWhite);
+    return t;
+}
+
+// The standing picture of a character in front of a soft backdrop, for its thumbnail.
+Canvas portrait(const Canvas& figure, Colour top, Colour bottom)
+{
+    Canvas c(960, 540);
+    gradient(c, 0, 0, 960, 540, top, bottom);
+    paste(c, figure, 330, 60);
+    return c;
+}
+
+// The movie entry's thumbnail: a strip of film.
+Canvas film()
+{
+    Canvas c(960, 540);
+    fill(c, 0, 0, 960, 540, {24, 24, 30});
+    for (int x = 20; x < 960; x += 80) {
+        fill(c, x, 30, 40, 40, {220, 220, 210});
+        fill(c, x, 470, 40, 40, {220, 220, 210});
+    }
+    gradient(c, 60, 110, 840, 320, {60, 90, 160}, {200, 120, 80});
+    text_shadowed(c, 480, 230, "Film", 72, kWhite, CENTRE, true);
+    return c;
+}
+
+}  // namespace
+
+DEMO_PICTURES(gallery)
+{
+    Canvas background = menu_background("Gallery", {30, 24, 70}, {70, 40, 80});
+    text_shadowed(background, 838, 34, "Completion", 20, kWhite, RIGHT);
+    out.jpeg("gallery_background.jpg", background);
+    out.bmp("gallery_locked.bmp", locked_card(kThumbW, kThumbH, "Not seen yet"));
+    out.bmp("gallery_digits.bmp", digit_strip(18, 28, 26, kGold));
+    Canvas percent(18, 28);
+    text_shadowed(percent, 9, 1, "%", 26, kGold, CENTRE);
+    out.bmp("gallery_percent.bmp", percent);
+
+    // The button sheet: the jump buttons (200 x 40; normal, hovered, not available), the viewer's panel
+    // (360 x 56) and its buttons (48 x 40 in the same three looks): previous, next, hide and close.
+    Canvas sheet(600, 176);
+    menu_button_row(sheet, 0, 200, 40, "Music room", {NORMAL, HOVER, OFF});
+    menu_button_row(sheet, 40, 200, 40, "Scene list", {NORMAL, HOVER, OFF});
+    round_box(sheet, 0, 80, 360, 56, 12, kPanel, kBorder, 2);
+    const char* const marks[] = {"<", ">", "-", "x"};
+    for (int b = 0; b < 4; ++b)
+        for (int look = 0; look < 3; ++look)
+            menu_button(sheet, (3 * b + look) * 48, 136, 48, 40, marks[b], ButtonLook(look == 2 ? OFF : look), 24);
+    out.bmp("gallery_buttons.bmp", sheet);
+
+    // Thumbnails in entry order: the places (the morning sky stands for all five), the evening, the lights
+    // in the park, the film, Aki and Ren; the frame of every thumbnail and the one of the hovered one.
+    const Canvas star = sparkle_picture();
+    const Canvas park = shrink(background_picture(3), kFrameW, kFrameH);
+    out.bmp("thumb_places.bmp", thumbnail(background_picture(0), "Places"), false);
+    out.bmp("thumb_evening.bmp", thumbnail(evening_picture(), "An evening together"), false);
+    out.bmp("thumb_lights.bmp", thumbnail(lights_frame(park, star, 0), "Lights in the park"), false);
+    out.bmp("thumb_film.bmp", thumbnail(film(), "The film"), false);
+    out.bmp("thumb_aki.bmp", thumbnail(portrait(character_picture(0), {250, 200, 170}, {200, 120, 110}), "Aki"), false);
+    out.bmp("thumb_ren.bmp", thumbnail(portrait(character_picture(1), {170, 210, 190}, {90, 130, 150}), "Ren"), false);
+    Canvas thumb_frame(kThumbW + 8, kThumbH + 8), hover_frame(kThumbW + 8, kThumbH + 8);
+    frame(thumb_frame, 0, 0, kThumbW + 8, kThumbH + 8, 3, kBorder);
+    frame(hover_frame, 0, 0, kThumbW + 8, kThumbH + 8, 4, kGold);
+    out.bmp("thumb_frame.bmp", thumb_frame);
+    out.bmp("thumb_hover.bmp", hover_frame);
+    out.bmp("gallery_small_digits.bmp", digit_strip(14, 24, 20, kWhite));
+
+    for (int f = 0; f < kFrames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "lights_%02d.jpg", f);
+        out.jpeg(name, lights_frame(park, star, f));
+    }
+}

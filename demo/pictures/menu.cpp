@@ -1,0 +1,79 @@
+#include "demo/pictures/menu.h"
+
+#include <algorithm>
+
+#include "demo/pictures/palette.h"
+
+namespace demo {
+
+Canvas menu_background(const char* title, Colour top, Colour bottom)
+{
+    Canvas c(960, 540);
+    gradient(c, 0, 0, 960, 540, top, bottom);
+    for (int i = 0; i < 24; ++i) blend(c, 0, 80 + i * 20, 960, 1, {255, 255, 255, 12});
+    text_shadowed(c, 40, 24, title, 40, kGold, LEFT, true);
+    return c;
+}
+
+void menu_button(Canvas& c, int x, int y, int w, int h, const std::string& label, ButtonLook look, int size)
+{
+    const Colour fills[] = {{28, 36, 80, 235}, kHover, {150, 110, 40, 240}, {50, 52, 64, 200}};
+    const Colour borders[] = {kBorder, kGold, kGold, {100, 100, 110}};
+    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fills[look], borders[look], 2);
+    text_shadowed(c, x + w / 2, y + (h - size) / 2, label, size, look == OFF ? Colour{140, 140, 150} : kWhite, CENTRE);
+}
+
+void menu_button_row(Canvas& c, int y, int w, int h, const std::string& label, std::initializer_list<ButtonLook> looks)
+{
+    int x = 0;
+    for (ButtonLook look : looks) {
+        menu_button(c, x, y, w, h, label, look);
+        x += w;
+    }
+}
+
+Canvas digit_strip(int w, int h, int size, Colour colour)
+{
+    Canvas c(10 * w, h);
+    for (int d = 0; d < 10; ++d)
+        text_shadowed(c, d * w + w / 2, (h - size) / 2, std::string(1, char('0' + d)), size, colour, CENTRE);
+    return c;
+}
+
+Canvas shrink(const Canvas& src, int w, int h)
+{
+    Canvas out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * src.w / w, x1 = std::max(x0 + 1, (x + 1) * src.w / w);
+            const int y0 = y * src.h / h, y1 = std::max(y0 + 1, (y + 1) * src.h / h);
+            uint64_t sum[4] = {};
+            for (int j = y0; j < y1; ++j)
+                for (int i = x0; i < x1; ++i) {
+                    const uint32_t p = src.px[size_t(j) * src.w + i];
+                    for (int k = 0; k < 4; ++k) sum[k] += p >> (8 * k) & 0xFF;
+                }
+            const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            uint32_t p = 0;
+            for (int k = 0; k < 4; ++k) p |= uint32_t(sum[k] / n) << (8 * k);
+            out.px[size_t(y) * w + x] = p;
+        }
+    return out;
+}
+
+Canvas locked_card(int w, int h, const char* word)
+{
+    Canvas c(w, h);
+    round_box(c, 0, 0, w, h, 8, {30, 32, 48, 240}, {80, 86, 110}, 2);
+    const int cx = w / 2, cy = h / 2 - 8;
+    // The padlock: a shackle over a body.
+    ellipse(c, cx, cy - 10, 14, 16, {150, 150, 170});
+    ellipse(c, cx, cy - 10, 8, 10, {30, 32, 48});
+    fill(c, cx - 14, cy - 10, 28, 12, {30, 32, 48});
+    round_box(c, cx - 20, cy - 4, 40, 30, 5, {150, 150, 170}, {0, 0, 0, 0}, 0);
+    circle(c, cx, cy + 10, 4, {30, 32, 48});
+    text(c, cx, h - 28, word, 16, {150, 150, 170}, CENTRE);
+    return c;
+}
+
+}  // namespace demo
