@@ -12,8 +12,8 @@ constexpr int kDemoLanguage = 0;
 
 // An English text of the demo's scripts or configuration messages as `language` (0 Japanese, 1 English,
 // 2 Spanish) stores it: translated, in the language's code page. An English prefix stands for the one text
-// of the translation table that begins with it; English itself is its own text. Empty (with a test failure)
-// when no text, or more than one, begins with the prefix.
+// of the translation table that begins with it; English itself, and a text that the table does not give, is
+// its own text. Empty (with a test failure) when more than one text begins with the prefix.
 std::string demo_text(int language, const std::string& english);
 
 // UTF-8 text in the code page of `language` (Shift-JIS for Japanese and English, the Western one for Spanish).

@@ -144,18 +144,16 @@ TEST(DatatoolConfig, TextsAreStoredInTheCodePageAskedFor)
         EXPECT_FALSE(std::ifstream(dir.file("bad.dat")).good());
     }
 
-    // With a translation table the message texts are the language's; other text fields stay as written.
+    // With a translation table the message texts are the language's; other text fields, and a message text
+    // that the table does not give, stay as written.
     write_file(dir.file("en.cfg"), "text 5 0 = Quit \"now\"?\ntext 6 0 = 12:00\nsystem.caption = Demo\ntext 7 0 = Later\n");
     write_file(dir.file("ja.txt"), "\"Quit \\\"now\\\"?\" \"\xE8\xA8\x80\xE8\xAA\x9E\"\n");
-    r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("en.cfg")) + " --translate " + quote(dir.file("ja.txt")));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("en.cfg:4: no translation of \"Later\""), std::string::npos) << r.err;
-    write_file(dir.file("en.cfg"), "text 5 0 = Quit \"now\"?\ntext 6 0 = 12:00\nsystem.caption = Demo\n");
     r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("en.cfg")) + " --translate " + quote(dir.file("ja.txt")));
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string text = table(dir, arc, 1);
     EXPECT_EQ(text.substr(5 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 5), std::string("\x8C\xBE\x8C\xEA\0", 5));
-    EXPECT_EQ(text.substr(6 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("12:00\0", 6));  // no letters
+    EXPECT_EQ(text.substr(6 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("12:00\0", 6));
+    EXPECT_EQ(text.substr(7 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("Later\0", 6));
     EXPECT_EQ(table(dir, arc, 0).substr(offsetof(SYSTEM_CONFIG, caption), 5), std::string("Demo\0", 5));
 }
 

@@ -147,7 +147,8 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
 
 // One scenario source in English, its words in other languages from translation tables: every language
 // numbers its strings as the source does (literals name entries by the text the source wrote, also where two
-// translations say the same), and the words are stored in the code page the build asks for.
+// translations say the same), and the words are stored in the code page the build asks for. A word that a table
+// does not give stays in the source's language.
 TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
 {
     testsupport::TempDir dir;
@@ -160,6 +161,7 @@ TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
                             "        trace \"Bye\"\n"
                             "        trace \"Hi\"\n"
                             "        trace \"-\"\n"
+                            "        trace \"Later\"  ; in no table: stays as written\n"
                             "        ret\n");
     // Japanese: "Hi" is cherry blossom; Spanish says the same thing for "Hi" and "Bye".
     testsupport::write_file(dir.file("ja.txt"),
@@ -174,22 +176,21 @@ TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
     ASSERT_EQ(datatool("script asm " + dir.file("story.txt") + " " + dir.file("en.scr")).code, 0);
     const std::string en = testsupport::read_file(dir.file("en.scr"));
     const uint32_t code = uint8_t(en[8]) | uint8_t(en[9]) << 8;
-    // The same code; five strings in the order the source first names them.
+    // The same code; six strings in the order the source first names them, then their offsets.
     auto strings = [&](const std::string& image) {
         EXPECT_EQ(image.substr(0, 12), en.substr(0, 12));
         EXPECT_EQ(image.substr(48, code), en.substr(48, code));
-        return image.substr(48 + code, image.size() - 48 - code - 20);
+        return image.substr(48 + code, image.size() - 48 - code - 6 * 4);
     };
-    EXPECT_EQ(strings(en), std::string("Hi\0music.dat\0\0Bye\0-\0", 20));
-    EXPECT_EQ(strings(testsupport::read_file(dir.file("ja.scr"))), std::string("\x8D\xF7\0music.dat\0\0\x82\xA0\0-\0", 19));
-    EXPECT_EQ(strings(testsupport::read_file(dir.file("es.scr"))), std::string("\xA1Hola!\0music.dat\0\0\xA1Hola!\0-\0", 27));
+    EXPECT_EQ(strings(en), std::string("Hi\0music.dat\0\0Bye\0-\0Later\0", 26));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("ja.scr"))), std::string("\x8D\xF7\0music.dat\0\0\x82\xA0\0-\0Later\0", 25));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("es.scr"))), std::string("\xA1Hola!\0music.dat\0\0\xA1Hola!\0-\0Later\0", 33));
 
     struct Case {
         const char *source, *translation, *options, *message;
     } cases[] = {
         {"trace \"\xE6\xA1\x9C\"\n", nullptr, "--codepage 1252", "line 1: text cannot be stored in the script's code page"},
         {"trace \"\xC3\"\n", nullptr, "", "line 1: text cannot be stored"},  // not UTF-8
-        {"ret\n trace \"Later\"\n", "\"Hi\" same\n", "", "line 2: no translation of \"Later\""},
         {"ret\n", "\"Hi\" \"a\"\n\"Hi\" \"b\"\n", "", "t.txt:2: \"Hi\" is translated twice"},
         {"ret\n", "\"Hi\"\n\n", "", "t.txt:1: \"Hi\" has no translation"},
         {"ret\n", "\"Hi\" same\nHo\n", "", "t.txt:2: expected a quoted text"},

@@ -8,7 +8,8 @@
 //   let NAME = N                        a named number for the lines below (and the later sources)
 //   system.NAME = VALUE [VALUE ...]     a named field of table 0 (ints, or a text)
 //   text ROW COLUMN = TEXT              a message text of table 1 (with --translate FILE, the text that the
-//                                       translation table gives in its place; tools/datatool/translation.h)
+//                                       translation table gives in its place, if it gives one;
+//                                       tools/datatool/translation.h)
 //   set TABLE OFFSET i32|i16|u8 = V...  values at a byte offset of any table, one after another
 //   set TABLE OFFSET str = TEXT         a zero-terminated text at a byte offset
 //   item TABLE OFFSET = X Y W H [looks SX SY ...] [nav UP DOWN LEFT RIGHT]
@@ -247,8 +248,8 @@ struct Builder {
             if (!eval(row_word, &row) || !eval(col_word, &col)) return false;
             if (row < 0 || row >= CFG_TEXT_ROWS || col < 0 || col >= CFG_TEXT_COLUMNS)
                 return fail("text row or column outside the table");
-            std::string text = value, why;
-            if (translation && !datatool::translation_apply(*translation, true, text, why)) return fail(why);
+            std::string text = value;
+            if (translation) datatool::translation_apply(*translation, true, text);
             return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, text);
         }
         if (head == "set" || head == "item") {

@@ -58,8 +58,9 @@ int cmd_asm(int argc, char** argv)
     };
     ScriptTextTranslator translate;
     if (translation_file)
-        translate = [&](std::string& written, std::string& why) {
-            return datatool::translation_apply(translation, false, written, why);
+        translate = [&](std::string& written, std::string&) {
+            datatool::translation_apply(translation, false, written);
+            return true;
         };
     // Literals are written in UTF-8 and stored in the code page.
     const ScriptTextEncoder encode = [](const std::string& written, std::string& stored) {

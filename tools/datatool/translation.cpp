@@ -1,6 +1,5 @@
 #include "tools/datatool/translation.h"
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -16,13 +15,6 @@ std::string resolve(const std::string& written)
         out += written[i];
     }
     return out;
-}
-
-bool has_letters(const std::string& s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80 || std::isalpha(c)) return true;
-    return false;
 }
 
 }  // namespace
@@ -82,17 +74,11 @@ bool translation_load(const std::string& path, Translation& out, std::string& er
     return true;
 }
 
-bool translation_apply(const Translation& t, bool plain, std::string& text, std::string& error)
+void translation_apply(const Translation& t, bool plain, std::string& text)
 {
     const auto& map = plain ? t.plain : t.texts;
     const auto it = map.find(text);
-    if (it != map.end()) {
-        text = it->second;
-        return true;
-    }
-    if (!has_letters(text)) return true;
-    error = "no translation of \"" + text + "\"";
-    return false;
+    if (it != map.end()) text = it->second;
 }
 
 }  // namespace datatool

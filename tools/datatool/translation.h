@@ -19,8 +19,8 @@ struct Translation {
 // False, with "FILE:LINE: why", for a file that cannot be read or parsed or that gives a text twice.
 bool translation_load(const std::string& path, Translation& out, std::string& error);
 
-// Puts the translation in place of the text. A text without letters (no ASCII letter and no other
-// character) needs none and stays; a text with letters and no translation fails with the reason.
-bool translation_apply(const Translation& t, bool plain, std::string& text, std::string& error);
+// Puts the translation in place of the text. A text that the table does not give stays as the sources write
+// it, so a text added to the sources shows in their language until the table has it.
+void translation_apply(const Translation& t, bool plain, std::string& text);
 
 }  // namespace datatool
