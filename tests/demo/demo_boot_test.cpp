@@ -25,6 +25,7 @@
 #include "Classes/mode/title_screen.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/str.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
 #include "Classes/component/game_sound.h"
@@ -64,11 +65,17 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
 }
 
 // The text without its markup: "@" with one letter, "@Ct"/"@Cs" with a colour digit, "@R" with a ruby
-// number; the player's name (string variable 0, "@Vs00") as the scenario sets it before the name entry.
+// number; the player's name (string variable 0, "@Vs00") as the scenario sets it before the name entry. A
+// double-byte character is copied whole: its second byte may be 0x40, "@" (the full-width space).
 std::string plain(const std::string& t)
 {
+    const CCODE_PAGE codepage{testsupport::kDemoLanguage == 2 ? 1 : 0};
     std::string out;
     for (size_t i = 0; i < t.size(); ++i) {
+        if (codepage_is_lead_byte(&codepage, uint8_t(t[i])) && i + 1 < t.size()) {
+            out += t.substr(i++, 2);
+            continue;
+        }
         if (t[i] != '@' || i + 1 >= t.size()) {
             out += t[i];
             continue;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "engine/base/str.h"
 #include "platform/codepage.h"
 #include "tests/support/test_support.h"
 #include "tools/datatool/translation.h"
@@ -62,15 +64,24 @@ std::string demo_text(int language, const std::string& english)
     return demo_bytes(language, found ? *found : english);
 }
 
+// Where the first tag at or after `from` starts (the text's size when none does). A double-byte character is
+// passed whole: its second byte may be 0x40, "@".
+static size_t markup_at(int language, const std::string& text, size_t from)
+{
+    const CCODE_PAGE codepage{language == 2 ? 1 : 0};
+    size_t i = from;
+    while (i < text.size() && text[i] != '@') i += codepage_is_lead_byte(&codepage, uint8_t(text[i])) ? 2 : 1;
+    return std::min(i, text.size());
+}
+
 std::string demo_head(int language, const std::string& english_prefix, size_t bytes)
 {
     const std::string text = demo_text(language, english_prefix);
-    std::string head;
-    for (size_t i = 0; i < text.size() && text[i] != '@'; ++i) head += text[i];
-    const size_t name = text.find("@Vs00");
-    if (name != std::string::npos && name == head.size()) {
+    size_t tag = markup_at(language, text, 0);
+    std::string head = text.substr(0, tag);
+    if (text.compare(tag, 5, "@Vs00") == 0) {
         head += demo_text(language, "Player");
-        for (size_t i = name + 5; i < text.size() && text[i] != '@'; ++i) head += text[i];
+        head += text.substr(tag + 5, markup_at(language, text, tag + 5) - tag - 5);
     }
     return head.substr(0, bytes);
 }
