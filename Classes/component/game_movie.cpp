@@ -25,6 +25,7 @@ namespace {
 CMOVIE_PLAYER g_player;
 bool g_created = false;
 int g_block = 0;
+bool g_stop_at_end = false;
 
 constexpr int kMsgMovieMissing = 12;
 constexpr int kMsgMovieCodec = 13;
@@ -85,6 +86,7 @@ int game_movie_apply_volume()
 int game_movie_play(const char* file, int, int, int, int block)
 {
     g_block = 0;
+    g_stop_at_end = false;
     if (!g_created) return 1;
     char16_t name[STR_MAX_PATH];
     name[0] = 0;
@@ -121,6 +123,7 @@ int game_movie_play(const char* file, int, int, int, int block)
 void game_movie_stop()
 {
     g_block = 0;  // the block belongs to the movie that stops here
+    g_stop_at_end = false;
     if (!g_created || !movie_is_active(&g_player)) return;
     movie_close(&g_player);
     gx_resize_display(0, 0, 0, 0, 0);
@@ -141,7 +144,15 @@ void game_movie_resume()
 
 int game_movie_is_playing() { return g_created ? movie_is_active(&g_player) : 0; }
 int game_movie_is_open() { return g_created ? movie_is_opened(&g_player) : 0; }
-int game_movie_state() { return g_created ? movie_update(&g_player) : 0; }
+void game_movie_stop_at_end() { g_stop_at_end = g_created && movie_is_active(&g_player); }
+
+int game_movie_state()
+{
+    if (!g_created) return 0;
+    const int going = movie_update(&g_player);
+    if (!going && g_stop_at_end) game_movie_stop();
+    return going;
+}
 
 int game_movie_present()
 {

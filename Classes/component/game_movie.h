@@ -14,8 +14,11 @@ void game_movie_pause();
 void game_movie_resume();
 int game_movie_is_playing();
 int game_movie_is_open();
-// Once per frame while a movie plays: 1 while it goes on, 0 when it has finished.
+// Once per frame while a movie plays: 1 while it goes on, 0 when it has finished. A finished movie stays
+// open for the screen that started it to stop, unless game_movie_stop_at_end was called for it.
 int game_movie_state();
+// The movie that plays now closes itself when it finishes (one started where no screen waits for its end).
+void game_movie_stop_at_end();
 // The movie volume from the settings (0-100; 0 when its switch is off).
 int game_movie_apply_volume();
 // The block flag of the movie that plays: set by game_movie_play when the movie starts, cleared when it

@@ -62,7 +62,11 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
     if (savegame_get_record()->window_state == 0 && !newly_seen && msgwin_skip_on()) return 0;
     const bool in_game = modes() && mode_manager_current(modes()) == MODE_GAME;
     if (in_game) game_begin_movie();
-    if (game_movie_play(name, -1, -1, 0, newly_seen) == 0) return 2;
+    if (game_movie_play(name, -1, -1, 0, newly_seen) == 0) {
+        // Only the game screen waits for a movie's end; elsewhere (the title's script) it closes itself.
+        if (!in_game) game_movie_stop_at_end();
+        return 2;
+    }
     if (in_game) game_end_movie();  // nothing plays: the game is not left in its movie phase
     return continue_flag ? 0 : 1;
 }

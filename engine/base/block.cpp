@@ -106,6 +106,21 @@ static int copy_stored(void* dest, const void* block, size_t stored_size, uint32
     return static_cast<int>(n);
 }
 
+// Expands a whole stream in one call, all its input and the whole destination at once: zlib then keeps no
+// copy of its window. True when the stream ended having made exactly n bytes.
+static bool inflate_at_once(void* dest, uint32_t n, const void* block, size_t stored_size)
+{
+    if (stored_size - kHeaderSize > UINT32_MAX) return false;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(block) + kHeaderSize);
+    zs.avail_in = static_cast<uInt>(stored_size - kHeaderSize);
+    zs.next_out = static_cast<Bytef*>(dest);
+    zs.avail_out = n;
+    const bool ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == n;
+    return inflateEnd(&zs) == Z_OK && ok;
+}
+
 int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void* block, size_t stored_size)
 {
     BLOCK_HEADER h;
@@ -113,6 +128,8 @@ int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void
     const uint32_t n = h.expanded_size;
     if (n > dest_capacity || n > static_cast<uint32_t>(INT_MAX) || (n && !dest)) return -1;
     if (!(h.kind & BLOCK_KIND_DEFLATE)) return copy_stored(dest, block, stored_size, n);
+    // A sound stream expands in one go; a damaged one takes the stepped walk below, which decides.
+    if (n && inflate_at_once(dest, n, block, stored_size)) return static_cast<int>(n);
 
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return -1;

@@ -3,7 +3,9 @@
 #include "engine/base/block.h"
 #include "engine/graphics/image_bmp.h"
 #include "engine/graphics/image_jpeg.h"
+#include "platform/thread.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -137,17 +139,39 @@ int jab_open(CIMAGE_JAB* jab, const char16_t* path, const void* mem, uint32_t of
 
 namespace {
 
-// Puts the alpha plane's rows into the colour rows as the JPEG decode finishes them.
+// The alpha plane expands on a second thread while the colour decodes when the picture is at least this
+// large; a smaller one is not worth a thread's start.
+constexpr int64_t kAlphaThreadPixels = 256 * 1024;
+
+// Puts the alpha plane's rows into the colour rows as the JPEG decode finishes them. Rows finished before
+// the plane is ready get their alpha at a later batch of rows or at the end; the pixels are the same.
 struct AlphaRows {
-    const uint8_t* plane;
-    int width;
+    const CIMAGE_JAB* jab;
+    uint32_t* out;
+    int pitch;
+    uint8_t* plane = nullptr;
+    std::atomic<bool> ready{false};
+    int done = 0;  // rows that have their alpha
 };
 
-void put_alpha(void* ctx, uint32_t* rows, int pitch, int first, int count)
+void expand_alpha_job(void* ctx)
 {
-    const AlphaRows* a = static_cast<const AlphaRows*>(ctx);
-    for (int k = 0; k < count; ++k)
-        img_row_set_alpha(rows + int64_t(k) * pitch, a->plane + int64_t(first + k) * a->width, a->width);
+    AlphaRows* a = static_cast<AlphaRows*>(ctx);
+    a->plane = expand_alpha(a->jab);
+    a->ready.store(true, std::memory_order_release);
+}
+
+void alpha_up_to(AlphaRows* a, int rows)
+{
+    const int w = a->jab->info->width;
+    for (; a->done < rows; ++a->done)
+        img_row_set_alpha(a->out + int64_t(a->done) * a->pitch, a->plane + int64_t(a->done) * w, w);
+}
+
+void put_alpha(void* ctx, uint32_t*, int, int first, int count)
+{
+    AlphaRows* a = static_cast<AlphaRows*>(ctx);
+    if (a->ready.load(std::memory_order_acquire) && a->plane) alpha_up_to(a, first + count);
 }
 
 // Colour into rows pitch apart, with the alpha plane when it expands to width x height bytes (else the
@@ -156,11 +180,16 @@ int decode_into(CIMAGE_JAB* jab, uint32_t* out, int pitch, int swap, int* with_a
 {
     *with_alpha = 0;
     if (!jab->color) return 1;
-    uint8_t* plane = expand_alpha(jab);
-    AlphaRows rows{plane, jab->info->width};
-    int bad = jpeg_decode_rows(jab->color, out, pitch, swap, plane ? put_alpha : nullptr, &rows);
-    *with_alpha = plane != nullptr;
-    std::free(plane);
+    AlphaRows rows{jab, out, pitch};
+    PLAT_THREAD* worker = nullptr;
+    if (int64_t(jab->info->width) * jab->info->height < kAlphaThreadPixels ||
+        plat_thread_start(&worker, expand_alpha_job, &rows) != 0)
+        expand_alpha_job(&rows);
+    int bad = jpeg_decode_rows(jab->color, out, pitch, swap, put_alpha, &rows);
+    if (worker) plat_thread_join(worker);
+    if (!bad && rows.plane) alpha_up_to(&rows, jab->info->height);
+    *with_alpha = rows.plane != nullptr;
+    std::free(rows.plane);
     return bad;
 }
 

@@ -87,6 +87,24 @@ TEST_F(GameMovie, PlaysOverTheScaledDesignAreaWithTheMovieVolume)
     EXPECT_EQ(game_movie_block_flag(), 0);  // the block ends with its movie
 }
 
+TEST_F(GameMovie, AMovieNoScreenWaitsForClosesAtItsEnd)
+{
+    ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
+    game_movie_stop_at_end();
+    EXPECT_EQ(game_movie_state(), 1);
+    EXPECT_EQ(game_movie_is_playing(), 1);
+    clock_fake_set(1000 + 600);
+    EXPECT_EQ(game_movie_state(), 0);
+    EXPECT_EQ(game_movie_is_playing(), 0);  // the shell draws the game's frames again
+    EXPECT_EQ(game_movie_block_flag(), 0);
+
+    // The next movie waits for its screen again.
+    ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 0), 0);
+    clock_fake_set(1000 + 1200);
+    EXPECT_EQ(game_movie_state(), 0);
+    EXPECT_EQ(game_movie_is_playing(), 1);
+}
+
 TEST_F(GameMovie, VolumeFollowsTheMovieCategoryWhenTheOptionsAskForIt)
 {
     EXPECT_EQ(game_movie_apply_volume(), 80);

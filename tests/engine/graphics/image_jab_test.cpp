@@ -155,6 +155,25 @@ TEST(JabFormat, ShortAlphaBlockDecodesOpaque)
     }
 }
 
+// A picture large enough that its alpha plane expands beside the colour decode: every row gets its own
+// alpha, and a plane that does not expand leaves the picture opaque, as with small pictures.
+TEST(JabFormat, LargePictureGetsEveryRowsAlpha)
+{
+    const int w = 640, h = 480;
+    std::string jpg = save_jpeg_mem(std::vector<uint32_t>(size_t(w) * h, 0xFF204080u), w, h, 1, 90);
+    std::vector<uint8_t> plane = ramp_alpha(w, h);
+    Decoded d = decode_mem(make_jab(w, h, jpg, block_of(plane)));
+    ASSERT_EQ(d.result, 0);
+    std::vector<uint8_t> got(d.px.size());
+    for (size_t i = 0; i < d.px.size(); ++i) got[i] = uint8_t(d.px[i] >> 24);
+    EXPECT_EQ(got, plane);
+
+    Decoded o = decode_mem(make_jab(w, h, jpg, block_of(std::vector<uint8_t>(100, 1))));
+    ASSERT_EQ(o.result, 0);
+    for (size_t i = 0; i < o.px.size(); ++i) got[i] = uint8_t(o.px[i] >> 24);
+    EXPECT_EQ(got, std::vector<uint8_t>(got.size(), 255));
+}
+
 TEST(JabFormat, RefusesBadHeadersLengthsAndStreams)
 {
     std::string jpg = save_jpeg_mem(std::vector<uint32_t>(12, 0xFF000000u), 4, 3, 1);
