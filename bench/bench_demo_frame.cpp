@@ -47,6 +47,8 @@ void BM_demo_page_frame(benchmark::State& state)
     }
     for (auto _ : state) testsupport::shell_frame(&run.now);
 }
-BENCHMARK(BM_demo_page_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The drawing device's work is partly done by the driver's own threads: the CPU time counted is the
+// whole process's.
+BENCHMARK(BM_demo_page_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 }  // namespace

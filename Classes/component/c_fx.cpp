@@ -6,6 +6,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/game_input.h"
 #include "engine/base/tween.h"
+#include "engine/graphics/g2d.h"
 #include "platform/clock.h"
 
 namespace {
@@ -268,8 +269,11 @@ void fx_tint_draw(int32_t target)
     if (gx_texture_size(target, &tw, &th)) return;
     if (tw < w) w = tw;
     if (th < h) h = th;
-    // The effect runs from the frame into slot 1 (with every flag bit of the kind), then the result is
-    // copied back.
+    // The effect draws the frame into slot 1 (with every flag bit of the kind) and the result is copied
+    // back. The tint towards a colour reads only its target, so for it slot 1 first becomes the frame:
+    // otherwise it would tint whatever slot 1 held (nothing, or the last frame) and blank the screen.
+    if ((kind & TINT_FLAG_MASK) == G2D_KIND_TINT)
+        gx_draw_sprite(GX_SLOT_TINT, target, 0, 0, 0, 0, w, h, 0, 0, 0, 0, 0, 0.0f, P_NONE);
     gx_draw_sprite(GX_SLOT_TINT, target, 0, 0, 0, 0, w, h, kind, fx_tint_value(0), fx_tint_value(1),
                    fx_tint_value(2), fx_tint_value(3), 0.0f, P_NONE);
     gx_draw_sprite(target, GX_SLOT_TINT, 0, 0, 0, 0, w, h, 0, 0, 0, 0, 0, 0.0f, P_NONE);

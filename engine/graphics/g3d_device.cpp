@@ -185,6 +185,7 @@ int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_c
     }
     platform::gl_set_blend(gl_, 0, 0);
     platform::gl_set_colour_mask(gl_, 15);
+    colour_mask_ = 15;
     current_blend_ = 0;
     current_target_ = G3D_TARGET_FREED;
     update_camera_viewport();
@@ -195,7 +196,7 @@ void CG3D_IF_GL::discard_texture(uint32_t tex)
 {
     if (on_render_thread()) {
         flush_discarded();
-        platform::gl_texture_delete(gl_, tex);
+        delete_texture(tex);
         return;
     }
     std::lock_guard<std::mutex> lock(discard_lock_);
@@ -209,7 +210,14 @@ void CG3D_IF_GL::flush_discarded()
         std::lock_guard<std::mutex> lock(discard_lock_);
         list.swap(discarded_);
     }
-    for (uint32_t t : list) platform::gl_texture_delete(gl_, t);
+    for (uint32_t t : list) delete_texture(t);
+}
+
+void CG3D_IF_GL::delete_texture(uint32_t tex)
+{
+    if (tex == screen_copy_of_) settle_screen(false);
+    if (tex == clear_tex_) clear_pending_ = false;  // the texture to clear goes with it
+    platform::gl_texture_delete(gl_, tex);
 }
 
 uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
@@ -235,6 +243,7 @@ int CG3D_IF_GL::read_back(CGL_TEXTURE* t)
     if (!t->gpu_newer()) return 0;
     if (!on_render_thread() || !t->gl_ || !t->pixels()) return 1;
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    if (clear_pending_ && t->gl_ == clear_tex_) settle_clear();
     int32_t aw = 0, ah = 0;
     t->get_alloc_size(&aw, &ah);
     if (platform::gl_texture_download(gl_, t->gl_, aw, ah, t->pixels(), aw)) return 1;
@@ -266,10 +275,12 @@ int CG3D_IF_GL::ensure_back_buffer()
     if (cw < 1 || ch < 1) cw = width_, ch = height_;
     if (back_buffer_ && cw == bb_w_ && ch == bb_h_) return 0;
     if (back_buffer_) platform::gl_texture_delete(gl_, back_buffer_);
+    screen_copy_of_ = 0, screen_in_frame_ = false;
     back_buffer_ = platform::gl_texture_create(gl_, cw, ch, 1);
     bb_w_ = back_buffer_ ? cw : 0, bb_h_ = back_buffer_ ? ch : 0;
     if (!back_buffer_) return 1;
     platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_);
+    scissor_full_ = true;
     platform::gl_clear(gl_, 0xFF000000u);
     if (current_target_ == G3D_TARGET_SCREEN) current_target_ = G3D_TARGET_FREED;
     return 0;
@@ -277,8 +288,18 @@ int CG3D_IF_GL::ensure_back_buffer()
 
 int CG3D_IF_GL::switch_target(int32_t id)
 {
-    if (id == current_target_) return 0;
+    if (id == current_target_) {
+        // Pixels written on the CPU into the bound target (by the compositor's fallback, through a lock)
+        // reach the device before it draws there again.
+        CGL_TEXTURE* t = g3d_is_slot_id(id) && on_render_thread() ? slot_texture(id) : nullptr;
+        if (t && t->cpu_dirty()) {
+            if (clear_pending_ && t->gl_ == clear_tex_) settle_clear();
+            sync(t);
+        }
+        return 0;
+    }
     if (!on_render_thread()) return 1;
+    settle(false);
     flush_discarded();
     if (!g3d_is_slot_id(id)) {
         if (ensure_back_buffer() || platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_)) return 1;
@@ -292,6 +313,7 @@ int CG3D_IF_GL::switch_target(int32_t id)
         if (!tex || platform::gl_set_target(gl_, tex, w, h)) return 1;
         current_target_ = id;
     }
+    scissor_full_ = true;
     update_camera_size();
     return 0;
 }
@@ -304,15 +326,21 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
         CG3D_IF::fill_texture(id, r, g, b, a);
         return;
     }
-    // A render target is cleared on the device; its CPU copy is refreshed when it is next read.
+    // A render target is cleared on the device (when the next draw needs it); its CPU copy is refreshed
+    // when it is next read.
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
-    const uint32_t tex = sync(t);
-    int32_t w = 0, h = 0;
-    t->get_alloc_size(&w, &h);
-    if (!tex || platform::gl_set_target(gl_, tex, w, h)) return;
-    platform::gl_clear(gl_, uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+    if (switch_target(id)) return;
+    // Pixels written on the CPU before the fill reach the device first, so that they do not come back over it.
+    sync(t);
+    if (!scissor_full_) {
+        int32_t w = 0, h = 0;
+        t->get_image_size(&w, &h);
+        platform::gl_set_scissor(gl_, 0, 0, w, h);
+        scissor_full_ = true;
+    }
+    clear_pending_ = true, clear_tex_ = t->gl_;
+    clear_argb_ = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     t->set_gpu_newer(true);
-    current_target_ = G3D_TARGET_FREED;
 }
 
 // ---- node executors ----
@@ -336,13 +364,17 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_blend(PRIMITIVE_NODE* n)
 
 PRIMITIVE_NODE* CG3D_IF_GL::exec_colour_mask(PRIMITIVE_NODE* n)
 {
-    if (on_render_thread()) platform::gl_set_colour_mask(gl_, static_cast<PRIM_COLOUR_MASK_NODE*>(n)->mask & 0xF);
+    if (!on_render_thread()) return n;
+    settle(false);
+    colour_mask_ = static_cast<PRIM_COLOUR_MASK_NODE*>(n)->mask & 0xF;
+    platform::gl_set_colour_mask(gl_, colour_mask_);
     return n;
 }
 
 PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
 {
     if (!on_render_thread()) return n;
+    settle(false);
     auto* s = static_cast<PRIM_SCISSOR_NODE*>(n);
     int64_t x0 = s->x, y0 = s->y, x1 = int64_t(s->x) + s->width, y1 = int64_t(s->y) + s->height;
     if (x1 < x0) std::swap(x0, x1);
@@ -352,6 +384,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
     auto clamp = [](int64_t v, int64_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
     x0 = clamp(x0, tw), x1 = clamp(x1, tw), y0 = clamp(y0, th), y1 = clamp(y1, th);
     platform::gl_set_scissor(gl_, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
+    scissor_full_ = x0 == 0 && y0 == 0 && x1 == tw && y1 == th;
     return n;
 }
 
@@ -359,6 +392,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_clear(PRIMITIVE_NODE* n)
 {
     auto* c = static_cast<PRIM_CLEAR_NODE*>(n);
     if (!on_render_thread() || !target_ok_ || !(c->flags & 0xF)) return n;
+    settle(true);
     platform::gl_clear(gl_, uint32_t(c->a & 255) << 24 | uint32_t(c->r & 255) << 16 | uint32_t(c->g & 255) << 8 |
                                 uint32_t(c->b & 255));
     mark_drawn();
@@ -369,6 +403,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
 {
     auto* l = static_cast<PRIM_LINE_NODE*>(n);
     if (!(target_ok_ = switch_target(l->target) == 0)) return n;
+    settle(true);
     platform::gl_set_blend(gl_, 0, 0);
     current_blend_ = 0;
     // Pixel centres lie at half coordinates.
@@ -387,6 +422,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_fill_rect(PRIMITIVE_NODE* n)
 {
     auto* f = static_cast<PRIM_FILL_NODE*>(n);
     if (!(target_ok_ = switch_target(f->target) == 0)) return n;
+    settle(true);
     const float x0 = float(f->x), y0 = float(f->y), x1 = float(f->x) + float(f->width), y1 = float(f->y) + float(f->height);
     const uint32_t c = f->colour;
     platform::GL_VERTEX v[6] = {{x0, y1, 0, c, 0, 0, 0, 0}, {x0, y0, 0, c, 0, 0, 0, 0}, {x1, y1, 0, c, 0, 0, 0, 0},
@@ -438,6 +474,88 @@ void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th
     out[5] = vert(1, right, top, r2, t2);
 }
 
+bool CG3D_IF_GL::copy_unshaded(const PRIM_SPRITE_NODE* s, CGL_TEXTURE* src, int32_t tw, int32_t th)
+{
+    // An unblended, unfiltered copy with every channel written, from inside a render target.
+    if (s->technique != G3D_TECH_COPY || current_blend_ != 0 || colour_mask_ != 15 || s->transform ||
+        s->flip <= 2 || s->uv_shift[0] != 0 || s->uv_shift[1] != 0 || !src->is_render_target())
+        return false;
+    if (s->w <= 0 || s->h <= 0 || s->sx < 0 || s->sy < 0 || int64_t(s->sx) + s->w > tw || int64_t(s->sy) + s->h > th)
+        return false;
+    // Its corners must land on whole pixels of the target, unturned and unscaled: then every pixel centre
+    // samples the middle of one texel and the shaded copy is this copy exactly.
+    platform::GL_VERTEX v[6];
+    quad_vertices(s, tw, th, 0, 0, v);
+    int32_t vw = bb_w_, vh = bb_h_;
+    if (g3d_is_slot_id(current_target_)) get_image_size(current_target_, &vw, &vh);
+    const G3D_MATRIX* m = get_view_projection();
+    const int corner[4] = {1, 5, 0, 2};  // top-left, top-right, bottom-left, bottom-right
+    int32_t at[4][2];
+    float w0 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const platform::GL_VERTEX& c = v[corner[i]];
+        float w = 0;
+        const G3D_VECTOR3 p = g3d_transform_point(m, {c.x, c.y, c.z}, &w);
+        if (i == 0) w0 = w;
+        if (w == 0 || std::fabs(w - w0) > 1e-6f * std::fabs(w0)) return false;
+        const float x = (p.x + 1.0f) * 0.5f * float(vw), y = (1.0f - p.y) * 0.5f * float(vh);
+        const float rx = std::round(x), ry = std::round(y);
+        if (std::fabs(x - rx) > 1.0f / 64 || std::fabs(y - ry) > 1.0f / 64) return false;
+        at[i][0] = int32_t(rx), at[i][1] = int32_t(ry);
+    }
+    const int32_t x0 = at[0][0], y0 = at[0][1], x1 = x0 + s->w, y1 = y0 + s->h;
+    if (at[1][0] != x1 || at[1][1] != y0 || at[2][0] != x0 || at[2][1] != y1 || at[3][0] != x1 || at[3][1] != y1)
+        return false;
+    const bool covers = x0 <= 0 && y0 <= 0 && x1 >= vw && y1 >= vh && scissor_full_;
+    if (covers && current_target_ == G3D_TARGET_SCREEN) {
+        if (x0 == 0 && y0 == 0 && s->sx == 0 && s->sy == 0 && x1 == vw && y1 == vh) {
+            // The whole screen becomes this picture: presenting reads the frame from it, and the copy into
+            // the back buffer is made only when something else needs the back buffer first.
+            screen_copy_of_ = src->gl_, screen_in_frame_ = false;
+            return true;
+        }
+        screen_copy_of_ = 0, screen_in_frame_ = false;  // all of the screen's picture is replaced
+    }
+    if (!covers) settle(true);
+    if (platform::gl_copy_pixels(gl_, src->gl_, s->sx, s->sy, s->w, s->h, x0, y0)) return false;
+    clear_pending_ = false;  // nothing was left of a clear put off
+    return true;
+}
+
+// ---- work put off ----
+// Two things are made only when something needs them, because the next step usually undoes them unseen:
+// the clear of a render target that the next draw covers whole with a copy (a picture cleared, then its
+// background drawn), and the copy of the finished frame onto the screen, which presenting reads from the
+// frame's own picture instead. Every other use of the device settles them first. A clear is put off only
+// while its target stays bound with the whole scissor; a screen copy only while the screen stays bound.
+
+void CG3D_IF_GL::settle(bool for_screen_draw)
+{
+    settle_clear();
+    settle_screen(for_screen_draw);
+}
+
+void CG3D_IF_GL::settle_clear()
+{
+    if (!clear_pending_) return;
+    clear_pending_ = false;
+    platform::gl_clear(gl_, clear_argb_);
+}
+
+void CG3D_IF_GL::settle_screen(bool for_screen_draw)
+{
+    if (screen_copy_of_) {
+        // Nothing has switched the target since the copy was put off: the back buffer is still bound.
+        const uint32_t from = screen_copy_of_;
+        screen_copy_of_ = 0;
+        platform::gl_copy_pixels(gl_, from, 0, 0, bb_w_, bb_h_, 0, 0);
+    }
+    if (for_screen_draw && screen_in_frame_ && current_target_ == G3D_TARGET_SCREEN) {
+        screen_in_frame_ = false;
+        platform::gl_texture_upload(gl_, back_buffer_, bb_w_, bb_h_, frame_.data(), bb_w_);
+    }
+}
+
 PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
 {
     auto* first = static_cast<PRIM_SPRITE_NODE*>(n);
@@ -446,10 +564,17 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     if (!src || !src->pixels()) return n;
     // The texture drawn into cannot be sampled at the same time.
     if (first->source == current_target_) return n;
+    // A picture the screen is a put-off copy of is copied before new pixels reach it.
+    if (screen_copy_of_ && src->gl_ == screen_copy_of_ && src->cpu_dirty()) settle_screen(false);
     const uint32_t tex0 = sync(src);
     if (!tex0) return n;
     int32_t tw = 0, th = 0, t2w = 0, t2h = 0;
     src->get_alloc_size(&tw, &th);
+    if (copy_unshaded(first, src, tw, th)) {
+        mark_drawn();
+        return n;
+    }
+    settle(true);
     uint32_t tex1 = 0;
     CGL_TEXTURE* second = nullptr;
     if (first->tex2 != 0 && first->tex2 != first->source && first->tex2 != current_target_)
@@ -500,8 +625,14 @@ int CG3D_IF_GL::present()
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
     if (!on_render_thread()) return 1;
     if (!back_buffer_) return 0;
-    frame_.resize(size_t(bb_w_) * bb_h_);
-    if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, frame_.data(), bb_w_)) return 1;
+    if (screen_copy_of_ || !screen_in_frame_) {
+        // The frame comes straight from the picture copied onto the screen when that copy was put off.
+        const uint32_t from = screen_copy_of_ ? screen_copy_of_ : back_buffer_;
+        frame_.resize(size_t(bb_w_) * bb_h_);
+        if (platform::gl_texture_download(gl_, from, bb_w_, bb_h_, frame_.data(), bb_w_)) return 1;
+        screen_in_frame_ = screen_copy_of_ != 0;
+        screen_copy_of_ = 0;
+    }
     if (window_) platform::present_bgra(static_cast<platform::WINDOW*>(window_), frame_.data(), bb_w_, bb_h_, bb_w_);
     return 0;
 }
@@ -510,8 +641,13 @@ int CG3D_IF_GL::read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h)
 {
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
     if (!on_render_thread() || !back_buffer_) return 1;
-    out->resize(size_t(bb_w_) * bb_h_);
-    if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, out->data(), bb_w_)) return 1;
+    if (screen_in_frame_ && !screen_copy_of_) {
+        *out = frame_;
+    } else {
+        settle(false);
+        out->resize(size_t(bb_w_) * bb_h_);
+        if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, out->data(), bb_w_)) return 1;
+    }
     *w = bb_w_, *h = bb_h_;
     return 0;
 }

@@ -64,16 +64,35 @@ private:
     uint32_t sync(CGL_TEXTURE* t);
     CGL_TEXTURE* slot_texture(int32_t id);
     void flush_discarded();
+    // Deletes a device texture, settling the work put off that needs it first.
+    void delete_texture(uint32_t tex);
     int ensure_back_buffer();
     int switch_target(int32_t id);
     void mark_drawn();
     void quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th, int32_t t2w, int32_t t2h,
                        platform::GL_VERTEX* out);
+    // Copies the quad's pixels without shading them when that draws exactly what the copy technique would;
+    // false when it does not (nothing drawn then).
+    bool copy_unshaded(const PRIM_SPRITE_NODE* s, CGL_TEXTURE* src, int32_t tw, int32_t th);
+    // Makes the work put off: the clear of the bound target, and the screen's picture in the back buffer
+    // (the copy put off, and for a draw onto the screen the frame last presented).
+    void settle(bool for_screen_draw);
+    void settle_clear();
+    void settle_screen(bool for_screen_draw);
 
     platform::GL_DEVICE* gl_ = nullptr;
     std::thread::id render_thread_;
     // The last target switch succeeded; quads and clears draw only then.
     bool target_ok_ = false;
+    int32_t colour_mask_ = 15;
+    bool scissor_full_ = true;  // the scissor rectangle covers the whole bound target
+    // The screen's picture while it is not in the back buffer: a whole copy of a render target that is
+    // made only when something else needs it (0: none), or the frame last presented, kept in frame_.
+    uint32_t screen_copy_of_ = 0;
+    bool screen_in_frame_ = false;
+    // A clear of the bound target not made yet: its texture and colour.
+    bool clear_pending_ = false;
+    uint32_t clear_tex_ = 0, clear_argb_ = 0;
     uint32_t back_buffer_ = 0;
     int32_t bb_w_ = 0, bb_h_ = 0;
     std::array<platform::GL_VERTEX, kBatchQuads * 6> batch_{};

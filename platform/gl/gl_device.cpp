@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,6 +31,7 @@ namespace {
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                  \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                              \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                                                      \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                            \
     X(PFNGLVIEWPORTPROC, glViewport)                                                                          \
     X(PFNGLSCISSORPROC, glScissor)                                                                            \
     X(PFNGLENABLEPROC, glEnable)                                                                              \
@@ -122,6 +124,10 @@ struct GL_DEVICE {
     GL_FUNCS f;
     GLuint vao = 0, vbo = 0;
     std::map<uint32_t, GLuint> framebuffers;  // render-target texture -> framebuffer
+    // The bound target's framebuffer and size, and the scissor rectangle inside it.
+    GLuint target_fbo = 0;
+    int32_t target_w = 0, target_h = 0;
+    int32_t scissor[4] = {0, 0, 0, 0};
     std::map<int32_t, PROGRAM> programs;
     GLint max_texture = 0;
 };
@@ -264,6 +270,9 @@ uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_ta
     GLuint tex = 0;
     f.glGenTextures(1, &tex);
     f.glBindTexture(GL_TEXTURE_2D, tex);
+    // Sized RGBA8 on purpose: storage in the pixels' own B, G, R, A order would spare a swap of red and blue
+    // on every upload and read-back, but Mesa's software driver then blends some draws by another path
+    // that rounds differently.
     f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -299,6 +308,7 @@ void gl_texture_delete(GL_DEVICE* d, uint32_t tex)
     if (!d || !tex || gl_device_bind(d)) return;
     auto it = d->framebuffers.find(tex);
     if (it != d->framebuffers.end()) {
+        if (it->second == d->target_fbo) d->target_fbo = 0;
         d->f.glDeleteFramebuffers(1, &it->second);
         d->framebuffers.erase(it);
     }
@@ -342,13 +352,42 @@ int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h)
     f.glBindFramebuffer(GL_FRAMEBUFFER, it->second);
     f.glViewport(0, 0, w, h);
     f.glScissor(0, 0, w, h);
+    d->target_fbo = it->second;
+    d->target_w = w, d->target_h = h;
+    d->scissor[0] = 0, d->scissor[1] = 0, d->scissor[2] = w, d->scissor[3] = h;
     return 0;
 }
 
 void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     if (!d || gl_device_bind(d)) return;
-    d->f.glScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
+    w = w < 0 ? 0 : w, h = h < 0 ? 0 : h;
+    d->f.glScissor(x, y, w, h);
+    d->scissor[0] = x, d->scissor[1] = y, d->scissor[2] = w, d->scissor[3] = h;
+}
+
+int gl_copy_pixels(GL_DEVICE* d, uint32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy)
+{
+    if (!d || !d->target_fbo || gl_device_bind(d)) return 1;
+    auto it = d->framebuffers.find(src);
+    if (it == d->framebuffers.end() || it->second == d->target_fbo) return 1;
+    // The destination rectangle cut to the scissor rectangle and the target, the source moved with it.
+    int64_t x0 = dx, y0 = dy, x1 = int64_t(dx) + w, y1 = int64_t(dy) + h;
+    const int64_t cx0 = std::max<int64_t>(d->scissor[0], 0), cy0 = std::max<int64_t>(d->scissor[1], 0);
+    const int64_t cx1 = std::min<int64_t>(int64_t(d->scissor[0]) + d->scissor[2], d->target_w);
+    const int64_t cy1 = std::min<int64_t>(int64_t(d->scissor[1]) + d->scissor[3], d->target_h);
+    x0 = std::max(x0, cx0), y0 = std::max(y0, cy0), x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+    if (x0 >= x1 || y0 >= y1) return 0;
+    const GLint ox = GLint(x0 - dx), oy = GLint(y0 - dy);
+    GL_FUNCS& f = d->f;
+    // A blit of the same size with the scissor test off is a plain copy of the pixels on every driver.
+    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glBlitFramebuffer(sx + ox, sy + oy, sx + ox + GLint(x1 - x0), sy + oy + GLint(y1 - y0), GLint(x0), GLint(y0),
+                        GLint(x1), GLint(y1), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f.glEnable(GL_SCISSOR_TEST);
+    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, d->target_fbo);
+    return 0;
 }
 
 void gl_set_blend(GL_DEVICE* d, int32_t kind, int32_t alpha_mode)

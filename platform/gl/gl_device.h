@@ -53,6 +53,10 @@ int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* 
 // Draws into the render target tex with a viewport of w x h; the scissor becomes the whole target.
 int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h);
 void gl_set_scissor(GL_DEVICE* d, int32_t x, int32_t y, int32_t w, int32_t h);
+// Copies the w x h pixels of render target src at (sx, sy) unchanged to (dx, dy) of the bound target, inside
+// the scissor rectangle, whatever the blend state. The source rectangle must lie inside src. 1 when src is
+// not a render target or is the bound target.
+int gl_copy_pixels(GL_DEVICE* d, uint32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy);
 // 0 off, 1 normal, 2 add, 3 subtract, 4 multiply, 5 screen.
 enum GL_BLEND_KIND : int32_t { GL_BLEND_OFF = 0, GL_BLEND_NORMAL, GL_BLEND_ADD, GL_BLEND_SUB, GL_BLEND_MULTIPLY, GL_BLEND_SCREEN };
 // What the target's alpha becomes: blended like the colours, 0, kept, or the larger of the two alphas.

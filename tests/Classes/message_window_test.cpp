@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -761,3 +762,81 @@ TEST_F(MsgWinScene, GameConfigurationSwitchesReachTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// The window over the drawing device (skipped where no OpenGL context can be made).
+struct MsgWinDevice : MsgWin {
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::gobj_world_start(1));
+        gx_use_for_text();
+        MsgWin::SetUp();
+    }
+    void TearDown() override
+    {
+        MsgWin::TearDown();
+        gxfont_set_texture_access(nullptr);
+        testsupport::gobj_world_stop();
+    }
+};
+
+struct InkBox {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // inclusive; x1 < 0 when nothing is inked
+};
+
+// The shown page drawn over a black screen; the box of the pixels the text lit.
+InkBox draw_page()
+{
+    gx_set_color(GX_SLOT_SCREEN, 128, 128, 128, 255);
+    msgwin_draw(GX_SLOT_SCREEN, 0, 0, -1, 0);
+    InkBox b;
+    int32_t w = 0, h = 0, pitch = 0;
+    if (const uint32_t* px = gx_frame_lock(&w, &h, &pitch)) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((px[size_t(y) * pitch + x] & 0xFFFFFF) != 0x808080) {
+                    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+                    b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+                }
+    }
+    gx_frame_unlock();
+    return b;
+}
+
+}  // namespace
+
+// The script's text scale (opcode 220) draws each character of the message scaled about its own centre on
+// the device. The square font inks the top-left 4 x 4 of each 5 x 10 character box, the three boxes at
+// x = 40, 45, 50 and y = 30: scaled about each box's centre (2, 5) the ink of the text spans x from
+// 40 + 2 - 2s to 50 + 2 + 2s and y from 35 - 5s to 35 - s. Scaled about the whole text it would widen by
+// s times its width; about the top-left it would not rise.
+TEST_F(MsgWinDevice, TextScaleGrowsEachCharacterAboutItsCentre)
+{
+    if (cfg_get_renderer_kind() != 1) GTEST_SKIP() << "no OpenGL context";
+    msgwin_config()->window_x = 40;
+    msgwin_config()->window_y = 30;
+    load(0, ".byte 63\n.slot \"HHH@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    for (int i = 0; i < 60 && !msg_is_waiting(msgwin_engine()); ++i) frame();
+    ASSERT_TRUE(msg_is_waiting(msgwin_engine()));
+    const struct {
+        int32_t percent;
+        InkBox want;  // inclusive pixel box
+    } cases[] = {
+        {100, {40, 30, 53, 33}},
+        {0, {40, 30, 53, 33}},  // 0 means no scale, as 100 does
+        {200, {38, 25, 55, 32}},
+        {50, {41, 32, 52, 34}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        call(op_msg_text_scale, {c.percent, 0, 0});
+        const InkBox b = draw_page();
+        ASSERT_GE(b.x1, 0) << "no text drawn";
+        EXPECT_NEAR(b.x0, c.want.x0, 1);
+        EXPECT_NEAR(b.y0, c.want.y0, 1);
+        EXPECT_NEAR(b.x1, c.want.x1, 1);
+        EXPECT_NEAR(b.y1, c.want.y1, 1);
+    }
+}

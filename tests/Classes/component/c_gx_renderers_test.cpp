@@ -119,6 +119,40 @@ TEST(GxRenderers, TintAndFadeLookTheSame)
     EXPECT_GT(mid >> 16 & 0xFF, 60u);
 }
 
+// The tint towards a colour (kind 54) works on its target alone: run by the screen tint it tints the frame,
+// from unchanged at level 256 to the flat colour at 0, on both renderers.
+TEST(GxRenderers, TintTowardsAColourTintsTheFrame)
+{
+    for (int32_t level : {256, 160, 0}) {
+        SCOPED_TRACE(level);
+        const auto scene = [level] {
+            set_tint_kind(G2D_KIND_TINT);
+            fx_tint_start(-2, 200, 200, 0, 0);
+            fx_tint_start(1, 40, 40, 0, 0);
+            fx_tint_start(3, level, level, 0, 0);
+            fx_tint_draw(GX_SLOT_SCREEN);
+            // The next frame draws the picture again: it is tinted once more, not what the layer kept.
+            gx_draw_sprite(GX_SLOT_SCREEN, kPicture, 0, 0, 0, 0, W, H, G2D_KIND_COPY, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+            fx_tint_draw(GX_SLOT_SCREEN);
+        };
+        CG2D ref;
+        g2d_init(&ref, W, H, 32);
+        g2d_create_image(&ref, 0, W, H, 1);
+        const auto pic = smooth(W, H);
+        std::memcpy(g2d_get_pixels(&ref, 0), pic.data(), pic.size() * 4);
+        g2d_draw(&ref, 0, 0, 0, 0, 0, 0, W, H, G2D_KIND_TINT, 200, 40, 200, level, G2D_P_NONE);
+        const std::vector<uint32_t> want(g2d_get_pixels(&ref, 0), g2d_get_pixels(&ref, 0) + W * H);
+        g2d_free_all(&ref);
+
+        const auto soft = run(0, scene);
+        ASSERT_FALSE(soft.empty());
+        expect_close(soft, want, "software");
+        const auto device = run(1, scene);
+        if (device.empty()) GTEST_SKIP() << "no OpenGL context";
+        expect_close(device, want, "device");
+    }
+}
+
 TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
 {
     // On the device the plane's camera doubles the object about the screen's middle; the compositor draws

@@ -167,6 +167,152 @@ TEST_F(G3dGl, CpuWritesReachTheNextDrawAndTheScreen)
     EXPECT_EQ(screen[size_t(4) * W + 3], argb(255, 200, 100, 50));
 }
 
+// Copies from render targets are made without shading; wherever they land and however they are cut they
+// give the pixels the shaded copy of a plain texture gives, alpha and all.
+TEST_F(G3dGl, CopiesFromRenderTargetsArePixelExact)
+{
+    const auto picture = pattern(16, 8, 9, false);
+    struct Case {
+        const char* name;
+        int32_t dx, dy, sx, sy, w, h;
+        bool clip;
+    } cases[] = {
+        {"inside", 3, 4, 0, 0, 16, 8, false},
+        {"part of the source", 20, 2, 3, 1, 10, 5, false},
+        {"over the right and bottom edges", 56, 28, 0, 0, 16, 8, false},
+        {"over the left and top edges", -5, -3, 0, 0, 16, 8, false},
+        {"clipped", 0, 0, 0, 0, 16, 8, true},
+        {"source rectangle leaving the picture", 30, 10, 10, 4, 16, 8, false},
+    };
+    rect_set(d->get_clip_rect(), 4, 2, 6, 3);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> results[2];
+        for (int32_t rt = 0; rt < 2; ++rt) {
+            g2d_free_all(&ref);
+            make(0, W, H, 1, pattern(W, H, 3, true));
+            make(11, 16, 8, rt, picture);
+            *g2d_get_clip_rect(&ref) = *d->get_clip_rect();
+            const int32_t kind = c.clip ? G2D_CLIP_FLAG : 0;
+            d->draw_image(0, 11, c.dx, c.dy, c.sx, c.sy, c.w, c.h, kind, 0, 0, 0, 0, G2D_P_NONE);
+            g2d_draw(&ref, 0, 11, c.dx, c.dy, c.sx, c.sy, c.w, c.h, kind, 0, 0, 0, 0, G2D_P_NONE);
+            results[rt] = read(0);
+            if (c.sx + c.w <= 16 && c.sy + c.h <= 8) {
+                EXPECT_EQ(max_diff(0), 0) << c.name << (rt ? " (render target)" : "");
+            }
+        }
+        EXPECT_EQ(results[1], results[0]) << c.name;
+    }
+}
+
+// A fill of a render target is made when something needs it; a copy over all of the target makes it
+// needless. Whatever comes next sees the fill where it was not covered.
+TEST_F(G3dGl, FillIsThereForWhateverComesNext)
+{
+    constexpr uint32_t kFill = 0xC0405060u;
+    const auto under = pattern(W, H, 3, true), whole = pattern(W, H, 5, false);
+    struct Case {
+        const char* name;
+        void (*next)(CG3D_IF* d, CG2D* ref);
+    } cases[] = {
+        {"nothing", [](CG3D_IF*, CG2D*) {}},
+        {"a copy over all of it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"a copy over part of it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(0, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"a clipped copy over all of it", [](CG3D_IF* d, CG2D* ref) {
+             rect_set(d->get_clip_rect(), 4, 2, 6, 3);
+             *g2d_get_clip_rect(ref) = *d->get_clip_rect();
+             d->draw_image(0, 13, 0, 0, 0, 0, W, H, G2D_CLIP_FLAG, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, G2D_CLIP_FLAG, 0, 0, 0, 0, G2D_P_NONE);
+             rect_set(d->get_clip_rect(), 0, 0, W, H);
+         }},
+        {"a fill of part of it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(0, 13, 8, 4, 0, 0, 20, 10, 19, 255, 0, 0, 255, G2D_P_NONE);
+             g2d_draw(ref, 0, 13, 8, 4, 0, 0, 20, 10, 19, 255, 0, 0, 255, G2D_P_NONE);
+         }},
+        {"a draw into another picture", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(14, 13, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 14, 13, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"numbers exchanged, then a copy over the other", [](CG3D_IF* d, CG2D* ref) {
+             d->swap_slots(0, 14);
+             g2d_swap_images(ref, 0, 14);
+             d->draw_image(0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             d->swap_slots(0, 14);
+             g2d_swap_images(ref, 0, 14);
+         }},
+    };
+    for (const Case& c : cases) {
+        g2d_free_all(&ref);
+        make(0, W, H, 1, under);
+        make(13, W, H, 1, whole);
+        make(14, W, H, 1, std::vector<uint32_t>(size_t(W) * H, 0xFF000000u));
+        d->draw_image(0, 14, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, G2D_P_NONE);  // slot 0 is the bound target
+        d->fill_texture(0, 0x40, 0x50, 0x60, 0xC0);
+        g2d_fill(&ref, 0, 0x40, 0x50, 0x60, 0xC0);
+        c.next(d.get(), &ref);
+        EXPECT_EQ(max_diff(0), 0) << c.name;
+        EXPECT_EQ(max_diff(14), 0) << c.name;
+    }
+    EXPECT_EQ(read(0)[0], kFill);
+}
+
+// The screen keeps the frame last drawn onto it, whatever then becomes of the picture it was copied from.
+TEST_F(G3dGl, ScreenKeepsTheFrameCopiedOntoIt)
+{
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    auto screen = [&] {
+        std::vector<uint32_t> px;
+        int32_t sw = 0, sh = 0;
+        EXPECT_EQ(gl->read_screen(&px, &sw, &sh), 0);
+        return px;
+    };
+    const auto frame = pattern(W, H, 3, true);
+    make(0, W, H, 1, frame);
+    make(11, 16, 8, 1, pattern(16, 8, 9, true));
+    d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+    ASSERT_EQ(d->present(), 0);
+    d->fill_texture(0, 255, 0, 0, 255);
+    d->draw_image(0, 11, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_EQ(screen(), frame);
+
+    // A draw onto the screen goes over that frame.
+    d->draw_image(-1, 11, 2, 2, 0, 0, 4, 4, 0, 0, 0, 0, 0, G2D_P_NONE);
+    auto want = frame;
+    const auto patch = read(11);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) want[size_t(y + 2) * W + size_t(x + 2)] = patch[size_t(y) * 16 + size_t(x)];
+    EXPECT_EQ(screen(), want);
+
+    // Copied onto the screen, then freed before the frame is presented.
+    d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+    const auto copied = read(0);
+    d->free_texture(0);
+    ASSERT_EQ(d->present(), 0);
+    EXPECT_EQ(screen(), copied);
+}
+
+// A picture drawn by the compositor into the bound target stays when the device draws into it next.
+TEST_F(G3dGl, FallbackDrawIntoTheBoundTargetStays)
+{
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(11, 16, 8, 1, pattern(16, 8, 9, true));
+    d->draw_image(0, 11, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    g2d_draw(&ref, 0, 11, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    for (int32_t step = 0; step < 2; ++step) {
+        d->draw_image(0, 11, 0, 0, 0, 0, W, H, G2D_KIND_TINT, 200, 100, 50, 96, G2D_P_NONE);  // on the compositor
+        g2d_draw(&ref, 0, 11, 0, 0, 0, 0, W, H, G2D_KIND_TINT, 200, 100, 50, 96, G2D_P_NONE);
+        d->draw_image(0, 11, 40, 20, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);  // shaded
+        g2d_draw(&ref, 0, 11, 40, 20, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);
+        EXPECT_EQ(max_diff(0), 0) << step;
+    }
+}
+
 TEST_F(G3dGl, EffectFormulas)
 {
     // Pure red and green through the grey technique take the compositor's weights.
