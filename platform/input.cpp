@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ namespace platform {
 namespace {
 
 enum EV_KIND { EV_KEY, EV_BUTTON, EV_MOVE, EV_MOTION, EV_WHEEL, EV_PAD_BUTTON, EV_PAD_STICK, EV_PAD_CONNECT, EV_JOY_BUTTON,
-               EV_JOY_AXIS, EV_FOCUS, EV_LEAVE, EV_QUIT };
+               EV_JOY_AXIS, EV_FOCUS, EV_LEAVE, EV_QUIT, EV_CHAR };
 
 struct EVENT {
     uint32_t time;  // due time (clock_ms)
@@ -156,8 +157,28 @@ void apply(const EVENT& e)
     case EV_QUIT:  // the close box
         if (s.window) msg_post(s.window, WM_CLOSE, 0, 0);
         break;
+    case EV_CHAR:  // a typed character (one UTF-16 unit), as the window's text events give it
+        if (s.window) msg_post(s.window, WM_CHAR, (uintptr_t)e.a, 1);
+        break;
     default: break;
     }
+}
+
+// A scripted key press also types its control character, as a real key press does through the window.
+void type_control_char(const EVENT& e)
+{
+    STATE& s = st();
+    if (e.kind != EV_KEY || !e.b || !s.window) return;
+    int c = 0;
+    switch (e.a) {
+    case 0x0E: c = 8; break;   // Backspace
+    case 0x0F: c = 9; break;   // Tab
+    case 0x1C:                 // Enter
+    case 0x9C: c = 13; break;  // numeric pad Enter
+    case 0x01: c = 27; break;  // Escape
+    default: return;
+    }
+    msg_post(s.window, WM_CHAR, (uintptr_t)c, 1);
 }
 
 // Applies the due events of a queue, at most one change per button.
@@ -172,6 +193,7 @@ void drain(std::deque<EVENT>& q, uint32_t now, std::set<int>& touched)
             touched.insert(id);
         }
         apply(e);
+        type_control_char(e);
         q.pop_front();
     }
 }
@@ -308,8 +330,9 @@ int mouse_button(const char* t)
     return -1;
 }
 
-// Parses one line into an event (time relative to the script start). true on success.
-bool parse_line(char* line, uint32_t* clock, EVENT* ev, bool* empty)
+// Parses one line into its events (time relative to the script start): one, or one a character for a
+// "text" line. true on success.
+bool parse_line(char* line, uint32_t* clock, std::vector<EVENT>* out, bool* empty)
 {
     char* hash = std::strchr(line, '#');
     if (hash) *hash = 0;
@@ -327,8 +350,17 @@ bool parse_line(char* line, uint32_t* clock, EVENT* ev, bool* empty)
         if (!parse_int(w[0], &t) || t < 0) return false;
         *clock = (uint32_t)t;
     }
-    *ev = EVENT{*clock, -1, 0, 0, 0, 0};
+    EVENT one{*clock, -1, 0, 0, 0, 0};
+    EVENT* ev = &one;
     const char* kind = w[1];
+    if (strcasecmp(kind, "text") == 0) {
+        // The rest of the line, its words joined by single spaces, typed at once.
+        if (!arg(2)) return false;
+        std::string typed = arg(2);
+        for (size_t i = 3; i < w.size(); ++i) typed += std::string(" ") + w[i];
+        for (char16_t u : utf8_to_utf16(typed.c_str())) out->push_back(EVENT{*clock, EV_CHAR, (int)u, 0, 0, 0});
+        return true;
+    }
     size_t need = 0;
     if (strcasecmp(kind, "key") == 0) {
         int k = input_key_from_name(arg(2) ? arg(2) : "");
@@ -402,7 +434,9 @@ bool parse_line(char* line, uint32_t* clock, EVENT* ev, bool* empty)
     } else {
         return false;
     }
-    return w.size() == need;
+    if (w.size() != need) return false;
+    out->push_back(one);
+    return true;
 }
 
 void reset_device_state()
@@ -685,12 +719,13 @@ int input_script_set_text(const char* text)
         std::string line = all.substr(pos, nl - pos);
         pos = nl + 1;
         ++line_no;
-        EVENT ev;
+        std::vector<EVENT> parsed;
         bool empty = false;
-        if (!parse_line(line.data(), &clock, &ev, &empty)) return line_no;
-        if (empty) continue;
-        if (ev.kind == EV_JOY_BUTTON || ev.kind == EV_JOY_AXIS) joysticks = std::max(joysticks, ev.a + 1);
-        events.push_back(ev);
+        if (!parse_line(line.data(), &clock, &parsed, &empty)) return line_no;
+        for (const EVENT& ev : parsed) {
+            if (ev.kind == EV_JOY_BUTTON || ev.kind == EV_JOY_AXIS) joysticks = std::max(joysticks, ev.a + 1);
+            events.push_back(ev);
+        }
     }
     std::stable_sort(events.begin(), events.end(), [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
     STATE& s = st();

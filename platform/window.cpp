@@ -314,7 +314,13 @@ int window_set_exclusive(WINDOW* w, int enter, int width, int height, int rate)
     SDL_DisplayMode got{};
     if (!SDL_GetClosestDisplayMode(0, &want, &got)) return 1;
     if (SDL_SetWindowDisplayMode(w->sdl, &got) != 0) return 1;
-    return SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0 ? 0 : 1;
+    if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) != 0) return 1;
+    // A driver without a screen (offscreen) leaves the window at its old size: it gets the mode's size, as
+    // a screen would give it.
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w->sdl, &cw, &ch);
+    if (got.w > 0 && got.h > 0 && (cw != got.w || ch != got.h)) SDL_SetWindowSize(w->sdl, got.w, got.h);
+    return 0;
 }
 
 void window_invalidate(WINDOW* w)
@@ -499,6 +505,15 @@ static int bits_of(uint32_t format)
     return b == 24 && SDL_BYTESPERPIXEL(format) == 4 ? 32 : b;
 }
 
+// A driver without a real screen (offscreen, dummy) lists one mode of 0 x 0 pixels in no format: such a
+// display offers its desktop size in 32 bits, so that full screen can be entered there as on a desktop.
+static DISPLAY_MODE desktop_mode()
+{
+    int w, h;
+    display_desktop_size(&w, &h);
+    return {w, h, 32, 60};
+}
+
 int display_modes(DISPLAY_MODE* out, int cap)
 {
     if (video_init() != 0) return 0;
@@ -506,9 +521,10 @@ int display_modes(DISPLAY_MODE* out, int cap)
     int k = 0;
     for (int i = 0; i < n && k < cap; ++i) {
         SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0 || bits_of(m.format) <= 0) continue;
         out[k++] = {m.w, m.h, bits_of(m.format), m.refresh_rate};
     }
+    if (k == 0 && cap > 0) out[k++] = desktop_mode();
     return k;
 }
 
@@ -516,12 +532,11 @@ int display_current_mode(DISPLAY_MODE* out)
 {
     SDL_DisplayMode m{};
     if (video_init() != 0 || SDL_GetCurrentDisplayMode(0, &m) != 0) {
-        int w, h;
-        display_desktop_size(&w, &h);
-        *out = {w, h, 32, 60};
+        *out = desktop_mode();
         return 1;
     }
-    *out = {m.w, m.h, bits_of(m.format), m.refresh_rate};
+    *out = m.w > 0 && m.h > 0 && bits_of(m.format) > 0 ? DISPLAY_MODE{m.w, m.h, bits_of(m.format), m.refresh_rate}
+                                                       : desktop_mode();
     return 0;
 }
 

@@ -179,6 +179,8 @@ void render_info_text(const char* text)
     int32_t pw = 0, ph = 0;
     gxfont_pen_position(&pw, &ph);
     if (w <= 0 || ph <= 0 || gx_create_texture(SLOT_INFO, w, ph, 0) != 0) return;
+    // A new texture holds whatever its memory held: it starts transparent under the text.
+    gx_set_color(SLOT_INFO, 255, 255, 255, 0);
     screen_draw_text(SLOT_INFO, 0, 0, font, text, 0, nullptr, nullptr);
 }
 
@@ -489,7 +491,8 @@ void Backup_Main()
             if (g.check_on_entry) start_restore(1);
             else enter_menu();
         }
-    } else if (phase == PHASE_MENU) {
+    } else if (phase == PHASE_MENU || phase == PHASE_BACKUP || phase == PHASE_RESTORE || phase == PHASE_DIALOG) {
+        // The help line is drawn under the dialogs too: a slide it began goes on there.
         help_update(delta);
     } else if (phase == PHASE_FADE_OUT) {
         tween_seq_advance(&g.screen.fade, delta);

@@ -387,6 +387,9 @@ void input(int item, int by_key)
         if (sysmenu_get_state() == SYSMENU_CLOSED) SysMenu_Open(0);
         return;
     }
+    // The arrow keys and the pad's directions step through the shown destinations, so that a player without
+    // a mouse can choose one too.
+    if (menu < 0 && !sysmenu_bar_open()) game_input_navigate(item);
     const int j = destination_of(item);
     if (j >= 0 && decide) {
         choose(j);

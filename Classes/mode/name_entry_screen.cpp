@@ -655,6 +655,8 @@ void NameEntry_Main()
     } else if (phase == PHASE_INPUT) {
         help_update(delta);
         input_phase(delta);
+    } else if (phase == PHASE_DIALOG) {
+        help_update(delta);  // drawn under the dialog: a slide it began goes on
     } else if (phase == PHASE_FADE_OUT) {
         tween_seq_advance(&g.fade, delta);
         if (!tween_seq_playing(&g.fade)) {

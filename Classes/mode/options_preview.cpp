@@ -30,25 +30,42 @@ struct PREVIEW {
 };
 PREVIEW* g_preview = nullptr;
 
-// One text with the text style's font and the given colours (B, G, R as the style stores them).
-void draw_text(int slot, const char* text, const TEXT_STYLE* s, const uint8_t rgb[3], const uint8_t edge[3])
+// The font and colours the preview is drawn with: the game's text style once a script has defined it,
+// else (on the way from the title, before any game set it) the configuration's first text font in white.
+struct PREVIEW_FONT {
+    int slot;     // font slot
+    int bitmap;   // a bitmap font of the cache, else a GDI font
+    int32_t flags, char_spacing, line_spacing;
+    uint8_t rgb[3], edge[3];
+};
+
+PREVIEW_FONT preview_font()
 {
-    const int font_slot = MSGWIN_STYLE_TEXT + 8;
-    if (s->face > 5) {
-        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, s->flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2],
-                         font_slot, s->spacing1, s->spacing2, 0, 0);
+    const TEXT_STYLE* s = style_get(MSGWIN_STYLE_TEXT);
+    if (s && s->face >= 0 && s->colors[0][3] != 0)
+        return {MSGWIN_STYLE_TEXT + 8, s->face > 5, s->flags, s->spacing1, s->spacing2,
+                {s->colors[0][2], s->colors[0][1], s->colors[0][0]}, {s->colors[1][2], s->colors[1][1], s->colors[1][0]}};
+    const SYSTEM_CONFIG* c = cfg_get_system();
+    return {0, c && c->font_entry[0] != -1, 0, 0, 0, {255, 255, 255}, {0, 0, 0}};
+}
+
+void draw_text(int slot, const char* text, const PREVIEW_FONT& f, const uint8_t rgb[3], const uint8_t edge[3])
+{
+    if (f.bitmap) {
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, f.flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2],
+                         f.slot, f.char_spacing, f.line_spacing, 0, 0);
     } else {
-        GDI_DC* dc = gxfont_dc_acquire(font_slot, 1);
-        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, s->flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2], -1,
-                         s->spacing1, s->spacing2, 0, 0);
-        gxfont_dc_release(font_slot, 1);
+        GDI_DC* dc = gxfont_dc_acquire(f.slot, 1);
+        gxfont_draw_text(0, slot, 0, 0, 0, dc, text, f.flags, rgb[0], rgb[1], rgb[2], edge[0], edge[1], edge[2], -1,
+                         f.char_spacing, f.line_spacing, 0, 0);
+        gxfont_dc_release(f.slot, 1);
     }
 }
 
 // Draws the laid-out segments into their textures.
 void render()
 {
-    TEXT_STYLE* s = style_get(MSGWIN_STYLE_TEXT);
+    const PREVIEW_FONT f = preview_font();
     const int count = std::min<int>(g_preview->state.segment_count, PREVIEW_SEGMENTS);
     const int choice = options_get_font_colour_choice();
     for (int i = 0; i < PREVIEW_SEGMENTS; ++i) gx_free_texture(SLOT_PREVIEW + i);
@@ -57,15 +74,16 @@ void render()
         const int slot = SLOT_PREVIEW + i;
         gx_create_texture(slot, std::max<int>(seg.box.w, 1), std::max<int>(seg.box.h, 1), 0);
         gx_set_color(slot, 0, 0, 0, 0);
-        if (!s || s->face < 0 || seg.length <= 0) continue;
-        uint8_t rgb[3] = {s->colors[0][2], s->colors[0][1], s->colors[0][0]};
-        uint8_t edge[3] = {s->colors[1][2], s->colors[1][1], s->colors[1][0]};
+        if (seg.length <= 0) continue;
+        uint8_t rgb[3], edge[3];
+        std::memcpy(rgb, f.rgb, 3);
+        std::memcpy(edge, f.edge, 3);
         if (choice >= 0 && g_preview->text == O(92612) && i == O(92616)) {
             const uint8_t* c = cfg_get_options()->bytes + 92124 + 8 * choice;
             std::memcpy(rgb, c, 3);
             std::memcpy(edge, c + 4, 3);
         }
-        draw_text(slot, seg.text, s, rgb, edge);
+        draw_text(slot, seg.text, f, rgb, edge);
     }
 }
 
@@ -77,15 +95,14 @@ void set_text(int index)
     text[TEXT_BYTES] = 0;
     CMESSAGE_TEXT* m = &g_preview->engine;
     msg_reset(m);
-    TEXT_STYLE* s = style_get(MSGWIN_STYLE_TEXT);
-    const int32_t cs = s ? s->spacing1 : 0, ls = s ? s->spacing2 : 0;
+    const PREVIEW_FONT f = preview_font();
     int r;
-    if (s && s->face > 5) {
-        r = msg_set_text(m, text, nullptr, nullptr, gxfont_cache_get(0), MSGWIN_STYLE_TEXT + 8, cs, ls);
+    if (f.bitmap) {
+        r = msg_set_text(m, text, nullptr, nullptr, gxfont_cache_get(0), f.slot, f.char_spacing, f.line_spacing);
     } else {
-        GDI_DC* dc = gxfont_dc_acquire(MSGWIN_STYLE_TEXT + 8, 1);
-        r = msg_set_text(m, text, nullptr, gxfont_glyphs(dc), nullptr, -1, cs, ls);
-        gxfont_dc_release(MSGWIN_STYLE_TEXT + 8, 1);
+        GDI_DC* dc = gxfont_dc_acquire(f.slot, 1);
+        r = msg_set_text(m, text, nullptr, gxfont_glyphs(dc), nullptr, -1, f.char_spacing, f.line_spacing);
+        gxfont_dc_release(f.slot, 1);
     }
     if (r != 0) g_preview->state.segment_count = 0;  // bad markup shows nothing
     msg_set_flags(m, MSGF_AUTO, 1);

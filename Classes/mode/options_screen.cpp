@@ -565,6 +565,13 @@ void press(int item)
     }
 }
 
+void close_first_visit()
+{
+    hit_set_enabled(list(), OPT_ITEM_OK, 0);
+    tween_start(&g.fade, 256, 0, 15, TWEEN_LINEAR, 0);
+    screen_set_phase(PHASE_PICTURE_OUT);
+}
+
 // Decide on the buttons that every form has.
 bool press_common(int item)
 {
@@ -597,10 +604,6 @@ bool press_common(int item)
     case OPT_ITEM_OK:
         if (g.system_menu) {
             leave_back();
-        } else if (screen_mode_phase() == PHASE_PICTURE) {
-            hit_set_enabled(list(), OPT_ITEM_OK, 0);
-            tween_start(&g.fade, 256, 0, 15, TWEEN_LINEAR, 0);
-            screen_set_phase(PHASE_PICTURE_OUT);
         } else {
             sysse_play1();
             options_update_buttons();
@@ -672,6 +675,12 @@ bool any_drag()
 
 void handle_input(int item)
 {
+    // The first-visit picture covers the page: a decide anywhere closes it, also where its OK item has no
+    // area to click.
+    if (screen_mode_phase() == PHASE_PICTURE && game_input_decide_pressed(1)) {
+        close_first_visit();
+        return;
+    }
     if (screen_mode_phase() == PHASE_INPUT) {
         update_drags(item);
         if (any_drag()) return;

@@ -47,7 +47,7 @@ DEMO_PICTURES(game)
     }
     out.bmp("wait_icon.bmp", icon);
 
-    // System menu bar (ui.dat 34) and its buttons (ui.dat 6); the last row is the "Menu" button that sits
+    // System menu bar (ui.dat 192) and its buttons (ui.dat 6); the last row is the "Menu" button that sits
     // on the message window (80 x 28).
     Canvas bar(960, 64);
     gradient(bar, 0, 0, 960, 64, {30, 36, 90, 230}, {12, 16, 48, 230});
@@ -59,7 +59,7 @@ DEMO_PICTURES(game)
     for (int look = 0; look < 2; ++look) menu_button(sheet, look * 80, 12 * kMenuH, 80, 28, "Menu", look);
     out.bmp("menu_buttons.bmp", sheet);
 
-    // Auto and skip indicators (ui.dat 31, 32).
+    // Auto and skip indicators (ui.dat 190, 191).
     for (int k = 0; k < 2; ++k) {
         Canvas ind(96, 28);
         round_box(ind, 0, 0, 96, 28, 12, k ? Colour{150, 40, 40, 220} : Colour{30, 110, 60, 220}, kWhite, 2);

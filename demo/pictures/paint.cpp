@@ -172,6 +172,12 @@ void ellipse(Canvas& c, int cx, int cy, int rx, int ry, Colour colour)
 
 void circle(Canvas& c, int cx, int cy, int r, Colour colour) { ellipse(c, cx, cy, r, r, colour); }
 
+void whiten_transparent(Canvas& c)
+{
+    for (uint32_t& p : c.px)
+        if (p >> 24 == 0) p = 0x00FFFFFFu;
+}
+
 void paste(Canvas& dst, const Canvas& src, int x, int y)
 {
     for (int j = 0; j < src.h; ++j)

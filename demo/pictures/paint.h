@@ -33,6 +33,10 @@ void round_box(Canvas& c, int x, int y, int w, int h, int radius, Colour fill_co
 // A filled circle (or ellipse with rx, ry), blended, with a soft edge.
 void circle(Canvas& c, int cx, int cy, int r, Colour colour);
 void ellipse(Canvas& c, int cx, int cy, int rx, int ry, Colour colour);
+// Gives every fully transparent pixel the colour white. The software renderer moves what it draws on
+// toward a transparent pixel's colour by a rounding step unless that colour is white, so window-sized
+// pictures that are mostly transparent keep what is under them exactly.
+void whiten_transparent(Canvas& c);
 // Copies a picture into another at (x, y), blending by the source's alpha.
 void paste(Canvas& dst, const Canvas& src, int x, int y);
 

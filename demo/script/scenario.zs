@@ -4,7 +4,8 @@
 ;   4 Ren, 5 his mouth strip, 6 petals and 7 snow (particle pictures), 8 the gallery picture,
 ;   10 the message window frame, 11 the name plate.
 ; Game value 0 counts the walks, game flag 0 is set when the player chose the walk; game value 20 is the
-; map's destination (0 the park, 1 the station). Music: channel 5; sound effects: channel 6.
+; map's destination (0 the park, 1 the station), game value 21 the chapter chosen in the chapter select.
+; Music: channel 5; sound effects: channel 6.
 .include "game.inc"
 .include "entries.inc"
 
@@ -106,7 +107,13 @@
         game SND_VOICE_PLAY, 1, 6, -1
         .byte MSG_SHOW
         .slot "Then let's pick a chapter, or just go on.@I@P"
-        call_script "", ENTRY_CHAPTER           ; --- chapter select
+        call_script "", ENTRY_CHAPTER           ; --- chapter select: game value 21 is the chapter chosen
+        game VAR_GET, 21
+        pop r4
+        jeq r4, 2, walk
+        jeq r4, 3, story
+        jeq r4, 4, evening
+        jeq r4, 5, goodbye
         call aki_talks
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 7, -1
@@ -115,6 +122,7 @@
         jeq r15, 1, story
 
 ; ---------------------------------------------------------------- branch 1: a walk (slide, planes)
+walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         game VAR_FLAG_SET, 0, 0, 1
         game VAR_GET, 0
         pop r1
@@ -152,7 +160,8 @@
         jmp together
 
 ; ---------------------------------------------------------------- branch 2: a story (screen tint)
-story:  call ren_talks
+story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
+        call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 10, -1
         .byte MSG_SHOW
@@ -261,6 +270,7 @@ station:
 
 ; ---------------------------------------------------------------- the evening: status, gallery picture, scene
 evening:
+        game VAR_SYSFLAG_SET, 1703, 1703, 1     ; chapter 4 reached
         call aki_talks
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 17, -1
@@ -296,6 +306,7 @@ thanks_story:
         .byte MSG_SHOW
         .slot "Thanks for listening to our story, @Vs00.@I@P"
 goodbye:
+        game VAR_SYSFLAG_SET, 1704, 1704, 1     ; chapter 5 reached
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, 20, -1

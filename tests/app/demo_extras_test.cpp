@@ -46,54 +46,16 @@ constexpr int kPark = 3, kEveningPicture = 5, kLights = 6, kFilm = 7, kAki = 8, 
 constexpr int kTrackFlag = 1024, kSceneFlag = 1536;
 
 struct DemoExtras : DemoShell {
-    void input(const std::string& text)
-    {
-        ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0);
-        run_until([] { return platform::input_script_done() != 0; }, 400);
-    }
-    void click(Point p)
-    {
-        input("50 move " + std::to_string(p.x) + " " + std::to_string(p.y) +
-              "\n+50 button left down\n+50 button left up\n");
-    }
-    // Presses of keys or pad buttons, one after another ("key DOWN", "pad 0 a"), after a motion of the
-    // pointer to a spot off every item: nothing is selected when the first press comes.
-    void press(const std::vector<const char*>& what)
-    {
-        off_item = !off_item;
-        std::string s = off_item ? "0 move 5 5\n" : "0 move 6 5\n";
-        for (const char* w : what) s += std::string("+150 ") + w + " down\n+50 " + w + " up\n";
-        input(s);
-    }
-    bool off_item = false;
-    // Frames until the screen in `m` takes input (its input phase).
-    void wait_for(int m, int input_phase)
-    {
-        run_until([&] { return mode() == m && phase() == input_phase; });
-        ASSERT_EQ(mode(), m);
-        ASSERT_EQ(phase(), input_phase);
-    }
+    void input(const std::string& text) { play_input(text); }
+    void click(Point p) { click_at(p.x, p.y); }
     void to_extras()
     {
         ASSERT_NO_FATAL_FAILURE(to_title());
         click(kTitleExtras);
         ASSERT_NO_FATAL_FAILURE(wait_for(MODE_EXTRAS, 2));
     }
-    // A pixel of the frame just drawn, 0xRRGGBB.
-    static uint32_t pixel(Point p)
-    {
-        int32_t w = 0, h = 0;
-        g2d_get_image_size(gx_g2d(), GX_SLOT_SCREEN, &w, &h);
-        const uint32_t* px = g2d_get_pixels(gx_g2d(), GX_SLOT_SCREEN);
-        return px && p.x < w && p.y < h ? px[size_t(p.y) * w + p.x] & 0xffffff : 0xdeadbeef;
-    }
-    // Each channel of a within `tolerance` of b's.
-    static bool near(uint32_t a, uint32_t b, int tolerance = 3)
-    {
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > tolerance) return false;
-        return true;
-    }
+    static uint32_t pixel(Point p) { return screen_pixel(p.x, p.y); }
+    static bool near(uint32_t a, uint32_t b, int tolerance = 3) { return near_rgb(a, b, tolerance); }
     static std::string page()
     {
         const MESSAGE_STATE& s = msgwin_record()->state;
@@ -116,7 +78,7 @@ TEST_F(DemoExtras, EveryEntryReachesItsScreenByMouseKeysAndPad)
     };
     const Point at[3] = {kGallery, kMusicRoom, kSceneList};
     auto steps = [&](const char* down, int n, const char* decide) {
-        std::vector<const char*> keys(size_t(n), down);
+        std::vector<std::string> keys(size_t(n), down);
         keys.push_back(decide);
         press(keys);
     };

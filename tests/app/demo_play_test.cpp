@@ -26,6 +26,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/demo_text.h"
+#include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -118,25 +119,29 @@ struct DemoPlay : ::testing::Test {
         CMESSAGE_TEXT* m = msgwin_engine();
         return m && msg_is_waiting(m) && (msgwin_record()->state.flags & MSGF_PAGE_SET);
     }
-    // Runs frames until the game screen ends or `frames` pass, noting the pages shown and the changes of auto
-    // and skip mode. `advance` gives the input that answers a waiting page (empty: none); a page with
-    // choices is answered by a click on choice `choice`; on the map's page the destination is set.
+    // Runs frames until the story ends or `frames` pass, noting the pages shown and the changes of auto and
+    // skip mode. `advance` gives the input that answers a waiting page (empty: none); a page with choices is
+    // answered by a click on choice `choice`; the screens the scenario calls are answered as
+    // shell_story_answer says, the map with `destination`.
     void play(int frames, const std::string& advance, int choice = 0, int destination = 0)
     {
         int last_auto = 0, last_skip = 0;
-        for (int i = 0; i < frames && mode() == MODE_GAME; ++i) {
+        for (int i = 0; i < frames && testsupport::shell_in_story(mode()); ++i) {
             frame();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
                 const std::string head = std::string(s.segments[0].text).substr(0, 9);
-                if (pages.empty() || pages.back() != head) {
-                    pages.push_back(head);
-                    if (head == testsupport::demo_head(testsupport::kDemoLanguage, "Where to ")) savegame_var_set(20, destination);
-                }
+                if (pages.empty() || pages.back() != head) pages.push_back(head);
             }
             if (msgwin_auto_on() != last_auto) auto_changes.push_back({i, last_auto = msgwin_auto_on()});
             if (msgwin_skip_on() != last_skip) skip_changes.push_back({i, last_skip = msgwin_skip_on()});
-            if (advance.empty() || !waiting() || !platform::input_script_done()) continue;
+            if (advance.empty() || !platform::input_script_done()) continue;
+            if (mode() != MODE_GAME) {
+                const std::string answer = testsupport::shell_story_answer(destination);
+                if (!answer.empty()) input(answer);
+                continue;
+            }
+            if (!waiting()) continue;
             if (!(s.flags & MSGF_CHOICES)) {
                 input(advance);
             } else if (msgwin_choice_count() > choice && hit_list_global()->entries[choice].enabled) {
@@ -159,7 +164,7 @@ const std::vector<std::string> kOpening = heads({"Good morn", "I am Aki.", "A so
                                                  "Morning, ", "To our pl", "Nice to m", "Then let'", "What shal"});
 const std::vector<std::string> kWalk = heads({"A walk it", "The stree", "Look, the"});
 const std::vector<std::string> kStory = heads({"Then let ", "Long ago,", "I remembe"});
-const std::vector<std::string> kTogether = heads({"Write a w", "On the wa", "That was ", "Where to "});
+const std::vector<std::string> kTogether = heads({"Write a w", "(Your wis", "On the wa", "That was ", "Where to "});
 const std::vector<std::string> kPark = heads({"Night fal", "It's beau"});
 const std::vector<std::string> kStation = heads({"The last ", "Time move"});
 const std::vector<std::string> kEveningWalk = heads({"Let's che", "(This pic", "Thanks for walking", "Come back", "The end."});
@@ -182,7 +187,7 @@ TEST_F(DemoPlay, WithoutInputTheFirstPageStays)
 }
 
 // Clicks alone take the scenario from its first page to its end through each choice and each destination of
-// the map, and the game then returns to the title.
+// the map (the screens it calls answered by clicks too), and the game then returns to the title.
 TEST_F(DemoPlay, ClicksReachTheEndThroughEveryBranch)
 {
     struct Row {
@@ -217,7 +222,7 @@ TEST_F(DemoPlay, EachSpokenLinePlaysItsVoice)
     };
     std::vector<Heard> heard;
     const std::string advance = click_at(480, 300);
-    for (int i = 0; i < 8000 && mode() == MODE_GAME && heard.size() < 8; ++i) {
+    for (int i = 0; i < 8000 && testsupport::shell_in_story(mode()) && heard.size() < 8; ++i) {
         frame();
         const MESSAGE_STATE& s = msgwin_record()->state;
         if ((s.flags & MSGF_PAGE_SET) && s.segment_count > 0) {
@@ -225,7 +230,13 @@ TEST_F(DemoPlay, EachSpokenLinePlaysItsVoice)
             if (heard.empty() || heard.back().page != head) heard.push_back({head, msgwin_record()->name.shown != 0, -1});
             if (sound_get_state(10) == 2) heard.back().entry = sound_get_entry(10);
         }
-        if (waiting() && platform::input_script_done()) input(advance);
+        if (!platform::input_script_done()) continue;
+        if (mode() != MODE_GAME) {
+            const std::string answer = testsupport::shell_story_answer(0);
+            if (!answer.empty()) input(answer);
+        } else if (waiting()) {
+            input(advance);
+        }
     }
     ASSERT_EQ(heard.size(), 8u);
     int spoken = 0;

@@ -49,12 +49,6 @@ struct DemoScreens : DemoShell {
         return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
     }
     void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
-    // A click at a point of the design area (the demo's window is the design size).
-    void click(int x, int y)
-    {
-        input("50 move " + std::to_string(x) + " " + std::to_string(y) + "\n+50 button left down\n+50 button left up\n");
-        run_until([] { return platform::input_script_done() != 0; }, 200);
-    }
     // Opens the save and load screen by the game action bound to the Page Up key, and waits for its input.
     void open_saveload(int action)
     {
@@ -83,7 +77,7 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     std::memcpy(cfg_get_saveload()->bytes + 13256, &thumbnails[1], 8);
     open_saveload(1);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_SAVE);
-    click(200, 120);
+    click_at(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
     auto check = std::make_unique<CSAVEDATA_GAME>();
@@ -112,7 +106,7 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
     EXPECT_EQ(saveload_position_has_data(0), 1);
-    click(200, 120);
+    click_at(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
     run_until([] { return page() == second_page(); }, 300);
@@ -159,10 +153,10 @@ TEST_F(DemoScreens, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirL
                 {0, 224, "The language is now Japanese."}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.notice);
-        click(90, 508);
+        click_at(90, 508);
         run_until([] { return dlg_get_phase() == 1 && dlg_get_state() == 1; }, 300);
         ASSERT_EQ(dlg_get_phase(), 1);
-        click(480, r.y);
+        click_at(480, r.y);
         run_until([&] { return mode() == MODE_BOOT; }, 600);
         ASSERT_EQ(mode(), MODE_BOOT);
         run_until([&] { return mode() == MODE_TITLE && phase() == 4 && dlg_get_phase() == 1 && dlg_get_state() == 1; });
@@ -170,7 +164,7 @@ TEST_F(DemoScreens, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirL
         EXPECT_EQ(syssave_get_language(), r.language);
         ASSERT_GT(dlg_line_count(), 0);
         EXPECT_EQ(std::string(dlg_line(0)), testsupport::demo_text(r.language, r.notice));
-        click(480, 330);
+        click_at(480, 330);
         run_until([] { return dlg_get_phase() == 0; }, 300);
         ASSERT_EQ(dlg_get_phase(), 0);
 

@@ -38,6 +38,7 @@
 #include "platform/window.h"
 #include "tests/engine/script/message_test_support.h"
 #include "tests/support/demo_text.h"
+#include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -65,7 +66,8 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
 }
 
 // The text without its markup: "@" with one letter, "@Ct"/"@Cs" with a colour digit, "@R" with a ruby
-// number; the player's name (string variable 0, "@Vs00") as the scenario sets it before the name entry. A
+// number; the player's name (string variable 0, "@Vs00") and the wish (string variable 1, "@Vs01") as the
+// play below answers the name entry and the text entry field (testsupport::shell_story_answer). A
 // double-byte character is copied whole: its second byte may be 0x40, "@" (the full-width space).
 std::string plain(const std::string& t)
 {
@@ -80,8 +82,8 @@ std::string plain(const std::string& t)
             out += t[i];
             continue;
         }
-        if (t.compare(i, 5, "@Vs00") == 0) {
-            out += testsupport::demo_text(testsupport::kDemoLanguage, "Player");
+        if (t.compare(i, 5, "@Vs00") == 0 || t.compare(i, 5, "@Vs01") == 0) {
+            out += t[i + 4] == '0' ? testsupport::kDemoPlayerName : testsupport::demo_text(testsupport::kDemoLanguage, "A sunny day");
             i += 4;
         } else if ((t[i + 1] == 'C' || t[i + 1] == 'R') && i + 3 < t.size()) {
             i += 3;
@@ -103,13 +105,24 @@ std::string in_language(const std::string& english)
 // The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
 // speaker from the last name instruction (game MSG_NAME), its text without markup, in the language the demo
 // starts in.
-std::vector<Page> scenario_pages()
+std::vector<Page> scenario_pages(const std::string& file = "scenario.zs")
 {
-    std::ifstream in(testsupport::source_dir() + "/demo/script/scenario.zs");
+    std::ifstream in(testsupport::source_dir() + "/demo/script/" + file);
     std::vector<Page> pages;
     std::string line, name, text;
     bool message = false;
     while (std::getline(in, line)) {
+        // A feature entry the scenario calls ("call_script "", ENTRY_TEXT_FIELD" is text_field.zs) shows its
+        // own pages there.
+        const std::string call_entry = "call_script \"\", ENTRY_";
+        const size_t call = line.find(call_entry);
+        if (call != std::string::npos) {
+            std::string entry = line.substr(call + call_entry.size());
+            entry = entry.substr(0, entry.find_first_of(" \t;"));
+            for (char& c : entry) c = char(std::tolower((unsigned char)c));
+            const std::vector<Page> called = scenario_pages(entry + ".zs");
+            pages.insert(pages.end(), called.begin(), called.end());
+        }
         if (quoted_after(line, "game MSG_NAME,", &text)) name = in_language(text);
         if (message && quoted_after(line, ".slot", &text)) {
             text = in_language(text);
@@ -251,8 +264,18 @@ struct DemoBoot : ::testing::Test {
     static std::vector<Seen> play(int choice = 0)
     {
         std::vector<Seen> seen;
-        for (int i = 0; i < 60000 && current() == MODE_GAME; ++i) {
+        for (int i = 0; i < 60000 && testsupport::shell_in_story(current()); ++i) {
             frame();
+            // A screen the scenario called is answered by clicks once it takes input; the game itself takes
+            // no input from the devices.
+            if (platform::input_script_active() && platform::input_script_done()) platform::input_script_stop();
+            if (current() != MODE_GAME) {
+                const std::string answer = testsupport::shell_story_answer(0);
+                if (!answer.empty() && !platform::input_script_active()) platform::input_script_set_text(answer.c_str());
+                // The screen's load jobs run in real time.
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                continue;
+            }
             CMESSAGE_TEXT* m = msgwin_engine();
             const MESSAGE_STATE& s = msgwin_record()->state;
             if (!m || !(s.flags & MSGF_PAGE_SET) || s.segment_count <= 0) continue;

@@ -10,40 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/demo/game_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-constexpr int kFrameMs = 16;
-
-// A last frame written by ZEM_FRAME_DUMP (24-bit, bottom-up rows) as 0xRRGGBB pixels, top row first.
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-Frame read_frame(const std::string& path)
-{
-    Frame f;
-    const std::string b = testsupport::read_file(path);
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return f;
-    auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-                                       uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24; };
-    const int w = int(u32(18)), h = int(u32(22));
-    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
-    if (w <= 0 || h <= 0 || b.size() < 54 + row * size_t(h)) return f;
-    f.w = w;
-    f.h = h;
-    f.px.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const char* src = b.data() + 54 + row * size_t(h - 1 - y);
-        for (int x = 0; x < w; ++x)
-            f.px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(uint8_t(src[x * 3 + 2])) << 16 |
-                                                      uint32_t(uint8_t(src[x * 3 + 1])) << 8 | uint8_t(src[x * 3]);
-    }
-    return f;
-}
 
 int channel_difference(uint32_t a, uint32_t b)
 {
@@ -52,40 +22,12 @@ int channel_difference(uint32_t a, uint32_t b)
     return most;
 }
 
-// The built program with a copy of its data folder, once for the test program.
-const std::string& program_dir()
-{
-    static testsupport::TempDir dir;
-    static const bool copied = std::system(("cp -r '" + testsupport::binary_dir() + "/app/game' '" +
-                                            testsupport::binary_dir() + "/app/base' '" + dir.path() + "/'")
-                                               .c_str()) == 0;
-    EXPECT_TRUE(copied);
-    return dir.path();
-}
-
-struct GameRun {
-    int status = -1;
-    std::string err;
-    Frame last;
-};
-
 // One run of the program on the fixed clock with the given input, in the documents folder `docs`.
 GameRun run(const testsupport::TempDir& docs, const std::string& input, const std::string& env = "")
 {
     testsupport::TempDir work;
     testsupport::write_file(work.file("input.txt"), input);
-    const std::string bmp = work.file("last.bmp"), err = work.file("stderr.txt");
-    const std::string cmd = "cd '" + work.path() + "' && env XDG_DOCUMENTS_DIR='" + docs.path() +
-                            "' XDG_RUNTIME_DIR='" + work.path() +
-                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZEM_MSGBOX=stderr ZEM_FIXED_FRAME_MS=" +
-                            std::to_string(kFrameMs) + " ZEM_INPUT_SCRIPT='" + work.file("input.txt") +
-                            "' ZEM_FRAME_DUMP='" + bmp + "' ZEM_FRAME_DUMP_AT=last " + env + " timeout 600 '" +
-                            program_dir() + "/game' 2>'" + err + "'";
-    GameRun r;
-    r.status = std::system(cmd.c_str());
-    r.err = testsupport::read_file(err);
-    r.last = read_frame(bmp);
-    return r;
+    return run_game(work.file("input.txt"), docs.path(), env);
 }
 
 std::string click(int x, int y, int after_ms)
@@ -105,7 +47,7 @@ TEST(DemoSession, ASaveIsFoundAfterARestartWithItsPictureAndSummaryAndLoadsItsPa
     // The page as it shows before it is saved.
     const GameRun page = run(reference_docs, kToSecondPage + "+3000 quit\n");
     ASSERT_EQ(page.status, 0) << page.err;
-    ASSERT_GT(page.last.w, 0);
+    ASSERT_GT(page.frame.w, 0);
 
     // Save it into the first slot through the save screen (F3, a click on the slot), then close the program.
     const GameRun saved = run(docs, kToSecondPage + "+500 key F3 down\n+50 key F3 up\n" + click(200, 150, 2000) +
@@ -116,12 +58,12 @@ TEST(DemoSession, ASaveIsFoundAfterARestartWithItsPictureAndSummaryAndLoadsItsPa
     const std::string to_load = "2000 move 480 380\n+100 button left down\n+50 button left up\n";
     const GameRun listed = run(docs, to_load + "+3000 quit\n");
     ASSERT_EQ(listed.status, 0) << listed.err;
-    const Frame& f = listed.last;
+    const Frame& f = listed.frame;
     ASSERT_GT(f.w, 0);
     // The first slot shows a thumbnail of the page (not the empty-slot picture of the others) ...
     const uint32_t empty = f.at(540, 150);
     EXPECT_GT(channel_difference(f.at(140, 150), empty), 30);
-    EXPECT_LE(channel_difference(f.at(140, 150), page.last.at(480, 240)), 48);
+    EXPECT_LE(channel_difference(f.at(140, 150), page.frame.at(480, 240)), 48);
     // ... and its summary: the page's text in white, where an empty slot shows nothing.
     int bright = 0, bright_empty = 0;
     for (int y = 96; y < 150; ++y)
@@ -135,10 +77,10 @@ TEST(DemoSession, ASaveIsFoundAfterARestartWithItsPictureAndSummaryAndLoadsItsPa
     // Loading it shows the saved page again: the same text in the message window.
     const GameRun loaded = run(docs, to_load + click(200, 150, 2000) + "+4000 quit\n");
     ASSERT_EQ(loaded.status, 0) << loaded.err;
-    ASSERT_GT(loaded.last.w, 0);
+    ASSERT_GT(loaded.frame.w, 0);
     int differ = 0;
     for (int y = 392; y < 450; ++y)
-        for (int x = 70; x < 700; ++x) differ += channel_difference(loaded.last.at(x, y), page.last.at(x, y)) > 24;
+        for (int x = 70; x < 700; ++x) differ += channel_difference(loaded.frame.at(x, y), page.frame.at(x, y)) > 24;
     EXPECT_LT(differ, 200) << "the message window does not show the saved page";
 }
 

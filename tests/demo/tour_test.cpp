@@ -19,12 +19,11 @@
 #include "engine/base/archive.h"
 #include "engine/graphics/font_render.h"
 #include "tests/support/demo_text.h"
+#include "tests/demo/game_run.h"
 #include "tests/support/frame_compare.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-constexpr int kFrameMs = 16;
 
 // Known pixels of a tour's last frame: where its screen's pictures put a colour (0xRRGGBB, each channel
 // within kTolerance). One or more rows per tour; a tour without rows is checked by the other tests only.
@@ -71,6 +70,28 @@ const PixelCheck kPixels[] = {
     {"title_es", "language button", 30, 498, 0x1b224c},
     {"movie", "movie, top", 100, 100, 0xc38347},
     {"movie", "movie, bottom", 480, 450, 0x2a2d5c},
+    {"name_entry", "gold border of the box under the name", 345, 120, 0xfadc82},
+    {"name_entry", "the current page's tab, dimmed", 780, 200, 0x111739},
+    {"name_entry", "erase button", 780, 246, 0x1a224c},
+    {"chapter_select", "chapter 1's card", 240, 140, 0x171c42},
+    {"chapter_select", "current part's button", 750, 42, 0x8f6a2b},
+    {"chapter_select", "sky of part 1's picture", 600, 150, 0x88adda},
+    {"text_field", "text box border", 400, 191, 0x96aae6},
+    {"text_field", "inside the text box", 640, 218, 0x060a1f},
+    {"text_field", "reset button", 800, 350, 0x1a224c},
+    {"map", "tree on the park's badge", 220, 270, 0x50aa5a},
+    {"map", "the park's name", 200, 364, 0xfadc82},
+    {"map", "the station's badge", 760, 240, 0xd2c8dc},
+    {"map", "title banner's border", 300, 40, 0xfadc82},
+    {"status", "hovered close button", 680, 432, 0x3858a0},
+    {"status", "panel over the evening", 480, 102, 0x242036},
+    {"status", "the station's platform beside it", 100, 420, 0x595963},
+    {"manual", "hovered next button", 880, 40, 0x466ec8},
+    {"manual", "previous button", 750, 40, 0x1b244f},
+    {"manual", "page panel", 500, 300, 0x0a0e29},
+    {"backup", "hovered OK of the failure notice", 480, 330, 0x436ac1},
+    {"backup", "the notice's window", 300, 170, 0x0d112c},
+    {"backup", "right edge of the help line's bar, slid in whole under the notice", 719, 512, 0x11131e},
     {"extras", "heading plate", 360, 210, 0x281e46},
     {"extras", "scene list entry under the pointer", 200, 384, 0x466ec8},
     {"extras", "gallery entry", 200, 276, 0x1b224d},
@@ -88,6 +109,24 @@ const PixelCheck kPixels[] = {
     {"scene_list", "category tab", 60, 92, 0x906929},
     {"replay", "evening picture, sky", 480, 20, 0xf4935c},
     {"replay", "evening picture, sun", 480, 300, 0xe3b176},
+    {"options_text", "Text tab, current", 330, 36, 0x8e6920},
+    {"options_text", "text speed knob moved to 80", 612, 112, 0xfafafa},
+    {"options_text", "skip: Read only chosen", 520, 200, 0x8d681e},
+    {"options_text", "preview text, white in the first text font", 104, 390, 0xffffff},
+    {"options_sound", "Sound tab, current", 455, 36, 0x8e6920},
+    {"options_sound", "music test playing (Stop)", 780, 156, 0x8d681e},
+    {"options_sound", "music knob at 80", 617, 158, 0xfafafa},
+    {"options_display", "Display tab, current", 579, 36, 0x8e6920},
+    {"options_display", "Full screen chosen", 520, 110, 0x8d681e},
+    {"options_display", "Window not chosen", 320, 110, 0x1a224d},
+    {"options_system", "System tab, current", 703, 36, 0x8e6920},
+    {"options_system", "window opacity knob moved to 50", 500, 112, 0xfafafa},
+    {"options_system", "window sample's edge at half opacity", 301, 320, 0x837657},
+    {"options_system", "handle sample where the handle sits", 908, 254, 0xb39f68},
+    {"options_system", "handle hides after 15 s", 600, 212, 0x8d681e},
+    {"options_confirm", "Confirm tab, current", 830, 36, 0x8e6920},
+    {"options_confirm", "empty-slot switch turned on", 470, 110, 0x8d681e},
+    {"options_confirm", "load switch off", 470, 204, 0x1a224d},
 };
 
 // Text that a tour's last frame shows, in its language, checked against the glyphs of that language's bitmap
@@ -210,72 +249,12 @@ std::vector<std::string> tour_names()
     return names;
 }
 
-// A 24-bit bottom-up BMP as written by ZEM_FRAME_DUMP: pixels as 0xRRGGBB, top row first.
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-    bool operator==(const Frame& o) const { return w == o.w && h == o.h && px == o.px; }
-};
-
-Frame read_frame(const std::string& path)
-{
-    Frame f;
-    const std::string b = testsupport::read_file(path);
-    auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-                                       uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24; };
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return f;
-    const int w = int(u32(18)), h = int(u32(22));
-    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
-    if (w <= 0 || h <= 0 || b.size() < 54 + row * size_t(h)) return f;
-    f.w = w;
-    f.h = h;
-    f.px.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const char* src = b.data() + 54 + row * size_t(h - 1 - y);
-        for (int x = 0; x < w; ++x)
-            f.px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(uint8_t(src[x * 3 + 2])) << 16 |
-                                                      uint32_t(uint8_t(src[x * 3 + 1])) << 8 | uint8_t(src[x * 3]);
-    }
-    return f;
-}
-
-// The built program with a copy of its data folder, once for the whole test program: the program finds
-// base/ beside itself.
-const std::string& program_dir()
-{
-    static testsupport::TempDir dir;
-    static const bool copied = std::system(("cp '" + testsupport::binary_dir() + "/app/game' '" +
-                                            testsupport::binary_dir() + "/app/base' -r '" + dir.path() + "/'")
-                                               .c_str()) == 0;
-    EXPECT_TRUE(copied);
-    return dir.path();
-}
-
-struct TourRun {
-    int status = -1;
-    std::string err;  // standard error
-    Frame frame;      // the last frame shown
-};
-
 // Plays one tour headless on the fixed clock in a fresh documents folder and keeps its last frame.
 // `env` adds variables ("NAME=value ...").
-TourRun play(const std::string& tour, const std::string& env = "")
+GameRun play(const std::string& tour, const std::string& env = "")
 {
-    const std::string& prog = program_dir();
     testsupport::TempDir work;
-    const std::string bmp = work.file("last.bmp"), err = work.file("stderr.txt");
-    const std::string cmd = "cd '" + work.path() + "' && env XDG_DOCUMENTS_DIR='" + work.path() +
-                            "' XDG_RUNTIME_DIR='" + work.path() +
-                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZEM_MSGBOX=stderr ZEM_FIXED_FRAME_MS=" +
-                            std::to_string(kFrameMs) + " ZEM_INPUT_SCRIPT='" + tour_dir() + "/" + tour +
-                            ".txt' ZEM_FRAME_DUMP='" + bmp + "' ZEM_FRAME_DUMP_AT=last " + env + " timeout 600 '" +
-                            prog + "/game' 2>'" + err + "'";
-    TourRun r;
-    r.status = std::system(cmd.c_str());
-    r.err = testsupport::read_file(err);
-    r.frame = read_frame(bmp);
-    return r;
+    return run_game(tour_dir() + "/" + tour + ".txt", work.path(), env);
 }
 
 // Event times of a tour file (ms from its start) with each line's event word.
@@ -307,11 +286,11 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
     EXPECT_EQ(events.back().second, "quit");
     EXPECT_GE(events.back().first - events[events.size() - 2].first, 3000);
 
-    TourRun runs[2];
+    GameRun runs[2];
     std::thread second([&] { runs[1] = play(tour); });
     runs[0] = play(tour);
     second.join();
-    for (const TourRun& r : runs) {
+    for (const GameRun& r : runs) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_GT(r.frame.w, 0) << "no last frame dumped\n" << r.err;
     }
@@ -354,7 +333,7 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
 TEST_P(Tour, LooksTheSameOnTheDrawingDevice)
 {
     const std::string tour = GetParam();
-    TourRun soft, device;
+    GameRun soft, device;
     std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1"); });
     device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1");
     other.join();
@@ -382,7 +361,7 @@ TEST(Tours, LastFramesDifferFromEachOther)
 {
     const std::vector<std::string> names = tour_names();
     ASSERT_TRUE(std::find(names.begin(), names.end(), "title") != names.end());
-    std::vector<TourRun> runs(names.size());
+    std::vector<GameRun> runs(names.size());
     // Two at a time.
     for (size_t i = 0; i < names.size(); i += 2) {
         std::thread other([&] {
@@ -404,7 +383,7 @@ TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
 {
     testsupport::TempDir dir;
     const std::string wav = dir.file("mix.wav");
-    const TourRun r = play("title", "ZEM_FRAME_STATS=1 ZEM_AUDIO_CAPTURE='" + wav + "'");
+    const GameRun r = play("title", "ZEM_FRAME_STATS=1 ZEM_AUDIO_CAPTURE='" + wav + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     unsigned long long frames = 0;
     unsigned ms = 0;
@@ -432,7 +411,7 @@ TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
 // software renderer, ending the tour on the same frame.
 TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
 {
-    TourRun soft, fallback;
+    GameRun soft, fallback;
     std::thread other([&] { soft = play("title", "ZEM_RENDERER=0"); });
     fallback = play("title", "ZEM_RENDERER=1 SDL_VIDEODRIVER=dummy ZEM_FRAME_STATS=1");
     other.join();
@@ -448,7 +427,7 @@ TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
 // A value that is not a frame time is refused with a message and the run keeps the real clock.
 TEST(Tours, BadFixedFrameTimeIsIgnored)
 {
-    const TourRun r = play("title", "ZEM_FIXED_FRAME_MS=abc");
+    const GameRun r = play("title", "ZEM_FIXED_FRAME_MS=abc");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("ZEM_FIXED_FRAME_MS: abc: not a number of milliseconds from 1 to 1000; ignored"),
               std::string::npos)

@@ -32,6 +32,7 @@ TEST(InputScript, BadLinesAreRefusedWithTheirNumber)
         {"0 wheel\n", 1},
         {"0 explode\n", 1},
         {"0 quit now\n", 1},
+        {"0 text\n", 1},
     };
     for (const Row& r : rows) EXPECT_EQ(platform::input_script_set_text(r.text), r.line) << r.text;
     platform::input_script_stop();
@@ -106,6 +107,33 @@ TEST(InputScript, QuitClosesTheWindowLikeItsCloseBox)
     EXPECT_EQ(closes, 1);
     platform::input_close();
     platform::input_script_stop();
+    clock_fake_remove();
+}
+
+// Typed text reaches the window as character messages, in order and one UTF-16 unit each; a scripted
+// Enter or Backspace press types its control character as a real key does, other keys type nothing.
+TEST(InputScript, TextAndControlKeysTypeCharacters)
+{
+    static std::u16string typed;
+    typed.clear();
+    platform::WINDOW* w = platform::window_create(u"text", 0, 0, 64, 48, [](platform::WINDOW* win, uint32_t m, uintptr_t a, intptr_t b) -> intptr_t {
+        if (m == platform::WM_CHAR) typed += char16_t(a);
+        return platform::def_window_proc(win, m, a, b);
+    });
+    ASSERT_NE(w, nullptr);
+    clock_fake_install(0, 0);
+    ASSERT_EQ(platform::input_script_set_text("10 text A wish  é\n+10 key BACK down\n+10 key A down\n+10 key RETURN down\n"), 0);
+    ASSERT_EQ(platform::input_open(w), 0);
+    platform::MSG m;
+    for (uint32_t t = 0; t <= 40; t += 10) {
+        clock_fake_set(t);
+        platform::input_update();
+        while (platform::msg_peek(&m) && platform::msg_get(&m)) platform::msg_dispatch(&m);
+    }
+    EXPECT_EQ(typed, std::u16string(u"A wish \u00e9\b\r"));
+    platform::input_close();
+    platform::input_script_stop();
+    platform::window_destroy(w);
     clock_fake_remove();
 }
 

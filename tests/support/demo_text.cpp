@@ -80,7 +80,7 @@ std::string demo_head(int language, const std::string& english_prefix, size_t by
     size_t tag = markup_at(language, text, 0);
     std::string head = text.substr(0, tag);
     if (text.compare(tag, 5, "@Vs00") == 0) {
-        head += demo_text(language, "Player");
+        head += kDemoPlayerName;
         head += text.substr(tag + 5, markup_at(language, text, tag + 5) - tag - 5);
     }
     return head.substr(0, bytes);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "Classes/mode/name_entry_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "app/shell.h"
 #include "engine/base/mode_manager.h"
@@ -85,6 +86,31 @@ inline bool shell_start_game(uint32_t* now)
     if (platform::input_script_set_text("0 move 480 328\n+100 button left down\n+40 button left up\n")) return false;
     for (int i = 0; i < 600 && shell_mode() == MODE_TITLE; ++i) shell_frame(now);
     return shell_mode() == MODE_GAME;
+}
+
+// The game screen and the screens the demo's scenario calls over it while the story runs (name entry and
+// text entry field, chapter select, map, status).
+inline bool shell_in_story(int mode)
+{
+    return mode == MODE_GAME || mode == MODE_NAME_ENTRY || mode == MODE_CHAPTER || mode == MODE_MAP ||
+           mode == MODE_STATUS;
+}
+
+// Scripted input that answers the screen the scenario called, once it takes input: the name "Aki" from the
+// grid and OK; OK for the wish the text box holds; chapter 1 (the story goes on); destination 0 (the park)
+// or 1 (the station) on the map; Close on the status. Empty while no such screen waits for input.
+inline std::string shell_story_answer(int destination)
+{
+    const auto click = [](int x, int y) {
+        return "+32 move " + std::to_string(x) + " " + std::to_string(y) + "\n+32 button left down\n+32 button left up\n";
+    };
+    const int mode = shell_mode(), phase = app_state()->modes ? mode_get_phase(app_state()->modes) : -1;
+    if (mode == MODE_NAME_ENTRY && phase == 2)
+        return (name_entry_kind() == NAME_KIND_GRID ? click(143, 209) + click(603, 301) + click(511, 301) : "") + click(840, 400);
+    if (mode == MODE_CHAPTER && phase == 3) return click(240, 152);
+    if (mode == MODE_MAP && phase == 2) return destination == 0 ? click(220, 285) : click(760, 255);
+    if (mode == MODE_STATUS && phase == 2) return click(680, 432);
+    return "";
 }
 
 // The window closed as its close box does, and the fakes taken away.

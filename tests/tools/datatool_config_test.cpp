@@ -62,7 +62,9 @@ TEST(DatatoolConfig, SourcesOfAFolderAreReadInNameOrderAsOneFile)
                "set 5 items+item*8-984 i32 = 7 -1 0x10\n"
                "item title items+item*9 = 360 300 240 48 looks 0 48 240 48 nav 8 10 -1 -1\n"
                "text 135 0 = Empty slot\n"
-               "system.design_w = 960\n");
+               "system.design_w = 960\n"
+               "set title 9000 i32 = 5 -1 repeat 3 every 12\n"
+               "set nameentry 19080 cells 3 = Aあz\n");
     write_file(src + "/20-late.cfg", "set title 4 i32 = 2\n");
     write_file(src + "/notes.txt", "this is not read\n");
     const std::string arc = dir.file("config.dat");
@@ -91,6 +93,16 @@ TEST(DatatoolConfig, SourcesOfAFolderAreReadInNameOrderAsOneFile)
     const std::string text = table(dir, arc, 1);
     EXPECT_EQ(text.substr((135 * CFG_TEXT_COLUMNS) * CFG_TEXT_BYTES, 11), std::string("Empty slot\0", 11));
     EXPECT_EQ(i32(table(dir, arc, 0), offsetof(SYSTEM_CONFIG, design_w)), 960);
+    // A repeated pair lands in every record of the stride, and nothing after the last one.
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(i32(title, 9000 + 12 * n), 5);
+        EXPECT_EQ(i32(title, 9004 + 12 * n), -1);
+        EXPECT_EQ(i32(title, 9008 + 12 * n), 0);
+    }
+    EXPECT_EQ(i32(title, 9036), 0);
+    // One character a cell: a single byte and a two-byte Shift-JIS character, the rest zero.
+    const std::string grid = table(dir, arc, 15).substr(19080, 12);
+    EXPECT_EQ(grid, std::string("A\0\0\x82\xA0\0z\0\0\0\0\0", 12));
 }
 
 TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
@@ -110,6 +122,11 @@ TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
         {"item title 11380 = 1 2 3 4", "bad.cfg:2: item runs past the table"},
         {"system.nothing = 1", "bad.cfg:2: unknown field 'nothing'"},
         {"frob", "bad.cfg:2: missing '='"},
+        {"set title 4 i32 = 1 repeat 0 every 4", "bad.cfg:2: repeat takes a count, 'every' and a stride"},
+        {"set title 4 i32 = 1 repeat 2 every 4 5", "bad.cfg:2: nothing may follow the repeat"},
+        {"set title 11376 i32 = 1 repeat 3 every 4", "bad.cfg:2: values run past the field or table"},
+        {"set nameentry 20052 cells 3 = ABC", "bad.cfg:2: cells run past the table"},
+        {"set nameentry 19080 cells 1 = A", "bad.cfg:2: cells need a width of at least 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -12,6 +12,10 @@
 //                                       tools/datatool/translation.h)
 //   set TABLE OFFSET i32|i16|u8 = V...  values at a byte offset of any table, one after another
 //   set TABLE OFFSET str = TEXT         a zero-terminated text at a byte offset
+//   set TABLE OFFSET cells W = TEXT     each character of TEXT in a cell of W bytes, the cells one after
+//                                       another, the rest of each cell zero (character grids)
+//   ... = V... repeat N every STRIDE    the values of a set line written N times, STRIDE bytes apart
+//                                       (one field of each record of an array)
 //   item TABLE OFFSET = X Y W H [looks SX SY ...] [nav UP DOWN LEFT RIGHT]
 //                                       a screen item (hit area): its rectangle, where it is drawn, the
 //                                       source corners of its looks (each W x H) and its pad neighbours
@@ -152,15 +156,49 @@ struct Builder {
         if (!width) return fail("unknown type '" + type + "'");
         std::istringstream in(values);
         std::string word;
-        size_t pos = 0;
+        std::vector<int64_t> list;
+        int64_t times = 1, stride = 0;
         while (in >> word) {
+            if (word == "repeat") {
+                std::string count, every, step;
+                in >> count >> every >> step;
+                if (every != "every" || !eval(count, &times) || !eval(step, &stride) || times < 1 || stride < 1)
+                    return fail("repeat takes a count, 'every' and a stride");
+                if (in >> word) return fail("nothing may follow the repeat");
+                break;
+            }
             int64_t v;
             if (!eval(word, &v)) return false;
-            if (pos + width > room) return fail("values run past the field or table");
-            std::memcpy(at + pos, &v, width);  // little-endian host
-            pos += width;
+            list.push_back(v);
         }
-        if (pos == 0) return fail("no value");
+        if (list.empty()) return fail("no value");
+        for (int64_t n = 0; n < times; ++n) {
+            size_t pos = size_t(n * stride);
+            for (int64_t v : list) {
+                if (pos + width > room) return fail("values run past the field or table");
+                std::memcpy(at + pos, &v, width);  // little-endian host
+                pos += width;
+            }
+        }
+        return true;
+    }
+
+    // One character of the text per cell of `width` bytes (a two-byte character fills two of them).
+    bool put_cells(uint8_t* at, size_t room, const std::string& width_word, const std::string& utf8)
+    {
+        int64_t width = 0;
+        if (!eval(width_word, &width) || width < 2) return fail("cells need a width of at least 2");
+        const std::string ansi = platform::utf8_to_acp(utf8.c_str());
+        size_t pos = 0;
+        for (size_t i = 0; i < ansi.size();) {
+            const size_t n = platform::acp_is_lead_byte(uint8_t(ansi[i])) && i + 1 < ansi.size() ? 2 : 1;
+            if (pos + size_t(width) > room) return fail("cells run past the table");
+            std::memset(at + pos, 0, size_t(width));
+            std::memcpy(at + pos, ansi.data() + i, n);
+            pos += size_t(width);
+            i += n;
+        }
+        if (pos == 0) return fail("no characters");
         return true;
     }
 
@@ -260,6 +298,11 @@ struct Builder {
             std::string type;
             words >> type;
             if (type == "str") return put_text(at, room, value);
+            if (type == "cells") {
+                std::string width;
+                words >> width;
+                return put_cells(at, room, width, value);
+            }
             return put_values(at, room, type, value);
         }
         return fail("unknown line '" + head + "'");

@@ -111,6 +111,28 @@ TEST(Display, ModeChangesOnAHeadlessWindow)
     EXPECT_EQ(oy, 0);
     EXPECT_EQ(sx, 1.0f);
     EXPECT_EQ(sy, 1.0f);
+
+    // Exclusive full screen without a real screen: the display offers its desktop size, the window takes
+    // it with the picture in its middle; back in a window the client size is the old one.
+    platform::DISPLAY_MODE modes[8];
+    ASSERT_GE(platform::display_modes(modes, 8), 1);
+    EXPECT_GT(modes[0].width, 0);
+    EXPECT_EQ(modes[0].bits, 32);
+    ASSERT_EQ(disp_set_mode(&d, 1, 0, 0, 0, 1, 1), 0);
+    EXPECT_EQ(d.mode, 1);
+    platform::window_get_client_size(win, &cw, &ch);
+    EXPECT_EQ(cw, dw);
+    EXPECT_EQ(ch, dh);
+    disp_get_offset(&d, &ox, &oy);
+    disp_get_scale(&d, &sx, &sy);
+    EXPECT_EQ(sx, sy);
+    EXPECT_EQ(ox, (dw - int(640 * sx)) / 2);
+    EXPECT_EQ(oy, (dh - int(360 * sy)) / 2);
+    EXPECT_GT(oy, 0);
+    ASSERT_EQ(disp_set_mode(&d, 0, 0, 0, 0, 1, 1), 0);
+    platform::window_get_client_size(win, &cw, &ch);
+    EXPECT_EQ(cw, 640);
+    EXPECT_EQ(ch, 360);
     platform::window_destroy(win);
 }
 

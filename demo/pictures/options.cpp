@@ -1,0 +1,127 @@
+// The options screen's pictures: the background (ui.dat 131) and the sheets the screen loads from its fixed
+// entries 41-51 (the widget and parts sheets from 132 and 133 instead): the test button in its four looks,
+// the digits, the widget sheet (choices and switches), the page tabs, the sliders, the parts sheet (labels,
+// the preview panel, the samples of the window and the floating handle) and the back button.
+// config/08-options.cfg places every item on these sheets: the row and column numbers below are the ones
+// it uses.
+#include "demo/pictures/paint.h"
+#include "demo/pictures/palette.h"
+
+namespace {
+
+using namespace demo;
+
+const Colour kButton{28, 36, 80, 235};
+const Colour kChosen{150, 110, 30, 240};
+
+// A button look: 0 normal, 1 hovered, 2 chosen (or on), 3 chosen and hovered.
+void button(Canvas& c, int x, int y, int w, int h, const std::string& label, int look)
+{
+    const bool hover = look == 1 || look == 3, chosen = look >= 2;
+    const Colour fill_colour = chosen ? kChosen : hover ? kHover : kButton;
+    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fill_colour, hover || chosen ? kGold : kBorder, 2);
+    text_shadowed(c, x + w / 2, y + (h - 18) / 2, label, 18, kWhite, CENTRE);
+}
+
+// Widget sheet rows (32 high): the label and the width of each look; four looks side by side.
+struct Row {
+    const char* label;
+    int w;
+};
+const Row kWidgetRows[] = {
+    {"All text", 140},  {"Read only", 140}, {"Stop", 140},   {"Play on", 140},      {"Stops auto", 140},
+    {"Keeps on", 140},  {"", 72},           {"Off", 104},    {"3 s", 104},          {"15 s", 104},
+    {"30 s", 104},      {"Always", 104},    {"Window", 140}, {"Full screen", 140},  {"Pause", 140},
+    {"Keep running", 140}, {"At once", 104}, {"5 s", 104},   {"15 s", 104},         {"30 s", 104},
+    {"Never", 104},     {"Return", 140},    {"Stay", 140},   {"Defaults", 120},     {"Title", 120},
+    {"Quit", 120},
+};
+constexpr int kSwitchRow = 6;  // "Off" in looks 0 and 1, "On" in looks 2 and 3
+
+// Parts sheet: labels in rows of 340 x 32, then the preview panel and the two samples.
+const char* const kLabels[] = {
+    "Text speed",     "Auto speed",        "Skip",           "Click in auto",     "Voice at page turn",
+    "All sound",      "Music",             "Effects",        "Voices",            "Music titles",
+    "Screen",         "When in background", "Window opacity", "Handle opacity",   "Hide the handle",
+    "After saving",   "Save to an empty slot", "Save over a game", "Load a game", "Return to the title",
+    "Quit the game",  "Jump back from the log",
+};
+
+}  // namespace
+
+DEMO_PICTURES(options)
+{
+    // Background: a dusk gradient, the title, the panel behind the page and a line for the bottom buttons.
+    Canvas bg(960, 540);
+    gradient(bg, 0, 0, 960, 540, {18, 30, 70}, {70, 40, 90});
+    for (int i = 0; i < 20; ++i) blend(bg, 0, 90 + i * 20, 960, 1, {255, 255, 255, 10});
+    text_shadowed(bg, 40, 24, "Options", 40, kGold, LEFT, true);
+    round_box(bg, 40, 88, 880, 384, 14, {12, 16, 44, 200}, kBorder, 2);
+    text(bg, 480, 518, "Page Up / Page Down or the shoulder buttons change the page", 14, {170, 180, 210}, CENTRE);
+    out.jpeg("options_background.jpg", bg);
+
+    // Test buttons (ui.dat 41-44): "Play" and hovered, "Stop" (playing) and hovered.
+    for (int k = 0; k < 4; ++k) {
+        Canvas t(72, 32);
+        button(t, 0, 0, 72, 32, k < 2 ? "Play" : "Stop", k % 2 ? (k < 2 ? 1 : 3) : (k < 2 ? 0 : 2));
+        out.bmp("options_test" + std::to_string(k) + ".bmp", t);
+    }
+
+    // Digits 0-9 (ui.dat 45), 16 x 24 each.
+    Canvas digits(160, 24);
+    for (int d = 0; d < 10; ++d) text(digits, d * 16 + 8, 2, std::string(1, char('0' + d)), 20, kWhite, CENTRE);
+    out.bmp("options_digits.bmp", digits);
+
+    // Widget sheet (ui.dat 132, in place of 46).
+    const int rows = int(sizeof kWidgetRows / sizeof kWidgetRows[0]);
+    Canvas widgets(560, rows * 32);
+    for (int r = 0; r < rows; ++r)
+        for (int look = 0; look < 4; ++look) {
+            const Row& row = kWidgetRows[r];
+            const std::string label = r == kSwitchRow ? (look < 2 ? "Off" : "On") : row.label;
+            button(widgets, look * row.w, r * 32, row.w, 32, label, look);
+        }
+    out.bmp("options_widgets.bmp", widgets);
+
+    // Page tabs (ui.dat 47): 120 x 40, one column per page, rows normal, hovered, current.
+    const char* const tabs[] = {"Text", "Sound", "Display", "System", "Confirm"};
+    Canvas tab_sheet(600, 120);
+    for (int p = 0; p < 5; ++p)
+        for (int look = 0; look < 3; ++look) {
+            const Colour fill_colour = look == 2 ? kChosen : look == 1 ? kHover : kButton;
+            round_box(tab_sheet, p * 120 + 2, look * 40 + 2, 116, 36, 8, fill_colour, look ? kGold : kBorder, 2);
+            text_shadowed(tab_sheet, p * 120 + 60, look * 40 + 9, tabs[p], 18, kWhite, CENTRE);
+        }
+    out.bmp("options_tabs.bmp", tab_sheet);
+
+    // Sliders (ui.dat 48): tracks of 400 and 300 x 32, the knob 24 x 32 normal and hovered.
+    Canvas sliders(400, 96);
+    for (int k = 0; k < 2; ++k) {
+        const int w = k ? 300 : 400;
+        round_box(sliders, 0, k * 32 + 12, w, 8, 4, {40, 50, 100}, kBorder, 1);
+    }
+    for (int k = 0; k < 2; ++k) round_box(sliders, k * 24 + 2, 64, 20, 32, 6, k ? kGold : kWhite, kInk, 2);
+    out.bmp("options_sliders.bmp", sliders);
+
+    // Parts sheet (ui.dat 133, in place of 49).
+    const int labels = int(sizeof kLabels / sizeof kLabels[0]);
+    Canvas parts(820, labels * 32 + 160);
+    for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, kLabels[i], 20, kWhite);
+    const int below = labels * 32;
+    // The preview panel (820 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
+    round_box(parts, 0, below, 820, 100, 10, {8, 10, 30, 230}, kBorder, 1);
+    text(parts, 12, below + 6, "Preview", 14, {170, 180, 210});
+    round_box(parts, 0, below + 104, 160, 48, 8, {16, 20, 48, 255}, kGold, 2);
+    text(parts, 80, below + 116, "Message", 18, kWhite, CENTRE);
+    // The floating handle's sample (56 x 56), drawn where the handle sits, at its opacity.
+    circle(parts, 188, below + 132, 26, {250, 220, 130, 230});
+    circle(parts, 188, below + 132, 21, {40, 50, 110, 240});
+    out.bmp("options_parts.bmp", parts);
+
+    // Back button (ui.dat 50, 51).
+    for (int k = 0; k < 2; ++k) {
+        Canvas back(160, 40);
+        button(back, 0, 0, 160, 40, "Back", k);
+        out.bmp(k ? "options_back_hover.bmp" : "options_back.bmp", back);
+    }
+}
