@@ -840,8 +840,10 @@ void Title_Main()
     if (T(8988) != -1 && phase >= PHASE_FADE_IN) gx_effect_update(delta);
     int x = 0, y = 0;
     pointer_get_pos(&x, &y, 1);
-    int hovered = phase == PHASE_DIALOG ? -1 : hover_with_alpha(hit_update_hover(list(), x, y));
-    const int item = game_input_frame_update(hovered);
+    // An open dialog reads the input itself: a second poll in the same frame would see no press.
+    const bool dialog = phase == PHASE_DIALOG;
+    int hovered = dialog ? -1 : hover_with_alpha(hit_update_hover(list(), x, y));
+    const int item = dialog ? -1 : game_input_frame_update(hovered);
     switch (phase) {
     case PHASE_FADE_IN:
         players_advance(delta);
@@ -870,7 +872,7 @@ void Title_Main()
     case PHASE_DIALOG: dialog_phase(delta); break;
     default: break;
     }
-    game_input_pad_update(item);
+    if (!dialog) game_input_pad_update(item);
     if (modes() && mode_manager_requested(modes()) >= 0 && mode_manager_requested(modes()) != MODE_TITLE) {
         g.hovered = hovered;
         return;

@@ -67,9 +67,21 @@ Face& face(int size, bool bold)
     return *faces.back();
 }
 
+// Code page of a label: Shift-JIS, or the Western one for letters that Shift-JIS has not (the Spanish
+// labels), which the face's glyphs are then looked up in while the label is drawn.
+struct LabelCodePage {
+    int saved = platform::acp_get();
+    explicit LabelCodePage(const std::string& utf8)
+    {
+        if (platform::acp_to_utf8(platform::utf8_to_acp(utf8.c_str()).c_str()) != utf8) platform::acp_set(1252);
+    }
+    ~LabelCodePage() { platform::acp_set(saved); }
+};
+
 int draw_text(Canvas* c, int x, int y, const std::string& utf8, int size, Colour colour, Align align, bool bold)
 {
     Face& f = face(size, bold);
+    LabelCodePage code_page(utf8);
     const std::string acp = platform::utf8_to_acp(utf8.c_str());
     FONT_PARAM p;
     std::memset(&p, 0, sizeof p);

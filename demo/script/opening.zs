@@ -4,5 +4,6 @@
 ; goes to the title.
 .include "game.inc"
         game VAR_SYSFLAG_SET, 880, 884, 1
+        game VAR_SYSFLAG_SET, 886, 886, 1       ; the language button
         game VAR_SYSFLAG_SET, 832, 838, 1
         ret

@@ -52,6 +52,7 @@
         game PARTICLE_START, 0, 2, 30, 6, 40, 2, 10
         game SND_PLAY, 6, "sound.dat", 12, 100, 1, 0, 0, 0
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: petals" ; a reading that a language can put over a word of the next page ("@R00")
         .byte MSG_SHOW
         .slot "A soft wind carries petals across the sky.@I@P"
         game MSG_NAME, "Aki"
@@ -141,6 +142,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         call background_settles
         game SND_PLAY, 6, "sound.dat", 13, 100, 1, 0, 0, 0 ; footsteps
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: this morning"
         .byte MSG_SHOW
         .slot "The street is busy this morning.@I@P"
         ; The screen plane zooms in on the street, turns a little and comes back.
@@ -171,6 +173,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         game SCREEN_TONE, 2, 0, 20, 30, 0
         game SCREEN_TONE, 3, 0, 100, 30, 0
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: station"
         .byte MSG_SHOW
         .slot "Long ago, this town had a tiny station@Lwhere only one train stopped each day.@I@P"
         game SCREEN_TONE, -1, -1, 0, 30, 0
@@ -227,6 +230,7 @@ together:
         game VAR_SYSFLAG_SET, 1537, 1537, 1     ; and the park's scene in the scene list
         wait 30
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: park"
         .byte MSG_SHOW
         .slot "Night falls over the park. Little lights dance in the air.@I@P"
         call aki_talks
@@ -252,6 +256,7 @@ station:
         wait 30
         game SND_PLAY, 6, "sound.dat", 11, 100, 1, 0, 0, 0 ; the station bell
         game MSG_NAME, ""
+        game MSG_RUBY_TEXT, 0, "ruby: train"
         .byte MSG_SHOW
         .slot "The last train of the day pulls in.@I@P"
         game VAR_SYSFLAG_SET, 1538, 1538, 1     ; the station's scene opens in the scene list

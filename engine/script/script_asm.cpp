@@ -108,12 +108,17 @@ struct Operand {
     enum Type { INT, REG, LABEL, STRING, EXPLICIT } type = INT;
     int64_t value = 0;  // INT, REG, EXPLICIT value
     int kind = 0;       // EXPLICIT kind
-    std::string text;   // LABEL name or STRING bytes
+    std::string text;     // LABEL name
+    std::string key;      // STRING: the text as the source wrote it, escapes resolved, untranslated, unencoded
+    std::string written;  // STRING: the text between the quotes as written
 };
 
 class Assembler {
 public:
-    explicit Assembler(const ScriptIncludeReader* include) : include_(include) {}
+    Assembler(const ScriptIncludeReader* include, const ScriptTextTranslator* translate, const ScriptTextEncoder* encode)
+        : include_(include), translate_(translate), encode_(encode)
+    {
+    }
     bool run(const std::string& src, std::vector<uint8_t>& image, std::string& error);
 
 private:
@@ -126,16 +131,22 @@ private:
     bool include_file(const std::string& name);
     bool parse_line(const std::string& text);
     bool parse_operands(const std::string& text, size_t pos, std::vector<Operand>& out);
-    bool parse_string(const std::string& text, size_t& pos, std::string& out);
+    bool parse_string(const std::string& text, size_t& pos, Operand& out);
     bool emit_slot(char sig, const Operand& op);
     bool emit_instruction(const OpInfo& info, const std::vector<Operand>& ops);
-    int string_index(const std::string& s);
+    int string_index(const Operand& op);
+    bool stored_text(const Operand& op, std::string& out);
+    bool decode_string(const std::string& body, bool encode, std::string& out);
+    bool encode_run(std::string& run, bool encode, std::string& out);
 
     std::vector<uint8_t> code_;
     std::vector<std::string> strings_;
+    std::vector<std::string> keys_;  // each entry's text as the source wrote it: literals name entries by it
     std::map<std::string, int32_t> labels_;
     std::map<std::string, int64_t> constants_;
     const ScriptIncludeReader* include_;
+    const ScriptTextTranslator* translate_;
+    const ScriptTextEncoder* encode_;
     std::string file_;  // "NAME " while an included file is read
     int depth_ = 0;
     struct Fixup {
@@ -148,25 +159,46 @@ private:
     int line_ = 0;
 };
 
-int Assembler::string_index(const std::string& s)
+// A literal names the first entry that the source wrote with the same text, so a translated script numbers
+// its strings as the untranslated one does.
+int Assembler::string_index(const Operand& op)
 {
     for (size_t i = 0; i < strings_.size(); ++i)
-        if (strings_[i] == s) return int(i);
-    strings_.push_back(s);
+        if (keys_[i] == op.key) return int(i);
+    std::string text;
+    if (!stored_text(op, text)) return -1;
+    strings_.push_back(text);
+    keys_.push_back(op.key);
     return int(strings_.size() - 1);
 }
 
-bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out)
+bool Assembler::encode_run(std::string& run, bool encode, std::string& out)
 {
-    ++pos;  // opening quote
-    while (pos < t.size() && t[pos] != '"') {
-        char c = t[pos++];
+    if (run.empty()) return true;
+    if (!encode || !encode_ || !*encode_) {
+        out += run;
+    } else {
+        std::string stored;
+        if (!(*encode_)(run, stored)) return fail("text cannot be stored in the script's code page: \"" + run + "\"");
+        out += stored;
+    }
+    run.clear();
+    return true;
+}
+
+// The bytes of a literal's text as written between its quotes: escapes resolved, other characters encoded.
+bool Assembler::decode_string(const std::string& body, bool encode, std::string& out)
+{
+    std::string run;  // characters as written, encoded together up to the next escape
+    for (size_t pos = 0; pos < body.size();) {
+        char c = body[pos++];
         if (c != '\\') {
-            out += c;
+            run += c;
             continue;
         }
-        if (pos >= t.size()) return fail("unterminated string");
-        char e = t[pos++];
+        if (!encode_run(run, encode, out)) return false;
+        if (pos >= body.size()) return fail("unterminated string");
+        char e = body[pos++];
         switch (e) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
@@ -174,11 +206,11 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out
         case '\\': out += '\\'; break;
         case '"': out += '"'; break;
         case 'x': {
-            if (pos + 2 > t.size() || !std::isxdigit(static_cast<unsigned char>(t[pos])) ||
-                !std::isxdigit(static_cast<unsigned char>(t[pos + 1])))
+            if (pos + 2 > body.size() || !std::isxdigit(static_cast<unsigned char>(body[pos])) ||
+                !std::isxdigit(static_cast<unsigned char>(body[pos + 1])))
                 return fail("bad \\x escape");
             int64_t byte = 0;
-            parse_int("0x" + t.substr(pos, 2), byte);
+            parse_int("0x" + body.substr(pos, 2), byte);
             out += char(byte);
             pos += 2;
             break;
@@ -186,9 +218,26 @@ bool Assembler::parse_string(const std::string& t, size_t& pos, std::string& out
         default: return fail(std::string("unknown escape \\") + e);
         }
     }
+    return encode_run(run, encode, out);
+}
+
+bool Assembler::parse_string(const std::string& t, size_t& pos, Operand& out)
+{
+    const size_t start = ++pos;  // after the opening quote
+    while (pos < t.size() && t[pos] != '"') pos += t[pos] == '\\' && pos + 1 < t.size() ? 2 : 1;
     if (pos >= t.size()) return fail("unterminated string");
+    out.written = t.substr(start, pos - start);
     ++pos;  // closing quote
-    return true;
+    return decode_string(out.written, false, out.key);
+}
+
+// The bytes a string operand stores in the table: its text in the translation's language when there is one.
+bool Assembler::stored_text(const Operand& op, std::string& out)
+{
+    std::string written = op.written, why;
+    if (translate_ && *translate_ && !(*translate_)(written, why)) return fail(why);
+    out.clear();
+    return decode_string(written, true, out);
 }
 
 bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Operand>& out)
@@ -199,7 +248,7 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
         Operand op;
         if (t[pos] == '"') {
             op.type = Operand::STRING;
-            if (!parse_string(t, pos, op.text)) return false;
+            if (!parse_string(t, pos, op)) return false;
         } else {
             size_t end = pos;
             while (end < t.size() && t[end] != ',' && t[end] != ';' && !std::isspace(static_cast<unsigned char>(t[end])))
@@ -266,7 +315,8 @@ bool Assembler::emit_slot(char sig, const Operand& op)
         break;
     case Operand::STRING:
         if (sig == 'R' || sig == 'A') return fail("string not allowed here");
-        value = string_index(op.text);
+        value = string_index(op);
+        if (value < 0) return false;
         break;
     }
     code_.push_back(uint8_t(kind));
@@ -336,11 +386,14 @@ bool Assembler::parse_line(const std::string& t)
         }
         if (word == ".include") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".include takes a file name");
-            return include_file(ops[0].text);
+            return include_file(ops[0].key);
         }
         if (word == ".string") {
             if (ops.size() != 1 || ops[0].type != Operand::STRING) return fail(".string takes one string");
-            strings_.push_back(ops[0].text);  // always a new entry, so a listed table keeps its numbering
+            std::string text;
+            if (!stored_text(ops[0], text)) return false;
+            strings_.push_back(text);  // always a new entry, so a listed table keeps its numbering
+            keys_.push_back(ops[0].key);
             return true;
         }
         if (word == "game") {
@@ -462,9 +515,10 @@ std::string quote(const char* s)
 }  // namespace
 
 bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
-                     const ScriptIncludeReader& include)
+                     const ScriptIncludeReader& include, const ScriptTextTranslator& translate,
+                     const ScriptTextEncoder& encode)
 {
-    Assembler a(&include);
+    Assembler a(&include, &translate, &encode);
     return a.run(source, image, error);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/app/demo_shell_fixture.h"
+#include "tests/support/demo_text.h"
 
 namespace {
 
@@ -63,13 +64,15 @@ TEST_F(DemoOptions, TextSpeedChosenOnTheScreenIsTheGamesRevealSpeed)
     click(840, 500);
     run_until([&] { return mode() == MODE_TITLE && phase() == 4; });
     ASSERT_NO_FATAL_FAILURE(start_from_title());
-    run_until([] { return page() == "Good morn"; });
-    ASSERT_EQ(page(), "Good morn");
+    const std::string first = testsupport::demo_head(testsupport::kDemoLanguage, "Good morn");
+    const std::string second = testsupport::demo_head(testsupport::kDemoLanguage, "I am Aki.");
+    run_until([&] { return page() == first; });
+    ASSERT_EQ(page(), first);
     for (int i = 0; i < 60; ++i) frame();
     // One character in 8 frames: the page is far from shown after one second.
     EXPECT_FALSE(page_finished());
     EXPECT_LT(msg_revealed_chars(msgwin_engine(), 0), 12);
-    EXPECT_GT(first_segment().char_count, 30);
+    EXPECT_GT(first_segment().char_count, 20);
 
     // F5 opens the options over the game; the fastest speed shows the next page at once.
     input("50 key F5 down\n+50 key F5 up\n");
@@ -79,10 +82,10 @@ TEST_F(DemoOptions, TextSpeedChosenOnTheScreenIsTheGamesRevealSpeed)
     click(840, 500);
     run_until([&] { return mode() == MODE_GAME && page_finished(); }, 600);
     ASSERT_TRUE(page_finished());
-    EXPECT_EQ(page(), "Good morn");  // the game goes on where it was
+    EXPECT_EQ(page(), first);  // the game goes on where it was
     input("50 move 480 400\n+50 button left down\n+50 button left up\n");
-    run_until([] { return page() == "I am Aki."; }, 600);
-    ASSERT_EQ(page(), "I am Aki.");
+    run_until([&] { return page() == second; }, 600);
+    ASSERT_EQ(page(), second);
     for (int i = 0; i < 3 && !page_finished(); ++i) frame();
     EXPECT_TRUE(page_finished());
 }

@@ -25,6 +25,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/support/demo_text.h"
 #include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
 
@@ -151,14 +152,24 @@ struct DemoPlay : ::testing::Test {
     }
 };
 
-const std::vector<std::string> kOpening = {"Good morn", "I am Aki.", "A soft wi", "Let me sh", "(The door",
-                                           "Morning, ", "To our pl", "Nice to m", "Then let'", "What shal"};
-const std::vector<std::string> kWalk = {"A walk it", "The stree", "Look, the"};
-const std::vector<std::string> kStory = {"Then let ", "Long ago,", "I remembe"};
-const std::vector<std::string> kTogether = {"Write a w", "(Your wis", "On the wa", "That was ", "Where to "};
-const std::vector<std::string> kPark = {"Night fal", "It's beau"};
-const std::vector<std::string> kStation = {"The last ", "Time move"};
-const std::vector<std::string> kEvening = {"Let's che", "(This pic", "Thanks fo", "Come back", "The end."};
+// The pages of each part of the scenario, named by the start of their English text, as the language the demo
+// starts in shows them.
+std::vector<std::string> heads(std::initializer_list<const char*> english)
+{
+    std::vector<std::string> out;
+    for (const char* e : english) out.push_back(testsupport::demo_head(testsupport::kDemoLanguage, e));
+    return out;
+}
+const std::vector<std::string> kOpening = heads({"Good morn", "I am Aki.", "A soft wi", "Let me sh", "(The door",
+                                                 "Morning, ", "To our pl", "Nice to m", "Then let'", "What shal"});
+const std::vector<std::string> kWalk = heads({"A walk it", "The stree", "Look, the"});
+const std::vector<std::string> kStory = heads({"Then let ", "Long ago,", "I remembe"});
+const std::vector<std::string> kTogether = heads({"Write a w", "(Your wis", "On the wa", "That was ", "Where to "});
+const std::vector<std::string> kPark = heads({"Night fal", "It's beau"});
+const std::vector<std::string> kStation = heads({"The last ", "Time move"});
+const std::vector<std::string> kEveningWalk = heads({"Let's che", "(This pic", "Thanks for walking", "Come back", "The end."});
+const std::vector<std::string> kEveningStory =
+    heads({"Let's che", "(This pic", "Thanks for listening", "Come back", "The end."});
 
 std::vector<std::string> path(std::initializer_list<std::vector<std::string>> parts)
 {
@@ -184,8 +195,8 @@ TEST_F(DemoPlay, ClicksReachTheEndThroughEveryBranch)
         int choice, destination;
         std::vector<std::string> pages;
     } rows[] = {
-        {"walk, park", 0, 0, path({kOpening, kWalk, kTogether, kPark, kEvening})},
-        {"story, station", 1, 1, path({kOpening, kStory, kTogether, kStation, kEvening})},
+        {"walk, park", 0, 0, path({kOpening, kWalk, kTogether, kPark, kEveningWalk})},
+        {"story, station", 1, 1, path({kOpening, kStory, kTogether, kStation, kEveningStory})},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,5 +1,6 @@
-// The demo through the shell with the save and load screen and the message log: saving from the game keeps
-// the running game, loading the save brings its page back, and the log opens over the game and closes again.
+// The demo through the shell with the save and load screen, the message log and the title's language dialog:
+// saving from the game keeps the running game, loading the save brings its page back, the log opens over the
+// game and closes again, and a change of language restarts the game in the new language.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
+#include "Classes/mode/message_dialog.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -25,12 +27,17 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/app/demo_shell_fixture.h"
+#include "tests/support/demo_text.h"
 
 using namespace platform;
 
 namespace {
 
 struct DemoScreens : DemoShell {
+    // The scenario's first pages, as the language the demo starts in shows them.
+    static std::string first_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "Good morn"); }
+    static std::string second_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "I am Aki."); }
+    static std::string third_page() { return testsupport::demo_head(testsupport::kDemoLanguage, "A soft wi"); }
     static std::string page()
     {
         const MESSAGE_STATE& s = msgwin_record()->state;
@@ -56,11 +63,11 @@ struct DemoScreens : DemoShell {
 TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
 {
     ASSERT_NO_FATAL_FAILURE(start_from_title());
-    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
-    ASSERT_EQ(page(), "Good morn");
+    run_until([&] { return mode() == MODE_GAME && page() == first_page(); });
+    ASSERT_EQ(page(), first_page());
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "I am Aki."; }, 600);
-    ASSERT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 600);
+    ASSERT_EQ(page(), second_page());
 
     // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
     // demo layout); the screen then returns to the game. With thumbnails on, the save keeps the scene's picture.
@@ -87,32 +94,32 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     for (int32_t i = offset; i < check->thumbnail_size && !lit; ++i) lit = check->thumbnail[i] != 0;
     EXPECT_TRUE(lit);
     run_until([] { return false; }, 30);
-    EXPECT_EQ(page(), "I am Aki.");  // the game went on where it was
+    EXPECT_EQ(page(), second_page());  // the game went on where it was
 
     // On to the next page (the rest of this one, which holds until its voice has ended, then the next), then
     // load the save.
-    for (int i = 0; i < 8 && page() != "A soft wi"; ++i) {
+    for (int i = 0; i < 8 && page() != third_page(); ++i) {
         input("100 button left down\n+50 button left up\n");
-        run_until([] { return page() == "A soft wi"; }, 400);
+        run_until([] { return page() == third_page(); }, 400);
     }
-    ASSERT_EQ(page(), "A soft wi");
+    ASSERT_EQ(page(), third_page());
     open_saveload(2);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_LOAD);
     EXPECT_EQ(saveload_position_has_data(0), 1);
     click_at(200, 120);
     run_until([&] { return mode() == MODE_GAME; }, 600);
     ASSERT_EQ(mode(), MODE_GAME);
-    run_until([] { return page() == "I am Aki."; }, 300);
-    EXPECT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 300);
+    EXPECT_EQ(page(), second_page());
 }
 
 TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
 {
     ASSERT_NO_FATAL_FAILURE(start_from_title());
-    run_until([&] { return mode() == MODE_GAME && page() == "Good morn"; });
+    run_until([&] { return mode() == MODE_GAME && page() == first_page(); });
     input("100 move 480 400\n+50 button left down\n+50 button left up\n+400 button left down\n+50 button left up\n");
-    run_until([] { return page() == "I am Aki."; }, 600);
-    ASSERT_EQ(page(), "I am Aki.");
+    run_until([] { return page() == second_page(); }, 600);
+    ASSERT_EQ(page(), second_page());
     int handled = 0;
     game_do_action(6, 0, &handled, 0);
     ASSERT_EQ(mode(), MODE_MSGLOG);
@@ -120,7 +127,49 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
     input("100 key ESCAPE down\n+50 key ESCAPE up\n");
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_EQ(mode(), MODE_GAME);
-    EXPECT_EQ(page(), "I am Aki.");
+    EXPECT_EQ(page(), second_page());
+}
+
+// The title's language button opens its dialog; a language chosen there restarts the game through the boot
+// screen into the title of that language, which shows the notice of the change in the new language's words
+// (from its configuration archive). Saves belong to the language they were made in: a Japanese save is not
+// offered in English or Spanish and is there again when the game is back in Japanese.
+TEST_F(DemoScreens, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(to_title());
+    ASSERT_EQ(syssave_get_language(), 0);
+    SAVEGAME_PREPARED prepared{};
+    ASSERT_EQ(savegame_prepare(0, &prepared), 0);
+    ASSERT_EQ(savegame_write_prepared(&prepared, nullptr), 0);
+    savegame_prepared_free(&prepared);
+    auto buffer = std::make_unique<CSAVEDATA_GAME>();
+    ASSERT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr), 0);
+
+    // The dialog's buttons, one under the other: Japanese, English, Spanish.
+    const struct {
+        int language, y;
+        const char* notice;
+    } rows[] = {{1, 290, "The language is now English."}, {2, 356, "The language is now Spanish."},
+                {0, 224, "The language is now Japanese."}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.notice);
+        click_at(90, 508);
+        run_until([] { return dlg_get_phase() == 1 && dlg_get_state() == 1; }, 300);
+        ASSERT_EQ(dlg_get_phase(), 1);
+        click_at(480, r.y);
+        run_until([&] { return mode() == MODE_BOOT; }, 600);
+        ASSERT_EQ(mode(), MODE_BOOT);
+        run_until([&] { return mode() == MODE_TITLE && phase() == 4 && dlg_get_phase() == 1 && dlg_get_state() == 1; });
+        ASSERT_EQ(mode(), MODE_TITLE);
+        EXPECT_EQ(syssave_get_language(), r.language);
+        ASSERT_GT(dlg_line_count(), 0);
+        EXPECT_EQ(std::string(dlg_line(0)), testsupport::demo_text(r.language, r.notice));
+        click_at(480, 330);
+        run_until([] { return dlg_get_phase() == 0; }, 300);
+        ASSERT_EQ(dlg_get_phase(), 0);
+
+        EXPECT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr) == 0, r.language == 0);
+    }
 }
 
 }  // namespace

@@ -25,12 +25,18 @@
 #include "engine/graphics/g2d.h"
 #include "engine/script/message_text.h"
 #include "tests/app/demo_shell_fixture.h"
+#include "tests/support/demo_text.h"
 
 namespace {
 
 // Input phases of the screens, and where the demo's layouts put things (design = window size 960 x 540).
 constexpr int kNameInput = 2, kChapterInput = 3, kMapInput = 2, kStatusInput = 2, kManualInput = 3, kBackupMenu = 2;
 constexpr int kExtrasInput = 2;
+
+// A text of the demo's sources in the language the demo starts in, and the start of a page as it shows it:
+// up to its first markup past the player's name.
+std::string tr(const char* english) { return testsupport::demo_text(testsupport::kDemoLanguage, english); }
+std::string head(const char* english) { return testsupport::demo_head(testsupport::kDemoLanguage, english, std::string::npos); }
 
 struct DemoStory : DemoShell {
     // The text of the page shown, its segments joined.
@@ -70,13 +76,13 @@ struct DemoStory : DemoShell {
         ASSERT_TRUE(done()) << "mode " << mode() << ", page \"" << page() << "\"";
     }
     // The dialog that is open and ready for input: its id and first line.
-    void expect_dialog(int id, const char* first_line)
+    void expect_dialog(int id, const std::string& first_line)
     {
         run_until([&] { return dlg_get_phase() == 1 && dlg_get_state() == 1 && dlg_get_id() == id; }, 300);
         ASSERT_EQ(dlg_get_phase(), 1);
         EXPECT_EQ(dlg_get_id(), id);
         ASSERT_GE(dlg_line_count(), 1);
-        EXPECT_STREQ(dlg_line(0), first_line);
+        EXPECT_STREQ(dlg_line(0), first_line.c_str());
     }
     // The dialog's buttons: Yes (two-button form) and OK (the one button of a notice).
     void dialog_yes() { click_at(390, 330); }
@@ -102,7 +108,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     EXPECT_EQ(name_entry_kind(), NAME_KIND_GRID);
     EXPECT_EQ(name_entry_max_count(), 8);
     click_at(840, 400);
-    ASSERT_NO_FATAL_FAILURE(expect_dialog(0, "Please choose at least one letter."));
+    ASSERT_NO_FATAL_FAILURE(expect_dialog(0, tr("Please choose at least one letter.")));
     dialog_ok();
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_NAME_ENTRY, kNameInput, 200));
     // The first letter by the pad (its first direction selects the first cell, A), the others by the mouse,
@@ -116,7 +122,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     press({"key UP", "key RETURN"});
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_STREQ(msgwin_vars()->strings[0], "Aki");
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("Nice to meet you, Aki!"); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Nice to meet you")); }));
 
     // The chapter select: the first three chapters open, the later ones not yet reached; by the keys the
     // third is chosen (Down steps through the page button of part 2 and the chapters), then Yes.
@@ -126,17 +132,17 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     EXPECT_EQ(chapter_page_picture(0), 450);
     for (int f = 0; f < 5; ++f) EXPECT_EQ(savegame_flag_get(CHAPTER_FLAG_FIRST + f), f < 3 ? 1 : 0) << f;
     press({"key DOWN", "key DOWN", "key DOWN", "key DOWN", "key RETURN"});
-    ASSERT_NO_FATAL_FAILURE(expect_dialog(0, "Jump to this chapter?"));
+    ASSERT_NO_FATAL_FAILURE(expect_dialog(0, tr("Jump to this chapter?")));
     dialog_yes();
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_EQ(var(21), 3);
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("Then let me tell you"); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Then let me tell you")); }));
 
     // The text entry field: the box holds our wish; erased and typed over, Enter ends the typing, OK.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_NAME_ENTRY; }));
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_NAME_ENTRY, kNameInput));
     EXPECT_EQ(name_entry_kind(), NAME_KIND_ONE_BOX);
-    EXPECT_STREQ(textfield_get(0)->edited, "A sunny day");
+    EXPECT_STREQ(textfield_get(0)->edited, tr("A sunny day").c_str());
     click_at(400, 218);
     std::string typing = "0 move 400 218\n";
     for (int i = 0; i < 11; ++i) typing += "+100 key BACK down\n+50 key BACK up\n";
@@ -147,7 +153,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_STREQ(msgwin_vars()->strings[1], "Stars tonight");
     EXPECT_EQ(var(2038), 1);  // the box's text was changed
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("(Your wish is folded into a paper crane: Stars tonight.)"); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("(Your wish") + "Stars tonight"); }));
 
     // The map (after the movie, which a click ends): both places open; the menu's save leaves for the save
     // screen with -1 and the map opens again when the game is back; the station by the pad.
@@ -170,19 +176,19 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     press({"pad 0 down", "pad 0 down", "pad 0 a"});
     run_until([&] { return mode() == MODE_GAME; });
     EXPECT_EQ(var(20), 1);
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("The last train of the day"); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day")); }));
 
     // The status over the evening's scene: its lines as the story made them; the pad's B closes it.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_STATUS; }));
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_STATUS, kStatusInput));
-    const char* const lines[4] = {"0", "An old story", "The station", "3"};  // chapters 1, 3 and 4 reached
+    const std::string lines[4] = {"0", tr("An old story"), tr("The station"), "3"};  // chapters 1, 3 and 4 reached
     for (int k = 0; k < 4; ++k) {
         char text[128];
-        EXPECT_STREQ(status_item_text(k, text, sizeof text), lines[k]) << k;
+        EXPECT_STREQ(status_item_text(k, text, sizeof text), lines[k].c_str()) << k;
     }
     press({"pad 0 b"});
     run_until([&] { return mode() == MODE_GAME; });
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw("Thanks for listening to our story, Aki."); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Thanks for listening")); }));
 }
 
 // From the extras menu the manual, the chapter select and the backup are reached by the keys and the pad;
@@ -250,7 +256,7 @@ TEST_F(DemoStory, BackupShowsItsFailureDialogsAsDesigned)
     click_at(636, 396);
     run_until([&] { return mode() == MODE_BACKUP && dlg_get_phase() == 1; });
     EXPECT_EQ(dlg_get_id(), 4);  // the check's busy box
-    EXPECT_STREQ(dlg_line(0), "Looking for a backup...");
+    EXPECT_STREQ(dlg_line(0), tr("Looking for a backup...").c_str());
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_BACKUP, kBackupMenu));
     EXPECT_EQ(backup_check_on_entry(), 0);
     EXPECT_EQ(dlg_get_phase(), 0);  // the check ends in the menu, without a result dialog
@@ -264,14 +270,14 @@ TEST_F(DemoStory, BackupShowsItsFailureDialogsAsDesigned)
     struct Action {
         const char* name;
         int x;
-        const char* question;
+        std::string question;
         int busy_id;
-        const char* busy;
+        std::string busy;
         int result_id;
-        const char* result;
+        std::string result;
     } actions[] = {
-        {"back up", 340, "Back up every save now?", 1, "Making the backup...", 2, "The backup could not be kept:"},
-        {"restore", 620, "Restore the saves from a backup?", 4, "Restoring the saves...", 5, "No backup could be read."},
+        {"back up", 340, tr("Back up every save now?"), 1, tr("Making the backup..."), 2, tr("The backup could not be kept:")},
+        {"restore", 620, tr("Restore the saves from a backup?"), 4, tr("Restoring the saves..."), 5, tr("No backup could be read.")},
     };
     for (const Action& a : actions) {
         SCOPED_TRACE(a.name);
@@ -280,7 +286,7 @@ TEST_F(DemoStory, BackupShowsItsFailureDialogsAsDesigned)
         dialog_yes();
         run_until([&] { return dlg_get_phase() == 1 && dlg_get_id() == a.busy_id; }, 200);
         EXPECT_EQ(dlg_get_id(), a.busy_id);
-        EXPECT_STREQ(dlg_line(0), a.busy);
+        EXPECT_STREQ(dlg_line(0), a.busy.c_str());
         ASSERT_NO_FATAL_FAILURE(expect_dialog(a.result_id, a.result));
         dialog_ok();
         ASSERT_NO_FATAL_FAILURE(wait_for(MODE_BACKUP, kBackupMenu, 200));

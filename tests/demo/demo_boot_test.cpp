@@ -25,6 +25,7 @@
 #include "Classes/mode/title_screen.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/str.h"
 #include "engine/script/message_text.h"
 #include "engine/script/script_vm.h"
 #include "Classes/component/game_sound.h"
@@ -37,6 +38,7 @@
 #include "platform/window.h"
 #include "tests/engine/graphics/image_test_util.h"
 #include "tests/engine/script/message_test_support.h"
+#include "tests/support/demo_text.h"
 #include "tests/support/shell_driver.h"
 #include "tests/support/test_support.h"
 
@@ -64,21 +66,27 @@ bool quoted_after(const std::string& line, const std::string& key, std::string* 
     return true;
 }
 
-// The text without its markup: "@" with one letter, or "@Ct"/"@Cs" with a colour digit; the player's name
-// (string variable 0, "@Vs00") and the wish (string variable 1, "@Vs01") as the play below answers the name
-// entry and the text entry field (testsupport::shell_story_answer).
+// The text without its markup: "@" with one letter, "@Ct"/"@Cs" with a colour digit, "@R" with a ruby
+// number; the player's name (string variable 0, "@Vs00") and the wish (string variable 1, "@Vs01") as the
+// play below answers the name entry and the text entry field (testsupport::shell_story_answer). A
+// double-byte character is copied whole: its second byte may be 0x40, "@" (the full-width space).
 std::string plain(const std::string& t)
 {
+    const CCODE_PAGE codepage{testsupport::kDemoLanguage == 2 ? 1 : 0};
     std::string out;
     for (size_t i = 0; i < t.size(); ++i) {
+        if (codepage_is_lead_byte(&codepage, uint8_t(t[i])) && i + 1 < t.size()) {
+            out += t.substr(i++, 2);
+            continue;
+        }
         if (t[i] != '@' || i + 1 >= t.size()) {
             out += t[i];
             continue;
         }
         if (t.compare(i, 5, "@Vs00") == 0 || t.compare(i, 5, "@Vs01") == 0) {
-            out += t[i + 4] == '0' ? "Aki" : "A sunny day";
+            out += t[i + 4] == '0' ? testsupport::kDemoPlayerName : testsupport::demo_text(testsupport::kDemoLanguage, "A sunny day");
             i += 4;
-        } else if (t[i + 1] == 'C' && i + 3 < t.size()) {
+        } else if ((t[i + 1] == 'C' || t[i + 1] == 'R') && i + 3 < t.size()) {
             i += 3;
         } else {
             i += 1;
@@ -87,8 +95,17 @@ std::string plain(const std::string& t)
     return out;
 }
 
+// A text of the scenario in the language the demo starts in (a text without letters is the same in all).
+std::string in_language(const std::string& english)
+{
+    bool letters = false;
+    for (unsigned char c : english) letters = letters || std::isalpha(c) || c >= 0x80;
+    return letters ? testsupport::demo_text(testsupport::kDemoLanguage, english) : english;
+}
+
 // The pages of the demo scenario from its source: every message (opcode 63 with its inline text), its
-// speaker from the last name instruction (game MSG_NAME), its text without markup.
+// speaker from the last name instruction (game MSG_NAME), its text without markup, in the language the demo
+// starts in.
 std::vector<Page> scenario_pages(const std::string& file = "scenario.zs")
 {
     std::ifstream in(testsupport::source_dir() + "/demo/script/" + file);
@@ -107,9 +124,11 @@ std::vector<Page> scenario_pages(const std::string& file = "scenario.zs")
             const std::vector<Page> called = scenario_pages(entry + ".zs");
             pages.insert(pages.end(), called.begin(), called.end());
         }
-        if (quoted_after(line, "game MSG_NAME,", &text)) name = text;
-        if (message && quoted_after(line, ".slot", &text))
+        if (quoted_after(line, "game MSG_NAME,", &text)) name = in_language(text);
+        if (message && quoted_after(line, ".slot", &text)) {
+            text = in_language(text);
             pages.push_back({name, plain(text), text.find("@I") != std::string::npos});
+        }
         const size_t k = line.find_first_not_of(" \t");
         message = k != std::string::npos && line.compare(k, 14, ".byte MSG_SHOW") == 0;
     }
@@ -339,7 +358,7 @@ TEST_F(DemoBoot, BootsPlaysEveryPageAndMarksThemRead)
     for (const Seen& s : second) EXPECT_EQ(s.read, 1) << s.page.text;
 }
 
-// The boot runs the opening, which unlocks the title's start, load, quit, options and extras buttons, and
+// The boot runs the opening, which unlocks the title's start, load, quit, options, extras and language buttons, and
 // hands over to the title (Continue stays off without a suspend save); its start button begins the scenario
 // with the game's background on screen.
 TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
@@ -348,7 +367,7 @@ TEST_F(DemoBoot, BootsThroughTheOpeningToTheTitleAndStartsTheGameFromIt)
     ASSERT_TRUE(boot());
     EXPECT_EQ(game_get_start_kind(), 5);
     for (int b = 0; b < TITLE_BUTTONS; ++b)
-        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 ? 1 : 0) << "button " << b;
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), TITLE_BUTTON_FIRST + b), b < 5 || b == 6 ? 1 : 0) << "button " << b;
     EXPECT_TRUE(gx_texture_exists(600));  // the title's background and buttons from the interface archive
     EXPECT_TRUE(gx_texture_exists(605));
     ASSERT_TRUE(start_game());
@@ -534,10 +553,6 @@ TEST_F(DemoBoot, QuickLoadAndLogJumpKeepTheGameWhenTheyFail)
 // characters of their own, not the lead bytes of double-byte characters.
 TEST_F(DemoBoot, LanguageTwoReadsEveryByteAsOneCharacter)
 {
-    for (const char* kind : {"font", "script", "config"})
-        ASSERT_EQ(std::system(("cp '" + dir.path() + "/base/" + kind + ".dat' '" + dir.path() + "/base/" + kind +
-                               "_es.dat'").c_str()),
-                  0);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boot());
     EXPECT_EQ(codepage_engine()->value, 0);

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/archive.h"
+#include "engine/graphics/font_render.h"
+#include "tests/support/demo_text.h"
 #include "tests/demo/game_run.h"
 #include "tests/support/frame_compare.h"
 #include "tests/support/test_support.h"
@@ -54,6 +57,17 @@ const PixelCheck kPixels[] = {
     {"load", "load form background", 60, 45, 0x174336},
     {"load", "thumbnail of the save", 140, 150, 0x7a5869},
     {"load", "back button", 840, 510, 0x1c2450},
+    {"language", "dialog window", 310, 250, 0x0f122c},
+    {"language", "Japanese button, selected", 390, 205, 0x715b28},
+    {"language", "English button under the pointer", 390, 275, 0x466ec8},
+    {"language", "Spanish button", 390, 340, 0x1a224c},
+    {"language", "title dimmed behind it", 200, 60, 0x05050e},
+    {"title_en", "sky", 200, 60, 0x17153a},
+    {"title_en", "start button", 400, 310, 0x202450},
+    {"title_en", "language button", 30, 498, 0x1b224c},
+    {"title_es", "sky", 200, 60, 0x17153a},
+    {"title_es", "start button", 400, 310, 0x202450},
+    {"title_es", "language button", 30, 498, 0x1b224c},
     {"movie", "movie, top", 100, 100, 0xc38347},
     {"movie", "movie, bottom", 480, 450, 0x2a2d5c},
     {"name_entry", "gold border of the box under the name", 345, 120, 0xfadc82},
@@ -114,6 +128,113 @@ const PixelCheck kPixels[] = {
     {"options_confirm", "empty-slot switch turned on", 470, 110, 0x8d681e},
     {"options_confirm", "load switch off", 470, 204, 0x1a224d},
 };
+
+// Text that a tour's last frame shows, in its language, checked against the glyphs of that language's bitmap
+// font: where the font inks a pixel of the text the frame is white, and the empty pixels around the glyphs
+// are not.
+struct TextCheck {
+    const char* tour;
+    const char* what;
+    int language;      // 0 Japanese, 1 English, 2 Spanish: font.dat, font_en.dat, font_es.dat
+    int entry;         // bitmap font of that archive: 0 the text, 1 the name plate, 2 the ruby
+    const char* utf8;  // the text (stored in the language's code page)
+    int x, y;          // top left corner of its first glyph cell in the frame
+};
+const TextCheck kTexts[] = {
+    {"game_page", "first page in Japanese", 0, 0, "おはよう！　わたしたちのエンジンのデモへようこそ。", 76, 392},
+    {"game_page", "speaker's name in katakana", 0, 1, "アキ", 116, 341},
+    {"page_ja", "Japanese page with a kanji under ruby", 0, 0, "やわらかな風が、花弁を空へ運んでいく。", 76, 392},
+    {"page_ja", "ruby over 花弁", 0, 2, "はなびら", 262, 374},
+
+    {"page_en", "English page", 1, 0, "Good morning! Welcome to the demo of our engine.", 76, 392},
+    {"page_es", "Spanish page with its accents and ¡", 2, 0, "¡Buenos días! Bienvenido a la demo de nuestro motor.", 76, 392},
+};
+
+// Coverage of a text drawn with a bitmap font of a built font archive, one byte a pixel, and where each
+// character's cell ends.
+struct Glyphs {
+    int w = 0, h = 0;
+    std::vector<uint8_t> cover;
+    std::vector<int> cell_ends;
+    uint8_t at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0 : cover[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+Glyphs draw_glyphs(const std::string& archive_path, int entry, const std::string& text)
+{
+    Glyphs g;
+    const std::string bytes = testsupport::read_file(archive_path);
+    CARCHIVE arc;
+    arc_construct(&arc);
+    CFONT_RENDER f;
+    if (arc_open_memory(&arc, bytes.data(), uint32_t(bytes.size())) == 0 && arc_load_range(&arc, entry, entry + 1, 0) == 0 &&
+        font_init(&f, 64) == 0) {
+        if (font_load_memory(&f, 0, arc_entry_data(&arc, entry), arc_entry_size(&arc, entry)) == 0) {
+            g.w = 1024;
+            g.h = 64;
+            std::vector<uint32_t> px(size_t(g.w) * size_t(g.h), 0);
+            font_set_target(&f, px.data(), g.w, g.h);
+            font_select_slot(&f, nullptr, 0);
+            FONT_PARAM p{};
+            p.text_color = 0xFFFFFF;
+            int32_t tw = 0, th = 0;
+            font_draw_text(&f, 0, 0, reinterpret_cast<const uint8_t*>(text.c_str()), &p, &tw, &th);
+            for (int i = 0, x = 0; i < p.char_count && i < FONT_MAX_CHARS; ++i) g.cell_ends.push_back(x += p.advances[i]);
+            g.cover.resize(px.size());
+            for (size_t i = 0; i < px.size(); ++i) g.cover[i] = uint8_t(px[i] >> 24);
+        }
+        font_free_all(&f);
+    }
+    arc_free_range(&arc);
+    arc_destruct(&arc);
+    return g;
+}
+
+// How a frame agrees with glyphs placed at (x, y), character by character: of each character's inked pixels
+// (coverage 224 or more) the share that is white, of its empty ones (no coverage) the share that is not. The
+// frame draws the same glyphs, so at the right place both are whole; the text agrees when every character
+// does, so one wrong letter, accent or dot shows.
+struct Agreement {
+    int ink = 0, empty = 0;
+    double ink_white = 1, empty_dark = 1;  // the worst character's shares
+    int worst = -1;                        // that character
+    bool good() const { return ink >= 20 && ink_white >= 0.98 && empty_dark >= 0.98; }
+};
+
+template <typename FrameT>
+Agreement agreement(const FrameT& f, const Glyphs& g, int x0, int y0)
+{
+    int bottom = 0;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x)
+            if (g.at(x, y)) bottom = std::max(bottom, y + 1);
+    auto white = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= f.w || y >= f.h) return false;
+        const uint32_t c = f.at(x, y);
+        return (c >> 16 & 0xFF) >= 200 && (c >> 8 & 0xFF) >= 200 && (c & 0xFF) >= 200;
+    };
+    Agreement a;
+    for (size_t k = 0, left = 0; k < g.cell_ends.size(); left = size_t(g.cell_ends[k++])) {
+        int ink = 0, ink_white = 0, empty = 0, empty_dark = 0;
+        for (int y = 0; y < bottom; ++y) {
+            for (int x = int(left); x < g.cell_ends[k]; ++x) {
+                if (g.at(x, y) >= 224) {
+                    ++ink;
+                    ink_white += white(x0 + x, y0 + y);
+                    continue;
+                }
+                if (g.at(x, y)) continue;
+                ++empty;
+                empty_dark += !white(x0 + x, y0 + y);
+            }
+        }
+        a.ink += ink;
+        a.empty += empty;
+        const double iw = ink ? double(ink_white) / ink : 1, ed = empty ? double(empty_dark) / empty : 1;
+        if (std::min(iw, ed) < std::min(a.ink_white, a.empty_dark))
+            a.ink_white = iw, a.empty_dark = ed, a.worst = int(k);
+    }
+    return a;
+}
 
 std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
 
@@ -183,6 +304,27 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
         for (int shift = 0; shift < 24; shift += 8)
             EXPECT_LE(std::abs(int(got >> shift & 0xFF) - int(c.rgb >> shift & 0xFF)), kTolerance)
                 << c.what << " at " << c.x << "," << c.y << ": " << std::hex << got << " not " << c.rgb;
+    }
+    static const char* const kFontArchives[] = {"font.dat", "font_en.dat", "font_es.dat"};
+    for (const TextCheck& c : kTexts) {
+        if (tour != c.tour) continue;
+        const Glyphs g = draw_glyphs(program_dir() + "/base/" + kFontArchives[c.language], c.entry,
+                                     testsupport::demo_bytes(c.language, c.utf8));
+        ASSERT_GT(g.w, 0) << c.what;
+        const Agreement a = agreement(f, g, c.x, c.y);
+        // Where the text is when it is not at its place, to say how far off it is.
+        int bx = c.x, by = c.y;
+        double best = -1;
+        if (!a.good())
+            for (int dy = -12; dy <= 12; ++dy)
+                for (int dx = -12; dx <= 12; ++dx) {
+                    const Agreement o = agreement(f, g, c.x + dx, c.y + dy);
+                    if (o.ink_white + o.empty_dark > best) best = o.ink_white + o.empty_dark, bx = c.x + dx, by = c.y + dy;
+                }
+        EXPECT_TRUE(a.good()) << c.what << ": " << a.ink << " inked pixels, " << a.empty << " empty; character "
+                              << a.worst << " has " << a.ink_white * 100 << " % of its ink white and "
+                              << a.empty_dark * 100 << " % of its empty pixels not; best agreement at " << bx << ","
+                              << by;
     }
 }
 

@@ -139,4 +139,39 @@ TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
     }
 }
 
+// Texts are stored in the code page the build asks for: Shift-JIS unless it says 1252 (Western); a text with
+// a character that the code page cannot hold fails its line.
+TEST(DatatoolConfig, TextsAreStoredInTheCodePageAskedFor)
+{
+    TempDir dir;
+    write_file(dir.file("ja.cfg"), "text 51 0 = \xE8\xA8\x80\xE8\xAA\x9E\n");
+    write_file(dir.file("es.cfg"), "text 53 0 = \xC2\xBFQu\xC3\xA9?\n");
+    const std::string arc = dir.file("config.dat");
+    ToolRun r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("ja.cfg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(table(dir, arc, 1).substr(51 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 5), std::string("\x8C\xBE\x8C\xEA\0", 5));
+    r = datatool(dir, "config --codepage 1252 " + quote(arc) + " " + quote(dir.file("es.cfg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(table(dir, arc, 1).substr(53 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("\xBFQu\xE9?\0", 6));
+
+    for (const auto& [source, options] : {std::pair{"es.cfg", ""}, std::pair{"ja.cfg", "--codepage 1252 "}}) {
+        r = datatool(dir, std::string("config ") + options + quote(dir.file("bad.dat")) + " " + quote(dir.file(source)));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(std::string(source) + ":1: text has a character that code page"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir.file("bad.dat")).good());
+    }
+
+    // With a translation table the message texts are the language's; other text fields, and a message text
+    // that the table does not give, stay as written.
+    write_file(dir.file("en.cfg"), "text 5 0 = Quit \"now\"?\ntext 6 0 = 12:00\nsystem.caption = Demo\ntext 7 0 = Later\n");
+    write_file(dir.file("ja.txt"), "\"Quit \\\"now\\\"?\" \"\xE8\xA8\x80\xE8\xAA\x9E\"\n");
+    r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("en.cfg")) + " --translate " + quote(dir.file("ja.txt")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = table(dir, arc, 1);
+    EXPECT_EQ(text.substr(5 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 5), std::string("\x8C\xBE\x8C\xEA\0", 5));
+    EXPECT_EQ(text.substr(6 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("12:00\0", 6));
+    EXPECT_EQ(text.substr(7 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("Later\0", 6));
+    EXPECT_EQ(table(dir, arc, 0).substr(offsetof(SYSTEM_CONFIG, caption), 5), std::string("Demo\0", 5));
+}
+
 }  // namespace

@@ -145,4 +145,70 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
     }
 }
 
+// One scenario source in English, its words in other languages from translation tables: every language
+// numbers its strings as the source does (literals name entries by the text the source wrote, also where two
+// translations say the same), and the words are stored in the code page the build asks for. A word that a table
+// does not give stays in the source's language.
+TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
+{
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("names.inc"), ".equ ANSWER, 42\n");
+    testsupport::write_file(dir.file("story.txt"),
+                            ".include \"names.inc\"  ; a file name, not a text\n"
+                            "        trace \"Hi\"\n"
+                            "        trace \"music.dat\"\n"
+                            "        trace \"\"\n"
+                            "        trace \"Bye\"\n"
+                            "        trace \"Hi\"\n"
+                            "        trace \"-\"\n"
+                            "        trace \"Later\"  ; in no table: stays as written\n"
+                            "        ret\n");
+    // Japanese: "Hi" is cherry blossom; Spanish says the same thing for "Hi" and "Bye".
+    testsupport::write_file(dir.file("ja.txt"),
+                            "# Japanese\n\"Hi\" \"\xE6\xA1\x9C\"\n\"Bye\"\n    \"\xE3\x81\x82\"\n\"music.dat\" same\n");
+    testsupport::write_file(dir.file("es.txt"),
+                            "\"Hi\" \"\xC2\xA1Hola!\"\n\"Bye\" \"\xC2\xA1Hola!\"\n\"music.dat\" same\n");
+    ToolRun ja = datatool("script asm " + dir.file("story.txt") + " " + dir.file("ja.scr") + " --translate " + dir.file("ja.txt"));
+    ASSERT_EQ(ja.code, 0) << ja.out;
+    ToolRun es = datatool("script asm --codepage 1252 " + dir.file("story.txt") + " " + dir.file("es.scr") + " --translate " +
+                          dir.file("es.txt"));
+    ASSERT_EQ(es.code, 0) << es.out;
+    ASSERT_EQ(datatool("script asm " + dir.file("story.txt") + " " + dir.file("en.scr")).code, 0);
+    const std::string en = testsupport::read_file(dir.file("en.scr"));
+    const uint32_t code = uint8_t(en[8]) | uint8_t(en[9]) << 8;
+    // The same code; six strings in the order the source first names them, then their offsets.
+    auto strings = [&](const std::string& image) {
+        EXPECT_EQ(image.substr(0, 12), en.substr(0, 12));
+        EXPECT_EQ(image.substr(48, code), en.substr(48, code));
+        return image.substr(48 + code, image.size() - 48 - code - 6 * 4);
+    };
+    EXPECT_EQ(strings(en), std::string("Hi\0music.dat\0\0Bye\0-\0Later\0", 26));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("ja.scr"))), std::string("\x8D\xF7\0music.dat\0\0\x82\xA0\0-\0Later\0", 25));
+    EXPECT_EQ(strings(testsupport::read_file(dir.file("es.scr"))), std::string("\xA1Hola!\0music.dat\0\0\xA1Hola!\0-\0Later\0", 33));
+
+    struct Case {
+        const char *source, *translation, *options, *message;
+    } cases[] = {
+        {"trace \"\xE6\xA1\x9C\"\n", nullptr, "--codepage 1252", "line 1: text cannot be stored in the script's code page"},
+        {"trace \"\xC3\"\n", nullptr, "", "line 1: text cannot be stored"},  // not UTF-8
+        {"ret\n", "\"Hi\" \"a\"\n\"Hi\" \"b\"\n", "", "t.txt:2: \"Hi\" is translated twice"},
+        {"ret\n", "\"Hi\"\n\n", "", "t.txt:1: \"Hi\" has no translation"},
+        {"ret\n", "\"Hi\" same\nHo\n", "", "t.txt:2: expected a quoted text"},
+        {"ret\n", "\"Hi\n", "", "t.txt:1: unterminated text"},
+        {"ret\n", nullptr, "--codepage 437", "--codepage takes 932 or 1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        testsupport::write_file(dir.file("bad.txt"), c.source);
+        std::string options = c.options;
+        if (c.translation) {
+            testsupport::write_file(dir.file("t.txt"), c.translation);
+            options += " --translate " + dir.file("t.txt");
+        }
+        ToolRun r = datatool("script asm " + dir.file("bad.txt") + " " + dir.file("bad.scr") + " " + options);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

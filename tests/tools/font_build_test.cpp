@@ -80,4 +80,44 @@ TEST(FontBuild, BadArgumentsFail)
     EXPECT_NE(datatool(std::string("font build ") + kGothic + " 16 " + dir.file("x.fnt") + " --chars /nonexistent"), 0);
 }
 
+// A Western font: the letters from 0xA0 up are the single-byte range 0xA0-0xFF (not the half-width
+// katakana that share their codes in Shift-JIS), drawn from the TrueType glyphs of those letters, one byte a
+// character.
+TEST(FontBuild, WesternCodePageTakesTheUpperSingleByteRange)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::write_file(dir.file("chars.txt"), std::string("\xC2\xBFQu\xC3\xA9 a\xC3\xB1o?\n")));
+    ASSERT_EQ(datatool(std::string("font build ") + kGothic + " 32 " + dir.file("f.fnt") + " --chars " +
+                       dir.file("chars.txt") + " --codepage 1252"),
+              0);
+    const std::string bytes = testsupport::read_file(dir.file("f.fnt"));
+    ASSERT_GT(bytes.size(), 32u);
+    EXPECT_EQ(uint8_t(bytes[8]), 0x41);  // ranges 0 and 6
+    CFONT_RENDER f;
+    ASSERT_EQ(font_init(&f, 64), 0);
+    ASSERT_EQ(font_load_memory(&f, 0, (const uint8_t*)bytes.data(), (uint32_t)bytes.size()), 0);
+    // "ñ" (0xF1) is drawn like the TrueType "ñ": the same ink as the "n" below its tilde, and more.
+    std::vector<uint32_t> px(64 * 32, 0);
+    FONT_PARAM p{};
+    p.text_color = 0xFFFFFF;
+    int32_t w = 0, h = 0;
+    font_set_target(&f, px.data(), 64, 32);
+    font_select_slot(&f, nullptr, 0);
+    font_draw_text(&f, 0, 0, (const uint8_t*)"n", &p, &w, &h);
+    font_draw_text(&f, 32, 0, (const uint8_t*)"\xF1", &p, &w, &h);
+    int n_ink = 0, tilde_ink = 0, shared = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool a = px[y * 64 + x] >> 24 > 128, b = px[y * 64 + 32 + x] >> 24 > 128;
+            n_ink += a;
+            tilde_ink += b && !a;
+            shared += a && b;
+        }
+    EXPECT_GT(n_ink, 10);
+    EXPECT_GT(shared * 10, n_ink * 8);
+    EXPECT_GT(tilde_ink, 10);
+    EXPECT_EQ(w, 32 + 16);  // its advance: a half-width cell (the IPA face's Latin letters)
+    font_free_all(&f);
+}
+
 }  // namespace

@@ -2,11 +2,14 @@
 //
 // The records are the engine's own structs (Classes/component/config.h), so the tool and the loader agree
 // on every offset. The sources are read one after another as if they were one file; a folder stands for its
-// "*.cfg" files in name order. Source lines (UTF-8; texts are stored in the ANSI code page):
+// "*.cfg" files in name order. Source lines (UTF-8; texts are stored in the code page of --codepage, 932
+// unless it says 1252; a character that the code page cannot hold fails the line):
 //   # comment
 //   let NAME = N                        a named number for the lines below (and the later sources)
 //   system.NAME = VALUE [VALUE ...]     a named field of table 0 (ints, or a text)
-//   text ROW COLUMN = TEXT              a message text of table 1
+//   text ROW COLUMN = TEXT              a message text of table 1 (with --translate FILE, the text that the
+//                                       translation table gives in its place, if it gives one;
+//                                       tools/datatool/translation.h)
 //   set TABLE OFFSET i32|i16|u8 = V...  values at a byte offset of any table, one after another
 //   set TABLE OFFSET str = TEXT         a zero-terminated text at a byte offset
 //   set TABLE OFFSET cells W = TEXT     each character of TEXT in a cell of W bytes, the cells one after
@@ -39,6 +42,7 @@
 #include "engine/base/hit_area.h"
 #include "platform/codepage.h"
 #include "tools/datatool/datatool.h"
+#include "tools/datatool/translation.h"
 
 namespace {
 
@@ -94,6 +98,7 @@ const char* const k_table_names[CFG_TABLE_COUNT] = {
 struct Builder {
     std::unique_ptr<CONFIG_DATA> data{new CONFIG_DATA()};
     std::map<std::string, int64_t> names;
+    const datatool::Translation* translation = nullptr;  // message texts in another language
     int line = 0;
     std::string source;
 
@@ -136,7 +141,9 @@ struct Builder {
 
     bool put_text(uint8_t* at, size_t room, const std::string& utf8)
     {
-        std::string ansi = platform::utf8_to_acp(utf8.c_str());
+        std::string ansi;
+        if (!datatool::encode_text(utf8, ansi))
+            return fail("text has a character that code page " + std::to_string(platform::acp_get()) + " cannot hold");
         if (ansi.size() + 1 > room) return fail("text too long for its field");
         std::memcpy(at, ansi.data(), ansi.size());
         at[ansi.size()] = 0;
@@ -279,7 +286,9 @@ struct Builder {
             if (!eval(row_word, &row) || !eval(col_word, &col)) return false;
             if (row < 0 || row >= CFG_TEXT_ROWS || col < 0 || col >= CFG_TEXT_COLUMNS)
                 return fail("text row or column outside the table");
-            return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, value);
+            std::string text = value;
+            if (translation) datatool::translation_apply(*translation, true, text);
+            return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, text);
         }
         if (head == "set" || head == "item") {
             uint8_t* at = nullptr;
@@ -327,12 +336,15 @@ bool write_archive(const char* path, CONFIG_DATA* data)
 
 int run(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE...\n");
-        return 1;
-    }
+    if (!datatool::take_codepage_option(argc, argv)) return 1;
     std::vector<std::string> sources;
+    datatool::Translation translation;
+    const char* translation_file = nullptr;
     for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) {
+            translation_file = argv[++i];
+            continue;
+        }
         std::error_code ec;
         if (!std::filesystem::is_directory(argv[i], ec)) {
             sources.push_back(argv[i]);
@@ -344,7 +356,17 @@ int run(int argc, char** argv)
         std::sort(files.begin(), files.end());
         sources.insert(sources.end(), files.begin(), files.end());
     }
+    if (argc < 3 || sources.empty()) {
+        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n");
+        return 1;
+    }
+    std::string error;
+    if (translation_file && !datatool::translation_load(translation_file, translation, error)) {
+        std::fprintf(stderr, "datatool config: %s\n", error.c_str());
+        return 1;
+    }
     Builder b;
+    if (translation_file) b.translation = &translation;
     for (const std::string& path : sources) {
         std::ifstream in(path);
         if (!in) {
@@ -368,4 +390,7 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("config", "  config OUT.dat SOURCE...     configuration archive of the 22 tables from text sources (a folder: its *.cfg)", run);
+DATATOOL_COMMAND("config", "  config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n"
+                           "                               configuration archive of the 22 tables from text sources (a folder: its\n"
+                           "                               *.cfg); texts stored in code page N (932 or 1252, default 932), message\n"
+                           "                               texts put in another language by a translation table", run);

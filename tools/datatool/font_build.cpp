@@ -1,8 +1,10 @@
-// datatool font build TTF PIXELS OUT [--chars FILE]
+// datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N]
 // Renders a TrueType font into a bitmap font file: cells of PIXELS x PIXELS coverage bytes, one compressed
 // block per glyph, with a metrics table of the font's advances. Without --chars the font holds ASCII,
 // half-width katakana, the symbol and kana rows and the first kanji level; with it, the code ranges that
-// the file's characters (UTF-8 text) need, every code of those ranges rendered.
+// the file's characters (UTF-8 text) need, every code of those ranges rendered. The codes are those of the
+// code page (932 Shift-JIS by default; with 1252 the letters from 0xA0 up take the single-byte range 0xA0-0xFF,
+// which the rasteriser reads one byte per character).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,28 +33,34 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
     put16(v, at + 2, x >> 16);
 }
 
-// Range mask that covers the characters of a code-page text (range 0 always).
+// Range mask that covers the characters of a code-page text (range 0 always); characters of no range are
+// left out. A single-byte code page takes range 6 for its upper half, never the half-width katakana of 1.
 int32_t mask_for_text(const std::string& acp)
 {
+    const bool single_byte = !platform::acp_is_lead_byte(0x81) && !platform::acp_is_lead_byte(0xE0);
     int32_t mask = 1;
     for (size_t i = 0; i < acp.size();) {
         const uint8_t* p = (const uint8_t*)acp.data() + i;
         int n = (platform::acp_is_lead_byte(p[0]) && i + 1 < acp.size()) ? 2 : 1;
-        for (int r = 0; r < 6; ++r) {
-            if (font_glyph_index(p, n, 1 << r) >= 0) {
-                mask |= 1 << r;
-                break;
-            }
-        }
         i += n;
+        if (n == 1 && p[0] < 0x20) continue;  // line ends and tabs of the source
+        int found = -1;
+        if (single_byte) {
+            found = p[0] < 0x80 ? 0 : p[0] >= 0xA0 ? 6 : -1;
+        } else {
+            for (int r = 0; r < 6 && found < 0; ++r)
+                if (font_glyph_index(p, n, 1 << r) >= 0) found = r;
+        }
+        if (found >= 0 && font_glyph_index(p, n, 1 << found) >= 0) mask |= 1 << found;
     }
     return mask;
 }
 
 int run(int argc, char** argv)
 {
+    if (!datatool::take_codepage_option(argc, argv)) return 1;
     if (argc < 5 || std::strcmp(argv[1], "build") != 0) {
-        std::fprintf(stderr, "usage: datatool font build TTF PIXELS OUT [--chars FILE]\n");
+        std::fprintf(stderr, "usage: datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N]\n");
         return 1;
     }
     const char* ttf = argv[2];
@@ -162,4 +170,5 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("font", "  font build TTF PIXELS OUT [--chars FILE]   render a TrueType font into a bitmap font", run);
+DATATOOL_COMMAND("font", "  font build TTF PIXELS OUT [--chars FILE] [--codepage N]\n"
+                         "                               render a TrueType font into a bitmap font of code page N's codes", run);

@@ -13,6 +13,7 @@
 #include "engine/script/script_vm.h"
 #include "platform/fs.h"
 #include "tools/datatool/datatool.h"
+#include "tools/datatool/translation.h"
 
 namespace {
 
@@ -26,30 +27,53 @@ bool read_all(const std::string& path, std::string& out)
 
 int cmd_asm(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT\n");
+    if (!datatool::take_codepage_option(argc, argv)) return 1;
+    std::vector<const char*> files;
+    const char* translation_file = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) translation_file = argv[++i];
+        else files.push_back(argv[i]);
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE]\n");
         return 1;
     }
-    std::string src;
-    if (!read_all(argv[2], src)) {
-        std::fprintf(stderr, "datatool script asm: cannot read %s\n", argv[2]);
+    const char* source = files[0];
+    const char* target = files[1];
+    std::string src, error;
+    if (!read_all(source, src)) {
+        std::fprintf(stderr, "datatool script asm: cannot read %s\n", source);
+        return 1;
+    }
+    datatool::Translation translation;
+    if (translation_file && !datatool::translation_load(translation_file, translation, error)) {
+        std::fprintf(stderr, "datatool script asm: %s\n", error.c_str());
         return 1;
     }
     std::vector<uint8_t> image;
-    std::string error;
     // Included files are looked up beside the source.
-    const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(source).parent_path();
     const ScriptIncludeReader include = [&](const std::string& name, std::string& text) {
         return !std::filesystem::path(name).is_absolute() && read_all((folder / name).string(), text);
     };
-    if (!script_assemble(src, image, error, include)) {
-        std::fprintf(stderr, "datatool script asm: %s: %s\n", argv[2], error.c_str());
+    ScriptTextTranslator translate;
+    if (translation_file)
+        translate = [&](std::string& written, std::string&) {
+            datatool::translation_apply(translation, false, written);
+            return true;
+        };
+    // Literals are written in UTF-8 and stored in the code page.
+    const ScriptTextEncoder encode = [](const std::string& written, std::string& stored) {
+        return datatool::encode_text(written, stored);
+    };
+    if (!script_assemble(src, image, error, include, translate, encode)) {
+        std::fprintf(stderr, "datatool script asm: %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     if (!out) {
-        std::fprintf(stderr, "datatool script asm: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "datatool script asm: cannot write %s\n", target);
         return 1;
     }
     return 0;
@@ -164,7 +188,8 @@ int cmd_script(int argc, char** argv)
 }  // namespace
 
 DATATOOL_COMMAND("script",
-                 "  script asm SOURCE OUT        assemble a script (syntax: tools/datatool/script-syntax.md)\n"
+                 "  script asm SOURCE OUT [--codepage N] [--translate FILE]\n"
+                 "                               assemble a script (syntax: tools/datatool/script-syntax.md)\n"
                  "  script dis IMAGE             list a script image in the assembler's syntax\n"
                  "  script run IMAGE [--steps N] [--delta D] [--skip]\n"
                  "                               run an image in a machine with the core instructions only",

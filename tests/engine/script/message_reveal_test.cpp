@@ -248,3 +248,33 @@ TEST(MessageReveal, WaitIconHelpers)
 }
 
 }  // namespace
+
+// Every character is laid out and revealed once, whatever its code page: Shift-JIS double-byte characters, a
+// word under ruby in a piece of its own, and the Western code page's accented letters and inverted marks, one
+// byte each there (in Shift-JIS 0xED would start a double-byte character and swallow the letter after it).
+// Each text reveals in the same frames as a plain text of the same shape.
+TEST(MessageReveal, EveryCharacterCountsOnceInEachCodePage)
+{
+    const struct {
+        const char* what;
+        int western;
+        const char* text;
+        const char* twin;  // the same shape in plain ASCII
+        std::vector<int> counts;
+    } cases[] = {
+        {"Japanese with ruby", 0, "\x82\xA0\x82\xA2@W\x89\xD4\x95\xD9@R00@W\x82\xF0@K@P", "ab@Wcd@We@K@P", {2, 2, 1}},
+        {"Spanish", 1, "\xA1" "D\xED" "a! \xBF" "Qu\xE9?@K@P", "abcdefghijk@K@P", {11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MsgFixture f, twin;
+        f.cp.value = c.western;
+        msg_set_speed(&f.m, 1, 0);
+        msg_set_speed(&twin.m, 1, 0);
+        ASSERT_EQ(f.set(c.text), 0);
+        ASSERT_EQ(twin.set(c.twin), 0);
+        ASSERT_GE(f.state->segment_count, int(c.counts.size()));
+        for (size_t i = 0; i < c.counts.size(); ++i) EXPECT_EQ(f.seg(int(i)).char_count, c.counts[i]) << "piece " << i;
+        EXPECT_EQ(reveal_frames(f, 20), reveal_frames(twin, 20));
+    }
+}
