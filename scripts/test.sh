@@ -31,10 +31,12 @@ tsan_tests='^(WorkerThread|TimerSet|FrameTimer|MoviePlayer|SoundDevice|SoundMana
 tsan_tests+='|MovieDecoder|GobjLoadTest|CachedLoads|ImageCache|GameMovie|GameSound|LoadSound|SaveLoadScreen|SaveCrash'
 tsan_tests+='|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|DemoBoot|Tours|Demo/Tour)\.'
 # Left out: the one test that waits a fixed real time for 300 frames, too few under this build's slowness
-# (the tours play the demo here instead, frame by frame on the fixed clock).
+# (the tours play the demo here instead, frame by frame on the fixed clock), and the comparison of every
+# tour's last frame with every other's, which plays all the tours in one test (each tour is played here
+# on its own, on both renderers).
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests" \
-  -E '^ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive$'
+  -E '^(ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive|Tours\.LastFramesDifferFromEachOther)$'
 # The tests of the public picture sets need ../shared/testdata beside the checkout; without it they skip.
 if [ ! -d ../shared/testdata ] && [ ! -d ../../shared/testdata ]; then
   echo "note: no ../shared/testdata: the tests of the public picture sets were skipped"

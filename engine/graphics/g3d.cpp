@@ -164,7 +164,8 @@ void CG3D_IF::free_texture(int32_t id)
         }
         slots_.erase(it);
     }
-    if (current_target_ == id) current_target_ = G3D_TARGET_FREED;
+    int32_t was = id;
+    current_target_.compare_exchange_strong(was, G3D_TARGET_FREED);
 }
 
 void CG3D_IF::free_all_textures()

@@ -4,6 +4,7 @@
 // (CG3D_PRIMITIVE) that the implementation executes at once, node by node. The base class holds the slot
 // map, the draw requests and effect builders, and the software fallback; an implementation supplies the
 // device: textures, the node executors and present.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -352,7 +353,8 @@ protected:
     uint32_t window_style_ = 0;
     std::recursive_mutex draw_lock_;
     int32_t width_ = 0, height_ = 0, windowed_ = 1, full_w_ = 0, full_h_ = 0;
-    int32_t current_target_ = -1;
+    // Written by the drawing thread; a loader thread that frees the current target marks it freed.
+    std::atomic<int32_t> current_target_{-1};
     int32_t current_blend_ = -1;
     CLIP_RECT clip_ = {};
     CG3D_CAMERA camera_;
