@@ -149,18 +149,6 @@ uint32_t fixed_frame_ms_from_env()
     return (uint32_t)n;
 }
 
-// The end of a frame under the fixed clock: the clock moves on and the mixer catches up with it.
-void fixed_frame_end()
-{
-    const uint64_t before = clock_fixed_elapsed_ms();
-    clock_fixed_step();
-    const uint64_t after = clock_fixed_elapsed_ms();
-    CSOUND_MANAGER* m = sound_get_manager();
-    if (!m || !m->device || !m->device->audio) return;
-    const uint64_t frames = after * kAudioMixRate / 1000 - before * kAudioMixRate / 1000;
-    audio_pump(m->device->audio, (uint32_t)frames);
-}
-
 float screen_frame_delta() { return g_state.frame_timer ? frame_timer_delta(g_state.frame_timer) : 1.0f; }
 
 void screen_window_size_of_shell(int* w, int* h)
@@ -201,6 +189,18 @@ void print_frame_stats(uint64_t frames, uint32_t start_ms)
 }
 
 }  // namespace
+
+// The end of a frame under the fixed clock: the clock moves on and the mixer catches up with it.
+void app_fixed_frame_end()
+{
+    const uint64_t before = clock_fixed_elapsed_ms();
+    clock_fixed_step();
+    const uint64_t after = clock_fixed_elapsed_ms();
+    CSOUND_MANAGER* m = sound_get_manager();
+    if (!m || !m->device || !m->device->audio) return;
+    const uint64_t frames = after * kAudioMixRate / 1000 - before * kAudioMixRate / 1000;
+    audio_pump(m->device->audio, (uint32_t)frames);
+}
 
 APP_STATE* app_state() { return &g_state; }
 
@@ -279,7 +279,7 @@ int run_program(int argc, const char16_t* const* args, int show)
             } else if (g_state.frames_running == 1) {
                 app_frame();
                 if (clock_fixed_frame_ms())
-                    fixed_frame_end();
+                    app_fixed_frame_end();
                 else
                     clock_sleep_ms((uint32_t)std::max(0, cfg_get_system()->frame_wait_ms));
             } else {

@@ -41,6 +41,8 @@ int app_create_window(int show);
 int app_startup_post_window();
 // One frame: 1 when the device check ended the program, else 0.
 int app_frame();
+// The end of a frame under the fixed clock: the clock moves on and the mixer mixes exactly that time.
+void app_fixed_frame_end();
 intptr_t app_wnd_proc(platform::WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void app_on_activate();
 // The title's part of an activation (also when the game runs on behind other windows).

@@ -93,12 +93,7 @@ struct DemoPlay : ::testing::Test {
         pump();
         if (!app_state()->modes) return;
         app_frame();
-        const uint64_t before = clock_fixed_elapsed_ms();
-        clock_fixed_step();
-        const uint64_t after = clock_fixed_elapsed_ms();
-        CSOUND_MANAGER* m = sound_get_manager();
-        if (m && m->device && m->device->audio)
-            platform::audio_pump(m->device->audio, uint32_t(after * 44100 / 1000 - before * 44100 / 1000));
+        app_fixed_frame_end();
     }
     static void input(const std::string& text) { ASSERT_EQ(platform::input_script_set_text(text.c_str()), 0); }
     static std::string click_at(int x, int y)

@@ -202,12 +202,7 @@ struct DemoBoot : ::testing::Test {
     {
         g_now += 16;
         app_frame();
-        const uint64_t before = clock_fixed_elapsed_ms();
-        clock_fixed_step();
-        const uint64_t after = clock_fixed_elapsed_ms();
-        CSOUND_MANAGER* m = sound_get_manager();
-        if (m && m->device && m->device->audio)
-            platform::audio_pump(m->device->audio, uint32_t(after * 44100 / 1000 - before * 44100 / 1000));
+        app_fixed_frame_end();
     }
     // The boot's load job runs on worker 0, the title's on worker 0 too: frames go on (yielding to them)
     // through the boot and the opening until the title takes input.
