@@ -1,6 +1,7 @@
 // Compositor operations on a 1280x720 picture onto a 1280x720 target, each beside the nearest pixman
 // equivalent and the memcpy floor of the target's bytes. The engine rows take the vector path as an
-// argument (0 scalar, 1 SSE2, 2 AVX2; paths the processor lacks fall back to the best it has).
+// argument (0 scalar, 1 SSE2, 2 AVX2; paths the processor lacks fall back to the best it has). A large
+// draw is shared among threads, so the engine rows report wall time, and as CPU time that of every thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/g2d.h"
+#include "engine/graphics/g2d_bands.h"
 #include "engine/graphics/g2d_ops.h"
 
 #ifdef BENCH_HAVE_PIXMAN
@@ -67,7 +69,7 @@ void BM_g2d_bilinear_50(benchmark::State& st) { run_g2d(st, G2D_KIND_SCALE_BILIN
 // 30 degrees about the target's centre.
 void BM_g2d_rotate_34(benchmark::State& st) { run_g2d(st, G2D_KIND_ROTATE, W, H, 3000, W / 2, H / 2, 0); }
 
-#define PATHS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
+#define PATHS ->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_g2d_blend_40) PATHS;
 BENCHMARK(BM_g2d_level_1) PATHS;
 BENCHMARK(BM_g2d_add_41) PATHS;
@@ -77,6 +79,15 @@ BENCHMARK(BM_g2d_screen_57) PATHS;
 BENCHMARK(BM_g2d_copy_0) PATHS;
 BENCHMARK(BM_g2d_bilinear_50) PATHS;
 BENCHMARK(BM_g2d_rotate_34)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Kind 41 drawn by the calling thread alone.
+void BM_g2d_add_41_one_thread(benchmark::State& st)
+{
+    g2d_set_band_threads(1);
+    run_g2d(st, G2D_KIND_BLEND_ADD, W, H, 0, 0, 0, 0);
+    g2d_set_band_threads(99);
+}
+BENCHMARK(BM_g2d_add_41_one_thread)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The memory-bandwidth floor: one copy of the target's bytes.
 void BM_floor_memcpy(benchmark::State& state)

@@ -142,8 +142,8 @@ void BM_img_decode_jpeg(benchmark::State& state) { decode_through_front_end(stat
 BENCHMARK(BM_img_decode_jpeg)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 void BM_img_decode_jab(benchmark::State& state) { decode_through_front_end(state, jab_bytes(int(state.range(0)))); }
-// The alpha plane of a large picture expands on a second thread: its CPU time counts too.
-BENCHMARK(BM_img_decode_jab)->Arg(720)->Arg(1080)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The alpha plane of a large picture expands on a second thread: wall time, and the CPU time of both.
+BENCHMARK(BM_img_decode_jab)->Arg(720)->Arg(1080)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_img_decode_bmp24(benchmark::State& state) { decode_through_front_end(state, bmp24_bytes(int(state.range(0)))); }
 BENCHMARK(BM_img_decode_bmp24)->Arg(720)->Unit(benchmark::kMicrosecond);

@@ -50,30 +50,37 @@ awk -v dir="$work/files" 'BEGIN {
 
 # --- engine_bench rows (random interleaving, medians) ----------------------------------------------------
 
-filter='^BM_(script_loop_50M|lua_loop_50M|img_decode_jpeg/(720|1080)|img_decode_jab/(720|1080)/process_time|libjpeg_decode/(720|1080)'
-filter+='|img_decode_bmp24/720|memcpy_decoded/720|g2d_add_41/2|pixman_add_41|g2d_blend_40/2|pixman_over_40'
-filter+='|g2d_copy_0/2|floor_memcpy|mix_26_channels_one_second|vorbis_decode_file|script_image_load_64MB.*)$'
+# Benchmarks whose work is shared among threads carry this suffix: their wall time is the row's figure and
+# their CPU time is that of every thread of the process.
+T=/process_time/real_time
+filter='^BM_(script_loop_50M|lua_loop_50M|img_decode_jpeg/(720|1080)|img_decode_jab/(720|1080)'$T'|libjpeg_decode/(720|1080)'
+filter+='|img_decode_bmp24/720|memcpy_decoded/720|g2d_add_41/2'$T'|g2d_add_41_one_thread/2|pixman_add_41'
+filter+='|g2d_blend_40/2'$T'|pixman_over_40|g2d_copy_0/2'$T'|floor_memcpy|mix_26_channels_one_second|vorbis_decode_file'
+filter+='|script_image_load_64MB.*)$'
 BENCH_OGG="$work/music.ogg" "$build/bench/engine_bench" --benchmark_filter="$filter" \
   --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
   >/dev/null 2>"$work/bench.err" || { cat "$work/bench.err" >&2; exit 1; }
 
-# name -> median CPU time in milliseconds (and named counters), from the JSON report. CPU time rather than
-# wall time: on a shared machine it leaves out the time the benchmark waited for a core.
+# name -> median CPU time and wall time in milliseconds (and named counters), from the JSON report. Rows of
+# one thread compare CPU time: on a shared machine it leaves out the time the benchmark waited for a core.
+# Rows of shared work compare wall time, the time a player waits, and print their CPU time beside it.
 awk '
   /"name":/ { gsub(/[",]/, "", $2); name = $2 }
   /"time_unit":/ { gsub(/[",]/, "", $2); unit = $2 }
-  /"cpu_time":/ { gsub(/,/, "", $2); real = $2 }
+  /"cpu_time":/ { gsub(/,/, "", $2); cpu = $2 }
+  /"real_time":/ { gsub(/,/, "", $2); real = $2 }
   /"copies":/ { gsub(/,/, "", $2); copies[name] = $2 }
   /^    }/ {
     if (name ~ /_median$/) {
       f = unit == "ns" ? 1e-6 : unit == "us" ? 1e-3 : unit == "s" ? 1e3 : 1
       sub(/_median$/, "", name)
-      print name, real * f
+      print name, cpu * f, real * f
       if ((name "_median") in copies) print name ":copies", copies[name "_median"]
     }
   }' "$work/bench.json" >"$work/medians.txt"
 ms() { awk -v n="$1" '$1 == n {print $2}' "$work/medians.txt"; }
+wall() { awk -v n="$1" '$1 == n {print $3}' "$work/medians.txt"; }
 
 # --- program rows (alternating runs) ---------------------------------------------------------------------
 
@@ -106,14 +113,15 @@ done
 
 # --- the table -------------------------------------------------------------------------------------------
 
-row() {  # work, anchor, ratio, goal ("<= X")
-  printf '| %-52s | %-36s | %8s | %-8s | %s\n' "$1" "$2" "$3" "$4" \
+row() {  # work, anchor, ratio, goal ("<= X"), and for shared work the ratio of CPU time
+  printf '| %-52s | %-36s | %8s | %-8s | %-9s | %s\n' "$1" "$2" "$3" "$4" "${5:--}" \
     "$(awk -v r="$3" -v g="${4#<= }" 'BEGIN {print (r + 0 <= g + 0) ? "ok" : "ABOVE GOAL"}')"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 
-echo "Ratio table: project / anchor, medians of $runs interleaved runs."
-printf '| %-52s | %-36s | %8s | %-8s |\n' "work" "anchor" "ratio" "goal"
+echo "Ratio table: project / anchor, medians of $runs interleaved runs. Rows with a CPU figure share their"
+echo "work among threads: their ratio is of wall time, the CPU figure that of every thread's CPU time."
+printf '| %-52s | %-36s | %8s | %-8s | %-9s |\n' "work" "anchor" "ratio" "goal" "CPU"
 row "script machine, 50M-iteration add-and-branch loop" "Lua 5.4, the same loop" \
   "$(ratio "$(ms BM_script_loop_50M)" "$(ms BM_lua_loop_50M)")" "<= 1.0"
 for h in 720 1080; do
@@ -124,23 +132,28 @@ done
 for h in 720 1080; do
   w=$([ "$h" = 1080 ] && echo 1920 || echo 1280)
   row "JAB decode ${w}x${h}" "libjpeg-turbo decoding its JPEG" \
-    "$(ratio "$(ms BM_img_decode_jab/$h/process_time)" "$(ms BM_libjpeg_decode/$h)")" "<= 1.15"
+    "$(ratio "$(wall BM_img_decode_jab/$h$T)" "$(wall BM_libjpeg_decode/$h)")" "<= 1.15" \
+    "$(ratio "$(ms BM_img_decode_jab/$h$T)" "$(ms BM_libjpeg_decode/$h)")"
 done
 row "BMP 24-bit decode 1280x720" "memcpy of the decoded bytes" \
   "$(ratio "$(ms BM_img_decode_bmp24/720)" "$(ms BM_memcpy_decoded/720)")" "<= 2"
 row "additive blend (kind 41) 1280x720" "pixman ADD" \
-  "$(ratio "$(ms BM_g2d_add_41/2)" "$(ms BM_pixman_add_41)")" "<= 0.8"
+  "$(ratio "$(wall BM_g2d_add_41/2$T)" "$(wall BM_pixman_add_41)")" "<= 0.8" \
+  "$(ratio "$(ms BM_g2d_add_41/2$T)" "$(ms BM_pixman_add_41)")"
 row "peak memory playing the demo, MB (absolute)" "-" "$(median "$work/peak.txt")" "<= 100"
 row "extracting every entry of a 1,000-entry archive" "one unzip of the same files" \
   "$(ratio "$(median "$work/extract.txt")" "$(median "$work/unzip.txt")")" "<= 2"
 row "loading a 64 MB script image, copies in memory" "-" \
   "$(awk -v c="$(ms BM_script_image_load_64MB/iterations:3:copies)" 'BEGIN {printf "%.2f", c}')" "<= 1"
+echo "Kind 41 drawn by one thread: $(ratio "$(ms BM_g2d_add_41_one_thread/2)" "$(ms BM_pixman_add_41)") of pixman ADD's time" \
+  "(both read and write the same bytes at the pace of the memory)."
 echo
 echo "Rows that were already at their anchors:"
 row "alpha blend (kind 40) 1280x720" "pixman OVER" \
-  "$(ratio "$(ms BM_g2d_blend_40/2)" "$(ms BM_pixman_over_40)")" "<= 1"
+  "$(ratio "$(wall BM_g2d_blend_40/2$T)" "$(wall BM_pixman_over_40)")" "<= 1" \
+  "$(ratio "$(ms BM_g2d_blend_40/2$T)" "$(ms BM_pixman_over_40)")"
 row "copy (kind 0) 1280x720" "memcpy of the same bytes" \
-  "$(ratio "$(ms BM_g2d_copy_0/2)" "$(ms BM_floor_memcpy)")" "<= 1.1"
+  "$(ratio "$(ms BM_g2d_copy_0/2$T)" "$(ms BM_floor_memcpy)")" "<= 1.1"
 row "Vorbis decode of 2 minutes of stereo sound" "oggdec of the same file" \
   "$(ratio "$(ms BM_vorbis_decode_file)" "$(median "$work/oggdec.txt")")" "<= 1.1"
 row "26 mixer channels, percent of one core" "-" \

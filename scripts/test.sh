@@ -23,13 +23,15 @@ done
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
 
 # ThreadSanitizer: a configuration of its own (build-tsan) for the tests whose code runs on more than one
-# thread: workers and loaders, timers, sound streams, movies, the shell and the demo play. A reported race
-# fails its test. tests/tsan.supp holds the suppressions for uninstrumented system libraries only.
+# thread: workers and loaders, timers, sound streams, movies, the compositor's shared draws and the JAB
+# alpha plane, the shell and the demo play. A reported race fails its test. tests/tsan.supp holds the
+# suppressions for uninstrumented system libraries only.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON -DENGINE_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target datatool demo_data game test_engine_base test_platform test_classes test_app test_demo
+cmake --build build-tsan -j "$jobs" --target datatool demo_data game test_engine_base test_engine_graphics \
+  test_platform test_classes test_app test_demo
 tsan_tests='^(WorkerThread|TimerSet|FrameTimer|MoviePlayer|SoundDevice|SoundManager|SoundLoaderOgg|Audio|Clock'
 tsan_tests+='|MovieDecoder|GobjLoadTest|CachedLoads|ImageCache|GameMovie|GameSound|LoadSound|SaveLoadScreen|SaveCrash'
-tsan_tests+='|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|DemoBoot|Tours|Demo/Tour)\.'
+tsan_tests+='|G2dBands|JabFormat|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|DemoBoot|Tours|Demo/Tour)\.'
 # Left out: the one test that waits a fixed real time for 300 frames, too few under this build's slowness
 # (the tours play the demo here instead, frame by frame on the fixed clock), and the comparison of every
 # tour's last frame with every other's, which plays all the tours in one test (each tour is played here

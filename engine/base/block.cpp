@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include <immintrin.h>
+
 static_assert(std::endian::native == std::endian::little, "block headers are read in host order");
 
 namespace {
@@ -117,19 +119,91 @@ static int copy_stored(void* dest, const void* block, size_t stored_size, uint32
     return static_cast<int>(n);
 }
 
-// Expands a whole stream in one call, all its input and the whole destination at once: zlib then keeps no
-// copy of its window. True when the stream ended having made exactly n bytes.
-static bool inflate_at_once(void* dest, uint32_t n, const void* block, size_t stored_size)
+namespace {
+
+// Adler-32 by 32-byte vectors. Per run of at most kNmax bytes (the most whose sums cannot overflow 32 bits):
+// s1 gains the sum of the bytes; s2 gains s1 times the run length plus each byte weighted by its distance
+// from the run's end (32..1 inside a vector, plus 32 for every later vector, counted through `prefix`).
+constexpr uint32_t kAdlerBase = 65521;
+constexpr size_t kNmax = 5536;  // a multiple of 32 not above zlib's 5552
+
+// The sum of the eight 32-bit lanes, modulo 2^32.
+__attribute__((target("avx2"))) uint32_t sum8(__m256i v)
 {
-    if (stored_size - kHeaderSize > UINT32_MAX) return false;
+    __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0xB1));
+    return uint32_t(_mm_cvtsi128_si32(x));
+}
+
+__attribute__((target("avx2"))) uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t len)
+{
+    uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                             14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1), zero = _mm256_setzero_si256();
+    while (len >= 32) {
+        const size_t n = std::min(len, kNmax) & ~size_t(31);
+        __m256i v1 = zero, v2 = zero, prefix = zero;
+        s2 += s1 * uint32_t(n);
+        for (size_t i = 0; i < n; i += 32) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            prefix = _mm256_add_epi32(prefix, v1);
+            v1 = _mm256_add_epi32(v1, _mm256_sad_epu8(b, zero));
+            v2 = _mm256_add_epi32(v2, _mm256_madd_epi16(_mm256_maddubs_epi16(b, weights), ones));
+        }
+        s1 += sum8(v1);
+        s2 += sum8(_mm256_add_epi32(v2, _mm256_slli_epi32(prefix, 5)));
+        s1 %= kAdlerBase;
+        s2 %= kAdlerBase;
+        p += n;
+        len -= n;
+    }
+    for (size_t i = 0; i < len; ++i) {
+        s1 += p[i];
+        s2 += s1;
+    }
+    return ((s2 % kAdlerBase) << 16) | (s1 % kAdlerBase);
+}
+
+// A zlib stream's two-byte header that zlib's own reader takes without a preset dictionary: method 8, a
+// window of at most 32 KB, the check bits right.
+bool plain_zlib_header(const uint8_t* h)
+{
+    return (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && !(h[1] & 0x20) && ((h[0] << 8) | h[1]) % 31 == 0;
+}
+
+// Expands a whole stream in one call, all its input and the whole destination at once: zlib then keeps no
+// copy of its window. The deflate data is read raw and its Adler-32 trailer checked here, by vectors.
+// True when the stream ended having made exactly n bytes and its header and trailer are sound; any other
+// stream is left to the stepped walk, which decides as zlib's own checks do.
+bool inflate_at_once(void* dest, uint32_t n, const void* block, size_t stored_size)
+{
+    const size_t len = stored_size - kHeaderSize;
+    const auto* in = static_cast<const uint8_t*>(block) + kHeaderSize;
+    if (len > UINT32_MAX || len < 2 + 4 || !plain_zlib_header(in)) return false;
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
-    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(block) + kHeaderSize);
-    zs.avail_in = static_cast<uInt>(stored_size - kHeaderSize);
+    if (inflateInit2(&zs, -15) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(in + 2);
+    zs.avail_in = static_cast<uInt>(len - 2);
     zs.next_out = static_cast<Bytef*>(dest);
     zs.avail_out = n;
-    const bool ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == n;
+    bool ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == n && zs.avail_in >= 4;
+    if (ok) {
+        const uint8_t* t = zs.next_in;
+        const uint32_t want = (uint32_t(t[0]) << 24) | (uint32_t(t[1]) << 16) | (uint32_t(t[2]) << 8) | t[3];
+        ok = blk_adler32(1, dest, n) == want;
+    }
     return inflateEnd(&zs) == Z_OK && ok;
+}
+
+}  // namespace
+
+uint32_t blk_adler32(uint32_t adler, const void* data, size_t len)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return adler32_avx2(adler, static_cast<const uint8_t*>(data), len);
+    return static_cast<uint32_t>(adler32_z(adler, static_cast<const Bytef*>(data), len));
 }
 
 int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void* block, size_t stored_size)

@@ -47,6 +47,9 @@ int blk_inflate(BLOCK_CODEC* codec, void* dest, size_t dest_capacity, const void
 // before it or it does not fit the destination.
 int blk_lzss_decode(void* dest, size_t dest_capacity, const void* block, size_t stored_size);
 
+// The Adler-32 checksum of a zlib stream's data, continued from `adler` (1 to start).
+uint32_t blk_adler32(uint32_t adler, const void* data, size_t len);
+
 // Reads the header of a block; 1 when the block is shorter than a header.
 int blk_read_header(const void* block, size_t stored_size, BLOCK_HEADER* out);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graphics/g2d_bands.h"
 #include "engine/graphics/g2d_ops.h"
 #include "engine/graphics/g2d_simd.h"
 
@@ -13,12 +14,34 @@ inline int32_t T(int32_t r, int32_t d) { return g2d_t(r, d); }
 // x toward base b by r.
 inline uint32_t toward(uint32_t b, int32_t r, uint32_t x) { return uint32_t((int32_t)b + T(r, (int32_t)x - (int32_t)b)); }
 
-// Visits each row of a fitted rectangle: f(d, s, w).
+// True when the pixels of the two pictures share no memory, so rows may be drawn in any order.
+bool apart(const G2D_IMAGE_RECORD* a, const G2D_IMAGE_RECORD* b)
+{
+    const uint32_t *a0 = a->pixels, *a1 = a0 + (int64_t)a->width * a->height;
+    const uint32_t *b0 = b->pixels, *b1 = b0 + (int64_t)b->width * b->height;
+    return a1 <= b0 || b1 <= a0;
+}
+
+// Visits each row of a fitted rectangle: f(d, s, w). Each row reads its own source row and destination
+// row only, so a large draw between separate pictures is split into bands across threads.
 template <class F>
 void rows(G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM& p, F f)
 {
-    for (int32_t i = 0; i < p.h; ++i)
-        f(g2d_px(dst, p.dx, p.dy + i), g2d_px(src, p.sx, p.sy + i), p.w);
+    struct Band {
+        G2D_IMAGE_RECORD *dst, *src;
+        const G2D_DRAW_PARAM* p;
+        F* f;
+        static void run(void* ctx, int32_t first, int32_t count)
+        {
+            const Band* b = static_cast<const Band*>(ctx);
+            for (int32_t i = first; i < first + count; ++i)
+                (*b->f)(g2d_px(b->dst, b->p->dx, b->p->dy + i), g2d_px(b->src, b->p->sx, b->p->sy + i), b->p->w);
+        }
+    } band{dst, src, &p, &f};
+    if (apart(dst, src))
+        g2d_bands(p.h, (int64_t)p.w * p.h, Band::run, &band);
+    else
+        Band::run(&band, 0, p.h);
 }
 
 // --- scalar row kernels (the reference arithmetic) ---

@@ -1,6 +1,6 @@
 // Row conversions of the picture codecs: three-byte to four-byte pixels, four-byte copies with the red and
-// blue bytes exchanged, alpha bytes into pixels. The scalar loops are the reference; the SSSE3 forms give
-// the same bytes sixteen pixels at a time and leave the tail to the scalar loops.
+// blue bytes exchanged, alpha bytes into pixels. The scalar loops are the reference; the SSSE3 and AVX2 forms
+// give the same bytes sixteen pixels at a time and leave the tail to the scalar loops.
 #include "engine/graphics/image.h"
 
 #include <cstring>
@@ -87,9 +87,31 @@ void alpha_sse2(uint32_t* px, const uint8_t* a, int n)
     alpha_scalar(px + x, a + x, n - x);
 }
 
+// Eight pixels a vector: the alpha bytes widened to 32 bits and shifted into place.
+__attribute__((target("avx2"))) void alpha_avx2(uint32_t* px, const uint8_t* a, int n)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m256i lo = _mm256_slli_epi32(_mm256_cvtepu8_epi32(v), 24);
+        const __m256i hi = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)), 24);
+        __m256i* p = reinterpret_cast<__m256i*>(px + x);
+        _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p), colour), lo));
+        _mm256_storeu_si256(p + 1, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p + 1), colour), hi));
+    }
+    alpha_scalar(px + x, a + x, n - x);
+}
+
 bool has_ssse3()
 {
     static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
 
@@ -109,5 +131,6 @@ void img_row_copy32(uint32_t* out, const uint8_t* bgra, int n, int swap)
 
 void img_row_set_alpha(uint32_t* px, const uint8_t* alpha, int n)
 {
-    alpha_sse2(px, alpha, n);
+    if (has_avx2()) alpha_avx2(px, alpha, n);
+    else alpha_sse2(px, alpha, n);
 }

@@ -148,6 +148,76 @@ TEST(Block, InflateFailsOnBadBlocks)
     }
 }
 
+TEST(Block, Adler32MatchesZlibAcrossRunLengths)
+{
+    // Lengths around the vector width and the longest run whose sums fit 32 bits; all-0xFF bytes are the
+    // sums' worst case.
+    const size_t lengths[] = {0, 1, 31, 32, 33, 5535, 5536, 5537, 5552, 5553, 11072, 100003};
+    for (size_t n : lengths)
+        for (int fill : {-1, 0xFF})
+            for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u % 65521u}) {
+                Bytes b = fill < 0 ? noise_bytes(n + 1, unsigned(n)) : Bytes(n + 1, uint8_t(fill));
+                SCOPED_TRACE(testing::Message() << n << " bytes, fill " << fill << ", start " << start);
+                EXPECT_EQ(blk_adler32(start, b.data(), n), uint32_t(adler32_z(start, b.data(), n)));
+            }
+}
+
+TEST(Block, InflateDecidesHeaderAndChecksumAsZlibDoes)
+{
+    // The zlib stream inside a block: header bytes 16-17, the Adler-32 trailer in the last four bytes.
+    Bytes src = text_bytes(70000);
+    Bytes good = compress(src, 8);
+    auto variant = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    // A stream made with a 512-byte window says so in its header and is as sound as any other.
+    Bytes small_window(16);
+    {
+        z_stream zs{};
+        EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 9, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        Bytes packed(deflateBound(&zs, src.size()));
+        zs.next_in = src.data();
+        zs.avail_in = uInt(src.size());
+        zs.next_out = packed.data();
+        zs.avail_out = uInt(packed.size());
+        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+        packed.resize(zs.total_out);
+        deflateEnd(&zs);
+        small_window = make_block(2, uint32_t(src.size()), packed);
+    }
+    struct Case {
+        const char* what;
+        Bytes block;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"sound stream", good, true},
+        {"a smaller window", small_window, true},
+        {"bytes after the trailer", variant([](Bytes& b) { b.insert(b.end(), {1, 2, 3}); }), true},
+        {"checksum damaged", variant([](Bytes& b) { b.back() ^= 1; }), false},
+        {"checksum cut short", variant([](Bytes& b) { b.pop_back(); }), false},
+        {"no checksum", variant([](Bytes& b) { b.resize(b.size() - 4); }), false},
+        {"header check bits wrong", variant([](Bytes& b) { b[17] ^= 1; }), false},
+        {"preset dictionary asked for", variant([](Bytes& b) { b[17] = uint8_t((b[17] | 0x20) - ((b[16] * 256 + (b[17] | 0x20)) % 31)); }), false},
+        {"window above 32 KB", variant([](Bytes& b) { b[16] = 0x88, b[17] = uint8_t(31 - (0x88 * 256) % 31); }), false},
+        {"not deflate", variant([](Bytes& b) { b[16] = 0x77, b[17] = uint8_t(31 - (0x77 * 256) % 31); }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(src.size());
+        EXPECT_EQ(inflate_into(out, c.block), c.sound ? int(src.size()) : -1);
+        if (c.sound) {
+            EXPECT_EQ(out, src);
+        }
+        // zlib's own reader gives the same answer.
+        uLongf size = uLongf(src.size());
+        const int z = uncompress(out.data(), &size, c.block.data() + 16, uLong(c.block.size() - 16));
+        EXPECT_EQ(z == Z_OK && size == src.size(), c.sound);
+    }
+}
+
 TEST(Block, InflateResynchronisesAfterCorruptionAtAFullFlushPoint)
 {
     // Two halves separated by a full flush; the first half's data is destroyed. The decoder skips to
