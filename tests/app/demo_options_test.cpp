@@ -1,6 +1,6 @@
 // The demo's options screen through the shell: the text speed chosen on the screen is the speed at which
-// the game reveals its pages (set from the title, then changed in the game through F5), and a first-visit
-// picture whose OK item has no area still closes with a click.
+// the game reveals its pages (set from the title, then changed in the game through F5), a first-visit
+// picture whose OK item has no area still closes with a click, and the pad steps a slider.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "Classes/mode/options_screen.h"
 #include "Classes/mode/screens.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/hit_area.h"
 #include "engine/base/mode_manager.h"
 #include "engine/script/message_text.h"
 #include "platform/input.h"
@@ -105,3 +106,18 @@ TEST_F(DemoOptions, FirstVisitPictureWithoutAnOkAreaClosesWithAClick)
 }
 
 }  // namespace
+
+// The pad steps the text speed slider: down to the page's tab and on to the speed knob, then right and
+// left move the speed by 5 a press.
+TEST_F(DemoOptions, PadStepsTheTextSpeedSlider)
+{
+    ASSERT_NO_FATAL_FAILURE(to_title());
+    click(480, 436);
+    ASSERT_NO_FATAL_FAILURE(wait_options_input());
+    ASSERT_EQ(syssave_get_settings1()->text_speed, 50);
+    press({"pad 0 down", "pad 0 down", "pad 0 right", "pad 0 right"});
+    EXPECT_EQ(hit_get_current(hit_list_global()), OPT_ITEM_SPEED_KNOB);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 60);
+    press({"pad 0 down", "pad 0 down", "pad 0 left", "pad 0 left", "pad 0 left", "pad 0 left"});
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 40);
+}

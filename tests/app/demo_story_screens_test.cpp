@@ -1,7 +1,8 @@
 // The screens that the demo's scenario calls, played through the shell on the demo data: the name entry
 // takes a name that later text shows, the chapter select jumps the story, the text entry field keeps a
-// typed wish, the map's choice picks the branch (and its menu's save comes back to the map), the status
-// shows what happened; and from the extras menu the manual and the save backup with its failure dialogs.
+// typed wish (OK by the pad), the map's choice picks the branch by the pad and the arrow keys (and its
+// menu's save comes back to the map), the status shows what happened; and from the extras menu the manual
+// and the save backup with its failure dialogs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "Classes/mode/status_screen.h"
 #include "Classes/mode/text_field.h"
 #include "Classes/script/message_window.h"
+#include "engine/base/hit_area.h"
 #include "engine/graphics/g2d.h"
 #include "engine/script/message_text.h"
 #include "tests/app/demo_shell_fixture.h"
@@ -138,7 +140,8 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     EXPECT_EQ(var(21), 3);
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Then let me tell you")); }));
 
-    // The text entry field: the box holds our wish; erased and typed over, Enter ends the typing, OK.
+    // The text entry field: the box holds our wish; erased and typed over, Enter ends the typing, OK by the
+    // pad.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_NAME_ENTRY; }));
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_NAME_ENTRY, kNameInput));
     EXPECT_EQ(name_entry_kind(), NAME_KIND_ONE_BOX);
@@ -149,7 +152,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     play_input(typing + "+100 text Stars tonight\n+100 key RETURN down\n+50 key RETURN up\n");
     run_until([] { return false; }, 10);
     EXPECT_STREQ(textfield_get(0)->edited, "Stars tonight");
-    click_at(840, 400);
+    press({"pad 0 down", "pad 0 a"});  // the pad's first direction selects OK
     run_until([&] { return mode() == MODE_GAME; }, 200);
     EXPECT_STREQ(msgwin_vars()->strings[1], "Stars tonight");
     EXPECT_EQ(var(2038), 1);  // the box's text was changed
@@ -172,8 +175,13 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     run_until([&] { return phase() == 2; });
     press({"key ESCAPE"});
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_MAP, kMapInput));
-    // The pad's first direction selects the park, the next one the station.
-    press({"pad 0 down", "pad 0 down", "pad 0 a"});
+    // The pad's first direction selects the park, the next one the station; the arrow keys step the same way.
+    press({"key DOWN", "key DOWN"});
+    const int by_keys = hit_get_current(hit_list_global());
+    press({"pad 0 down", "pad 0 down"});
+    EXPECT_GE(by_keys, 0);
+    EXPECT_EQ(hit_get_current(hit_list_global()), by_keys);
+    play_input("+150 pad 0 a down\n+50 pad 0 a up\n");
     run_until([&] { return mode() == MODE_GAME; });
     EXPECT_EQ(var(20), 1);
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day")); }));
