@@ -573,7 +573,9 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
         click_item(c.item, CG_PHASE_INPUT);
         EXPECT_EQ(mode_manager_current(modes), c.want_mode) << c.caller;
         EXPECT_EQ(mode_manager_previous(modes), c.want_previous) << c.caller;
-        if (c.item == 50) EXPECT_EQ(g_music_variant, 1);
+        if (c.item == 50) {
+            EXPECT_EQ(g_music_variant, 1);
+        }
     }
     // The caller is remembered for the run: opened again from elsewhere, back still goes to it.
     cg_reset_run();

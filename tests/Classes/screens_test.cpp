@@ -420,7 +420,9 @@ TEST_F(Screens, WindowStateFromTheScript)
         EXPECT_EQ(savegame_get_record()->window_state, r.state);
         EXPECT_EQ(screen_mode_phase(), r.phase);
         EXPECT_EQ(hit_get_count(l), r.count);
-        if (r.item0 >= 0) EXPECT_EQ(hit_is_enabled(l, 0), r.item0);
+        if (r.item0 >= 0) {
+            EXPECT_EQ(hit_is_enabled(l, 0), r.item0);
+        }
     }
     EXPECT_EQ(hit_is_enabled(l, 64), 0);
     game_set_window_state(1, 2);

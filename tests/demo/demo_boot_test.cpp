@@ -417,8 +417,9 @@ TEST_F(DemoBoot, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove((dir.path() + "/base/script.dat").c_str());
-        if (!c.script_archive.empty())
+        if (!c.script_archive.empty()) {
             ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", c.script_archive));
+        }
         ASSERT_TRUE(start());
         int code = 0;
         for (int i = 0; i < 200000 && !code && current() == MODE_BOOT; ++i) {

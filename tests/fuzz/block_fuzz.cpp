@@ -1,9 +1,12 @@
 // Compressed blocks as archives, save packages, alpha planes and glyph cells expand them: into a buffer of
-// the size the header names and into one a byte short. Then the input's bytes are packed into a block and
-// must expand back unchanged.
+// the size the header names and into one a byte short. A deflate block that zlib's own reader expands in one
+// call must expand to the same bytes, and the Adler-32 sum must be zlib's. Then the input's bytes are packed
+// into a block and must expand back unchanged.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/base/block.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -22,6 +25,21 @@ void expand(const uint8_t* data, size_t size, size_t capacity)
     if (a > int64_t(capacity) || b > int64_t(capacity)) __builtin_trap();
 }
 
+// zlib's own reader over the whole stream at once: true when it ends having made exactly n bytes.
+bool zlib_expands(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint32_t n)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    out.assign(n ? n : 1, 0);
+    zs.next_in = const_cast<Bytef*>(data + sizeof(BLOCK_HEADER));
+    zs.avail_in = uInt(size - sizeof(BLOCK_HEADER));
+    zs.next_out = out.data();
+    zs.avail_out = n;
+    const bool ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == n;
+    inflateEnd(&zs);
+    return ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,7 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (blk_read_header(data, size, &h) == 0 && h.expanded_size <= kMaxExpanded) {
         expand(data, size, h.expanded_size);
         if (h.expanded_size > 0) expand(data, size, h.expanded_size - 1);
+        std::vector<uint8_t> want;
+        if ((h.kind & BLOCK_KIND_DEFLATE) && zlib_expands(data, size, want, h.expanded_size)) {
+            std::vector<uint8_t> got(want.size());
+            BLOCK_CODEC codec;
+            blk_stream_init(&codec);
+            if (blk_inflate(&codec, got.data(), h.expanded_size, data, size) != int(h.expanded_size) || got != want)
+                __builtin_trap();
+        }
     }
+    if (blk_adler32(1, data, size) != uint32_t(adler32_z(1, data, size))) __builtin_trap();
 
     BLOCK_CODEC codec;
     blk_stream_init(&codec);

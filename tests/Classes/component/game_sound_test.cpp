@@ -110,7 +110,9 @@ TEST_F(GameSound, SystemSoundsAndTypedSounds)
         int kind = -2;
         EXPECT_EQ(sound_play_by_type(c.type, 7, &kind), c.result) << c.type;
         EXPECT_EQ(kind, c.kind) << c.type;
-        if (c.channel >= 0) EXPECT_EQ(sound_get_state(c.channel), SOUND_STATE_PLAYING) << c.type;
+        if (c.channel >= 0) {
+            EXPECT_EQ(sound_get_state(c.channel), SOUND_STATE_PLAYING) << c.type;
+        }
     }
     EXPECT_EQ(sound_get_entry(7), 3);
     sysse_play4(2);

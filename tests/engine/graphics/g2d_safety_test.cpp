@@ -57,18 +57,21 @@ TEST_F(G2dOps, WildDrawsStayInsideTheImages)
             draw(0, src, dx, dy, sx, sy, w, h, kind | flags, pick(params), pick(params), pick(params),
                  n % 5 == 0 ? 3 : pick(params), pick(params));
             // Only the destination changes (the sources, masks and second pictures do not) ...
-            for (size_t i = 1; i < std::size(kImages); ++i)
-                if (!(kind == 44 && kImages[i] == src))  // the composite builds its cross-fade in S
+            for (size_t i = 1; i < std::size(kImages); ++i) {
+                if (!(kind == 44 && kImages[i] == src)) {  // the composite builds its cross-fade in S
                     ASSERT_EQ(pixels(kImages[i]), before[i]) << "kind " << kind << " draw " << n << " image " << kImages[i];
+                }
+            }
             // ... and, for the kinds that work inside their rectangle, nothing outside it.
             if (!rectangle_kind(kind)) continue;
             const std::vector<uint32_t> after = pixels(0);
             for (int32_t y = 0; y < 12; ++y)
                 for (int32_t x = 0; x < 16; ++x) {
                     const bool inside = x >= int64_t(dx) && x < int64_t(dx) + w && y >= int64_t(dy) && y < int64_t(dy) + h;
-                    if (!inside)
+                    if (!inside) {
                         ASSERT_EQ(after[size_t(y) * 16 + x], before[0][size_t(y) * 16 + x])
                             << "kind " << kind << " draw " << n << " at " << x << "," << y;
+                    }
                 }
         }
     }

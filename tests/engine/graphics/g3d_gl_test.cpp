@@ -376,7 +376,9 @@ TEST_F(G3dGl, TargetAlphaFollowsTheCompositor)
         d->draw_image(21, 31, 0, 0, 0, 0, 8, 2, c.kind, c.p7, c.p8, 0, 0, G2D_P_NONE);
         const uint32_t px = read(21)[3];
         EXPECT_EQ(px >> 24, c.alpha) << c.name;
-        if (c.kind == 40 && c.p7 == -255) EXPECT_EQ(px & 0xFFFFFFu, 0x646464u) << c.name;
+        if (c.kind == 40 && c.p7 == -255) {
+            EXPECT_EQ(px & 0xFFFFFFu, 0x646464u) << c.name;
+        }
     }
     // The grey with mode 3 left the colours too.
     d->fill_texture(21, 100, 100, 100, 200);
@@ -547,7 +549,9 @@ TEST_F(G3dGl, ParticlesAndAMaskedEmitterLookTheSame)
         EXPECT_TRUE(testsupport::frame_close(diff)) << "mask " << m << ": " << testsupport::frame_diff_text(diff);
         // Something was drawn, and the mask took some of it away.
         EXPECT_NE(got, blocks(W, H, 1, true)) << m;
-        if (m) EXPECT_NE(got, unmasked);
+        if (m) {
+            EXPECT_NE(got, unmasked);
+        }
         unmasked = got;
     }
     particle_free(&e);

@@ -77,7 +77,9 @@ TEST(BmpCodec, TruncatedFilesFailOrStayInsideTheirBytes)
             // An exact-size heap copy lets the sanitizer see any read past the end.
             std::string cut = full.substr(0, n);
             Decoded d = decode_mem(cut);
-            if (std::string(name).find("rle") == std::string::npos) EXPECT_NE(d.result, 0) << name << " cut to " << n;
+            if (std::string(name).find("rle") == std::string::npos) {
+                EXPECT_NE(d.result, 0) << name << " cut to " << n;
+            }
         }
     }
 }
