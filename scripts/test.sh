@@ -33,12 +33,14 @@ tsan_tests='^(WorkerThread|TimerSet|FrameTimer|MoviePlayer|SoundDevice|SoundMana
 tsan_tests+='|MovieDecoder|GobjLoadTest|CachedLoads|ImageCache|GameMovie|GameSound|LoadSound|SaveLoadScreen|SaveCrash'
 tsan_tests+='|G2dBands|JabFormat|TitleScreen|DemoPlay|DemoScreens|ShellFixture|Shell|ShellStarted|DemoBoot|Tours|Demo/Tour)\.'
 # Left out: the one test that waits a fixed real time for 300 frames, too few under this build's slowness
-# (the tours play the demo here instead, frame by frame on the fixed clock), and the comparison of every
+# (the tours play the demo here instead, frame by frame on the fixed clock), the comparison of every
 # tour's last frame with every other's, which plays all the tours in one test (each tour is played here
-# on its own, on both renderers).
+# on its own, on both renderers), and the language change, which boots the demo four times in one test
+# and takes about the whole timeout here (the boot and its loaders are run here by DemoBoot).
+tsan_skip='^(ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive|Tours\.LastFramesDifferFromEachOther'
+tsan_skip+='|DemoScreens\.LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirLanguage)$'
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests" \
-  -E '^(ShellFixture\.DemoFrameShowsTheTitleFromTheInterfaceArchive|Tours\.LastFramesDifferFromEachOther)$'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_tests" -E "$tsan_skip"
 # The tests of the public picture sets need ../shared/testdata beside the checkout; without it they skip.
 if [ ! -d ../shared/testdata ] && [ ! -d ../../shared/testdata ]; then
   echo "note: no ../shared/testdata: the tests of the public picture sets were skipped"
