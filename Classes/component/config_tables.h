@@ -419,7 +419,7 @@ struct OPTIONS_CONFIG {
     int32_t character_toggle[32];   // item 279 offered for character k
     int32_t mute_value_number;      // game value compared with mute_value before a character's voice
     int32_t mute_value;
-    int32_t reserved_92068;
+    int32_t voice_marks_character;  // a character's voice sets character_flag_base + character
     int32_t speed_widget;           // 1 slider, 2 buttons
     int32_t speed2_slider;
     int32_t choice_widgets[2];      // items 162/163, 164/165: 0 none, 1 choice, 2 toggle
@@ -919,7 +919,7 @@ static_assert(offsetof(BACKUP_CONFIG, items_placed) == 1924);
 
 // ---- table 21: status ----
 struct STATUS_TEXT {
-    uint8_t unused;                 // 0xFF: the record is not used
+    uint8_t disabled;               // 0xFF: the record is not used
     uint8_t kind;                   // 0 a configuration text number, 1 the number of a variable shown with %d
     uint8_t reserved_2[2];
     int32_t flags;                  // drawing attributes handed to gxfont_draw_text

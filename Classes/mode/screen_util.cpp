@@ -18,22 +18,6 @@
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 
-int32_t table_i32(const void* table, int offset)
-{
-    int32_t v = 0;
-    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
-    return v;
-}
-
-int16_t table_i16(const void* table, int offset)
-{
-    int16_t v = 0;
-    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
-    return v;
-}
-
-uint8_t table_u8(const void* table, int offset) { return table ? static_cast<const uint8_t*>(table)[offset] : 0; }
-
 namespace {
 
 int font_index(int font) { return font < 0 || font > 2 ? 0 : font; }

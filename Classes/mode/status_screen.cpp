@@ -110,7 +110,7 @@ const char* status_item_text(int k, char* buffer, int size)
 {
     if (!buffer || size <= 0) return "";
     buffer[0] = 0;
-    if (k < 0 || k >= STATUS_TEXTS || record(k).unused == 0xFF) return buffer;
+    if (k < 0 || k >= STATUS_TEXTS || record(k).disabled == 0xFF) return buffer;
     const int variable = table()->variable_base + k;
     if (variable < 0 || variable >= 2048) return buffer;
     const int32_t value = savegame_var_get(variable);
@@ -157,8 +157,8 @@ int status_render_items()
         gxfont_pen_position(&w, &h);
         const int slot = SLOT_TEXT + k;
         if (w <= 0 || h <= 0 || gx_create_texture(slot, w, h, 0) != 0) continue;
-        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, flags, r[8], r[9], r[10], r[12], r[13], r[14], SCREEN_FONT_SLOT, 0,
-                         0, 0, 0);
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, r.flags, r.text_rgb[0], r.text_rgb[1], r.text_rgb[2],
+                         r.edge_rgb[0], r.edge_rgb[1], r.edge_rgb[2], SCREEN_FONT_SLOT, 0, 0, 0, 0);
         g.used[k] = 1;
     }
     gxfont_unload(0, SCREEN_FONT_SLOT);
