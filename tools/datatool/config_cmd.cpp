@@ -328,10 +328,11 @@ struct Builder {
         for (size_t k = 0; k < n; ++k) {
             const CfgLeaf& leaf = leaves[k];
             const int64_t v = list[k % list.size()];
-            const std::string field = field_at(*p.table, leaf.offset);
-            if (leaf.kind == CfgKind::TEXT) return fail("the values of '" + path + "' reach the text " + field);
+            if (leaf.kind == CfgKind::TEXT)
+                return fail("the values of '" + path + "' reach the text " + field_at(*p.table, leaf.offset));
             if (!datatool::cfg_value_fits(leaf.kind, v))
-                return fail(std::to_string(v) + " does not fit " + field + " (" + datatool::cfg_kind_name(leaf.kind) + ")");
+                return fail(std::to_string(v) + " does not fit " + field_at(*p.table, leaf.offset) + " (" +
+                            datatool::cfg_kind_name(leaf.kind) + ")");
             uint8_t* at = base + leaf.offset;
             if (leaf.kind == CfgKind::F32) {
                 const float f = float(v);
@@ -573,8 +574,10 @@ void dump_texts(const TEXT_CONFIG& t)
                 std::printf("text %d %d = %s\n", row, col, utf8.c_str());
                 continue;
             }
+            int end = CFG_TEXT_BYTES;
+            while (!p[end - 1]) --end;
             std::printf("set text %d u8 =", (row * CFG_TEXT_COLUMNS + col) * CFG_TEXT_BYTES);
-            for (int k = 0; k < CFG_TEXT_BYTES; ++k) std::printf(" %u", p[k]);
+            for (int k = 0; k < end; ++k) std::printf(" %u", p[k]);
             std::printf("\n");
         }
 }

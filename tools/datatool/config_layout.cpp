@@ -122,8 +122,9 @@ CFG_RECORD(SAVELOAD_CONFIG, F(present), F(slots_per_page), F(page_count), F(thum
            F(line_y), F(line_scale), F(line_rgb), F(detail_thumb_x), F(detail_thumb_y), F(detail_line_x),
            F(detail_line_y), F(capture_w), F(capture_h), F(help_on), F(help_x), F(help_y), F(frame_style),
            F(no_slide), F(background_variants), F(keeps_game_sound), F(load_sound), F(greeting_count),
-           F(greetings), F(newest_mark), F(newest_mark_x), F(newest_mark_y), F(newest_mark_rect),
-           F(fixed_picture), F(items_placed))
+           F(greetings), F(reserved_slot), F(reserved_mark_x), F(reserved_mark_y), F(reserved_mark_rect),
+           F(newest_mark), F(newest_mark_x), F(newest_mark_y), F(newest_mark_rect), F(fixed_picture),
+           F(items_placed))
 CFG_RECORD(OPTIONS_CONFIG, F(present), F(master_row), F(music_row), F(voice_row), F(movie_row),
            F(volume_numbers), F(sound_switches), F(test_buttons), F(window_mode_fixed), F(no_full_screen),
            F(no_background_running), F(defaults_button), F(quit_button), F(title_button), F(first_visit_picture),
