@@ -160,6 +160,12 @@ TEST_F(Screens, BootFillsTheInterfaceSlotsAndHoldsTheSplash)
         {6, 26}, {11, 23}, {28, 20}, {29, 21}, {30, 22}};
     for (const auto& [slot, entry] : expected) EXPECT_EQ(entry_in(slot), entry) << "slot " << slot;
     for (int slot = 38; slot <= 55; ++slot) EXPECT_EQ(entry_in(slot), slot - 31) << "slot " << slot;
+    // A damaged system save's picture variant past the layout's two reads no other field as a picture.
+    gx_free_texture(11);
+    syssave_get_settings2()->options307[1] = 2;
+    cfg_get_options()->confirm_widgets[0] = 25;  // the word after the two variants' entries
+    EXPECT_EQ(boot_load_job(nullptr), 0);
+    EXPECT_EQ(entry_in(11), -1);
     gx_shutdown();
 }
 

@@ -23,10 +23,12 @@
 // A field path is a table's name, then field names and indexes: title.items[0][8].x, game.log.font,
 // options.default_user.handle_x. A path that ends with an index names that element and the elements after
 // it, so "set title.button_kind[6] = 103 4" fills buttons 6 and 7; any other path names its field whole
-// (a record or an array: "set title.motion[8].fade_in = 3 1 40 20 0"). The values fill the named scalars in
-// order; a path, an index, a value that does not fit its field, or more values than the place holds stops
-// the build with the file and line. Tables: system, range_a, range_b, keyed, title, game, saveload, options,
-// cg, music0, music1, scene0, scene1, extras, nameentry, chapter, map, manual, mode16, backup, status.
+// (a record or an array: "set title.motion[8].fade_in = 3 1 40 20 0"). An index may be a range, [A..B]: the
+// line is then written for each of those elements ("set status.texts[4..63].disabled = 255"). The values
+// fill the named scalars in order; a path, an index, a value that does not fit its field, or more values
+// than the place holds stops the build with the file and line. Tables: system, range_a, range_b, keyed,
+// title, game, saveload, options, cg, music0, music1, scene0, scene1, extras, nameentry, chapter, map,
+// manual, mode16, backup, status.
 //
 // The byte-offset forms write at a byte offset of a table by number or name (0-21 or the names above with
 // "text"), unchecked against the fields:
@@ -692,6 +694,8 @@ DATATOOL_COMMAND("config",
                  "                                 item TABLE.FIELD[INDEX] = X Y W H [looks SX SY ...] [nav U D L R]\n"
                  "                                 text ROW COLUMN = TEXT      let NAME = NUMBER      # comment\n"
                  "                                 set TABLE OFFSET i32|i16|u8|str|cells W = ...   by byte offset\n"
+                 "                               an index may be a range A..B (the line for each element); a path that\n"
+                 "                               ends with an index fills that element and the ones after it\n"
                  "                               e.g. set title.motion[8].fade_in = 3 1 40 20 0\n"
                  "                                    set title.button_kind[0] = 2 3 -1 4 9 30\n"
                  "                               (all forms: tools/datatool/config_cmd.cpp)\n"

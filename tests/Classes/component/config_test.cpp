@@ -270,6 +270,12 @@ TEST(ConfigHelpers, PickRandomKeepsOnePositionForTheRun)
     }
     // The same kept number: its position mod 3 and mod 6 agree.
     EXPECT_EQ((a - 10) % 3, (b - 20) % 3);
+    // A table's list reads no further than its four values, whatever its count says; a room of one takes the
+    // first value.
+    const CFG_PICK_LIST damaged{9, {30, 31, 32, 33}};
+    const int32_t picked = cfg_pick_list(&damaged, 4);
+    EXPECT_TRUE(picked >= 30 && picked <= 33) << picked;
+    EXPECT_EQ(cfg_pick_list(&damaged, 1), 30);
     EXPECT_EQ(cfg_bit_mask(0), 1);
     EXPECT_EQ(cfg_bit_mask(8), 256);
     EXPECT_EQ(cfg_bit_mask(9), 0);
