@@ -455,7 +455,7 @@ void draw_system_page(int hovered)
 
 void draw_confirm_page(int hovered)
 {
-    for (int b = 0; b < 9; ++b) draw_pair(OPT_ITEM_CONFIRM + 2 * b, 92692 + 4 * b, hovered);
+    for (int b = 0; b < 9; ++b) draw_pair(OPT_ITEM_CONFIRM + 2 * b, opt()->confirm_widgets[b], hovered);
 }
 
 // The parts-sheet look of the key icon whose action code a target holds.
