@@ -262,7 +262,8 @@ static_assert(offsetof(GAME_CONFIG, duck_channels) == 27592 && offsetof(GAME_CON
 static_assert(offsetof(GAME_CONFIG, page_icon) == 27612 && offsetof(GAME_CONFIG, continue_icon_strip) == 27624);
 static_assert(offsetof(GAME_CONFIG, help_on) == 27636 && offsetof(GAME_CONFIG, advance_sound) == 27648);
 static_assert(offsetof(GAME_CONFIG, menu_open_sound) == 27652 && offsetof(GAME_CONFIG, options_sound) == 27668);
-static_assert(offsetof(GAME_CONFIG, voice_channel_base) == 27672 && offsetof(GAME_CONFIG, voices_follow_window) == 27692);
+static_assert(offsetof(GAME_CONFIG, voice_channel_base) == 27672 &&
+              offsetof(GAME_CONFIG, voices_follow_window) == 27692);
 static_assert(offsetof(GAME_CONFIG, banner_count) == 27696 && offsetof(GAME_CONFIG, banner_music) == 27700);
 static_assert(offsetof(GAME_CONFIG, banner_picture) == 27956 && offsetof(GAME_CONFIG, banner_x) == 28212);
 static_assert(offsetof(GAME_CONFIG, movie_flag_base) == 28220 && offsetof(GAME_CONFIG, two_state_choices) == 28224);
@@ -359,9 +360,11 @@ static_assert(offsetof(SAVELOAD_CONFIG, line_x) == 13152 && offsetof(SAVELOAD_CO
 static_assert(offsetof(SAVELOAD_CONFIG, line_rgb) == 13200 && offsetof(SAVELOAD_CONFIG, detail_thumb_x) == 13216);
 static_assert(offsetof(SAVELOAD_CONFIG, detail_line_x) == 13224 && offsetof(SAVELOAD_CONFIG, capture_w) == 13256);
 static_assert(offsetof(SAVELOAD_CONFIG, help_on) == 13264 && offsetof(SAVELOAD_CONFIG, frame_style) == 13276);
-static_assert(offsetof(SAVELOAD_CONFIG, background_variants) == 13284 && offsetof(SAVELOAD_CONFIG, keeps_game_sound) == 13480);
+static_assert(offsetof(SAVELOAD_CONFIG, background_variants) == 13284 &&
+              offsetof(SAVELOAD_CONFIG, keeps_game_sound) == 13480);
 static_assert(offsetof(SAVELOAD_CONFIG, load_sound) == 13484 && offsetof(SAVELOAD_CONFIG, greetings) == 13492);
-static_assert(offsetof(SAVELOAD_CONFIG, reserved_slot) == 13524 && offsetof(SAVELOAD_CONFIG, reserved_mark_rect) == 13536);
+static_assert(offsetof(SAVELOAD_CONFIG, reserved_slot) == 13524 &&
+              offsetof(SAVELOAD_CONFIG, reserved_mark_rect) == 13536);
 static_assert(offsetof(SAVELOAD_CONFIG, newest_mark) == 13552 && offsetof(SAVELOAD_CONFIG, newest_mark_rect) == 13564);
 static_assert(offsetof(SAVELOAD_CONFIG, fixed_picture) == 13580 && offsetof(SAVELOAD_CONFIG, items_placed) == 13584);
 
@@ -461,12 +464,16 @@ static_assert(offsetof(OPTIONS_CONFIG, sub_page) == 1396 && offsetof(OPTIONS_CON
 static_assert(offsetof(OPTIONS_CONFIG, items) == 1524 && offsetof(OPTIONS_CONFIG, align) == 87168);
 static_assert(offsetof(OPTIONS_CONFIG, nav_neighbours) == 89364 && offsetof(OPTIONS_CONFIG, background) == 89368);
 static_assert(offsetof(OPTIONS_CONFIG, over_caller) == 89380 && offsetof(OPTIONS_CONFIG, help_on) == 89388);
-static_assert(offsetof(OPTIONS_CONFIG, background_variants) == 89400 && offsetof(OPTIONS_CONFIG, banner_choice) == 89496);
+static_assert(offsetof(OPTIONS_CONFIG, background_variants) == 89400 &&
+              offsetof(OPTIONS_CONFIG, banner_choice) == 89496);
 static_assert(offsetof(OPTIONS_CONFIG, keeps_game_sound) == 89504 && offsetof(OPTIONS_CONFIG, row_tests) == 89508);
 static_assert(offsetof(OPTIONS_CONFIG, voice_tests) == 89528 && offsetof(OPTIONS_CONFIG, open_sound_count) == 89656);
-static_assert(offsetof(OPTIONS_CONFIG, character_picture) == 91776 && offsetof(OPTIONS_CONFIG, character_flag_base) == 91904);
-static_assert(offsetof(OPTIONS_CONFIG, voice_slider_rows) == 91916 && offsetof(OPTIONS_CONFIG, character_decoration) == 91928);
-static_assert(offsetof(OPTIONS_CONFIG, character_toggle) == 91932 && offsetof(OPTIONS_CONFIG, mute_value_number) == 92060);
+static_assert(offsetof(OPTIONS_CONFIG, character_picture) == 91776 &&
+              offsetof(OPTIONS_CONFIG, character_flag_base) == 91904);
+static_assert(offsetof(OPTIONS_CONFIG, voice_slider_rows) == 91916 &&
+              offsetof(OPTIONS_CONFIG, character_decoration) == 91928);
+static_assert(offsetof(OPTIONS_CONFIG, character_toggle) == 91932 &&
+              offsetof(OPTIONS_CONFIG, mute_value_number) == 92060);
 static_assert(offsetof(OPTIONS_CONFIG, speed_widget) == 92072 && offsetof(OPTIONS_CONFIG, choices_298) == 92088);
 static_assert(offsetof(OPTIONS_CONFIG, font_colour_widget) == 92096 && offsetof(OPTIONS_CONFIG, preview) == 92108);
 static_assert(offsetof(OPTIONS_CONFIG, auto_parameter) == 92120 && offsetof(OPTIONS_CONFIG, font_colours) == 92124);
@@ -475,7 +482,8 @@ static_assert(offsetof(OPTIONS_CONFIG, movie_row) == 16 && offsetof(OPTIONS_CONF
 static_assert(offsetof(OPTIONS_CONFIG, system_sliders) == 92620 && offsetof(OPTIONS_CONFIG, system_items) == 92628);
 static_assert(offsetof(OPTIONS_CONFIG, widget_297) == 92648 && offsetof(OPTIONS_CONFIG, decoration_opacity) == 92656);
 static_assert(offsetof(OPTIONS_CONFIG, system_numbers) == 92668 && offsetof(OPTIONS_CONFIG, frame_objects) == 92676);
-static_assert(offsetof(OPTIONS_CONFIG, interface_pictures) == 92684 && offsetof(OPTIONS_CONFIG, confirm_widgets) == 92692);
+static_assert(offsetof(OPTIONS_CONFIG, interface_pictures) == 92684 &&
+              offsetof(OPTIONS_CONFIG, confirm_widgets) == 92692);
 static_assert(offsetof(OPTIONS_CONFIG, key_icons) == 92728 && offsetof(OPTIONS_CONFIG, second_picture) == 92792);
 static_assert(offsetof(OPTIONS_CONFIG, handle_limits) == 92796 && offsetof(OPTIONS_CONFIG, items_placed) == 92812);
 

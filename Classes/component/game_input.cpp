@@ -613,7 +613,8 @@ void game_input_fullscreen_toggle()
     if (!opt || opt->window_mode_fixed != 0) return;
     CDISPLAY* d = display_global();
     int from = d ? d->mode : DISPLAY_WINDOWED;
-    int to = from == DISPLAY_WINDOWED ? (opt->no_full_screen ? DISPLAY_BORDERLESS : DISPLAY_EXCLUSIVE) : DISPLAY_WINDOWED;
+    int to =
+        from == DISPLAY_WINDOWED ? (opt->no_full_screen ? DISPLAY_BORDERLESS : DISPLAY_EXCLUSIVE) : DISPLAY_WINDOWED;
     if (!g().hooks.switch_window_mode || g().hooks.switch_window_mode(to) != 0) return;
     if (APP_SETTINGS* a = syssave_get_settings1()) a->screen_mode = (uint8_t)to;
     if (g().hooks.options_refresh) g().hooks.options_refresh();

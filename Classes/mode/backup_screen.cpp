@@ -320,8 +320,8 @@ void draw_page(int hovered, int alpha)
         if (const HIT_AREA* anchor = hit_entry(list(), table()->info_anchor)) {
             int32_t w = 0, h = 0;
             gx_texture_size(SLOT_INFO, &w, &h);
-            gx_draw_sprite(0, SLOT_INFO, anchor->rect_a.x + table()->info_x, anchor->rect_a.y + table()->info_y, 0, 0, w, h,
-                           G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
+            gx_draw_sprite(0, SLOT_INFO, anchor->rect_a.x + table()->info_x, anchor->rect_a.y + table()->info_y, 0, 0,
+                           w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
         }
     }
     for (int i = ITEM_BACKUP; i <= ITEM_RESTORE; ++i)

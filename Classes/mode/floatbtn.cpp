@@ -199,8 +199,8 @@ int floatbtn_input(int item, int x, int y)
             return 1;
         }
         g_h.dx = x - g_h.press_x, g_h.dy = y - g_h.press_y;
-        const int dead = sys()->handle_dead_zone, up = sys()->handle_up, down = sys()->handle_down, left = sys()->handle_left,
-                  right = sys()->handle_right;
+        const int dead = sys()->handle_dead_zone, up = sys()->handle_up, down = sys()->handle_down,
+                  left = sys()->handle_left, right = sys()->handle_right;
         bool fresh = false;
         if (g_h.axis == 0 && std::max(std::abs(g_h.dx), std::abs(g_h.dy)) > dead) {
             g_h.axis = std::abs(g_h.dx) >= std::abs(g_h.dy) ? 1 : 2;

@@ -495,7 +495,8 @@ void draw_thumbs(int hovered)
         } else {
             screen_draw_slot(thumb_slot(i), x, y, alpha);
             if (hovered == CG_ITEM_THUMB + i)
-                screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_table()->hover_frame_x, y + cg_table()->hover_frame_y, alpha);
+                screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_table()->hover_frame_x, y + cg_table()->hover_frame_y,
+                                 alpha);
         }
         if (cg_table()->thumb_numbers) {
             int opened = 0;
@@ -591,14 +592,16 @@ void cg_update_page_buttons()
     }
     // Jump buttons lead only to screens the program has.
     for (int i = 0; i < 5; ++i)
-        if (cg_table()->jump_present[i] && screen_registered(cg_table()->jump_target[i])) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
+        if (cg_table()->jump_present[i] && screen_registered(cg_table()->jump_target[i]))
+            hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
 }
 
 void cg_draw_page(int hovered)
 {
     int ww, wh;
     screen_window_size(&ww, &wh);
-    const int back = cg_table()->background_mode && gx_texture_exists(CG_SLOT_PAGE_BACK) ? CG_SLOT_PAGE_BACK : CG_SLOT_BACKGROUND;
+    const int back =
+        cg_table()->background_mode && gx_texture_exists(CG_SLOT_PAGE_BACK) ? CG_SLOT_PAGE_BACK : CG_SLOT_BACKGROUND;
     if (gx_texture_exists(back)) gx_draw_fullscreen(0, back, G2D_KIND_COPY, ww, wh);
     if (cg_table()->page_digits != -1) {
         ui_draw_number(0, CG_SLOT_PAGE_DIGITS, -1, CG_ITEM_PAGE_NUMBER, 0, g.page + 1, 0, 0);

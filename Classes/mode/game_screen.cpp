@@ -114,7 +114,9 @@ void game_draw_indicators()
     for (int which = 0; which < 2; ++which) {
         const bool on = which == 0 ? msgwin_auto_on() : msgwin_skip_on();
         const int mode = indicator_mode(which);
-        if (!on || mode == 0 || (which == 0 ? cfg_get_game()->auto_indicator_picture : cfg_get_game()->skip_indicator_picture) == -1) continue;
+        if (!on || mode == 0 ||
+            (which == 0 ? cfg_get_game()->auto_indicator_picture : cfg_get_game()->skip_indicator_picture) == -1)
+            continue;
         const HIT_AREA* e = hit_entry(sysmenu_list(), 29 + which);
         const int slot = 28 + which;
         int32_t w = 0, h = 0;
@@ -675,7 +677,8 @@ void Game_Main()
         // The display page's level speeds the step up.
         const float step = delta + options_get_scaled_level();
         // An open bar menu holds the script unless the layout lets it run on; a background load holds it too.
-        const bool held = loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && cfg_get_game()->script_runs_in_menu == 0);
+        const bool held =
+            loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && cfg_get_game()->script_runs_in_menu == 0);
         if (vm && held) {
             vm_count_frame(vm);
         } else if (vm) {

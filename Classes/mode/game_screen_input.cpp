@@ -487,7 +487,8 @@ int game_do_action(int code, int consume, int* handled, int loading)
     case 5:
         if (code == 4 ? game_toggle_auto() : game_toggle_skip()) {
             g_in.click_consumed = consume;
-            if (game_cfg()->close_after_toggle && (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
+            if (game_cfg()->close_after_toggle &&
+                (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
                 sysmenu_begin_close(game_cfg()->menu_close_sound);
         }
         break;

@@ -242,7 +242,8 @@ void Manual_Init()
     // The title's menu switches here without marking the variable; the manual marks it itself.
     if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
-    if (table()->over_opener != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
+    if (table()->over_opener != 0)
+        g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
     if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);

@@ -118,7 +118,8 @@ int load_job(void*)
             screen_load_picture(ARCHIVE_KIND_UI, slot + 1, pictures + 2 * d.style + 1);
         }
         if (d.name_style >= 0 && d.name_style < NAME_PLACEMENTS && names >= 0)
-            for (int n = 0; n < 3; ++n) screen_load_picture(ARCHIVE_KIND_UI, slot + 2 + n, names + 3 * d.name_style + n);
+            for (int n = 0; n < 3; ++n)
+                screen_load_picture(ARCHIVE_KIND_UI, slot + 2 + n, names + 3 * d.name_style + n);
     }
     if (table()->date_digits != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DATE, table()->date_digits);
     for (int k = 0; k < MARKER_KINDS; ++k) {

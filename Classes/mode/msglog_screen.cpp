@@ -296,7 +296,8 @@ void refresh_items()
             if (layout()->voice_form == 0) {
                 rc = {ox + lx, row_y, lw, std::min(r.height, list_bottom - row_y)};
             } else {
-                rc = {ox + lx + layout()->voice_icon_x, row_y + layout()->voice_icon_y, layout()->voice_icon_w, layout()->voice_icon_h};
+                rc = {ox + lx + layout()->voice_icon_x, row_y + layout()->voice_icon_y, layout()->voice_icon_w,
+                      layout()->voice_icon_h};
                 if (rc.y + rc.h > list_bottom) r.has_voice = 0;
             }
             if (r.has_voice && rc.h > 0) {
@@ -306,7 +307,8 @@ void refresh_items()
             }
         }
         if (msglog_row_can_jump(i)) {
-            HIT_RECT rc = {ox + lx + layout()->jump_icon_x, row_y + layout()->jump_icon_y, layout()->jump_icon_w, layout()->jump_icon_h};
+            HIT_RECT rc = {ox + lx + layout()->jump_icon_x, row_y + layout()->jump_icon_y, layout()->jump_icon_w,
+                           layout()->jump_icon_h};
             if (rc.y + rc.h > list_bottom) {
                 r.has_voice = 0;
                 hit_set_enabled(l, MSGLOG_ITEM_VOICE + i, 0);
@@ -499,7 +501,8 @@ void draw_list(int ox, int oy)
         const int x = ox + lx + layout()->row_x[r.kind] + r.indent;
         const int y = oy + ly + r.top + (r.type == 1 ? 0 : layout()->row_y[r.kind]);
         if (r.type == 2) {
-            if (r.picture_slot >= 0) screen_draw_slot(r.picture_slot, ox + lx + layout()->row_x[1], oy + ly + r.top + layout()->row_y[1], 0);
+            if (r.picture_slot >= 0)
+                screen_draw_slot(r.picture_slot, ox + lx + layout()->row_x[1], oy + ly + r.top + layout()->row_y[1], 0);
             continue;
         }
         for (int k = 0; k < r.segment_count; ++k) {
@@ -519,12 +522,14 @@ void draw_list(int ox, int oy)
         if (layout()->voice_form == 1 && hit_is_enabled(list(), MSGLOG_ITEM_VOICE + i)) {
             const HIT_AREA* e = hit_entry(list(), MSGLOG_ITEM_VOICE + i);
             const int h = hovered == MSGLOG_ITEM_VOICE + i;
-            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->voice_icon_sx[h ? 1 : 0], layout()->voice_icon_sy[h ? 1 : 0], e->w, e->h, 0);
+            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->voice_icon_sx[h ? 1 : 0],
+                             layout()->voice_icon_sy[h ? 1 : 0], e->w, e->h, 0);
         }
         if (hit_is_enabled(list(), MSGLOG_ITEM_JUMP + i)) {
             const HIT_AREA* e = hit_entry(list(), MSGLOG_ITEM_JUMP + i);
             const int h = hovered == MSGLOG_ITEM_JUMP + i;
-            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->jump_icon_sx[h ? 1 : 0], layout()->jump_icon_sy[h ? 1 : 0], e->w, e->h, 0);
+            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->jump_icon_sx[h ? 1 : 0],
+                             layout()->jump_icon_sy[h ? 1 : 0], e->w, e->h, 0);
         }
     }
 }

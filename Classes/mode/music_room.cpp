@@ -83,7 +83,10 @@ int track_count() { return std::clamp(table()->track_count, 0, MUSIC_MAX_TRACKS)
 int rows() { return std::clamp(table()->rows_per_page, 1, MUSIC_MAX_ROWS); }
 int pages() { return std::clamp(table()->page_count, 1, MAX_PAGES); }
 int max_scroll() { return std::max(0, track_count() - rows()); }
-int frames() { return table()->first_track_picture == -1 ? 0 : std::clamp(table()->pictures_per_track, 0, MAX_PICTURES); }
+int frames()
+{
+    return table()->first_track_picture == -1 ? 0 : std::clamp(table()->pictures_per_track, 0, MAX_PICTURES);
+}
 int entry(int t) { return t >= 0 && t < track_count() ? table()->tracks[t] : MUSIC_HIDDEN; }
 bool listed(int t) { return t >= 0 && t < track_count() && entry(t) != MUSIC_HIDDEN; }
 
@@ -188,9 +191,11 @@ void load_track_pictures(int t)
     const int n = frames();
     for (int f = 0; f < MAX_PICTURES; ++f) gx_free_texture(SLOT_PICTURE + f);
     for (int f = 0; f < n; ++f)
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_PICTURE + f, int(int64_t(table()->first_track_picture) + int64_t(t) * n + f));
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_PICTURE + f,
+                            int(int64_t(table()->first_track_picture) + int64_t(t) * n + f));
     gx_free_texture(SLOT_NOW_PLAYING);
-    if (table()->second_picture_base != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_NOW_PLAYING, int(int64_t(table()->second_picture_base) + t));
+    if (table()->second_picture_base != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_NOW_PLAYING, int(int64_t(table()->second_picture_base) + t));
 }
 
 // Makes track t current: loaded on the music channel, not started.
@@ -491,9 +496,11 @@ int load_job(void*)
     if (screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background) != 0) return 1;
     for (int i = 0; i < 8; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_TRANSPORT + i, (v1 ? 73 : 64) + i);
     for (int t = 0; t < track_count(); ++t)
-        if (listed(t)) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LIST + t, int(int64_t(table()->first_list_picture) + t));
+        if (listed(t))
+            screen_load_picture(ARCHIVE_KIND_UI, SLOT_LIST + t, int(int64_t(table()->first_list_picture) + t));
     if (table()->row_mark_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_ROW_MARK, table()->row_mark_picture);
-    if (table()->highlight_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_HIGHLIGHT, table()->highlight_picture);
+    if (table()->highlight_picture != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_HIGHLIGHT, table()->highlight_picture);
     return 0;
 }
 
@@ -703,7 +710,8 @@ void draw_rows(int hovered, int alpha)
         const int h = e->rect_a.h;
         screen_draw_part(SLOT_LIST + t, e->rect_a.x + dx, e->rect_a.y, 0, look * h, e->rect_a.w, h, a);
         if (hovered == item && table()->row_mark_picture != -1)
-            screen_draw_slot(SLOT_ROW_MARK, e->rect_a.x + dx + table()->row_mark_x, e->rect_a.y + table()->row_mark_y, a);
+            screen_draw_slot(SLOT_ROW_MARK, e->rect_a.x + dx + table()->row_mark_x, e->rect_a.y + table()->row_mark_y,
+                             a);
     }
 }
 

@@ -154,7 +154,8 @@ void enable_voice_page()
         enable(OPT_ITEM_VOICE_ROW + 5 * j + 1, 1);
         enable(OPT_ITEM_VOICE_ROW + 5 * j + 3, opt()->voice_test_buttons != 0);
     }
-    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected]) enable(OPT_ITEM_CHAR_TOGGLE, 1);
+    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected])
+        enable(OPT_ITEM_CHAR_TOGGLE, 1);
 }
 
 void enable_display_page()
@@ -318,7 +319,9 @@ void draw_decorations(int first, int last, int page_kind)
     for (int i = first; i <= last; ++i) {
         int alpha = 0, dx = 0, dy = 0;
         if (page_kind == OPT_PAGE_TEXT && i == 4 && !opt()->voice_row) continue;
-        if (page_kind == OPT_PAGE_SOUND && ((i == 24 && !opt()->music_row) || (i == 26 && !opt()->voice_row) || (i == 27 && !opt()->movie_row))) continue;
+        if (page_kind == OPT_PAGE_SOUND &&
+            ((i == 24 && !opt()->music_row) || (i == 26 && !opt()->voice_row) || (i == 27 && !opt()->movie_row)))
+            continue;
         if (page_kind == OPT_PAGE_VOICE && opt()->character_decoration != -1 && i == 46 + opt()->character_decoration) {
             if (const HIT_AREA* e = hit_entry(list(), i)) screen_draw_slot(SLOT_CHARACTER, e->x, e->y, 0);
             continue;
@@ -363,7 +366,8 @@ void draw_tabs(int hovered)
 void draw_bottom_buttons(int hovered)
 {
     POINTER_FADE* fade = pointer_fade_global();
-    if (opt()->defaults_button) draw_look(SLOT_WIDGETS, OPT_ITEM_DEFAULTS, hovered == OPT_ITEM_DEFAULTS ? 1 : 0, pointer_fade_alpha(fade, 0));
+    if (opt()->defaults_button)
+        draw_look(SLOT_WIDGETS, OPT_ITEM_DEFAULTS, hovered == OPT_ITEM_DEFAULTS ? 1 : 0, pointer_fade_alpha(fade, 0));
     if (opt()->quit_button) draw_look(SLOT_WIDGETS, OPT_ITEM_QUIT, hovered == OPT_ITEM_QUIT ? 1 : 0);
     if (opt()->title_button) draw_look(SLOT_WIDGETS, OPT_ITEM_TITLE, hovered == OPT_ITEM_TITLE ? 1 : 0);
     if (const HIT_AREA* e = hit_entry(list(), OPT_ITEM_CLOSE))
@@ -420,14 +424,17 @@ void draw_voice_page(int hovered)
         const int sw = OPT_ITEM_VOICE + 2 * k;
         if (syssave_flag_get(opt()->character_flag_base + k)) draw_widget(sw, hovered);
         else draw_not_offered(sw);
-        if (opt()->select_buttons) draw_look(SLOT_WIDGETS, sw + 1, options_widget_look(sw + 1, hovered == sw + 1 || k == g.selected));
+        if (opt()->select_buttons)
+            draw_look(SLOT_WIDGETS, sw + 1, options_widget_look(sw + 1, hovered == sw + 1 || k == g.selected));
     }
     for (int j = 0; j < voice_rows(); ++j) {
         draw_slider(SL_VOICE + j, hovered, opt()->voice_numbers != 0);
         const int k = opt()->voice_slider_rows == 1 ? g.selected : j;
-        if (opt()->voice_test_buttons) draw_test_button(OPT_ITEM_VOICE_ROW + 5 * j + 3, test_playing(2, 4 + k), hovered);
+        if (opt()->voice_test_buttons)
+            draw_test_button(OPT_ITEM_VOICE_ROW + 5 * j + 3, test_playing(2, 4 + k), hovered);
     }
-    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected]) draw_widget(OPT_ITEM_CHAR_TOGGLE, hovered);
+    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected])
+        draw_widget(OPT_ITEM_CHAR_TOGGLE, hovered);
 }
 
 void draw_display_page(int hovered)
@@ -445,7 +452,8 @@ void draw_system_page(int hovered)
 {
     if (opt()->system_sliders[0]) draw_slider(SL_WINDOW, hovered, opt()->system_numbers[0] != 0);
     if (opt()->system_sliders[1]) draw_slider(SL_HANDLE, hovered, opt()->system_numbers[1] != 0);
-    if (opt()->system_items[0]) draw_look(SLOT_WIDGETS, OPT_ITEM_PLACE_HANDLE, hovered == OPT_ITEM_PLACE_HANDLE ? 1 : 0);
+    if (opt()->system_items[0])
+        draw_look(SLOT_WIDGETS, OPT_ITEM_PLACE_HANDLE, hovered == OPT_ITEM_PLACE_HANDLE ? 1 : 0);
     if (opt()->system_items[1]) draw_widgets(OPT_ITEM_HANDLE_HIDE, 5, hovered);
     if (opt()->system_items[2]) draw_widgets(291, 2, hovered);
     if (opt()->system_items[3]) draw_widgets(293, 2, hovered);

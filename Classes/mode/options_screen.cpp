@@ -152,8 +152,10 @@ int load_job(void*)
     }
     // The first-visit flag and "system.sav" are written on the main thread once the job is done.
     g.first_visit_due = opt()->first_visit_picture != -1 && !first_visit_seen();
-    if (g.first_visit_due) g.first_visit = screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIRST_VISIT, opt()->first_visit_picture) == 0;
-    if (opt()->second_picture != -1) g.second_picture = screen_load_picture(ARCHIVE_KIND_UI, SLOT_SECOND, opt()->second_picture) == 0;
+    if (g.first_visit_due)
+        g.first_visit = screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIRST_VISIT, opt()->first_visit_picture) == 0;
+    if (opt()->second_picture != -1)
+        g.second_picture = screen_load_picture(ARCHIVE_KIND_UI, SLOT_SECOND, opt()->second_picture) == 0;
     if (g.system_menu) {
         const int entry = cfg_get_game()->menu_frame_picture;
         g.frame_picture = entry != -1 && screen_load_picture(ARCHIVE_KIND_UI, SLOT_FRAME, entry) == 0;

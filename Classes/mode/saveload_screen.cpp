@@ -291,7 +291,8 @@ void build_slot(int p, int s)
         char number[160];
         std::snprintf(number, sizeof number, "%s%02d-%02d", cfg_text(138, 0), g.page + 1, p + 1);
         gx_set_color(slot, 0, 0, 0, 0);
-        screen_draw_text(slot, TEXT_X, 0, table()->font, number, table()->text_flags, table()->line_rgb[1][0], table()->line_rgb[1][1]);
+        screen_draw_text(slot, TEXT_X, 0, table()->font, number, table()->text_flags, table()->line_rgb[1][0],
+                         table()->line_rgb[1][1]);
     }
     draw_lines(p);
 }
@@ -319,7 +320,8 @@ void enable_items()
     };
     // The save form is never offered from the title: there is no running game to save there.
     show(SAVELOAD_ITEM_TO_LOAD, table()->form_buttons != 0 && g.form == SAVELOAD_FORM_SAVE, true);
-    show(SAVELOAD_ITEM_TO_SAVE, table()->form_buttons != 0 && g.form == SAVELOAD_FORM_LOAD && (!from_title || table()->form_buttons == 2),
+    show(SAVELOAD_ITEM_TO_SAVE,
+         table()->form_buttons != 0 && g.form == SAVELOAD_FORM_LOAD && (!from_title || table()->form_buttons == 2),
          !from_title);
     show(74, false, false);
     show(75, false, false);
@@ -353,7 +355,8 @@ void after_load()
     capture_size(&w, &h);
     for (int p = 0; p < per_page(); ++p) {
         if (table()->thumbnails) gx_create_texture(SLOT_THUMB + p, std::max(w, 1), std::max(h, 1), 0);
-        if (table()->number_display == 2) gx_create_texture(SLOT_NUMBER + p, std::max(table()->number_w, 1), std::max(table()->number_h, 1), 0);
+        if (table()->number_display == 2)
+            gx_create_texture(SLOT_NUMBER + p, std::max(table()->number_w, 1), std::max(table()->number_h, 1), 0);
         for (int l = 0; l < 4; ++l)
             gx_create_texture(SLOT_LINE + 4 * p + l, std::max(table()->line_w, 1), std::max(table()->line_h, 1), 0);
     }
@@ -687,8 +690,8 @@ void draw_slot(int p, int dx, int hovered)
         saveload_number_text(s, number);
         for (int i = 0; number[i]; ++i)
             if (number[i] != ' ')
-                screen_draw_part(SLOT_DIGITS, x + table()->number_x + i * w, y + table()->number_y, (number[i] - '0') * w, 0, w, sh,
-                                 alpha);
+                screen_draw_part(SLOT_DIGITS, x + table()->number_x + i * w, y + table()->number_y,
+                                 (number[i] - '0') * w, 0, w, sh, alpha);
     } else if (table()->number_display == 2) {
         const int scale = table()->number_scale;
         if (scale > 0 && scale != 100) gx_set_scale(SLOT_NUMBER + p, scale / 100.0f, scale / 100.0f, 1.0f);
@@ -699,10 +702,13 @@ void draw_slot(int p, int dx, int hovered)
         const int slot = SLOT_LINE + 4 * p + l;
         const int scale = table()->line_scale[l];
         if (scale > 0 && scale != 100) gx_set_scale(slot, scale / 100.0f, scale / 100.0f, 1.0f);
-        screen_draw_slot(slot, x + table()->summary_x + table()->line_x[l] - TEXT_X, y + table()->summary_y + table()->line_y[l], alpha);
+        screen_draw_slot(slot, x + table()->summary_x + table()->line_x[l] - TEXT_X,
+                         y + table()->summary_y + table()->line_y[l], alpha);
     }
-    if (table()->reserved_slot > 0 && s + 1 == table()->reserved_slot) draw_mark(x + table()->reserved_mark_x, y + table()->reserved_mark_y, table()->reserved_mark_rect, alpha);
-    if (table()->newest_mark && s == g.newest && g.used[s]) draw_mark(x + table()->newest_mark_x, y + table()->newest_mark_y, table()->newest_mark_rect, alpha);
+    if (table()->reserved_slot > 0 && s + 1 == table()->reserved_slot)
+        draw_mark(x + table()->reserved_mark_x, y + table()->reserved_mark_y, table()->reserved_mark_rect, alpha);
+    if (table()->newest_mark && s == g.newest && g.used[s])
+        draw_mark(x + table()->newest_mark_x, y + table()->newest_mark_y, table()->newest_mark_rect, alpha);
 }
 
 void draw_detail()
@@ -721,7 +727,8 @@ void draw_detail()
     }
     for (int l = 0; l < 4; ++l)
         if (line_shown_in_detail(l, g.lines[p][l]))
-            screen_draw_slot(SLOT_LINE + 4 * p + l, cx + table()->detail_line_x[l] - TEXT_X, cy + table()->detail_line_y[l], alpha);
+            screen_draw_slot(SLOT_LINE + 4 * p + l, cx + table()->detail_line_x[l] - TEXT_X,
+                             cy + table()->detail_line_y[l], alpha);
 }
 
 void draw_page(int hovered)
@@ -757,7 +764,8 @@ void draw_page(int hovered)
         for (int i = 0; i < pages() && i < 20; ++i) {
             const HIT_AREA* e = hit_entry(l, SAVELOAD_ITEM_TAB + i);
             int look = 0;
-            if (table()->page_style == 1) look = i == g.page ? 2 : (!only_current && hovered == SAVELOAD_ITEM_TAB + i) ? 1 : 0;
+            if (table()->page_style == 1)
+                look = i == g.page ? 2 : (!only_current && hovered == SAVELOAD_ITEM_TAB + i) ? 1 : 0;
             else if (table()->page_style == 2) look = i == g.page ? 1 : 0;
             draw_look(SLOT_TABS, e, look, 0, 0);
         }
@@ -885,7 +893,8 @@ void SaveLoad_Main()
                 hit_set_mode_word(list(), 0);
                 screen_set_phase(PHASE_INPUT);
                 const int greetings = std::clamp(table()->greeting_count, 0, 8);
-                if (g.form == SAVELOAD_FORM_LOAD && greetings > 0) sysse_play4(table()->greetings[rnd_next() % greetings]);
+                if (g.form == SAVELOAD_FORM_LOAD && greetings > 0)
+                    sysse_play4(table()->greetings[rnd_next() % greetings]);
             }
         }
     } else if (phase == PHASE_LEAVE) {

@@ -235,7 +235,8 @@ int page_job(void*)
         if (s < 0) continue;
         const int thumb = scene_at(g.variant, s).thumbnail;
         screen_load_picture(ARCHIVE_KIND_UI, SLOT_THUMB + p, sum(layout().first_thumbnail, thumb));
-        if (layout().first_caption != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, sum(layout().first_caption, thumb));
+        if (layout().first_caption != -1)
+            screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, sum(layout().first_caption, thumb));
     }
     return 0;
 }
@@ -264,7 +265,8 @@ void load_page_background()
     const int mode = layout().background_mode;
     if (mode != 1 && mode != 2) return;
     gx_free_texture(SLOT_PAGE_BACKGROUND);
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND, sum(layout().first_background, mode == 1 ? g.category : g.page));
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND,
+                        sum(layout().first_background, mode == 1 ? g.category : g.page));
 }
 
 void start_page_job()
@@ -533,7 +535,8 @@ void draw_progress()
                           : (g.category < g.categories ? g.count[g.category] : 0);
     const int seen = seen_in(first, count);
     if (style <= 2) {
-        ui_draw_number(0, SLOT_DIGITS, -1, SCENE_ITEM_PROGRESS, layout().number_style, count > 0 ? seen * 100 / count : 0, 0, 0);
+        ui_draw_number(0, SLOT_DIGITS, -1, SCENE_ITEM_PROGRESS, layout().number_style,
+                       count > 0 ? seen * 100 / count : 0, 0, 0);
     } else if (const HIT_AREA* e = hit_entry(list(), SCENE_ITEM_PROGRESS)) {
         // seen / total: the digits, the separator, the digits.
         int x = draw_digits(e->rect_a.x, e->rect_a.y, seen);
@@ -597,7 +600,8 @@ void draw_screen(int hovered)
 {
     int ww, wh;
     screen_window_size(&ww, &wh);
-    const int bg = layout().background_mode == 1 || layout().background_mode == 2 ? SLOT_PAGE_BACKGROUND : SLOT_BACKGROUND;
+    const int bg =
+        layout().background_mode == 1 || layout().background_mode == 2 ? SLOT_PAGE_BACKGROUND : SLOT_BACKGROUND;
     if (gx_texture_exists(bg)) gx_draw_fullscreen(0, bg, G2D_KIND_COPY, ww, wh);
     draw_progress();
     for (int i = 2; i <= 9; ++i) draw_look(SLOT_DECOR, i, 0, 0);
@@ -623,7 +627,8 @@ void draw_screen(int hovered)
     if (phase == SCENE_PHASE_INPUT || phase == SCENE_PHASE_LEAVE) draw_thumbnails(hovered);
     for (int k = 0; k < 5; ++k)
         if (hit_is_enabled(list(), SCENE_ITEM_ACTION + k) || phase == SCENE_PHASE_LEAVE)
-            if (layout().action_present[k]) draw_look(SLOT_DECOR, SCENE_ITEM_ACTION + k, hovered == SCENE_ITEM_ACTION + k, 0);
+            if (layout().action_present[k])
+                draw_look(SLOT_DECOR, SCENE_ITEM_ACTION + k, hovered == SCENE_ITEM_ACTION + k, 0);
 }
 
 void draw(float delta)

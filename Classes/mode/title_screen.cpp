@@ -212,8 +212,10 @@ int title_load_thread(void*)
     } else {
         m.page = 0;
     }
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, table()->button_picture == -1 ? DEFAULT_BUTTON_ENTRY : table()->button_picture);
-    if (table()->decoration_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION, table()->decoration_picture);
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS,
+                        table()->button_picture == -1 ? DEFAULT_BUTTON_ENTRY : table()->button_picture);
+    if (table()->decoration_picture != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION, table()->decoration_picture);
     // The language dialog's window and buttons (words 628 and 632 of its layout record).
     const DIALOG_LAYOUT& language = table()->language_dialog;
     if (language.window_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LANGUAGE_A, language.window_picture);
@@ -439,7 +441,8 @@ void leave_phase()
         return;
     }
     const int kind = chosen_kind();
-    const bool wait = (kind == TITLE_KIND_NEW_GAME && table()->new_game_wait_sound) || (kind == TITLE_KIND_CONTINUE && table()->continue_wait_sound);
+    const bool wait = (kind == TITLE_KIND_NEW_GAME && table()->new_game_wait_sound) ||
+                      (kind == TITLE_KIND_CONTINUE && table()->continue_wait_sound);
     if (wait && g.decide_channel >= 0 && sound_is_playing_entry(g.decide_channel, -1)) return;
     if (kind != TITLE_KIND_NEW_GAME) m.pad_item = g.chosen;
     g.leave_done = 1;

@@ -211,13 +211,14 @@ TEST(DatatoolConfig, DumpBuildsTheSameArchiveAgain)
     const std::string demo = dir.file("demo.dat"), again = dir.file("again.dat"), dump = dir.file("dump.cfg");
     ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config"));
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string cmd = quote(testsupport::binary_dir() + "/tools/datatool") + " config dump " + quote(demo) + " >" + quote(dump);
+    const std::string cmd =
+        quote(testsupport::binary_dir() + "/tools/datatool") + " config dump " + quote(demo) + " >" + quote(dump);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string text = read_file(dump);
     for (const char* line : {"\nset title.button_kind[0] = 2 3 -1 4 9 30 103\n", "\nset system.design_w = 960\n",
                              "\nset options.preview_texts[0] = Text appears at the speed you choose.@P\n",
-                             "\nset title.items[0][8].rect_a = 360 300 240 48\n", "\nset options 1344 u8 = 255 255 255 255\n",
-                             "\ntext 5 0 = "})
+                             "\nset title.items[0][8].rect_a = 360 300 240 48\n",
+                             "\nset options 1344 u8 = 255 255 255 255\n", "\ntext 5 0 = "})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("reserved"), std::string::npos);
     r = datatool(dir, "config " + quote(again) + " " + quote(dump));
@@ -226,8 +227,9 @@ TEST(DatatoolConfig, DumpBuildsTheSameArchiveAgain)
 
     // An archive that is not a configuration, or no archive at all, is refused with the reason.
     write_file(dir.file("one.bin"), "x");
-    ASSERT_EQ(datatool(dir, "arc create " + quote(dir.file("small.dat")) + " --method raw " + quote(dir.file("one.bin"))).code, 0);
-    r = datatool(dir, "config dump " + quote(dir.file("small.dat")));
+    const std::string small = quote(dir.file("small.dat"));
+    ASSERT_EQ(datatool(dir, "arc create " + small + " --method raw " + quote(dir.file("one.bin"))).code, 0);
+    r = datatool(dir, "config dump " + small);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("small.dat: it holds fewer than 22 entries"), std::string::npos) << r.err;
     r = datatool(dir, "config dump " + quote(dir.file("missing.dat")));

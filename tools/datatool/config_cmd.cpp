@@ -289,9 +289,11 @@ struct Builder {
         const size_t dots = path.find("..");
         if (dots == std::string::npos) return line(path);
         const size_t open = path.rfind('[', dots), close = path.find(']', dots);
-        if (open == std::string::npos || close == std::string::npos) return fail("'..' outside an index in '" + path + "'");
+        if (open == std::string::npos || close == std::string::npos)
+            return fail("'..' outside an index in '" + path + "'");
         int64_t first = 0, last = 0;
-        if (!eval(path.substr(open + 1, dots - open - 1), &first) || !eval(path.substr(dots + 2, close - dots - 2), &last))
+        if (!eval(path.substr(open + 1, dots - open - 1), &first) ||
+            !eval(path.substr(dots + 2, close - dots - 2), &last))
             return false;
         if (last < first) return fail("the range of '" + path + "' runs backwards");
         for (int64_t i = first; i <= last; ++i)
@@ -500,7 +502,9 @@ bool whole_float(const uint8_t* p, int64_t* v)
 void dump_table(const datatool::CfgTable& table, const uint8_t* record, size_t size)
 {
     std::vector<uint8_t> printed(size, 0);
-    auto mark = [&](size_t offset, size_t bytes) { std::fill(printed.begin() + offset, printed.begin() + offset + bytes, 1); };
+    auto mark = [&](size_t offset, size_t bytes) {
+        std::fill(printed.begin() + offset, printed.begin() + offset + bytes, 1);
+    };
     datatool::cfg_walk(table, [&](const datatool::CfgRun& r) {
         const uint8_t* p = record + r.offset;
         if (r.kind == CfgKind::TEXT) {
@@ -605,7 +609,8 @@ int dump(int argc, char** argv)
     for (int t = 0; why.empty() && t < CFG_TABLE_COUNT; ++t) {
         const uint8_t* entry = arc_entry_data(&a, t);
         if (!entry || arc_entry_size(&a, t) != cfg_table_size(t) + CFG_ENTRY_PREFIX)
-            why = "entry " + std::to_string(t) + " is not " + std::to_string(cfg_table_size(t)) + " bytes and its prefix";
+            why =
+                "entry " + std::to_string(t) + " is not " + std::to_string(cfg_table_size(t)) + " bytes and its prefix";
         else
             std::memcpy(cfg_table_ptr(data.get(), t), entry + CFG_ENTRY_PREFIX, cfg_table_size(t));
     }
@@ -684,22 +689,23 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("config",
-                 "  config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n"
-                 "                               configuration archive of the 22 tables from text sources (a folder: its\n"
-                 "                               *.cfg); texts stored in code page N (932 or 1252, default 932), message\n"
-                 "                               texts put in another language by a translation table. Source lines:\n"
-                 "                                 set TABLE.FIELD[INDEX]... = VALUES [repeat N]   named fields, checked\n"
-                 "                                 set TABLE.FIELD = TEXT      cells TABLE.FIELD = CHARACTERS\n"
-                 "                                 item TABLE.FIELD[INDEX] = X Y W H [looks SX SY ...] [nav U D L R]\n"
-                 "                                 text ROW COLUMN = TEXT      let NAME = NUMBER      # comment\n"
-                 "                                 set TABLE OFFSET i32|i16|u8|str|cells W = ...   by byte offset\n"
-                 "                               an index may be a range A..B (the line for each element); a path that\n"
-                 "                               ends with an index fills that element and the ones after it\n"
-                 "                               e.g. set title.motion[8].fade_in = 3 1 40 20 0\n"
-                 "                                    set title.button_kind[0] = 2 3 -1 4 9 30\n"
-                 "                               (all forms: tools/datatool/config_cmd.cpp)\n"
-                 "  config dump ARCHIVE [--codepage N]\n"
-                 "                               prints a configuration archive as such a source: every field that is\n"
-                 "                               not zero by name, bytes that no name covers by offset",
-                 run);
+DATATOOL_COMMAND(
+    "config",
+    "  config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n"
+    "                               configuration archive of the 22 tables from text sources (a folder: its\n"
+    "                               *.cfg); texts stored in code page N (932 or 1252, default 932), message\n"
+    "                               texts put in another language by a translation table. Source lines:\n"
+    "                                 set TABLE.FIELD[INDEX]... = VALUES [repeat N]   named fields, checked\n"
+    "                                 set TABLE.FIELD = TEXT      cells TABLE.FIELD = CHARACTERS\n"
+    "                                 item TABLE.FIELD[INDEX] = X Y W H [looks SX SY ...] [nav U D L R]\n"
+    "                                 text ROW COLUMN = TEXT      let NAME = NUMBER      # comment\n"
+    "                                 set TABLE OFFSET i32|i16|u8|str|cells W = ...   by byte offset\n"
+    "                               an index may be a range A..B (the line for each element); a path that\n"
+    "                               ends with an index fills that element and the ones after it\n"
+    "                               e.g. set title.motion[8].fade_in = 3 1 40 20 0\n"
+    "                                    set title.button_kind[0] = 2 3 -1 4 9 30\n"
+    "                               (all forms: tools/datatool/config_cmd.cpp)\n"
+    "  config dump ARCHIVE [--codepage N]\n"
+    "                               prints a configuration archive as such a source: every field that is\n"
+    "                               not zero by name, bytes that no name covers by offset",
+    run);
