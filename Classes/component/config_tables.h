@@ -424,12 +424,12 @@ struct OPTIONS_CONFIG {
     int32_t mute_value;
     int32_t voice_marks_character;  // a character's voice sets character_flag_base + character
     int32_t speed_widget;           // 1 slider, 2 buttons
-    int32_t speed2_slider;
+    int32_t second_speed_slider;    // items 344/345 present
     int32_t choice_widgets[2];      // items 162/163, 164/165: 0 none, 1 choice, 2 toggle
-    int32_t choices_298;            // 0 none, 1 two, 2 three
+    int32_t window_option_choices;  // the message window's option (items 166-168): 0 none, 1 two, 2 three
     int32_t click_stops_auto;       // items 169/170 present
     int32_t font_colour_widget;     // 1 toggle, 2 choice of 28
-    int32_t choice_widgets2[2];     // items 200/201, 202/203
+    int32_t choice_option_widgets[2];  // the two options read at a choice (items 200/201, 202/203)
     int32_t preview;
     int32_t speed_numbers[2];
     int32_t auto_parameter;         // second parameter given to the message engines with the second speed
@@ -440,7 +440,7 @@ struct OPTIONS_CONFIG {
     int32_t preview_segment;        // applies to
     int32_t system_sliders[2];      // window and handle opacity sliders present
     int32_t system_items[5];        // items 285, 286-290, 291/292, 293/294, 295/296 present
-    int32_t widget_297;
+    int32_t script_option_widget;   // the option offered to scripts (items 297/298)
     int32_t reserved_92652;
     int32_t decoration_opacity;     // system page decoration (74 + value) drawn at the window opacity
     int32_t decoration_pictures;    // shown only while the text-area pictures are on
@@ -474,13 +474,15 @@ static_assert(offsetof(OPTIONS_CONFIG, voice_slider_rows) == 91916 &&
               offsetof(OPTIONS_CONFIG, character_decoration) == 91928);
 static_assert(offsetof(OPTIONS_CONFIG, character_toggle) == 91932 &&
               offsetof(OPTIONS_CONFIG, mute_value_number) == 92060);
-static_assert(offsetof(OPTIONS_CONFIG, speed_widget) == 92072 && offsetof(OPTIONS_CONFIG, choices_298) == 92088);
+static_assert(offsetof(OPTIONS_CONFIG, speed_widget) == 92072 &&
+              offsetof(OPTIONS_CONFIG, window_option_choices) == 92088);
 static_assert(offsetof(OPTIONS_CONFIG, font_colour_widget) == 92096 && offsetof(OPTIONS_CONFIG, preview) == 92108);
 static_assert(offsetof(OPTIONS_CONFIG, auto_parameter) == 92120 && offsetof(OPTIONS_CONFIG, font_colours) == 92124);
 static_assert(offsetof(OPTIONS_CONFIG, preview_x) == 92348 && offsetof(OPTIONS_CONFIG, preview_texts) == 92356);
 static_assert(offsetof(OPTIONS_CONFIG, movie_row) == 16 && offsetof(OPTIONS_CONFIG, preview_text) == 92612);
 static_assert(offsetof(OPTIONS_CONFIG, system_sliders) == 92620 && offsetof(OPTIONS_CONFIG, system_items) == 92628);
-static_assert(offsetof(OPTIONS_CONFIG, widget_297) == 92648 && offsetof(OPTIONS_CONFIG, decoration_opacity) == 92656);
+static_assert(offsetof(OPTIONS_CONFIG, script_option_widget) == 92648 &&
+              offsetof(OPTIONS_CONFIG, decoration_opacity) == 92656);
 static_assert(offsetof(OPTIONS_CONFIG, system_numbers) == 92668 && offsetof(OPTIONS_CONFIG, frame_objects) == 92676);
 static_assert(offsetof(OPTIONS_CONFIG, interface_pictures) == 92684 &&
               offsetof(OPTIONS_CONFIG, confirm_widgets) == 92692);

@@ -68,8 +68,8 @@ WIDGET widget_of(int item)
         if (kind == 1) return {item == OPT_ITEM_COLOUR ? 2 : 0, u->options4[2] != 0};
         return {kind == 2 ? 1 : 0, item - OPT_ITEM_COLOUR == u->options4[2]};
     }
-    if (item == 200 || item == 201) return pair_widget(item, 200, opt()->choice_widgets2[0], a->option299);
-    if (item == 202 || item == 203) return pair_widget(item, 202, opt()->choice_widgets2[1], u->options4[3]);
+    if (item == 200 || item == 201) return pair_widget(item, 200, opt()->choice_option_widgets[0], a->option299);
+    if (item == 202 || item == 203) return pair_widget(item, 202, opt()->choice_option_widgets[1], u->options4[3]);
     if (item >= OPT_ITEM_SWITCH && item < OPT_ITEM_SWITCH + 5) return {2, row_on(item - OPT_ITEM_SWITCH)};
     if (item >= OPT_ITEM_BANNER && item < OPT_ITEM_BANNER + 5) return {1, item - OPT_ITEM_BANNER == u->banner_time};
     if (item >= OPT_ITEM_VOICE && item < OPT_ITEM_VOICE + 2 * OPTIONS_CHARACTERS) {
@@ -85,7 +85,7 @@ WIDGET widget_of(int item)
         const int first = OPT_ITEM_USER307 + (item - OPT_ITEM_USER307) / 2 * 2;
         return {1, item - first == u->options307[(first - OPT_ITEM_USER307) / 2]};
     }
-    if (item == 297 || item == 298) return pair_widget(item, 297, opt()->widget_297, u->options307[3]);
+    if (item == 297 || item == 298) return pair_widget(item, 297, opt()->script_option_widget, u->options307[3]);
     if (item >= OPT_ITEM_CONFIRM && item < OPT_ITEM_CONFIRM + 18) {
         const int b = (item - OPT_ITEM_CONFIRM) / 2;
         const bool on_item = (item - OPT_ITEM_CONFIRM) % 2 == 0;
@@ -116,18 +116,18 @@ void enable_text_page()
 {
     if (widget_kind(opt()->speed_widget) == 1) enable(OPT_ITEM_SPEED_KNOB, 1);
     else if (widget_kind(opt()->speed_widget) == 2) enable_choice(OPT_ITEM_SPEED, 5);
-    enable(OPT_ITEM_SPEED2_KNOB, opt()->speed2_slider == 1);
+    enable(OPT_ITEM_SPEED2_KNOB, opt()->second_speed_slider == 1);
     enable_pair(162, opt()->choice_widgets[0]);
     if (opt()->voice_row) {
         enable_pair(164, opt()->choice_widgets[1]);
-        const int choices = opt()->choices_298;
+        const int choices = opt()->window_option_choices;
         if (choices == 1 || choices == 2) enable_choice(166, choices + 1);
     }
     if (opt()->click_stops_auto) enable_choice(169, 2);
     if (widget_kind(opt()->font_colour_widget) == 2) enable_choice(OPT_ITEM_COLOUR, 28);
     else if (widget_kind(opt()->font_colour_widget) == 1) enable(OPT_ITEM_COLOUR, 1);
-    enable_pair(200, opt()->choice_widgets2[0]);
-    enable_pair(202, opt()->choice_widgets2[1]);
+    enable_pair(200, opt()->choice_option_widgets[0]);
+    enable_pair(202, opt()->choice_option_widgets[1]);
 }
 
 void enable_sound_page()
@@ -179,7 +179,7 @@ void enable_system_page()
     if (opt()->system_items[2]) enable_choice(291, 2);
     if (opt()->system_items[3]) enable_choice(293, 2);
     if (opt()->system_items[4]) enable_choice(295, 2);
-    enable_pair(297, opt()->widget_297);
+    enable_pair(297, opt()->script_option_widget);
 }
 
 void enable_confirm_page()
@@ -201,7 +201,7 @@ void enable_key_page()
 int slider_present(int s)
 {
     if (s == SL_SPEED) return widget_kind(opt()->speed_widget) == 1;
-    if (s == SL_SPEED2) return opt()->speed2_slider == 1;
+    if (s == SL_SPEED2) return opt()->second_speed_slider == 1;
     if (s >= SL_SOUND && s < SL_SOUND + 5) return sound_row_present(s - SL_SOUND);
     if (s == SL_DISPLAY) return opt()->display_slider != 0;
     if (s == SL_WINDOW) return opt()->system_sliders[0] != 0;
@@ -378,11 +378,11 @@ void draw_text_page(int hovered)
 {
     if (widget_kind(opt()->speed_widget) == 1) draw_slider(SL_SPEED, hovered, opt()->speed_numbers[0] != 0);
     else if (widget_kind(opt()->speed_widget) == 2) draw_widgets(OPT_ITEM_SPEED, 5, hovered);
-    if (opt()->speed2_slider == 1) draw_slider(SL_SPEED2, hovered, opt()->speed_numbers[1] != 0);
+    if (opt()->second_speed_slider == 1) draw_slider(SL_SPEED2, hovered, opt()->speed_numbers[1] != 0);
     draw_pair(162, opt()->choice_widgets[0], hovered);
     if (opt()->voice_row) {
         draw_pair(164, opt()->choice_widgets[1], hovered);
-        const int choices = opt()->choices_298;
+        const int choices = opt()->window_option_choices;
         if (choices == 1 || choices == 2) draw_widgets(166, choices + 1, hovered);
     }
     if (opt()->click_stops_auto) draw_widgets(169, 2, hovered);
@@ -397,8 +397,8 @@ void draw_text_page(int hovered)
     } else if (colour == 1) {
         draw_widget(OPT_ITEM_COLOUR, hovered);
     }
-    draw_pair(200, opt()->choice_widgets2[0], hovered);
-    draw_pair(202, opt()->choice_widgets2[1], hovered);
+    draw_pair(200, opt()->choice_option_widgets[0], hovered);
+    draw_pair(202, opt()->choice_option_widgets[1], hovered);
     if (state().preview_on) preview_draw();
 }
 
@@ -458,7 +458,7 @@ void draw_system_page(int hovered)
     if (opt()->system_items[2]) draw_widgets(291, 2, hovered);
     if (opt()->system_items[3]) draw_widgets(293, 2, hovered);
     if (opt()->system_items[4]) draw_widgets(295, 2, hovered);
-    draw_pair(297, opt()->widget_297, hovered);
+    draw_pair(297, opt()->script_option_widget, hovered);
 }
 
 void draw_confirm_page(int hovered)

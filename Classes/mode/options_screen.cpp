@@ -508,9 +508,9 @@ void press(int item)
         choose_byte(&u->options4[2], widget_kind(opt()->font_colour_widget), item - OPT_ITEM_COLOUR);
         preview_retime();
     } else if (item == 200 || item == 201) {
-        choose_byte(&a->option299, widget_kind(opt()->choice_widgets2[0]), item - 200);
+        choose_byte(&a->option299, widget_kind(opt()->choice_option_widgets[0]), item - 200);
     } else if (item == 202 || item == 203) {
-        choose_byte(&u->options4[3], widget_kind(opt()->choice_widgets2[1]), item - 202);
+        choose_byte(&u->options4[3], widget_kind(opt()->choice_option_widgets[1]), item - 202);
     } else if (item >= OPT_ITEM_SWITCH && item < OPT_ITEM_SWITCH + 5) {
         options_toggle_sound_switch(item);
         return;
@@ -539,7 +539,7 @@ void press(int item)
         const int first = OPT_ITEM_USER307 + (item - OPT_ITEM_USER307) / 2 * 2;
         u->options307[(first - OPT_ITEM_USER307) / 2] = (uint8_t)(item - first);
     } else if (item == 297 || item == 298) {
-        choose_byte(&u->options307[3], widget_kind(opt()->widget_297), item - 297);
+        choose_byte(&u->options307[3], widget_kind(opt()->script_option_widget), item - 297);
     } else if (item >= OPT_ITEM_CONFIRM && item < OPT_ITEM_CONFIRM + 18) {
         const int b = (item - OPT_ITEM_CONFIRM) / 2;
         const bool on_item = (item - OPT_ITEM_CONFIRM) % 2 == 0;

@@ -311,7 +311,7 @@ TEST_F(OptionsScreen, SecondSpeedStepsSnapToTheEnds)
         cfg_data()->system.pad_switch = 1;
         opt()->nav_neighbours = 1;
         opt()->speed_widget = 1;  // the text speed as a slider ...
-        opt()->speed2_slider = 1;  // ... and the second speed slider
+        opt()->second_speed_slider = 1;  // ... and the second speed slider
         put_item(344, 100, 300, 220, 20);
         put_item(345, 100, 300, 20, 20);
         syssave_get_settings2()->options4[0] = (uint8_t)r[0];

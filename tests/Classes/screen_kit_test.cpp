@@ -25,6 +25,7 @@ struct ScreenKit : ::testing::Test {
         std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
         cfg_get_game()->mark_picture = -1;
         cfg_get_system_rw()->wait_indicator[4] = -1;
+        game_input_clear();  // no input device used yet, whatever a test before left
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
         layout_set_sizes(160, 90, 160, 90);
