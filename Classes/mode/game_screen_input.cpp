@@ -659,8 +659,14 @@ int game_handle_input(int item, int load_state)
         return 0;
     }
     if (phase != 0 && phase != 2) return 0;
-    // 7. Cancel: the first cancel hotspot, else the cancel action stored with the window state.
+    // 7. Cancel: while the bar is out it closes the bar (a moving bar ignores it), so what opened can
+    // always be closed; otherwise the first cancel hotspot, else the cancel action stored with the window
+    // state.
     if (game_input_cancel_pressed(1)) {
+        if (sysmenu_blocks_input()) {
+            sysmenu_cancel_close();
+            return 0;
+        }
         if (game_links()->activate_cancel_hotspot && game_links()->activate_cancel_hotspot()) return 0;
         int32_t action = 0;
         std::memcpy(&action, savegame_get_record()->zero8708, 4);  // stored with the window state

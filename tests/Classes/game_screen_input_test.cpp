@@ -301,6 +301,35 @@ TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
     EXPECT_EQ(sysmenu_click(-1, hit_list_global(), 0), 0);
 }
 
+// A cancel (Esc, the right button as cancel, the pad's cancel) closes an open bar even where no button
+// closes it; with the bar closed it runs the cancel action the script stored (here 1: hide the window).
+TEST_F(GameScreenInput, CancelClosesTheOpenBarAndRunsTheStoredActionWhenClosed)
+{
+    const char* const inputs[] = {"400 key ESCAPE down\n", "400 button right down\n", "0 pad 0 connect\n400 pad 0 b down\n"};
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        for (int open : {1, 0}) {
+            restart();
+            cfg_data()->system.pad_switch = 1;
+            cfg_get_game()->menu_style = 0;
+            start(input);
+            syssave_get_settings2()->pad_buttons[0] = 11;  // cancel: B
+            syssave_get_settings2()->pad_buttons[1] = 10;
+            const int32_t hide = 1;
+            std::memcpy(savegame_get_record()->zero8708, &hide, 4);
+            run_to(100);
+            if (open) {
+                SysMenu_Open(0);
+                run_to(300);
+                ASSERT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
+            }
+            run_to(420);
+            EXPECT_EQ(sysmenu_get_state(), open ? SYSMENU_CLOSING : SYSMENU_CLOSED);
+            EXPECT_EQ(screen_mode_phase(), open ? 0 : 3);
+        }
+    }
+}
+
 TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
 {
     cfg_get_game()->nav_neighbours = 1;  // navigation by neighbours
