@@ -13,6 +13,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_settings.h"
+#include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
@@ -139,6 +140,8 @@ int boot_try_resume()
     if (!savegame_resume_valid(1)) return 0;
     app_reset_to_title();
     if (savegame_load(SAVEGAME_SLOT_SUSPEND, nullptr, 0) != 0) return 0;
+    // The game screen applies the loaded state instead of starting a script entry.
+    saveload_set_loaded_flag(1);
     game_set_start_kind(5);
     mode_request(screen_links()->modes, MODE_GAME, 0);
     return 1;

@@ -26,6 +26,7 @@
 #include "platform/fs.h"
 #include "Classes/component/c_gx.h"
 #include "tests/Classes/component/gobj_fixture.h"
+#include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
@@ -467,6 +468,42 @@ TEST_F(Screens, MovieInstructionMarksTheMovieSeenAndGoesOnWithoutIt)
     EXPECT_EQ(syssave_flag_get(103), 1);
     EXPECT_EQ(syssave_flag_get(102), 0);
     EXPECT_EQ(screen_mode_phase(), 0);
+    game_set_auto_advance(1);
+}
+
+// A suspend save (what save-and-quit writes) is resumed by the boot on its page: the text, the speaker's
+// name and the script go on where the player left, and the suspend file is gone once it is loaded.
+TEST_F(Screens, BootResumesTheSuspendSaveOnItsPage)
+{
+    const std::string saves = dir.path() + "/saves";
+    std::filesystem::create_directories(saves);
+    save_test_config(saves);
+    for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
+    const char* const named = "game 75, \"Mika\"\n.byte 63\n.slot \"Before.@I@P\"\n"
+                              "game 75, \"\"\n.byte 63\n.slot \"After.@I@P\"\nret\n";
+    ASSERT_NO_FATAL_FAILURE(start_game({named, "ret\n"}));
+    ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "Before." && msg_is_waiting(msgwin_engine()); }));
+    ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_SUSPEND, nullptr), 0);
+    ASSERT_EQ(savegame_resume_valid(1), 1);
+
+    // The next start: the game data as the boot leaves them (the boot's own loading needs data this test
+    // has not got, so an empty screen stands in for it), then the boot's resume.
+    static int resumed = -1;
+    resumed = -1;
+    mode_register(modes, MODE_BOOT, [] {}, [] { resumed = boot_try_resume(); }, [] {});
+    mode_change_now(modes, MODE_BOOT);
+    app_reset_to_title();
+    ASSERT_EQ(shown_page(), "");
+    mode_manager_run(modes);
+    ASSERT_EQ(resumed, 1);
+    EXPECT_EQ(game_get_start_kind(), 5);
+    EXPECT_EQ(savegame_resume_valid(1), 0);
+    ASSERT_TRUE(run_game_until(modes, [&] { return mode_manager_current(modes) == MODE_GAME && shown_page() != ""; }));
+    EXPECT_EQ(shown_page(), "Before.");
+    EXPECT_EQ(msgwin_record()->name.shown, 1);
+    ASSERT_TRUE(run_game_until(modes, [] { return msg_is_waiting(msgwin_engine()); }));
+    msg_on_click(msgwin_engine(), 0, 0);
+    EXPECT_TRUE(run_game_until(modes, [] { return shown_page() == "After."; }));
     game_set_auto_advance(1);
 }
 
