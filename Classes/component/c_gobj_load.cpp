@@ -2,6 +2,7 @@
 #include "Classes/component/c_gobj_load.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -18,12 +19,14 @@
 #include "engine/base/mode_manager.h"
 #include "engine/base/str.h"
 #include "engine/base/worker_thread.h"
+#include "engine/graphics/g2d.h"
+#include "engine/graphics/image.h"
 
 namespace {
 
 constexpr char DEFAULT_FILE[] = "graphic.dat";
-// Compositor image used for the picture laid over a base picture; no texture slot uses it.
-constexpr int SCRATCH_IMAGE = 990;
+// Compositor images of a picture laid over its base picture; no texture slot uses them.
+constexpr int SCRATCH_PICTURE = 990, SCRATCH_BASE = 991;
 
 struct PENDING {
     int state;
@@ -47,46 +50,65 @@ void request_quit()
     if (g_modes) mode_manager_quit(g_modes, 1);
 }
 
-// Entry `image` of an open archive into the slot.
-int load_entry(CARCHIVE* a, int image, int slot)
+// Entry `image` of an open archive into the slot (a GX_LOAD_* mode). Pictures and base pictures go through
+// the image cache; the picture laid over a base does not.
+int load_entry(CARCHIVE* a, int image, int slot, int mode, bool cached)
 {
     if (image < 0 || image >= arc_entry_count(a)) return 1;
     if (arc_load_range(a, image, image + 1, 0) != 0) return 1;
-    // Pictures and base pictures go through the image cache; the picture laid over a base does not.
-    int r = slot == SCRATCH_IMAGE ? gx_load_archive_image(slot, image, a, 0, GX_LOAD_TEXTURE)
-                                  : imgcache_load_archive_image(slot, image, a);
+    int r = cached ? imgcache_load_archive_image(slot, image, a, mode) : gx_load_archive_image(slot, image, a, 0, mode);
     arc_free_range(a);
+    return r;
+}
+
+// The base picture with the picture drawn over it at (x, y), composed in the running renderer's compositor
+// and handed to the texture as a 32-bit BMP, so that both renderers show the same pixels.
+int load_composed(CARCHIVE* a, int image, int base, int x, int y, int tex)
+{
+    CG2D* g = gx_g2d();
+    if (!g) return 1;
+    int32_t w = 0, h = 0, bw = 0, bh = 0;
+    int r = 1;
+    uint8_t* bmp = nullptr;
+    do {
+        // A compositor-only load reports no failure: the images' sizes tell.
+        load_entry(a, image, SCRATCH_PICTURE, GX_LOAD_G2D, false);
+        load_entry(a, base, SCRATCH_BASE, GX_LOAD_G2D, true);
+        if (g2d_get_image_size(g, SCRATCH_PICTURE, &w, &h) != 0 || g2d_get_image_size(g, SCRATCH_BASE, &bw, &bh) != 0)
+            break;
+        int32_t dx = x, dy = y, sx = 0, sy = 0;
+        if (dx < 0) sx = -dx, w += dx, dx = 0;
+        if (dy < 0) sy = -dy, h += dy, dy = 0;
+        if (dx + w > bw) w = bw - dx;
+        if (dy + h > bh) h = bh - dy;
+        // Clipped here: this may run on the loader worker, which must not change the shared viewport.
+        if (w > 0 && h > 0) g2d_draw(g, SCRATCH_BASE, SCRATCH_PICTURE, dx, dy, sx, sy, w, h, 0, 0, 0, 0, 0, -32000);
+        const size_t bytes = size_t(bw) * size_t(bh) * 4 + 54;
+        bmp = static_cast<uint8_t*>(std::malloc(bytes));
+        if (!bmp) break;
+        CIMAGE_SAVE_PARAM p;
+        img_save_param_init(&p, nullptr, 32, nullptr);
+        p.mem_flag = 1;
+        p.mem_target = bmp;
+        p.mem_capacity = uint32_t(bytes);
+        if (g2d_save_image(g, SCRATCH_BASE, nullptr, 32, &p) != 0) break;
+        r = gx_load_image(tex, nullptr, bmp, 0, uint32_t(p.written_size), 0, 0);
+    } while (false);
+    std::free(bmp);
+    g2d_free_image(g, SCRATCH_PICTURE);
+    g2d_free_image(g, SCRATCH_BASE);
     return r;
 }
 
 int load_from_archive(CARCHIVE* a, int image, int tex)
 {
     const RANGE_A_RECORD* range = cfg_find_range_a(image);
-    if (!range) return load_entry(a, image, tex);
+    if (!range) return load_entry(a, image, tex, GX_LOAD_TEXTURE, true);
     int16_t base = 0, x = 0, y = 0;
     std::memcpy(&base, range->data, 2);
     std::memcpy(&x, range->data + 2, 2);
     std::memcpy(&y, range->data + 4, 2);
-    // The picture is laid over its base picture at the range's offset.
-    if (load_entry(a, image, SCRATCH_IMAGE) != 0) return 1;
-    int r = load_entry(a, base, tex);
-    if (r == 0) {
-        // Drawn with the compositor directly, clipped here: this may run on the loader worker, which must
-        // not change the shared viewport.
-        int32_t w = 0, h = 0, bw = 0, bh = 0;
-        gx_texture_size(SCRATCH_IMAGE, &w, &h);
-        gx_texture_size(tex, &bw, &bh);
-        int32_t dx = x, dy = y, sx = 0, sy = 0;
-        if (dx < 0) sx = -dx, w += dx, dx = 0;
-        if (dy < 0) sy = -dy, h += dy, dy = 0;
-        if (dx + w > bw) w = bw - dx;
-        if (dy + h > bh) h = bh - dy;
-        if (CG2D* g = gx_g2d(); g && w > 0 && h > 0)
-            g2d_draw(g, tex, SCRATCH_IMAGE, dx, dy, sx, sy, w, h, 0, 0, 0, 0, 0, -32000);
-    }
-    gx_free_texture(SCRATCH_IMAGE);
-    if (r != 0) gx_free_texture(tex);
-    return r;
+    return load_composed(a, image, base, x, y, tex);
 }
 
 void set_centre(int n)

@@ -362,6 +362,11 @@ int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32
     return g ? g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr) : 1;
 }
 
+int gx_load_memory_image(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode)
+{
+    return load_block(slot, data, size, mode);
+}
+
 int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t unused, int32_t mode)
 {
     (void)unused;

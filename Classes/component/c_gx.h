@@ -78,6 +78,9 @@ int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag);
 // A file (memory null) or a memory block of `size` bytes (the decoders need the size of a block).
 int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
                   int32_t render_target);
+// A memory block of `size` bytes into the slot as texture, compositor image or both (a GX_LOAD_* mode); the
+// result is the texture load's (0 for a compositor-only load).
+int gx_load_memory_image(int32_t slot, const uint8_t* data, uint32_t size, int32_t mode);
 // Entry of an archive whose range the caller has loaded.
 int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t unused, int32_t mode);
 int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_PARAM* param);

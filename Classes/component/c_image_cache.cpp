@@ -221,29 +221,29 @@ void imgcache_disable()
     if (SYSTEM_CONFIG* s = cfg_get_system_rw()) s->image_cache = 0;
 }
 
-int imgcache_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive)
+int imgcache_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t mode)
 {
     if (!archive) return 1;
-    if (!imgcache_enabled()) return gx_load_archive_image(slot, entry, archive, 0, GX_LOAD_TEXTURE);
+    if (!imgcache_enabled()) return gx_load_archive_image(slot, entry, archive, 0, mode);
     Guard lock(g_lock);
     if (IMAGE_CACHE_ENTRY* e = imgcache_find(&g_cache, entry, archive->path)) {
         imgcache_touch(e);
-        return gx_load_image(slot, nullptr, e->data, 0, uint32_t(e->size), 0, 0);
+        return gx_load_memory_image(slot, e->data, uint32_t(e->size), mode);
     }
     // Raw entries are read in place; only expanded blocks are worth keeping.
     const int method = arc_entry_info(archive, entry);
     const uint32_t need = arc_loaded_int8(archive, entry);
     if (method == ARC_METHOD_RAW || need == 0 || !imgcache_make_room(&g_cache, need))
-        return gx_load_archive_image(slot, entry, archive, 0, GX_LOAD_TEXTURE);
+        return gx_load_archive_image(slot, entry, archive, 0, mode);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(need) + 8));
     if (!buffer) {
         // Memory is short: the cache gives its memory back and stays off for the rest of the run.
         imgcache_disable();
-        return gx_load_archive_image(slot, entry, archive, 0, GX_LOAD_TEXTURE);
+        return gx_load_archive_image(slot, entry, archive, 0, mode);
     }
     const int n = arc_extract(archive, entry, buffer, size_t(need) + 8, method);
     int result = 1;
-    if (n > 0) result = gx_load_image(slot, nullptr, buffer, 0, uint32_t(n), 0, 0);
+    if (n > 0) result = gx_load_memory_image(slot, buffer, uint32_t(n), mode);
     // Only data that decoded is kept.
     if (result != 0 || imgcache_put(&g_cache, entry, archive->path, buffer, n) == 0) std::free(buffer);
     return result;

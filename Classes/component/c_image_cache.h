@@ -69,7 +69,8 @@ int imgcache_enabled();
 void imgcache_flush_if_enabled();
 // Clears the program's cache and switches it off for the rest of the run.
 void imgcache_disable();
-// Decodes entry `entry` of an archive whose range the caller has loaded into the texture slot, taking the
-// expanded data from the cache when it holds it and keeping newly expanded data there. Without the cache
-// this is gx_load_archive_image (texture only). 0 on success, 1 on failure.
-int imgcache_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive);
+// Decodes entry `entry` of an archive whose range the caller has loaded into the slot (as texture, compositor
+// image or both, a GX_LOAD_* mode), taking the expanded data from the cache when it holds it and keeping
+// newly expanded data there. Without the cache this is gx_load_archive_image. 0 on success, 1 on failure
+// (a compositor-only load reports 0, as gx_load_archive_image does).
+int imgcache_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t mode);

@@ -95,6 +95,37 @@ TEST_F(GobjLoadTest, LoadsOnTheMainThread)
     EXPECT_EQ(gobj_object(5, 0)->src_h, 5);
 }
 
+// The picture laid over its base reads the same on both renderers: the overlay's colour at its offset.
+TEST_F(GobjLoadTest, BaseRangeComposesTheSameOnBothRenderers)
+{
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        testsupport::gobj_world_stop();
+        ASSERT_TRUE(testsupport::gobj_world_start(kind));
+        if (cfg_get_renderer_kind() != kind) GTEST_SKIP() << "no OpenGL context";
+        RANGE_A_CONFIG& r = cfg_data()->range_a;
+        r.count = 1;
+        r.records[0].low = r.records[0].high = 2;
+        const int16_t base[3] = {1, 4, 2};
+        std::memcpy(r.records[0].data, base, 6);
+        ASSERT_EQ(gobj_load_picture(4, "graphic.dat", 2, 0, 0, 0), 0);
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(gx_texture_size(304, &w, &h), 0);
+        EXPECT_EQ(w, 20);
+        EXPECT_EQ(h, 10);
+        gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+        gx_draw_sprite(GX_SLOT_SCREEN, 304, 0, 0, 0, 0, w, h, G2D_KIND_COPY, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+        int32_t fw = 0, fh = 0, pitch = 0;
+        const uint32_t* px = gx_frame_lock(&fw, &fh, &pitch);
+        ASSERT_NE(px, nullptr);
+        const uint32_t at = px[size_t(2) * pitch + 4], beside = px[size_t(2) * pitch + 3], after = px[size_t(6) * pitch + 8];
+        gx_frame_unlock();
+        EXPECT_EQ(at & 0xFFFFFF, GREEN & 0xFFFFFF);
+        EXPECT_EQ(beside & 0xFFFFFF, BLUE & 0xFFFFFF);
+        EXPECT_EQ(after & 0xFFFFFF, BLUE & 0xFFFFFF);
+    }
+}
+
 TEST_F(GobjLoadTest, BadNamesAndMissingDataFailAndKeepTheObject)
 {
     ASSERT_EQ(gobj_load_picture(3, "graphic.dat", 0, 0, 0, 0), 0);

@@ -187,7 +187,7 @@ struct CachedLoads : testing::Test {
     int load(int slot, int entry)
     {
         if (arc_load_range(&a, entry, entry + 1, 0) != 0) return -1;
-        const int r = imgcache_load_archive_image(slot, entry, &a);
+        const int r = imgcache_load_archive_image(slot, entry, &a, GX_LOAD_TEXTURE);
         arc_free_range(&a);
         return r;
     }
@@ -229,7 +229,7 @@ TEST_F(CachedLoads, DamagedEntriesFailAndAreNotKept)
     EXPECT_FALSE(gx_texture_exists(703));
     EXPECT_FALSE(gx_texture_exists(704));
     EXPECT_EQ(gx_image_cache()->in_use, 0);
-    EXPECT_EQ(imgcache_load_archive_image(705, 9, &a), 1);  // outside the table
-    EXPECT_EQ(imgcache_load_archive_image(705, 0, nullptr), 1);
+    EXPECT_EQ(imgcache_load_archive_image(705, 9, &a, GX_LOAD_TEXTURE), 1);  // outside the table
+    EXPECT_EQ(imgcache_load_archive_image(705, 0, nullptr, GX_LOAD_TEXTURE), 1);
     EXPECT_EQ(load(700, 0), 0);  // the cache still works
 }
