@@ -14,6 +14,7 @@
 #include "Classes/component/config.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
+#include "Classes/script/message_window.h"
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 
@@ -329,8 +330,9 @@ GAME_HANDLER(op_g2d_text)
     if (source == 1) {
         std::snprintf(text, sizeof text, "%d", savegame_var_get(var));
     } else {
+        // The script's string and the configuration's text show their message variables expanded.
         const char* t = source == 2 ? cfg_text_flat(var) : vm_script_string(vm, thread, a[1]);
-        std::snprintf(text, sizeof text, "%s", t ? t : "");
+        std::snprintf(text, sizeof text, "%s", msgwin_expand_vars(t ? t : "").c_str());
     }
     int32_t w = 0, h = 0;
     if (style_draw_text(style, 0, text, &w, &h, 0, 1) != 0) return 1;

@@ -364,14 +364,8 @@ GAME_HANDLER(op_msg_name)
         return 0;
     }
     // Variables of the name, without escapes.
-    std::vector<char> expanded;
-    std::vector<uint8_t> literal;
-    const char* name = text;
-    CMESSAGE_TEXT* m = msgwin_engine();
-    if (m && msg_expand_vars(m, msgwin_vars(), text, &expanded, &literal) == 0 && !expanded.empty()) {
-        expanded.push_back(0);
-        name = expanded.data();
-    }
+    const std::string expanded = msgwin_expand_vars(text);
+    const char* name = expanded.empty() ? text : expanded.c_str();
     if (savegame_var_get(2020) != -1) {
         int truncated = 0;
         str_copy_dbcs_safe(n.name, name, (int)sizeof n.name - 1, &truncated);

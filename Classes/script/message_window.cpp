@@ -224,6 +224,14 @@ READ_TEXT_TABLE* msgwin_read_table() { return &syssave_get_record()->read_text; 
 MESSAGE_VARS* msgwin_vars() { return reinterpret_cast<MESSAGE_VARS*>(savegame_get_record()->message_vars); }
 void msgwin_set_vm(CSCRIPT_VM* vm) { g_vm = vm; }
 
+std::string msgwin_expand_vars(const char* text)
+{
+    std::vector<char> expanded;
+    std::vector<uint8_t> literal;
+    if (!g_engine_ptr || msg_expand_vars(g_engine_ptr, msgwin_vars(), text, &expanded, &literal) != 0) return text;
+    return std::string(expanded.begin(), expanded.end());
+}
+
 int msgwin_startup(CSCRIPT_VM* vm)
 {
     msgwin_config();

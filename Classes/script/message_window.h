@@ -6,6 +6,7 @@
 // name plate and the log-jump snapshots.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/script/message_stores.h"
 #include "engine/script/message_text.h"
@@ -125,6 +126,9 @@ BACKLOG_LOG* msgwin_backlog();
 READ_TEXT_TABLE* msgwin_read_table();
 MESSAGE_VARS* msgwin_vars();
 void msgwin_set_vm(CSCRIPT_VM* vm);
+// The text with its message variables expanded and its escapes resolved, as a message shows it; the text
+// as it is when there is no engine yet or a variable reference is bad.
+std::string msgwin_expand_vars(const char* text);
 
 // Per frame.
 void msgwin_update(int hovered, float delta);

@@ -11,10 +11,13 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/script/instruction_frame.h"
+#include "Classes/component/c_gx_font.h"
 #include "Classes/script/instruction_handlers.h"
+#include "Classes/script/message_window.h"
 #include "platform/clock.h"
 #include "tests/Classes/component/gobj_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
+#include "tests/support/bitmap_font_fixture.h"
 
 namespace {
 
@@ -194,4 +197,41 @@ TEST_F(GobjOps, ScreenFilterFadeAndToneInstructions)
     EXPECT_EQ(m.vm->handlers[138], op_screen_fade);
     EXPECT_EQ(m.vm->handlers[139], op_screen_fade_color);
     EXPECT_EQ(m.vm->handlers[143], op_screen_tone);
+}
+
+// Text objects show their message variables: the script's string and a configuration text alike; a
+// variable's number stays a number.
+TEST_F(GobjOps, TextObjectsExpandMessageVariables)
+{
+    ASSERT_EQ(msgwin_startup(m.vm.get()), 0);
+    ASSERT_EQ(gxfont_cache_create(), 0);
+    gx_use_for_text();
+    // ASCII bitmap font of 6 x 6 cells, advance 5, in the text style 3 uses.
+    const std::vector<uint8_t> font = testsupport::stored_bitmap_font(
+        6, 6, 1, 95, [](int, int x, int y) { return uint8_t(x < 4 && y < 4 ? 255 : 0); }, [](int) { return 5; });
+    ASSERT_EQ(font_load_memory(gxfont_cache_get(0), 11, font.data(), uint32_t(font.size())), 0);
+    TEXT_STYLE* s = style_get(3);
+    s->face = 6;
+    s->size = 5;
+    std::memset(s->colors[0], 0xFF, 4);
+    std::strcpy(msgwin_vars()->strings[0], "Mika");
+    std::strcpy(cfg_data()->text.text[664][3], "Hi @Vs00@@");  // configuration text 7
+    vm_unload_thread(m.vm.get(), &m.vm->threads[0]);  // the fixture's thread, replaced by one with a string
+    m.load(0, ".string \"@Vs00!\"\nloop: wait 100000\njmp loop\n");
+    struct Row {
+        int source, variable;
+        const char* text;
+    };
+    const Row rows[] = {{0, -1, "Mika!"}, {2, 7, "Hi Mika@"}, {1, 3, "12"}};
+    savegame_var_set(3, 12);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_EQ(call(op_g2d_text, {2, 0, 3, r.source, r.variable}), 0);
+        EXPECT_STREQ(gobj_text(2, 0), r.text);
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(gx_texture_size(302, &w, &h), 0);
+        EXPECT_EQ(w, 5 * int32_t(std::strlen(r.text)));
+    }
+    gxfont_cache_destroy();
+    msgwin_shutdown();
 }
