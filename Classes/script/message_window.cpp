@@ -2,6 +2,7 @@
 // name plate and log-jump snapshots.
 #include "Classes/script/message_window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -631,30 +632,28 @@ int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
     // Room for 32 inserted "@-@L" and the terminator.
     if (out_size < len + 32 * 4 + 1) return 0;
     std::vector<char> plain((size_t)len + 1);
-    int32_t positions[32];
+    int32_t positions[33];  // the marks, and the end after a full list
     int32_t count = 0;
     msg_split_lines(plain.data(), len + 1, text, positions, &count, 32);
-    // Break each plain line where the pen passes the width.
+    // Break each plain line (the text between its "@L" marks) where the pen passes the width.
     int32_t breaks[32];
     int32_t nb = 0;
     const int32_t plain_len = (int32_t)std::strlen(plain.data());
-    int32_t line_start = 0;
-    int32_t pos = 0;
-    while (pos < plain_len && nb < 32) {
-        const unsigned char c = (unsigned char)plain[(size_t)pos];
-        if (c == '\n') {
-            line_start = ++pos;
-            continue;
+    // A full list of marks leaves the text after the last one as one more line.
+    if (count == 0 || positions[count - 1] < plain_len) positions[count++] = plain_len;
+    for (int32_t k = 0, start = 0; k < count && nb < 32; start = positions[k++]) {
+        const int32_t end = std::min(positions[k], plain_len);
+        for (int32_t pos = start, line_start = start; pos < end && nb < 32;) {
+            const int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)plain[(size_t)pos]) && pos + 1 < end ? 2 : 1;
+            std::string line(plain.data() + line_start, (size_t)(pos + n - line_start));
+            int32_t w = 0, h = 0;
+            style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, line.c_str(), &w, &h, 0, 1);
+            if (w > r->wrap_width && pos > line_start) {
+                breaks[nb++] = pos;
+                line_start = pos;
+            }
+            pos += n;
         }
-        const int n = codepage_is_lead_byte(codepage_engine(), (uint8_t)c) && pos + 1 < plain_len ? 2 : 1;
-        std::string line(plain.data() + line_start, (size_t)(pos + n - line_start));
-        int32_t w = 0, h = 0;
-        style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, line.c_str(), &w, &h, 0, 1);
-        if (w > r->wrap_width && pos > line_start) {
-            breaks[nb++] = pos;
-            line_start = pos;
-        }
-        pos += n;
     }
     if (nb == 0) return 0;
     return msg_join_lines(out, out_size, text, breaks, nb, "@-@L") > 0 ? 1 : 0;

@@ -375,7 +375,11 @@ int32_t msg_find_breaks(const CCODE_PAGE* codepage, char* plain, int32_t plain_s
             if (tl) {
                 p += tl < end - p ? tl : end - p;
             } else {
-                p += 1;  // the "@" is dropped, the letter kept
+                // The "@" is dropped and the character after it kept as text ("@@" is an "@"), as
+                // msg_copy_tags counts it.
+                const int kept = char_len(codepage, p + 1, end);
+                o.put(p + 1, (size_t)kept);
+                p += 1 + kept;
             }
             continue;
         }

@@ -331,6 +331,20 @@ TEST_F(MsgWin, RubyBoxesSitCentredAboveTheirSegment)
     EXPECT_EQ(y2, y - 2);
 }
 
+// Automatic line breaks (opcode 223) break each line of the text where it passes the width; a line that an
+// "@L" ends starts the next line's measure afresh.
+TEST_F(MsgWin, AutomaticBreaksMeasureEachLineOnItsOwn)
+{
+    int32_t six = 0, h = 0;
+    ASSERT_EQ(style_draw_text(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT, "abcdef", &six, &h, 0, 1), 0);
+    msgwin_record()->wrap_on = 1;
+    msgwin_record()->wrap_width = six;
+    char out[256];
+    EXPECT_EQ(msgwin_prepare_ruby("abcdef@Lghijkl@P", out, sizeof out), 0);  // no break needed
+    ASSERT_EQ(msgwin_prepare_ruby("abcdefgh@Lijklmnop@P", out, sizeof out), 1);
+    EXPECT_STREQ(out, "abcdef@-@Lgh@Lijklmn@-@Lop@P");
+}
+
 TEST_F(MsgWin, AnchoredAndOverriddenChoiceRectangles)
 {
     static std::vector<std::vector<int>> rects;

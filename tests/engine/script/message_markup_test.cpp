@@ -249,6 +249,11 @@ TEST(MessageMarkup, WordWrapHelpers)
     EXPECT_EQ(pos[1], 7);
     // Capacity 1: the "@L" fills it and the end is not appended.
     EXPECT_EQ((msg_find_breaks(&cp, plain, sizeof plain, "ab@Lcd", pos, &n, 1), n), 1);
+    // An escaped "@" is text, so the letter after it starts no tag: one line, counted as copy_tags counts it.
+    EXPECT_EQ(msg_find_breaks(&cp, plain, sizeof plain, "ab@@Lcd", pos, &n, 4), 6);
+    EXPECT_STREQ(plain, "ab@Lcd");
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(pos[0], 6);
 
     char out[64];
     const int32_t breaks[] = {3};
@@ -256,6 +261,9 @@ TEST(MessageMarkup, WordWrapHelpers)
     EXPECT_STREQ(out, "abc@-@Ldef@P");
     msg_copy_tags(&cp, out, sizeof out, "a@Ct1bc def", breaks, 1, "|");
     EXPECT_STREQ(out, "a@Ct1bc|def");
+    const int32_t after_escape[] = {4};
+    msg_copy_tags(&cp, out, sizeof out, "ab@@Lcd", after_escape, 1, "|");
+    EXPECT_STREQ(out, "ab@@L|cd");
 }
 
 }  // namespace
