@@ -485,6 +485,9 @@ void game_init(bool in_place)
     g_interrupt = 0;
     install_items();
     game_input_state_reset();
+    // The script's hotspot scroll area (kept in the game record) moves with drags of slot 1.
+    drag_slot_bind(1, hot_scroll_area(), 1);
+    drag_slot_reset(1);
     const GAME_CONFIG* gc = cfg_get_game();
     help_reset(gc->help_x, gc->help_y);
     // A save loaded by this screen's quick load or log jump, or by the save and load screen.

@@ -43,6 +43,7 @@ struct GAME_SCREEN_INPUT {
     int click_consumed;
     int held_latch;
     int swipe;
+    int drag_click_void;  // a drag of the scroll area ran this frame: no click
     int deferred;  // action stored while an instruction's load runs, -1 none
     int loading;   // this frame's load state
     // Swipe tracking of the left button: press time and where it began (window pixels).
@@ -50,7 +51,7 @@ struct GAME_SCREEN_INPUT {
     uint32_t press_time;
     int press_x, press_y;
 };
-GAME_SCREEN_INPUT g_in = {0, 0, 0, -1, 0, 0, 0, 0, 0};
+GAME_SCREEN_INPUT g_in = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
 
 const USER_SETTINGS* settings() { return syssave_get_settings2(); }
 
@@ -542,7 +543,7 @@ int game_do_action(int code, int consume, int* handled, int loading)
 
 void game_handle_text_click(int item)
 {
-    if (game_input_alt_down()) return;
+    if (game_input_alt_down() || g_in.drag_click_void) return;
     const int page_click = right_mode() != 4 && action_byte(317) == ACTION_ADVANCE && game_input_page_key(0) == 1;
     if (game_input_page_latch1_peek() || game_input_page_latch2_peek()) return;
     if (g_in.click_consumed) {
@@ -595,6 +596,17 @@ int game_handle_input(int item, int load_state)
     // 1. The floating handle takes the input first.
     if (floatbtn_input(item, x, y) && !floatbtn_hover()) return 0;
     const int phase = screen_mode_phase();
+    g_in.drag_click_void = 0;
+    // 2. A drag over the scene scrolls the script's hotspot scroll area while the bar menu is closed; the
+    // hotspots move with it, and the frames of the drag make no click.
+    if (phase == 0 && sysmenu_uses_bar() && sysmenu_get_state() == SYSMENU_CLOSED) {
+        const int r = drag_track(1, item, x, y, 0);
+        if (r < 0 || r > 1) {
+            game_drag_hotspots();
+            item = -1;
+            g_in.drag_click_void = 1;
+        }
+    }
     // 3. Auto and skip.
     int skip_acted = 0;
     if (phase == 1) skip_acted = skip_rule(0);
@@ -737,6 +749,13 @@ int game_handle_input(int item, int load_state)
     default: break;
     }
     return 0;
+}
+
+void game_drag_hotspots()
+{
+    int dx = 0, dy = 0;
+    drag_get_offsets(1, &dx, &dy, 0);
+    hot_register_all(dx, dy);
 }
 
 // The window hidden by the player comes back with the page key bound to hiding it (the same key that

@@ -92,6 +92,8 @@ int game_input_step(int load_state);
 int game_handle_input(int item, int load_state);
 // Phase 3: the player's hidden window comes back on its keys; 1 when it did.
 int game_unhide_check();
+// Re-registers the hotspots with the offsets of the scroll area after a drag.
+void game_drag_hotspots();
 // The hovered menu button's hint in the help caption (the bar's own text, or nothing).
 void game_show_button_hint(int item);
 void game_handle_text_click(int item);

@@ -330,6 +330,31 @@ TEST_F(GameScreenInput, CancelClosesTheOpenBarAndRunsTheStoredActionWhenClosed)
     }
 }
 
+// A drag over the scene scrolls the script's hotspot scroll area: its spots move with it and the drag clicks
+// nothing; a click where a spot now lies activates it.
+TEST_F(GameScreenInput, DragScrollsTheHotspotAreaAndItsSpots)
+{
+    cfg_get_game()->menu_style = 0;
+    layout_set_sizes(640, 480, 640, 480);
+    start("100 move 400 200\n200 button left down\n300 move 200 200\n400 button left up\n"
+          "600 move 530 130\n700 button left down\n+40 button left up\n",
+          0,
+          "game 203, 0, 1, 1280, 480\n"         // a scroll area twice the screen's width
+          "game 92, 5, 1, 700, 100, 60, 60\n"   // spot 5 beyond the right edge
+          "game 93, 5, 0, 1, spot\n"            // its click jumps to `spot`
+          "idle: wait 1\njmp idle\n"
+          "spot: .byte 63\n.slot \"Spot.@I@P\"\n");
+    run_to(500);
+    int dx = 0, dy = 0;
+    drag_get_offsets(1, &dx, &dy, 0);
+    EXPECT_EQ(dx, -200);
+    EXPECT_EQ(dy, 0);
+    EXPECT_EQ(hit_entry(hit_list_global(), 5)->x, 500);
+    EXPECT_EQ(page(), "");
+    run_to(760);
+    EXPECT_EQ(page(), "Spo");
+}
+
 TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
 {
     cfg_get_game()->nav_neighbours = 1;  // navigation by neighbours
