@@ -266,7 +266,12 @@ void menu_item(int menu, int by_key)
     case 13: if (press) app_show_sign_in_warning(); break;
     case 14: if (press) game_open_manual(); break;
     case 15: if (press_or_key) sysmenu_begin_close(game_cfg()->menu_close_sound); break;
-    case 16: if (press) sysse_play1(); break;  // the label jump needs the label call of the game screen
+    case 16:
+        if (press) {
+            sysse_play1();
+            game_jump_to_script_label(b->param[1]);
+        }
+        break;
     case 18: if (press) sysse_play1(); break;
     case 19: if (press_or_key) game_replay_voice(); break;
     case 20: if (press) game_open_scene_list(); break;

@@ -355,6 +355,23 @@ TEST_F(GameScreenInput, DragScrollsTheHotspotAreaAndItsSpots)
     EXPECT_EQ(page(), "Spo");
 }
 
+// A menu button of code 16 plays its sound and jumps to the script label of its second parameter, through the
+// fade-out of a label jump.
+TEST_F(GameScreenInput, LabelButtonJumpsToItsScriptLabel)
+{
+    cfg_get_game()->menu_style = 3;  // always open
+    HIT_AREA* e = &cfg_get_game()->menu_items[11];
+    e->x = e->y = 20;
+    e->w = e->h = 40;
+    start("100 move 30 30\n200 button left down\n+40 button left up\n");
+    sysmenu_set_button(0, 16, 0, 7);
+    sysmenu_set_button_state(0, 1, 1);
+    sysmenu_refresh_buttons();
+    run_to(208);
+    EXPECT_EQ(game_get_label(), 7);
+    EXPECT_EQ(screen_mode_phase(), 6);
+}
+
 TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
 {
     cfg_get_game()->nav_neighbours = 1;  // navigation by neighbours
