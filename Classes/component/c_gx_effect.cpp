@@ -14,6 +14,8 @@ CPARTICLE* g_emitters[GX_EMITTERS] = {};
 
 // The effect set is parsed by worker jobs while the main thread advances and draws it.
 std::mutex g_effect_lock;
+// Where the set is placed: added to every key's position when it is drawn (the title places its set).
+int32_t g_place_x = 0, g_place_y = 0;
 
 CPARTICLE* emitter(int i)
 {
@@ -72,8 +74,8 @@ void draw_track(int32_t target, int slot, int track)
         gx_set_rotation(tex, 0.0f, 0.0f, k->rotation);
         int32_t w = 0, h = 0;
         if (gx_texture_size(tex, &w, &h)) continue;
-        gx_draw_sprite(target, tex, k->x - w / 2, k->y - h / 2, 0, 0, w, h, blend_kind(k->blend), k->alpha - 255, 0, 0,
-                       0, 0.0f, G2D_P_NONE);
+        gx_draw_sprite(target, tex, g_place_x + k->x - w / 2, g_place_y + k->y - h / 2, 0, 0, w, h, blend_kind(k->blend),
+                       k->alpha - 255, 0, 0, 0, 0.0f, G2D_P_NONE);
     }
 }
 
@@ -220,9 +222,24 @@ void gx_effect_center(int slot)
     }
 }
 
+void gx_effect_place(int32_t x, int32_t y)
+{
+    std::lock_guard<std::mutex> hold(g_effect_lock);
+    g_place_x = x;
+    g_place_y = y;
+}
+
+void gx_effect_placement(int32_t* x, int32_t* y)
+{
+    std::lock_guard<std::mutex> hold(g_effect_lock);
+    *x = g_place_x;
+    *y = g_place_y;
+}
+
 void gx_effect_clear()
 {
     for (int i = 0; i < GX_EFFECT_SLOTS; ++i) gx_free_texture(GX_SLOT_EFFECT_FIRST + i);
     std::lock_guard<std::mutex> hold(g_effect_lock);
+    g_place_x = g_place_y = 0;
     spriteanim_clear_all(&g_sprite_anim_set);
 }

@@ -38,5 +38,8 @@ void gx_effect_draw(int32_t target, int slot, int track);
 void gx_effect_start(int slot, int track, int value);
 // Centres every picture of the set slot on itself.
 void gx_effect_center(int slot);
-// Frees the set pictures and empties every set slot.
+// Places the sets: (x, y) is added to every key's position when it is drawn; 0, 0 until then.
+void gx_effect_place(int32_t x, int32_t y);
+void gx_effect_placement(int32_t* x, int32_t* y);
+// Frees the set pictures, empties every set slot and places the sets at 0, 0 again.
 void gx_effect_clear();

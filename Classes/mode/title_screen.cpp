@@ -231,6 +231,7 @@ void title_after_load()
 {
     if (table()->effect_set != -1) {
         gx_effect_center(EFFECT_SET);
+        gx_effect_place(table()->effect_x, table()->effect_y);
         gx_effect_start(EFFECT_SET, -1, 0);
     }
     const uint8_t* c = cfg_get_system()->fade_rgba;

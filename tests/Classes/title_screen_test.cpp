@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
+#include "Classes/component/c_gx_effect.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -28,6 +31,8 @@
 #include "platform/process.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/component/gobj_fixture.h"
+#include "tests/support/sprite_anim_data.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -318,6 +323,31 @@ TEST_F(TitleScreen, EffectSetThatCannotLoadEndsTheProgramWithCodeOne)
     mode_change_now(modes, MODE_TITLE);
     for (int i = 0; i < 3000 && !mode_manager_quit_code(modes); ++i) frame();
     EXPECT_EQ(mode_manager_quit_code(modes), 1);
+}
+
+// The title's effect set is centred on its pictures and placed where the title table says.
+TEST_F(TitleScreen, EffectSetIsPlacedWhereTheTableSays)
+{
+    fs::create_directories(dir.path() + "/base");
+    std::u16string module;
+    ASSERT_TRUE(fs_engine_path(dir.path() + "/", &module));
+    ASSERT_EQ(app_set_module_folder(module.c_str()), 0);
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/effect.dat",
+                                        testsupport::raw_archive({testsupport::anim_set({0}, {{{testsupport::anim_key(0, 20, 10, 255)}}})})));
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/graphic.dat", testsupport::raw_archive({testsupport::bmp32(4, 4, 0xFFFF0000u)})));
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_EFFECT, 0), 0);
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_GRAPHIC, 0), 0);
+    title()->effect_set = 0;
+    title()->effect_x = 30;
+    title()->effect_y = -12;
+    open();
+    int32_t x = 0, y = 0;
+    gx_effect_placement(&x, &y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, -12);
+    Title_Exit();  // the title's exit clears its set
+    gx_effect_placement(&x, &y);
+    EXPECT_EQ(x, 0);
 }
 
 // Link buttons open their text by the one rule for paths: a web address in any letter case and the manual

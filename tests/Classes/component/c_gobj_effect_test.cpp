@@ -104,6 +104,23 @@ TEST_F(GobjEffect, LoadStartDrawAndClearThroughTheInstructions)
     EXPECT_EQ(screen(57, 7), 0u);
 }
 
+// A placed set draws each key moved by the placement; clearing the set places it back at the origin.
+TEST_F(GobjEffect, PlacedSetDrawsItsKeysMoved)
+{
+    ASSERT_EQ(gx_effect_load(0, 0), 0);
+    gx_effect_start(0, -1, 0);
+    gx_effect_place(100, 20);
+    gx_set_color(0, 0, 0, 0, 0);
+    gx_effect_draw(0, 0, -1);
+    EXPECT_EQ(screen(17, 7), 0u);
+    EXPECT_EQ(screen(117, 27), RED_RGB);  // the key's picture centred on (20, 10) + (100, 20)
+    gx_effect_clear();
+    int32_t x = -1, y = -1;
+    gx_effect_placement(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
 TEST_F(GobjEffect, BadSetsFailAndKeepTheRecords)
 {
     records()[1].entry = 0;
