@@ -244,6 +244,7 @@ void render_lines()
     int line_h = layout().line_height[idx];
     if (line_h <= 0) line_h = 24;
     const int font = layout().font;
+    const int points = layout().font_size[idx];  // by the line count, as the offsets
     uint8_t rgb[3], edge[3];
     std::memcpy(rgb, g_dlg.layout ? layout().text_rgb : (const uint8_t*)"\xff\xff\xff", 3);
     std::memcpy(edge, g_dlg.layout ? layout().edge_rgb : (const uint8_t*)"\0\0\0", 3);
@@ -251,8 +252,8 @@ void render_lines()
         const int slot = SLOT_DIALOG_FIRST + k;
         gx_create_texture(slot, ww, 2 * line_h, 0);
         gx_set_color(slot, rgb[0], rgb[1], rgb[2], 0);
-        screen_draw_text(slot, 0, 0, font, g_dlg.lines[k], layout().text_flags, rgb, edge);
-        g_dlg.line_x[k] = layout().centre_lines == 1 ? (ww - screen_measure_text(font, g_dlg.lines[k])) / 2 : 0;
+        screen_draw_text(slot, 0, 0, font, g_dlg.lines[k], layout().text_flags, rgb, edge, points);
+        g_dlg.line_x[k] = layout().centre_lines == 1 ? (ww - screen_measure_text(font, g_dlg.lines[k], points)) / 2 : 0;
         g_dlg.line_h[k] = scale != 100 ? line_h * 100 / scale : line_h;
     }
 }

@@ -30,8 +30,38 @@ int bitmap_font(int font)
 
 }  // namespace
 
+namespace {
+
+// GDI font slot that holds a system font at another size while a text is drawn or measured with it.
+constexpr int SIZED_FONT_SLOT = 4;
+
+// Selects the GDI font of system font f (or a copy of it at `points`) into the shared drawing context;
+// returns its slot for text_end.
+int text_begin(int f, int points, GDI_DC** dc)
+{
+    const SYSTEM_CONFIG* s = cfg_get_system();
+    int slot = f;
+    if (s && points > 0 && points != s->font_points[f]) {
+        *dc = gxfont_dc_acquire(-1, 1);
+        char face[65];
+        std::memcpy(face, s->font_face[f], 64);
+        face[64] = 0;
+        if (gxfont_gdi_create(SIZED_FONT_SLOT, *dc, face, points, 400, 0, 0) == 0) slot = SIZED_FONT_SLOT;
+    }
+    *dc = gxfont_dc_acquire(slot, 1);
+    return slot;
+}
+
+void text_end(int slot)
+{
+    gxfont_dc_release(slot, 1);
+    if (slot == SIZED_FONT_SLOT) gxfont_gdi_delete(SIZED_FONT_SLOT);
+}
+
+}  // namespace
+
 void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,
-                      const uint8_t* edge)
+                      const uint8_t* edge, int points)
 {
     if (!text || !gx_texture_exists(slot)) return;
     const int f = font_index(font);
@@ -40,13 +70,14 @@ void screen_draw_text(int slot, int x, int y, int font, const char* text, int fl
     if (bitmap_font(f)) {
         gxfont_draw_text(0, slot, x, y, 1, nullptr, text, flags, r, g, b, er, eg, eb, f, 0, 0, 0, 0);
     } else {
-        GDI_DC* dc = gxfont_dc_acquire(f, 1);
+        GDI_DC* dc = nullptr;
+        const int gdi = text_begin(f, points, &dc);
         gxfont_draw_text(0, slot, x, y, 1, dc, text, flags, r, g, b, er, eg, eb, -1, 0, 0, 0, 0);
-        gxfont_dc_release(f, 1);
+        text_end(gdi);
     }
 }
 
-int screen_measure_text(int font, const char* text)
+int screen_measure_text(int font, const char* text, int points)
 {
     if (!text) return 0;
     const int f = font_index(font);
@@ -54,9 +85,10 @@ int screen_measure_text(int font, const char* text)
     if (bitmap_font(f)) {
         gxfont_draw_text(0, 0, 0, 0, 1, nullptr, text, 0, 0, 0, 0, 0, 0, 0, f, 0, 0, 0, 1);
     } else {
-        GDI_DC* dc = gxfont_dc_acquire(f, 1);
+        GDI_DC* dc = nullptr;
+        const int gdi = text_begin(f, points, &dc);
         gxfont_draw_text(0, 0, 0, 0, 1, dc, text, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1);
-        gxfont_dc_release(f, 1);
+        text_end(gdi);
     }
     gxfont_pen_position(&w, &h);
     return w;

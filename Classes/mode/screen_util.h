@@ -8,10 +8,11 @@
 
 // Draws text into a texture slot at (x, y) with font index `font` of the system font table (0-2; a GDI font
 // through the shared drawing context when that font has no bitmap entry). rgb and edge are 3 bytes each.
+// `points` above 0 draws a GDI font at that size instead of its configured one; a bitmap font has one size.
 void screen_draw_text(int slot, int x, int y, int font, const char* text, int flags, const uint8_t* rgb,
-                      const uint8_t* edge);
-// Width of a text in that font.
-int screen_measure_text(int font, const char* text);
+                      const uint8_t* edge, int points = 0);
+// Width of a text in that font (at `points` as above).
+int screen_measure_text(int font, const char* text, int points = 0);
 
 // Darkens the whole screen: 256 leaves it as it is, 0 is black.
 void screen_dim(int level);

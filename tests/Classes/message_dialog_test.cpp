@@ -4,12 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "Classes/component/c_gx.h"
+#include "Classes/component/c_gx_font.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/message_dialog.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/Classes/save_test_config.h"
 
 namespace {
@@ -180,6 +183,44 @@ TEST_F(MessageDialog, NeighbourWalkThroughDisabledButtonsEnds)
     run_to(600);
     EXPECT_EQ(dlg_get_phase(), 1);
     EXPECT_EQ(dlg_hovered(), 0);
+}
+
+// The line's font size comes from the layout's entry for the line count: a GDI font is drawn at that size.
+TEST(MessageDialogText, LinesTakeTheFontSizeOfTheirLineCount)
+{
+    auto ink_rows = [](int points_one_line) {
+        int rows = 0;
+        if (!testsupport::gobj_world_start()) return -1;
+        SYSTEM_CONFIG* s = cfg_get_system_rw();
+        for (int i = 0; i < 3; ++i) s->font_entry[i] = -1, s->font_points[i] = 12;
+        for (int& e : s->system_sounds) e = -1;
+        DIALOG_LAYOUT* l = &s->message_dialog;
+        l->window_x = l->window_y = -1;
+        l->font_size[0] = points_one_line;
+        l->font_size[1] = 12;
+        for (int32_t& h : l->line_height) h = 64;
+        gxfont_cache_create();
+        gx_use_for_text();
+        if (gxfont_load_system() == 0) {
+            dlg_open("Hg", nullptr, nullptr, nullptr, 1, -2, 0, 0);
+            int32_t w = 0, h = 0;
+            const uint32_t* px = gx_texture_size(550, &w, &h) == 0 ? g2d_get_pixels(gx_g2d(), 550) : nullptr;
+            for (int y = 0; px && y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (px[size_t(y) * w + x] >> 24) {
+                        ++rows;
+                        break;
+                    }
+            dlg_end();
+        }
+        gxfont_gdi_destroy_all();
+        gxfont_cache_destroy();
+        testsupport::gobj_world_stop();
+        return rows;
+    };
+    const int small = ink_rows(12), large = ink_rows(30);
+    ASSERT_GT(small, 4);
+    EXPECT_GT(large, small * 2);
 }
 
 }  // namespace
