@@ -557,7 +557,13 @@ float sysmenu_slide_progress()
     const float p = g_m.slide / SYSMENU_SLIDE_UNITS;
     const float f = p < 0 ? 0 : p > 1 ? 1 : p;
     switch (g_m.state) {
-    case SYSMENU_OPENING: return f;
+    case SYSMENU_OPENING: {
+        // The bar opens along the eased curve 1 (fast, then slowing into place) and closes linearly.
+        TWEEN t;
+        tween_start_f(&t, 0.0f, 1.0f, int(SYSMENU_SLIDE_UNITS), TWEEN_SINE_OUT, 0);
+        tween_seek(&t, f);
+        return tween_value(&t);
+    }
     case SYSMENU_OPEN: return 1;
     case SYSMENU_CLOSING: return 1 - f;
     default: return 0;

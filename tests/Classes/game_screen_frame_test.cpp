@@ -172,7 +172,7 @@ TEST_F(GameFrame, FillColourShowsUnderTheScene)
 }
 
 // With the layout's switch the bar menu darkens the scene through black layer 4: to half while open, by the
-// slide's progress while it opens and closes.
+// slide's progress while it opens (eased) and closes (linear).
 TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
 {
     gx_reset_pointers();
@@ -196,8 +196,8 @@ TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
         sysmenu_set_button_state(0, 1, 1);
         SysMenu_Open(0);
         int opened = 0;
-        sysmenu_update(0, 0, 6.0f, &opened);  // half open
-        EXPECT_NEAR(red_after_draw(), darkens ? 191 : 255, 3);
+        sysmenu_update(0, 0, 6.0f, &opened);  // half the opening's time: eased to 0.71 of the way
+        EXPECT_NEAR(red_after_draw(), darkens ? 165 : 255, 3);
         sysmenu_update(0, 0, 6.0f, &opened);
         ASSERT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
         EXPECT_NEAR(red_after_draw(), darkens ? 127 : 255, 3);

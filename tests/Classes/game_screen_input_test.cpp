@@ -285,6 +285,7 @@ TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
     int opened = 0;
     sysmenu_update(0, 0, 6.0f, &opened);
     EXPECT_EQ(opened, 0);
+    EXPECT_NEAR(sysmenu_slide_progress(), 0.7071f, 0.001f);  // opening eases out: sin 45 degrees half way
     sysmenu_update(0, 0, 6.0f, &opened);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
@@ -294,7 +295,9 @@ TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
     sysmenu_begin_close(-1);
     EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSING);
     EXPECT_FALSE(hit_is_enabled(sysmenu_list(), 11 + 4));
-    sysmenu_update(0, 0, 12.0f, &opened);
+    sysmenu_update(0, 0, 6.0f, &opened);
+    EXPECT_NEAR(sysmenu_slide_progress(), 0.5f, 0.001f);  // closing is linear
+    sysmenu_update(0, 0, 6.0f, &opened);
     EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSED);
     // The script's instruction disables the menu: a click does nothing then.
     sysmenu_op_menu(0);
