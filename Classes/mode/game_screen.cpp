@@ -779,9 +779,13 @@ void game_draw(float delta, int item, int form)
     if (phase == 3) {
         // The player hid the window: the picture of slot 11, or the scene without the window's plane.
         if (g_picture_form) {
+            // Centred at its own size, opaque.
             int w = 0, h = 0;
             layout_get_window_size(&w, &h);
-            gx_draw_fullscreen(GX_SLOT_SCREEN, 11, 0, w, h);
+            int32_t pw = 0, ph = 0;
+            gx_texture_size(11, &pw, &ph);
+            gx_draw_sprite(GX_SLOT_SCREEN, 11, (w - pw) / 2, (h - ph) / 2, 0, 0, pw, ph, G2D_KIND_COPY, 0, 0, 0, 0, 0.0f,
+                           G2D_P_NONE);
         } else {
             game_draw_background(x, y);
         }

@@ -30,6 +30,7 @@
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
@@ -169,6 +170,40 @@ TEST_F(GameFrame, FillColourShowsUnderTheScene)
     gx_attach_mode_manager(nullptr);
     gx_shutdown();
     EXPECT_EQ(centre & 0xFFFFFF, 0x14283Cu);  // B 60, G 40, R 20
+}
+
+// The window hidden in picture form shows the picture of slot 11 centred at its own size on both renderers:
+// a picture a few pixels smaller than the window leaves the fill colour at the edges.
+TEST_F(GameFrame, PictureFormShowsItsPictureCentredAtItsSize)
+{
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        SetUp();
+        cfg_get_system_rw()->renderer_kind = kind;
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        if (cfg_get_renderer_kind() != kind) {
+            gx_shutdown();
+            GTEST_SKIP() << "no OpenGL context";
+        }
+        gx_attach_mode_manager(modes);
+        const std::string red = testsupport::bmp32(636, 476, 0xFFFF0000u);
+        ASSERT_EQ(gx_load_image(11, nullptr, red.data(), 0, uint32_t(red.size()), 0, 0), 0);
+        start(std::string("game 136, 0, 0, 0, 255\n") + kIdle);
+        run(2);
+        game_hide_window(1);
+        run(2);
+        int32_t w = 0, h = 0, pitch = 0;
+        const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+        ASSERT_NE(px, nullptr);
+        const uint32_t centre = px[(h / 2) * pitch + w / 2], edge = px[(h / 2) * pitch + w - 2];
+        gx_frame_unlock();
+        gx_attach_mode_manager(nullptr);
+        gx_shutdown();
+        EXPECT_EQ(centre & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(edge & 0xFFFFFF, 0u);
+    }
 }
 
 // With the layout's switch the bar menu darkens the scene through black layer 4: to half while open, by the
