@@ -674,10 +674,15 @@ void draw_slot(int p, int dx, int hovered)
     if (style == 0) screen_draw_slot(hot ? SLOT_FRAME_HI : SLOT_FRAME, x, y, alpha);
     else if (style == 1) screen_draw_slot(SLOT_FRAME, x, y, alpha);
     if (g.thumb[p] >= 0) {
+        // Scaled to the display size when the capture size differs from it or the picture (the fixed one)
+        // differs from the capture size.
         int cw, ch;
         capture_size(&cw, &ch);
+        int32_t tw = 0, th = 0;
+        gx_texture_size(g.thumb[p], &tw, &th);
         const int dw = table()->thumb_w, dh = table()->thumb_h;
-        if (dw > 0 && dh > 0 && (cw != dw || ch != dh)) gx_set_scale(g.thumb[p], float(dw) / cw, float(dh) / ch, 1.0f);
+        if (dw > 0 && dh > 0 && tw > 0 && th > 0 && (cw != dw || ch != dh || tw != dw || th != dh))
+            gx_set_scale(g.thumb[p], float(dw) / tw, float(dh) / th, 1.0f);
         screen_draw_slot(g.thumb[p], x + table()->thumb_x, y + table()->thumb_y, alpha);
     }
     if ((style == 1 || style == 2) && (hot || g.selected == p)) screen_draw_slot(SLOT_FRAME_HI, x, y, alpha);

@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
+#include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
@@ -22,7 +25,9 @@
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/input.h"
+#include "tests/Classes/component/gobj_fixture.h"
 #include "tests/Classes/save_test_config.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
@@ -212,6 +217,50 @@ TEST_F(SaveLoadScreen, SaveWithoutAPictureIsListedADamagedPictureIsNot)
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 56), 1);
     EXPECT_EQ(saveload_position_has_data(1), 0);
     EXPECT_STREQ(saveload_line(1, 0), "No data");
+}
+
+// A slot's picture is shown at the display size: the fixed picture of another size is scaled to it like a
+// thumbnail of another capture size (the drawing device scales pictures; the compositor draws them whole).
+TEST_F(SaveLoadScreen, FixedPictureIsScaledToTheDisplaySize)
+{
+    cfg_get_system_rw()->renderer_kind = 1;
+    gx_reset_pointers();
+    ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+    if (cfg_get_renderer_kind() != 1) {
+        gx_shutdown();
+        GTEST_SKIP() << "no OpenGL context";
+    }
+    gx_attach_mode_manager(modes);
+    fs::create_directories(dir.path() + "/base");
+    ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
+    std::vector<std::string> ui(41, testsupport::bmp32(4, 4, 0x00000000u));
+    ui[40] = testsupport::bmp32(40, 20, 0xFFFF0000u);  // the fixed picture, half the display size
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/ui.dat", testsupport::raw_archive(ui)));
+    ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_UI, 0), 0);
+    SAVELOAD_CONFIG* c = cfg_get_saveload();
+    c->thumbnails = 1;
+    c->fixed_picture = 40;
+    c->thumb_w = 80;
+    c->thumb_h = 40;
+    c->thumb_x = c->thumb_y = 0;
+    savegame_get_record()->picture_flag = 1;
+    write_save(1, "Fixed");
+    open(SAVELOAD_FORM_LOAD, "");
+    settle();
+    run_to(t + 600);  // the page has slid in
+    ASSERT_EQ(mode_get_phase(modes), 2);
+    int32_t w = 0, h = 0, pitch = 0;
+    const uint32_t* px = gx_frame_lock(&w, &h, &pitch);
+    ASSERT_NE(px, nullptr);
+    // Slot 0 lies at (50, 100): its picture covers 80 x 40 from there.
+    const uint32_t inside = px[size_t(100 + 10) * pitch + 50 + 10], scaled = px[size_t(100 + 30) * pitch + 50 + 70];
+    gx_frame_unlock();
+    gx_attach_mode_manager(nullptr);
+    TearDown();
+    gx_shutdown();
+    SetUp();
+    EXPECT_EQ(inside & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(scaled & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST_F(SaveLoadScreen, SaveIntoASlotThenLoadItBack)
