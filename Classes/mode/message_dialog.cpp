@@ -343,7 +343,7 @@ void dlg_prepare(const DLG_REQUEST* request, const DIALOG_LAYOUT* layout)
         ++g_dlg.line_count;
     }
     place_buttons();
-    if (!request->overlay && request->type != 6) {
+    if (!request->overlay && !request->quiet && request->type != 6) {
         const SYSTEM_CONFIG* s = cfg_get_system();
         if (s && s->system_sounds[5] != -1) sysse_play4(s->system_sounds[5]);
     }
@@ -361,9 +361,10 @@ void dlg_prepare(const DLG_REQUEST* request, const DIALOG_LAYOUT* layout)
 }
 
 int dlg_open(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
-             int overlay)
+             int overlay, int quiet)
 {
     DLG_REQUEST r{};
+    r.quiet = quiet;
     r.texts[0] = t0, r.texts[1] = t1, r.texts[2] = t2, r.texts[3] = t3;
     r.type = type < 0 || type > 6 ? 1 : type;
     r.sound = sound;

@@ -21,10 +21,11 @@ struct DLG_REQUEST {
     int32_t keep_empty;            // an empty text becomes the line " "
     int32_t scale;                 // text scale in percent
     int32_t button_slot;
+    int32_t quiet;                 // no opening sound (a notice that opens with a sound of its caller's)
 };
 
 int dlg_open(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
-             int overlay);
+             int overlay, int quiet = 0);
 // The title's language choice (layout of the title configuration).
 int dlg_open_alt(int sound, int id, int window_slot, int button_slot);
 // The layout is the system configuration's message_dialog or the title's language_dialog.

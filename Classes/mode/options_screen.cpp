@@ -407,7 +407,8 @@ void start_placement()
     sysse_play1();
     hit_set_all_enabled(list(), 0);
     g.dialog_return_phase = PHASE_INPUT;
-    dlg_open(cfg_text(408, 0), cfg_text(409, 0), cfg_text(410, 0), nullptr, 1, -2, 3, 0);
+    // The notice opens without the dialog's opening sound: the placement's own click sounded.
+    dlg_open(cfg_text(408, 0), cfg_text(409, 0), cfg_text(410, 0), nullptr, 1, -2, 3, 0, 1);
     floatbtn_enable(1);
     screen_set_phase(PHASE_PLACE);
 }

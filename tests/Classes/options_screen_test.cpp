@@ -9,21 +9,28 @@
 #include <string>
 #include <thread>
 
+#include "Classes/component/application.h"
+#include "Classes/component/archive_slots.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/game_sound.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_screen.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "engine/base/mode_manager.h"
+#include "engine/base/sound_manager.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/save_test_config.h"
+#include "tests/engine/base/sound_fixtures.h"
 #include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -504,4 +511,38 @@ TEST(OptionsSettings, ScaledLevelAndColourChoice)
         syssave_get_settings2()->options4[2] = (uint8_t)r.value;
         EXPECT_EQ(options_get_font_colour_choice(), r.choice) << r.widget << " " << r.value;
     }
+}
+
+// The floating handle's placement opens its notice without the dialog's opening sound (the placement's
+// click is its sound).
+TEST_F(OptionsScreen, PlacementNoticeOpensWithoutTheDialogSound)
+{
+    const int32_t mode = cfg_get_system()->sound_mode;
+    cfg_get_system_rw()->sound_mode = SOUND_MODE_DSOUND;
+    platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
+    fs::create_directories(dir.path() + "/base");
+    ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
+    const std::string blip = soundfix::wave(1, 44100, std::vector<int16_t>(44100, 3000));
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat", testsupport::raw_archive({blip, blip})));
+    for (int k = 0; k < 36; ++k) syssave_get_settings2()->sound_switch[k] = 1, syssave_get_settings2()->volume[k] = 100;
+    ASSERT_EQ(sound_init(), 0);
+    cfg_get_system_rw()->system_sounds[5] = 1;  // the dialog's opening sound: "sound.dat" entry 1 on channel 6
+    opt()->system_page = 1;  // the system page instead of the sound page
+    opt()->sound_page = -1;
+    opt()->system_items[0] = 1;  // the placement button
+    put_item(285, 60, 100, 80, 30);
+    open(2);
+    ASSERT_EQ(hit_is_enabled(hit_list_global(), 285), 1);
+    play("100 move 100 115\n+40 button left down\n+40 button left up\n");
+    run(300);
+    EXPECT_EQ(mode_get_phase(modes), 6);  // placing the handle
+    EXPECT_EQ(dlg_get_id(), 3);
+    EXPECT_EQ(sound_is_playing_entry(6, 1), 0);
+    // Any other dialog still sounds when it opens.
+    dlg_open("Other", nullptr, nullptr, nullptr, 1, -2, 9, 0);
+    EXPECT_EQ(sound_is_playing_entry(6, 1), 1);
+    sound_term();
+    archive_close_all();
+    platform::audio_set_driver(platform::AUDIO_DRIVER_SDL);
+    cfg_get_system_rw()->sound_mode = mode;
 }
