@@ -277,9 +277,11 @@ void msgwin_reset_state()
     r->state.speed_override = 0;
     for (MSG_KEY& k : r->voice_keys) msg_key_init(&k, 255, 0xFFFF, 255);
     for (int i = 0; i < MSG_SLOW_CHARS; ++i) msgwin_slow_char_set(i, nullptr, -1);
+    // Slots 0-3 take configuration texts 0-3 with their factors, also when a text is empty (it matches no
+    // character until the script sets one).
     for (int i = 0; i < 4; ++i) {
         const char* t = cfg_text(i, 0);
-        if (t && t[0]) msgwin_slow_char_set(i, t, i == 0 ? 7 : 15);
+        msgwin_slow_char_set(i, t ? t : "", i == 0 ? 7 : 15);
     }
     msgwin_name_reset();
     text_areas_reset();

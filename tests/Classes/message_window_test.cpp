@@ -345,6 +345,22 @@ TEST_F(MsgWin, AutomaticBreaksMeasureEachLineOnItsOwn)
     EXPECT_STREQ(out, "abcdef@-@Lgh@Lijklmn@-@Lop@P");
 }
 
+// A reset fills slow-character slots 0-3 from configuration texts 0-3 with factors 7, 15, 15, 15, whether or
+// not a text is given; the other slots are empty.
+TEST_F(MsgWin, ResetGivesTheFirstFourSlowCharacterSlotsTheirFactors)
+{
+    std::memset(cfg_data()->text.text[0], 0, sizeof cfg_data()->text.text[0] * 4);
+    std::strcpy(cfg_data()->text.text[1][0], "!");
+    msgwin_reset_state();
+    const MESSAGE_STATE& s = msgwin_record()->state;
+    EXPECT_EQ(s.slow_factors[0], 7);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(s.slow_factors[i], 15) << i;
+    EXPECT_EQ(s.slow_factors[4], -1);
+    EXPECT_STREQ(s.slow_chars[1], "!");
+    EXPECT_STREQ(s.slow_chars[2], "");
+    cfg_data()->text.text[1][0][0] = 0;
+}
+
 TEST_F(MsgWin, AnchoredAndOverriddenChoiceRectangles)
 {
     static std::vector<std::vector<int>> rects;
