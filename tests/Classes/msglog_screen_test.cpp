@@ -255,4 +255,48 @@ TEST_F(MessageLog, LeavesByCancelJumpClickAndWheelAtTheEnd)
     }
 }
 
+// The list lies inside the log window less its margins: from the window's x plus the left margin, as wide as
+// the window less both margins (a voice row's button covers it). Item 76 is the title button and 77 the quit
+// button, each there by its switch.
+TEST_F(MessageLog, ListLiesInsideTheMarginsAndTheButtonsAreTitleThenQuit)
+{
+    struct Row {
+        int item, reason;
+    };
+    for (const Row& r : {Row{76, MSGLOG_TITLE}, Row{77, MSGLOG_QUIT}}) {
+        SCOPED_TRACE(r.item);
+        TearDown();
+        SetUp();
+        t = 0;
+        MSGLOG_LAYOUT* l = log_layout();
+        l->window_x = 32, l->window_y = 36, l->window_w = 400, l->window_h = 300;
+        l->margin_left = 48, l->margin_right = 52, l->margin_top = 40, l->margin_bottom = 44;
+        l->voice_form = 0;
+        l->jump_buttons = 0;
+        l->title_button = l->quit_button = 1;
+        cfg_get_game()->voice_channel_base = 0;
+        for (int i = 76; i <= 77; ++i) {
+            HIT_AREA& e = cfg_get_game()->log_items[i];
+            e.x = 460 + 60 * (i - 76), e.y = 400, e.w = e.h = 40;
+        }
+        const uint8_t voice[12] = {0, 7, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255};  // a voice, key 0
+        backlog_add_text(msgwin_backlog(), 0, 0, 0, voice, nullptr, nullptr);
+        const std::string click = "400 move " + std::to_string(480 + 60 * (r.item - 76)) +
+                                  " 420\n+40 button left down\n+40 button left up\n";
+        open(click.c_str());
+        run_to(300);  // opened
+        ASSERT_EQ(mode_manager_current(modes), MODE_MSGLOG);
+        ASSERT_EQ(msglog_row_has_voice(0), 1);
+        const HIT_AREA* v = hit_entry(hit_list_global(), 11);
+        EXPECT_EQ(v->x, 32 + 48);
+        EXPECT_EQ(v->y, 36 + 40);
+        EXPECT_EQ(v->w, 400 - 52 - 48);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 76), 1);
+        EXPECT_EQ(hit_is_enabled(hit_list_global(), 77), 1);
+        run_to(2000);
+        EXPECT_EQ(mode_manager_current(modes), kHome);
+        EXPECT_EQ(msglog_get_leave_reason(), r.reason);
+    }
+}
+
 }  // namespace

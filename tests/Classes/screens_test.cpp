@@ -507,4 +507,37 @@ TEST_F(Screens, BootResumesTheSuspendSaveOnItsPage)
     game_set_auto_advance(1);
 }
 
+// Where the game goes when its script ends, by start kind: the first run goes on to the run after the
+// opening, a resumed run that ends without an error restarts the game screen, and an unknown start kind ends
+// like a resumed run that failed (the title) rather than leaving a screen that nothing moves on.
+TEST_F(Screens, ScriptEndGoesOnByTheStartKind)
+{
+    struct Row {
+        int kind, result, mode, next_kind;
+    };
+    const Row rows[] = {{0, 0, MODE_GAME, 1}, {5, 0, MODE_GAME, 6}, {5, 1, MODE_TITLE, 5}, {3, 0, MODE_TITLE, 5},
+                        {2, 0, MODE_TITLE, 5}, {9, 0, MODE_TITLE, 5}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        static int next = -1;
+        next = -1;
+        game_set_start_kind(r.kind);
+        static int result = 0;
+        result = r.result;
+        // The end is met in the running frame, where the screen's request counts; the request is read and
+        // then replaced by a stay on the stand-in screen.
+        mode_register(modes, 21, [] {}, [] {
+            CMODE_MANAGER* m = screen_links()->modes;
+            if (next != -1) return;
+            game_on_script_end(result);
+            next = mode_manager_requested(m);
+            mode_request(m, 21, 0);
+        }, [] {});
+        mode_change_now(modes, 21);
+        mode_manager_run(modes);
+        EXPECT_EQ(next, r.mode);
+        EXPECT_EQ(game_get_start_kind(), r.next_kind);
+    }
+}
+
 }  // namespace

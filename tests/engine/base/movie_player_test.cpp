@@ -111,6 +111,25 @@ TEST(MoviePlayer, ShowsEachPictureWhenDueAndReportsTheEnd)
     EXPECT_EQ(t.shown(), 0u);
 }
 
+// A movie with sound and no pictures has no picture to show: it does not count as active (the game's frames
+// go on being drawn), plays its sound and reports its end like any movie.
+TEST(MoviePlayer, SoundWithoutPicturesIsNotActiveAndEndsLikeAMovie)
+{
+    Player t;
+    testsupport::MovieFixture sound;
+    sound.video = false;
+    ASSERT_TRUE(testsupport::write_movie_fixture(t.dir.file("sound.nut"), sound));
+    ASSERT_EQ(t.open("sound.nut"), 0);
+    movie_play_pause(&t.p, 0);
+    EXPECT_EQ(t.p.dshow->state, MOVIE_PLAYING);
+    EXPECT_EQ(movie_is_active(&t.p), 0);
+    EXPECT_EQ(t.shown(), 0u);
+    EXPECT_EQ(t.step(100), 1);  // still playing
+    int result = 1;
+    for (int i = 0; i < 100 && result == 1; ++i) result = t.step(100);
+    EXPECT_EQ(result, 0);
+}
+
 TEST(MoviePlayer, PauseHoldsThePositionAndResumeGoesOn)
 {
     Player t;

@@ -73,11 +73,15 @@ TEST(MessageReveal, EventsFireOnceWhenTheirSegmentIsShown)
 
 TEST(MessageReveal, ClickRevealKeepsTheEvents)
 {
-    // Segments that a click or skip mode shows at once still report their "@A" events, once.
+    // Segments that a click or skip mode shows at once still report their "@A" events, once; the click clears
+    // the advance and auto mode first.
     MsgFixture f;
     msg_set_speed(&f.m, 2, 0);
     ASSERT_EQ(f.set("ab@A03@Wcd@A04@I@Wef@A06@P"), 0);
+    f.state->flags |= MSGF_AUTO;
     EXPECT_EQ(msg_on_click(&f.m, 0, 0), 0);
+    EXPECT_FALSE(f.state->flags & MSGF_AUTO);  // the click ends auto mode and shows up to the stop mark
+    EXPECT_FALSE(f.state->flags & MSGF_ADVANCE);
     Frame fr = step(f);
     EXPECT_EQ(fr.events, (1u << 3) | (1u << 4));
     EXPECT_EQ(step(f).events, 0u);

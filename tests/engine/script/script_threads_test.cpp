@@ -381,6 +381,20 @@ TEST(ScriptEvents, JumpCallAndSpawn)
     EXPECT_EQ(vm_call_script(f.vm.get(), "main.scr", -1, 1), 1);
 }
 
+// The child copy of a call event knows its parent by slot and by id, as a child started by opcode 38 does.
+TEST(ScriptEvents, CallEventChildCarriesItsParentsId)
+{
+    FileVm f;
+    ASSERT_EQ(f.start(0, "main.scr", "wait 100000\n"), 0);
+    f.t(0).st.id = 42;
+    f.step();
+    EXPECT_EQ(vm_post_call(f.vm.get(), 0, 0), 1);  // the child waits at address 0 too
+    f.step();
+    ASSERT_NE(f.t(1).buffer, nullptr);
+    EXPECT_EQ(f.t(1).st.parent, 0);
+    EXPECT_EQ(f.t(1).st.parent_id, 42);
+}
+
 TEST(ScriptEvents, FailedCallsLeaveNoThreadSuspended)
 {
     FileVm f;
