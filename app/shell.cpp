@@ -121,7 +121,18 @@ void write_frame(const char* path)
 void dump_frame(uint64_t frame)
 {
     const char* path = frame_dump_path();
-    if (!path || frame_dump_last()) return;
+    if (!path) return;
+    // ZEM_FRAME_DUMP_EVERY=K also writes every K-th frame beside it, its number before the extension.
+    static const long long every = std::getenv("ZEM_FRAME_DUMP_EVERY") ? std::atoll(std::getenv("ZEM_FRAME_DUMP_EVERY")) : 0;
+    if (every > 0 && (long long)frame % every == 0) {
+        std::string p(path);
+        const size_t dot = p.rfind('.');
+        char num[32];
+        std::snprintf(num, sizeof num, "-%06llu", (unsigned long long)frame);
+        p.insert(dot == std::string::npos ? p.size() : dot, num);
+        write_frame(p.c_str());
+    }
+    if (frame_dump_last()) return;
     const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
     const long long want = at && *at ? std::atoll(at) : 1;
     if ((long long)frame == want) write_frame(path);
