@@ -358,9 +358,18 @@ int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* 
     f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     f.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second);
     f.glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
-    f.glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    // Read in the storage's own order, which every driver copies as it stands, and put blue and red in
+    // their places here: a driver's conversion on the way out costs several times as much.
+    f.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     f.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = static_cast<uint32_t*>(pixels) + size_t(y) * size_t(pitch);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = row[x];
+            row[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+    }
     return 0;
 }
 
