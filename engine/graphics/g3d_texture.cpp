@@ -41,7 +41,7 @@ int CG3D_TEXTURE::ensure_cpu_copy(bool whole)
     const size_t n = size_t(alloc_w_) * size_t(alloc_h_);
     if (!n) return 1;
     const bool from_device = has_device_copy();
-    pixels_ = static_cast<uint32_t*>(whole ? std::malloc(n * 4) : from_device ? std::malloc(n * 4) : std::calloc(n, 4));
+    pixels_ = static_cast<uint32_t*>(whole || from_device ? std::malloc(n * 4) : std::calloc(n, 4));
     if (!pixels_) return 1;
     if (from_device && !whole) {
         gpu_newer_ = true;
