@@ -20,7 +20,6 @@
 #include "engine/base/str.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/g2d.h"
-#include "engine/graphics/image.h"
 
 namespace {
 
@@ -62,42 +61,13 @@ int load_entry(CARCHIVE* a, int image, int slot, int mode, bool cached)
 }
 
 // The base picture with the picture drawn over it at (x, y), composed in the running renderer's compositor
-// and handed to the texture as a 32-bit BMP, so that both renderers show the same pixels.
+// and handed to the texture, so that both renderers show the same pixels.
 int load_composed(CARCHIVE* a, int image, int base, int x, int y, int tex)
 {
-    CG2D* g = gx_g2d();
-    if (!g) return 1;
-    int32_t w = 0, h = 0, bw = 0, bh = 0;
-    int r = 1;
-    uint8_t* bmp = nullptr;
-    do {
-        // A compositor-only load reports no failure: the images' sizes tell.
-        load_entry(a, image, SCRATCH_PICTURE, GX_LOAD_G2D, false);
-        load_entry(a, base, SCRATCH_BASE, GX_LOAD_G2D, true);
-        if (g2d_get_image_size(g, SCRATCH_PICTURE, &w, &h) != 0 || g2d_get_image_size(g, SCRATCH_BASE, &bw, &bh) != 0)
-            break;
-        int32_t dx = x, dy = y, sx = 0, sy = 0;
-        if (dx < 0) sx = -dx, w += dx, dx = 0;
-        if (dy < 0) sy = -dy, h += dy, dy = 0;
-        if (dx + w > bw) w = bw - dx;
-        if (dy + h > bh) h = bh - dy;
-        // Clipped here: this may run on the loader worker, which must not change the shared viewport.
-        if (w > 0 && h > 0) g2d_draw(g, SCRATCH_BASE, SCRATCH_PICTURE, dx, dy, sx, sy, w, h, 0, 0, 0, 0, 0, -32000);
-        const size_t bytes = size_t(bw) * size_t(bh) * 4 + 54;
-        bmp = static_cast<uint8_t*>(std::malloc(bytes));
-        if (!bmp) break;
-        CIMAGE_SAVE_PARAM p;
-        img_save_param_init(&p, nullptr, 32, nullptr);
-        p.mem_flag = 1;
-        p.mem_target = bmp;
-        p.mem_capacity = uint32_t(bytes);
-        if (g2d_save_image(g, SCRATCH_BASE, nullptr, 32, &p) != 0) break;
-        r = gx_load_image(tex, nullptr, bmp, 0, uint32_t(p.written_size), 0, 0);
-    } while (false);
-    std::free(bmp);
-    g2d_free_image(g, SCRATCH_PICTURE);
-    g2d_free_image(g, SCRATCH_BASE);
-    return r;
+    // A compositor-only load reports no failure: the composition finds the images missing.
+    load_entry(a, image, SCRATCH_PICTURE, GX_LOAD_G2D, false);
+    load_entry(a, base, SCRATCH_BASE, GX_LOAD_G2D, true);
+    return gx_compose_into(SCRATCH_BASE, SCRATCH_PICTURE, x, y, G2D_KIND_COPY, tex);
 }
 
 int load_from_archive(CARCHIVE* a, int image, int tex)

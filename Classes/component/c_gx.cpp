@@ -13,6 +13,7 @@
 #include "engine/graphics/g3d.h"
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -575,6 +576,38 @@ void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y)
     if (gx_texture_size(slot + mask, &mw, &mh) || mw <= 0 || mh <= 0) return;
     // The device takes the origin in fractions of the mask picture, the compositor in pixels.
     gx_set_mask_offset(slot, float(x) / float(mw), float(y) / float(mh), 0, x, y);
+}
+
+int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t kind, int32_t slot)
+{
+    CG2D* g = gx_g2d();
+    if (!g) return 1;
+    int result = 1;
+    uint8_t* bmp = nullptr;
+    int32_t w = 0, h = 0, bw = 0, bh = 0;
+    if (g2d_get_image_size(g, picture, &w, &h) == 0 && g2d_get_image_size(g, base, &bw, &bh) == 0 &&
+        int64_t(bw) * bh <= IMG_MAX_PIXELS) {
+        // Clipped here: the compositor does not clip these draws, and a worker must not set the viewport.
+        int32_t dx = x, dy = y, sx = 0, sy = 0;
+        if (dx < 0) sx = -dx, w += dx, dx = 0;
+        if (dy < 0) sy = -dy, h += dy, dy = 0;
+        w = std::min<int32_t>(w, bw - dx);
+        h = std::min<int32_t>(h, bh - dy);
+        if (w > 0 && h > 0) g2d_draw(g, base, picture, dx, dy, sx, sy, w, h, kind, 0, 0, 0, 0, G2D_P_NONE);
+        const size_t bytes = size_t(bw) * size_t(bh) * 4 + 54;
+        bmp = static_cast<uint8_t*>(std::malloc(bytes));
+        CIMAGE_SAVE_PARAM p;
+        img_save_param_init(&p, nullptr, 32, nullptr);
+        p.mem_flag = 1;
+        p.mem_target = bmp;
+        p.mem_capacity = uint32_t(bytes);
+        if (bmp && g2d_save_image(g, base, nullptr, 32, &p) == 0)
+            result = gx_load_image(slot, nullptr, bmp, 0, uint32_t(p.written_size), 0, 0) != 0 || !gx_texture_exists(slot);
+    }
+    std::free(bmp);
+    g2d_free_image(g, picture);
+    g2d_free_image(g, base);
+    return result;
 }
 
 // ---- screenshots and thumbnails ----

@@ -44,49 +44,17 @@ int load_compositor_image(CARCHIVE* a, int id, int entry)
     return g2d_find_image(c, id) ? 0 : 1;
 }
 
-// The picture drawn onto its base picture at (x, y), handed to the slot through a 32-bit BMP in memory.
+// The picture drawn onto its base picture at (x, y), handed to the slot.
 int compose(int picture, const RANGE_A_RECORD* r, int slot)
 {
     int16_t base, x, y;
     std::memcpy(&base, r->data + 0, 2);
     std::memcpy(&x, r->data + 2, 2);
     std::memcpy(&y, r->data + 4, 2);
-    CG2D* c = gx_g2d();
     CARCHIVE* a = archive_get(ARCHIVE_KIND_GRAPHIC);
-    int result = 1;
-    uint8_t* bmp = nullptr;
-    do {
-        if (load_compositor_image(a, COMPOSE_PICTURE, picture) || load_compositor_image(a, COMPOSE_BASE, base)) break;
-        int32_t pw = 0, ph = 0, bw = 0, bh = 0;
-        g2d_get_image_size(c, COMPOSE_PICTURE, &pw, &ph);
-        g2d_get_image_size(c, COMPOSE_BASE, &bw, &bh);
-        // Only the part that lies on the base picture is drawn: the compositor does not clip.
-        int32_t dx = x, dy = y, sx = 0, sy = 0, w = pw, h = ph;
-        if (dx < 0) sx = -dx, w += dx, dx = 0;
-        if (dy < 0) sy = -dy, h += dy, dy = 0;
-        w = std::min<int32_t>(w, bw - dx);
-        h = std::min<int32_t>(h, bh - dy);
-        if (w > 0 && h > 0)
-            g2d_draw(c, COMPOSE_BASE, COMPOSE_PICTURE, dx, dy, sx, sy, w, h, G2D_KIND_BLEND, 0, 0, 0, 0, G2D_P_NONE);
-        g2d_free_image(c, COMPOSE_PICTURE);
-        if (int64_t(bw) * bh > IMG_MAX_PIXELS) break;
-        const size_t bytes = size_t(bw) * size_t(bh) * 4 + 54;
-        bmp = static_cast<uint8_t*>(std::malloc(bytes));
-        if (!bmp) break;
-        CIMAGE_SAVE_PARAM p;
-        img_save_param_init(&p, nullptr, 32, nullptr);
-        p.mem_flag = 1;
-        p.mem_target = bmp;
-        p.mem_capacity = uint32_t(bytes);
-        if (g2d_save_image(c, COMPOSE_BASE, nullptr, 32, &p) != 0) break;
-        result = gx_load_image(slot, nullptr, bmp, 0, uint32_t(p.written_size), 0, 0) != 0 || !gx_texture_exists(slot);
-    } while (false);
-    if (c) {
-        g2d_free_image(c, COMPOSE_PICTURE);
-        g2d_free_image(c, COMPOSE_BASE);
-    }
-    std::free(bmp);
-    return result;
+    load_compositor_image(a, COMPOSE_PICTURE, picture);
+    load_compositor_image(a, COMPOSE_BASE, base);
+    return gx_compose_into(COMPOSE_BASE, COMPOSE_PICTURE, x, y, G2D_KIND_BLEND, slot);
 }
 
 int picture_job(void*)
