@@ -12,9 +12,10 @@ using namespace demo;
 
 // System menu buttons in bar order; the sheet has one row per button and four looks side by side:
 // normal, hover, on (auto or skip running), on and hovered.
-const char* const kMenuButtons[] = {"Save", "Load", "Options", "Auto", "Skip", "Log",
-                                    "Title", "Q.Save", "Q.Load", "Hide", "Voice", "Quit"};
-constexpr int kMenuW = 72, kMenuH = 48;
+const char* const kMenuButtons[] = {"Save", "Load", "Options", "Auto", "Skip", "Log", "Title",
+                                    "Q.Save", "Q.Load", "Hide", "Voice", "Hint", "Suspend", "Quit"};
+constexpr int kMenuCount = sizeof kMenuButtons / sizeof kMenuButtons[0];
+constexpr int kMenuW = 64, kMenuH = 48;
 
 void menu_button(Canvas& c, int x, int y, int w, int h, const char* label, int look)
 {
@@ -53,10 +54,10 @@ DEMO_PICTURES(game)
     gradient(bar, 0, 0, 960, 64, {30, 36, 90, 230}, {12, 16, 48, 230});
     fill(bar, 0, 62, 960, 2, kGold);
     out.bmp("menu_bar.bmp", bar);
-    Canvas sheet(4 * kMenuW, 12 * kMenuH + 28);
-    for (int j = 0; j < 12; ++j)
+    Canvas sheet(4 * kMenuW + 96, kMenuCount * kMenuH + 28);
+    for (int j = 0; j < kMenuCount; ++j)
         for (int look = 0; look < 4; ++look) menu_button(sheet, look * kMenuW, j * kMenuH, kMenuW, kMenuH, kMenuButtons[j], look);
-    for (int look = 0; look < 2; ++look) menu_button(sheet, look * 80, 12 * kMenuH, 80, 28, "Menu", look);
+    for (int look = 0; look < 2; ++look) menu_button(sheet, look * 80, kMenuCount * kMenuH, 80, 28, "Menu", look);
     out.bmp("menu_buttons.bmp", sheet);
 
     // Auto and skip indicators (ui.dat 190, 191).
@@ -98,4 +99,20 @@ DEMO_PICTURES(game)
         text_shadowed(banner, 44, 12, titles[k], 20, kWhite);
         out.bmp(k ? "banner_night.bmp" : "banner_morning.bmp", banner);
     }
+
+    // The window hidden in picture form (ui.dat 193, the options' interface picture): a calm night sky with
+    // a moon and stars, shown whole in place of the scene until the player brings the window back.
+    Canvas hidden(960, 540);
+    gradient(hidden, 0, 0, 960, 540, {10, 14, 40}, {40, 30, 70});
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    for (int k = 0; k < 70; ++k) {
+        const int x = int(next(960)), y = int(next(420)), r = 1 + int(next(2));
+        circle(hidden, x, y, r, {250, 250, 230, uint8_t(110 + next(140))});
+    }
+    // A crescent: the moon with the sky's colour over most of it.
+    circle(hidden, 760, 130, 46, {250, 240, 200});
+    circle(hidden, 742, 116, 42, {17, 18, 47});
+    ellipse(hidden, 480, 600, 700, 150, {14, 20, 36});
+    out.bmp("hidden_window.bmp", hidden);
 }

@@ -259,6 +259,30 @@ std::vector<std::pair<long, std::string>> tour_events(const std::string& tour)
 // Frames along a tour are compared about once a second of game time.
 constexpr int kEvery = 60;
 
+// A tour whose file has the line "# restart" is played as two runs of the program on one documents folder
+// (the saves of the first are there for the second): the lines before it, then the lines after it, whose
+// frames are the tour's. Any other tour is one run.
+GameRun play(const std::string& tour, const std::string& env, int every)
+{
+    std::ifstream in(tour_dir() + "/" + tour + ".txt");
+    std::string line, first, second;
+    bool restart = false;
+    while (std::getline(in, line)) {
+        if (line == "# restart") {
+            restart = true;
+            continue;
+        }
+        (restart ? second : first) += line + "\n";
+    }
+    if (!restart) return play_tour(tour, env, every);
+    testsupport::TempDir docs, inputs;
+    testsupport::write_file(inputs.file("first.txt"), first);
+    testsupport::write_file(inputs.file("second.txt"), second);
+    const GameRun before = run_game(inputs.file("first.txt"), docs.path(), env);
+    if (before.status != 0) return before;
+    return run_game(inputs.file("second.txt"), docs.path(), env, every);
+}
+
 // What a tour's test keeps for the tests that run after it in the same CTest run (the build folder's
 // tests/tour-frames/): the last frame of the software renderer's play (TOUR.bmp) and a checksum of each of
 // its frames along the way (TOUR.txt: frame number and checksum a line).
@@ -390,8 +414,8 @@ TEST_P(Tour, EndsOnItsScreenAndLooksTheSameOnBothRenderers)
     EXPECT_GE(events.back().first - events[events.size() - 2].first, 3000);
 
     GameRun soft, device;
-    std::thread other([&] { soft = play_tour(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1", kEvery); });
-    device = play_tour(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1", kEvery);
+    std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1", kEvery); });
+    device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1", kEvery);
     other.join();
     ASSERT_EQ(soft.status, 0) << soft.err;
     ASSERT_GT(soft.frame.w, 0) << "no last frame dumped\n" << soft.err;
@@ -424,7 +448,7 @@ Kept kept_or_played(const std::string& tour)
 {
     const std::string bmp = kept_dir() + "/" + tour + ".bmp", sums = kept_dir() + "/" + tour + ".txt";
     if (kept_is_fresh(bmp) && kept_is_fresh(sums)) return {read_frame(bmp), testsupport::read_file(sums)};
-    const GameRun r = play_tour(tour, "ZEM_RENDERER=0", kEvery);
+    const GameRun r = play(tour, "ZEM_RENDERER=0", kEvery);
     EXPECT_EQ(r.status, 0) << tour << "\n" << r.err;
     return {r.frame, checksums(r)};
 }
@@ -449,7 +473,7 @@ TEST(Tours, SecondPlayGivesTheSameFrames)
 {
     for (const char* tour : {"title", "movie", "replay", "music_room"}) {
         const Kept first = kept_or_played(tour);
-        const GameRun again = play_tour(tour, "ZEM_RENDERER=0", kEvery);
+        const GameRun again = play(tour, "ZEM_RENDERER=0", kEvery);
         ASSERT_EQ(again.status, 0) << tour << "\n" << again.err;
         EXPECT_EQ(checksums(again), first.checksums) << tour;
     }
