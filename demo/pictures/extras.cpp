@@ -10,14 +10,17 @@ using namespace demo;
 // In entry order (items 8-14): the screens and the point of the story that the entries lead to.
 const char* const kEntries[] = {"Gallery", "Music room", "Scene list", "Manual", "Chapter select", "Backup",
                                 "Play the evening"};
+// Item 15, beside "Play the evening": "Look around the town", a short entry.
+const char* const kTown = "Town";
 
 }  // namespace
 
 DEMO_PICTURES(extras)
 {
     // One row per entry, 280 x 44: normal and hovered side by side.
-    Canvas buttons(560, 44 * 7);
+    Canvas buttons(560, 44 * 8);
     for (int i = 0; i < 7; ++i) menu_button_row(buttons, 44 * i, 280, 44, kEntries[i], {NORMAL, HOVER});
+    menu_button_row(buttons, 44 * 7, 140, 44, kTown, {NORMAL, HOVER});
     out.bmp("extras_buttons.bmp", buttons);
 
     // The panel behind the entries (640 x 236) and the heading plate (280 x 48) below it.

@@ -172,6 +172,7 @@ TEST(DatatoolConfig, FieldPathsBuildWhatByteOffsetsBuild)
                "set game 28348+164 u8 = 255 255 255\n"
                "set saveload 13200 u8 = 1 2 3\n"
                "set nameentry 19080+270 cells 3 = A\xE3\x81\x82z\n"
+               "set nameentry 19080+540+75*3 cells 3 = 56\n"
                "set status 15540+16*4 u8 = 255 repeat 3 every 16\n"
                "set 0 2276+728 i32 = -100 30\n"
                "set 0 1632+64 str = Face\n"
@@ -190,6 +191,7 @@ TEST(DatatoolConfig, FieldPathsBuildWhatByteOffsetsBuild)
                "set game.log.text_rgb = 255 255 255\n"
                "set saveload.line_rgb[0][0] = 1 2 3\n"
                "cells nameentry.grid[1] = A\xE3\x81\x82z\n"
+               "cells nameentry.grid[2][75] = 56\n"  // from one text of the array on
                "set status.texts[4..6].disabled = 255\n"
                "set system.message_dialog.button_x = -100 30\n"
                "system.font_face[1] = Face\n"

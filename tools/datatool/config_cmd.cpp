@@ -11,7 +11,8 @@
 //   set PATH = V... [repeat N]          values into the named field PATH (below), in layout order; with
 //                                       "repeat N" the values are written N times one after another
 //   set PATH = TEXT                     a text into a text field
-//   cells PATH = TEXT                   each character of TEXT into one text of the array PATH (grids)
+//   cells PATH = TEXT                   each character of TEXT into one text of the array PATH (grids); a
+//                                       PATH that names one text of an array starts there
 //   item PATH = X Y W H [looks SX SY ...] [nav UP DOWN LEFT RIGHT]
 //                                       the screen item (hit area) PATH: its rectangle, which is also where
 //                                       it is drawn, the corners of its looks (each W x H) and its pad
@@ -352,10 +353,17 @@ struct Builder {
     {
         CfgPlace p;
         if (!resolve(path, &p)) return false;
-        if (p.kind != CfgKind::TEXT || p.single_text()) return fail("'" + path + "' is not an array of texts");
-        const uint8_t* end = table_base(p) + p.offset + p.size;
+        size_t end = p.offset + p.size;
+        if (p.kind == CfgKind::TEXT && p.single_text() && p.ends_with_index) {
+            // One text of an array names where the characters start: they run on to the array's end.
+            CfgPlace array;
+            if (!resolve(path.substr(0, path.rfind('[')), &array)) return false;
+            end = array.offset + array.size;
+        } else if (p.kind != CfgKind::TEXT || p.single_text()) {
+            return fail("'" + path + "' is not an array of texts");
+        }
         const std::string width = std::to_string(p.element);
-        return put_cells(table_base(p) + p.offset, uint32_t(end - (table_base(p) + p.offset)), width, value);
+        return put_cells(table_base(p) + p.offset, uint32_t(end - p.offset), width, value);
     }
 
     bool put_item_named(const std::string& path, const std::string& value)
