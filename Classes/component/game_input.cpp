@@ -438,6 +438,7 @@ int game_input_mouse_left_release()
 }
 
 int game_input_mouse_left_released() { return dev() && input_is_released(dev(), kMouse, 6); }
+int game_input_mouse_left_pressed() { return dev() && input_is_pressed(dev(), kMouse, 6); }
 
 int pointer_button_down() { return any_pressed(ACTION_DECIDE); }
 

@@ -89,7 +89,9 @@ int game_input_mouse_left_test();
 int game_input_mouse_left_up();
 int game_input_mouse_right_test();
 int game_input_mouse_left_release();
-int game_input_mouse_left_released();  // released this frame
+int game_input_mouse_left_released();
+// The left mouse button went down this frame.
+int game_input_mouse_left_pressed();  // released this frame
 int pointer_button_down();
 int game_input_page_key(int with_repeat);
 int game_input_page_dir();

@@ -71,6 +71,11 @@ struct SAVELOAD_STATE {
     int32_t previous;  // the mode that opened the screen
     int32_t hovered;
     int32_t dialog_return_phase;
+    // A press on a slot while slots can be dragged: its position (-1 none), where it began, how far the
+    // pointer has moved since and when it began.
+    int32_t drag_pos;
+    int32_t drag_x0, drag_y0, drag_dx, drag_dy;
+    uint32_t drag_time;
     int32_t inline_result;  // result of a job that ran on the main thread (no worker), -1 none
     TWEEN fade;            // 0..256: strength of the dimming layer
     TWEEN slide;           // 0..100
@@ -334,6 +339,7 @@ void enable_items()
 void build_page(int page, int dir)
 {
     g.page = std::clamp(page, 0, pages() - 1);
+    g.drag_pos = -1;
     for (int p = 0; p < per_page(); ++p) build_slot(p, slot_of(p));
     tween_start(&g.slide, 0, 100, 20, TWEEN_SINE_OUT, 0);
     g.slide_dir = dir;
@@ -545,8 +551,56 @@ void switch_form(int form)
     start_job(load_job);
 }
 
+// Whether the dragged slot's centre (its rectangle moved by the drag) lies on the Delete button.
+bool drag_over_delete()
+{
+    if (g.drag_pos < 0 || !g.has_data[g.drag_pos]) return false;
+    const HIT_AREA* s = hit_entry(list(), SAVELOAD_ITEM_SLOT + g.drag_pos);
+    const HIT_AREA* d = hit_entry(list(), SAVELOAD_ITEM_DELETE);
+    if (!s || !d || !d->visible) return false;
+    const int cx = s->x + s->w / 2 + g.drag_dx, cy = s->y + s->h / 2 + g.drag_dy;
+    return cx >= d->x && cx < d->x + d->w && cy >= d->y && cy < d->y + d->h;
+}
+
+// A mouse press on a slot while slots can be dragged: a saved slot follows the pointer until the button is
+// let go. Let go on the Delete button, the save is offered for deletion; over the slot it came from, the
+// slot is chosen (the release is its click); elsewhere a long press says so with the cancel sound. 1 while
+// such a press takes the input.
+int slot_drag(int item)
+{
+    constexpr uint32_t LONG_PRESS_MS = 500;
+    int mx = 0, my = 0;
+    pointer_get_pos(&mx, &my, 1);
+    if (g.drag_pos < 0) {
+        if (item < SAVELOAD_ITEM_SLOT || item >= SAVELOAD_ITEM_SLOT + per_page() || !game_input_mouse_left_pressed())
+            return 0;
+        g.drag_pos = item - SAVELOAD_ITEM_SLOT;
+        g.drag_x0 = mx, g.drag_y0 = my;
+        g.drag_dx = g.drag_dy = 0;
+        g.drag_time = screen_now_ms();
+        if (g.has_data[g.drag_pos]) g.selected = g.drag_pos;
+        return 1;
+    }
+    g.drag_dx = mx - g.drag_x0, g.drag_dy = my - g.drag_y0;
+    if (game_input_mouse_left_test()) return 1;
+    const int p = g.drag_pos;
+    const bool on_delete = drag_over_delete();
+    g.drag_pos = -1;
+    g.drag_dx = g.drag_dy = 0;
+    if (on_delete) {
+        g.action_slot = slot_of(p);
+        ask_columns(5, 130, 0, -1);
+    } else if (item == SAVELOAD_ITEM_SLOT + p) {
+        click_slot(p);
+    } else if (g.has_data[p] && screen_now_ms() - g.drag_time >= LONG_PRESS_MS) {
+        sysse_play2();
+    }
+    return 1;
+}
+
 void handle_input(int item)
 {
+    if (table()->slot_dragging && slot_drag(item)) return;
     const int action = game_input_menu_action();
     if (action == 10 || action == 11) {
         page_step(action == 10 ? -1 : 1);
@@ -755,9 +809,11 @@ void draw_page(int hovered)
     }
     const int dx = page_offset_x();
     for (int p = 0; p < per_page(); ++p) draw_slot(p, dx, hovered);
+    const bool on_delete = drag_over_delete();
     for (int i = SAVELOAD_ITEM_TO_LOAD; i <= SAVELOAD_ITEM_TITLE; ++i) {
         const HIT_AREA* e = hit_entry(l, i);
-        if (e && e->visible) draw_look(SLOT_BUTTONS, e, hovered == i ? 1 : 0, 0, hit_is_enabled(l, i) ? 0 : -128);
+        const bool lit = hovered == i || (i == SAVELOAD_ITEM_DELETE && on_delete);
+        if (e && e->visible) draw_look(SLOT_BUTTONS, e, lit ? 1 : 0, 0, hit_is_enabled(l, i) ? 0 : -128);
     }
     if (const HIT_AREA* e = hit_entry(l, SAVELOAD_ITEM_BACK)) {
         const int alpha = pointer_fade_alpha(pointer_fade_global(), 0);
@@ -776,6 +832,12 @@ void draw_page(int hovered)
         }
     }
     draw_detail();
+    // The dragged save's thumbnail follows the pointer, faded.
+    if (g.drag_pos >= 0 && g.has_data[g.drag_pos] && g.thumb[g.drag_pos] >= 0) {
+        if (const HIT_AREA* e = hit_entry(l, SAVELOAD_ITEM_SLOT + g.drag_pos))
+            screen_draw_slot(g.thumb[g.drag_pos], e->rect_a.x + table()->thumb_x + g.drag_dx,
+                             e->rect_a.y + table()->thumb_y + g.drag_dy, -64);
+    }
 }
 
 void draw(float delta)
@@ -805,6 +867,7 @@ void SaveLoad_Init()
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     hit_set_mode_word(l, 0);
+    g.drag_pos = -1;
     g.selected = -1;
     g.clicked = -1;
     g.hovered = -1;

@@ -344,6 +344,35 @@ TEST_F(SaveLoadScreen, DeleteRemovesTheSelectedSlotsFile)
     EXPECT_STREQ(saveload_line(0, 0), "No data");
 }
 
+// With slot dragging a saved slot follows a press: let go with its centre on the Delete button, it is offered
+// for deletion; a press let go where it began is the slot's click (here a load); a drag let go elsewhere
+// chooses nothing.
+TEST_F(SaveLoadScreen, SlotDraggedOntoDeleteIsOfferedForDeletionAndAReleaseOnItsSlotChoosesIt)
+{
+    SAVELOAD_CONFIG* c = cfg_get_saveload();
+    c->slot_dragging = 1;
+    put_item(76, 500, 400, 100, 60);
+    screens_test_dialog_buttons();
+    write_save(1, "Doomed");
+    write_save(2, "Kept");
+    // Slot 0 (centre 100, 140) dragged by (450, 290): its centre on Delete; Yes deletes it. Slot 1 dragged
+    // to empty space is not loaded.
+    open_and_play(SAVELOAD_FORM_LOAD, "100 move 100 120\n+40 button left down\n+40 move 300 250\n+40 move 550 410\n"
+                                      "+40 button left up\n+400 move 170 310\n+40 button left down\n+40 button left up\n"
+                                      "+600 move 220 120\n+40 button left down\n+40 move 400 300\n+40 button left up\n");
+    run_to(t + 2000);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    EXPECT_FALSE(fs::exists(file(1)));
+    EXPECT_TRUE(fs::exists(file(2)));
+    EXPECT_EQ(saveload_slot_used(0), 0);
+    EXPECT_EQ(g_game_inits, 0);
+    // A press and its release on slot 1 load it.
+    ASSERT_EQ(platform::input_script_set_text("100 move 220 120\n+40 button left down\n+40 button left up\n"), 0);
+    run_to(t + 2000);
+    EXPECT_EQ(mode_manager_current(modes), MODE_GAME);
+    EXPECT_EQ(g_game_inits, 1);
+}
+
 TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)
 {
     cfg_get_saveload()->reserved_slot = 6;  // slot number 6: page 1, position 1
