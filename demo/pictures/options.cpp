@@ -1,11 +1,14 @@
 // The options screen's pictures: the background (ui.dat 131) and the sheets the screen loads from its fixed
 // entries 41-51 (the widget and parts sheets from 132 and 133 instead): the test button in its four looks,
 // the digits, the widget sheet (choices and switches), the page tabs, the sliders, the parts sheet (labels,
-// the preview panel, the samples of the window and the floating handle) and the back button.
+// the preview panel, the samples of the window and the floating handle, the key page's icons and inputs),
+// the voice page's character pictures and the back button.
 // config/08-options.cfg places every item on these sheets: the row and column numbers below are the ones
 // it uses.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
+#include "demo/pictures/scenario_pictures.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ const Row kWidgetRows[] = {
     {"30 s", 104},      {"Always", 104},    {"Window", 140}, {"Full screen", 140},  {"Pause", 140},
     {"Keep running", 140}, {"At once", 104}, {"5 s", 104},   {"15 s", 104},         {"30 s", 104},
     {"Never", 104},     {"Return", 140},    {"Stay", 140},   {"Defaults", 120},     {"Title", 120},
-    {"Quit", 120},
+    {"Quit", 120},      {"Aki", 140},       {"Ren", 140},
 };
 constexpr int kSwitchRow = 6;  // "Off" in looks 0 and 1, "On" in looks 2 and 3
 
@@ -46,6 +49,13 @@ const char* const kLabels[] = {
     "After saving",   "Save to an empty slot", "Save over a game", "Load a game", "Return to the title",
     "Quit the game",  "Jump back from the log",
 };
+
+// Voice and key pages, below the samples in the parts sheet: their labels, the key icons (the actions a
+// key can be bound to) and the frames of the inputs they are dropped on.
+const char* const kPageLabels[] = {"Character voices", "Volume", "Drag an action onto an input"};
+const char* const kKeyIcons[] = {"Auto", "Skip", "Log", "Hide", "Voice", "Next"};
+const char* const kKeyTargets[] = {"Page Down", "Page Up", "Shift+Page Down", "Shift+Page Up", "Handle up/down",
+                                   "Handle sideways"};
 
 }  // namespace
 
@@ -84,9 +94,9 @@ DEMO_PICTURES(options)
     out.bmp("options_widgets.bmp", widgets);
 
     // Page tabs (ui.dat 47): 120 x 40, one column per page, rows normal, hovered, current.
-    const char* const tabs[] = {"Text", "Sound", "Display", "System", "Confirm"};
-    Canvas tab_sheet(600, 120);
-    for (int p = 0; p < 5; ++p)
+    const char* const tabs[] = {"Text", "Sound", "Display", "System", "Confirm", "Voices", "Keys"};
+    Canvas tab_sheet(840, 120);
+    for (int p = 0; p < 7; ++p)
         for (int look = 0; look < 3; ++look) {
             const Colour fill_colour = look == 2 ? kChosen : look == 1 ? kHover : kButton;
             round_box(tab_sheet, p * 120 + 2, look * 40 + 2, 116, 36, 8, fill_colour, look ? kGold : kBorder, 2);
@@ -105,7 +115,7 @@ DEMO_PICTURES(options)
 
     // Parts sheet (ui.dat 133, in place of 49).
     const int labels = int(sizeof kLabels / sizeof kLabels[0]);
-    Canvas parts(820, labels * 32 + 160);
+    Canvas parts(820, labels * 32 + 160 + 96 + 80 + 152);
     for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, kLabels[i], 20, kWhite);
     const int below = labels * 32;
     // The preview panel (820 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
@@ -116,7 +126,25 @@ DEMO_PICTURES(options)
     // The floating handle's sample (56 x 56), drawn where the handle sits, at its opacity.
     circle(parts, 188, below + 132, 26, {250, 220, 130, 230});
     circle(parts, 188, below + 132, 21, {40, 50, 110, 240});
+    // The voice and key pages' labels (rows of 32 from `pages`), the key icons (90 x 40, normal in the first
+    // row, hovered in the second) and the frames of the six inputs (180 x 72, four in a row).
+    const int pages = below + 160;
+    for (int i = 0; i < 3; ++i) text_shadowed(parts, 4, pages + i * 32 + 6, kPageLabels[i], 20, kWhite);
+    const int icons = pages + 96;
+    for (int i = 0; i < 6; ++i)
+        for (int look = 0; look < 2; ++look) button(parts, i * 90, icons + look * 40, 90, 40, kKeyIcons[i], look);
+    const int frames = icons + 80;
+    for (int t = 0; t < 6; ++t) {
+        const int x = (t % 4) * 180, y = frames + (t / 4) * 76;
+        round_box(parts, x + 2, y + 2, 176, 70, 8, {20, 26, 60, 200}, kBorder, 1);
+        text(parts, x + 90, y + 6, kKeyTargets[t], 14, {200, 205, 225}, CENTRE);
+        frame(parts, x + 44, y + 26, 92, 42, 1, {120, 130, 170});
+    }
     out.bmp("options_parts.bmp", parts);
+
+    // The voice page's character pictures (ui.dat 134 Aki, 135 Ren): 120 x 150 portraits.
+    for (int who = 0; who < 2; ++who)
+        out.bmp(who ? "options_ren.bmp" : "options_aki.bmp", shrink(character_picture(who), 120, 150));
 
     // Back button (ui.dat 50, 51).
     for (int k = 0; k < 2; ++k) {
