@@ -324,6 +324,13 @@ void game_input_term()
 CINPUT* game_input_devices() { return dev(); }
 CINPUT_XINPUT* game_input_pads() { return g().pads_on ? &g().pads : nullptr; }
 
+void game_input_bind_right_button()
+{
+    // The right button cancels in the right-button mode 2 only.
+    if (g().created)
+        input_set_button_code(&g().devices, kMouse, 7, cfg_get_system() && cfg_get_right_click_mode() == 2 ? ACTION_CANCEL : 0);
+}
+
 void game_input_bind_defaults()
 {
     GAME_INPUT& s = g();
@@ -344,7 +351,7 @@ void game_input_bind_defaults()
     input_set_repeat(in, kKeyboard, 14, 250, 75);
     input_set_repeat(in, kKeyboard, 15, 250, 75);
     input_set_button_code(in, kMouse, 6, ACTION_DECIDE);
-    input_set_button_code(in, kMouse, 7, cfg_get_system() && cfg_get_right_click_mode() == 2 ? ACTION_CANCEL : 0);
+    game_input_bind_right_button();
     input_set_button_code(in, kMouse, 5, ACTION_PAGE_NEXT);
     input_set_button_code(in, kMouse, 4, ACTION_PAGE_PREV);
     input_set_repeat(in, kMouse, 6, 600, 0);

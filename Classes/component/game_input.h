@@ -68,6 +68,9 @@ CINPUT* game_input_devices();
 CINPUT_XINPUT* game_input_pads();  // null without pads
 // Rebinds the keys, actions and default repeat timings.
 void game_input_bind_defaults();
+// The right mouse button's meaning by the configuration's right-button mode (again after the configuration
+// of another language was loaded).
+void game_input_bind_right_button();
 void game_input_repeat_fast();
 
 int game_input_frame_update(int v);

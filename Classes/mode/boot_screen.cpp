@@ -74,6 +74,8 @@ int boot_start(int first_boot)
     if (!first_boot || language != 0) {
         if (cfg_load(language, 1) != 0) return 1;
         options_copy_default_bytes();
+        // The language's configuration may give the right button another meaning.
+        game_input_bind_right_button();
         if (g_links.set_caption) g_links.set_caption(cfg_get_system()->caption);
     }
     archive_close_all();

@@ -17,6 +17,7 @@
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/mode/sysmenu.h"
 #include "Classes/script/message_window.h"
 #include "app/shell.h"
 #include "engine/base/mode_manager.h"
@@ -70,6 +71,36 @@ TEST_F(DemoLanguage, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheir
 
         EXPECT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr) == 0, r.language == 0);
     }
+}
+
+// The English configuration uses the right-button layout 4: there the right button only opens the bar, so
+// a second right click leaves the open bar alone (the button is no cancel, as it is in Japanese).
+TEST_F(DemoLanguage, EnglishRightButtonOpensTheBarAndIsNoCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(to_title());
+    click_at(90, 508);
+    run_until([] { return dlg_get_phase() == 1 && dlg_get_state() == 1; }, 300);
+    click_at(480, 290);
+    run_until([&] { return mode() == MODE_TITLE && phase() == 4 && dlg_get_phase() == 1 && dlg_get_state() == 1; });
+    ASSERT_EQ(syssave_get_language(), 1);
+    click_at(480, 330);
+    run_until([] { return dlg_get_phase() == 0; }, 300);
+    ASSERT_TRUE(testsupport::shell_start_game(&now));
+    run_until([] {
+        CMESSAGE_TEXT* m = msgwin_engine();
+        return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
+    }, 600);
+
+    const std::string right = "50 move 480 250\n+50 button right down\n+50 button right up\n";
+    play_input(right);
+    run_until([] { return sysmenu_get_state() == SYSMENU_OPEN; }, 300);
+    ASSERT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
+    play_input(right);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_OPEN);
+    press({"key ESCAPE"});
+    run_until([] { return sysmenu_get_state() == SYSMENU_CLOSED; }, 300);
+    EXPECT_EQ(sysmenu_get_state(), SYSMENU_CLOSED);
 }
 
 }  // namespace
