@@ -30,12 +30,14 @@ int cmd_asm(int argc, char** argv)
     if (!datatool::take_codepage_option(argc, argv)) return 1;
     std::vector<const char*> files;
     const char* translation_file = nullptr;
+    bool complete = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) translation_file = argv[++i];
+        else if (!std::strcmp(argv[i], "--complete")) complete = true;
         else files.push_back(argv[i]);
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE]\n");
+        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE [--complete]]\n");
         return 1;
     }
     const char* source = files[0];
@@ -58,9 +60,10 @@ int cmd_asm(int argc, char** argv)
     };
     ScriptTextTranslator translate;
     if (translation_file)
-        translate = [&](std::string& written, std::string&) {
-            datatool::translation_apply(translation, false, written);
-            return true;
+        translate = [&](std::string& written, std::string& why) {
+            if (datatool::translation_apply(translation, false, written) || !complete) return true;
+            why = datatool::translation_missing(translation, written);
+            return false;
         };
     // Literals are written in UTF-8 and stored in the code page.
     const ScriptTextEncoder encode = [](const std::string& written, std::string& stored) {
@@ -188,7 +191,7 @@ int cmd_script(int argc, char** argv)
 }  // namespace
 
 DATATOOL_COMMAND("script",
-                 "  script asm SOURCE OUT [--codepage N] [--translate FILE]\n"
+                 "  script asm SOURCE OUT [--codepage N] [--translate FILE [--complete]]\n"
                  "                               assemble a script (syntax: tools/datatool/script-syntax.md)\n"
                  "  script dis IMAGE             list a script image in the assembler's syntax\n"
                  "  script run IMAGE [--steps N] [--delta D] [--skip]\n"
