@@ -63,7 +63,6 @@ Canvas evening(const Canvas& aki, const Canvas& ren)
     fill(c, 0, 470, 960, 70, {50, 40, 70});
     paste(c, aki, 170, 90);
     paste(c, ren, 490, 90);
-    text_shadowed(c, 940, 500, "An evening together", 22, kWhite, RIGHT);
     return c;
 }
 

@@ -45,7 +45,7 @@
         game MSG_NAME, "Aki"
         game SND_VOICE_PLAY, 0, 1, -1
         .byte MSG_SHOW
-        .slot "I am Aki. Every line I say has a voice,@I@Land my mouth moves while I talk.@I@P"
+        .slot "I am Aki. Every line I say has a voice, @I@Land my mouth moves while I talk.@I@P"
         ; Petals drift across the sky (particle emitter 0 with the picture of object 6), with the wind.
         game G2D_LOAD, 6, "", 60, 0, 0, 0, 0
         game G2D_COMMIT, 6, 0, 0, 0

@@ -209,7 +209,7 @@ TEST(DatatoolConfig, DumpBuildsTheSameArchiveAgain)
 {
     TempDir dir;
     const std::string demo = dir.file("demo.dat"), again = dir.file("again.dat"), dump = dir.file("dump.cfg");
-    ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config"));
+    ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config") + " --let LANGUAGE=0");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string cmd =
         quote(testsupport::binary_dir() + "/tools/datatool") + " config dump " + quote(demo) + " >" + quote(dump);
