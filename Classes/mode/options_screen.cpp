@@ -69,7 +69,6 @@ int sound_row_present(int row)
     }
 }
 
-int device_is_pad() { return game_input_device_mode() == DEVICE_MODE_PAD; }
 
 int mode_exists(int mode)
 {
@@ -381,17 +380,21 @@ void request_window_mode(int mode)
     sysse_play3();
     screen_window_size(&g.window_w, &g.window_h);
     g.window_mode_before = app()->screen_mode;
+    g.focus_before_mode = game_input_focus(g.hovered);
     if (h->switch_window_mode(mode) != 0) return;  // a mode that cannot be set changes nothing
     app()->screen_mode = (uint8_t)mode;
     g.pending_window_mode = mode;
 }
 
-// The frame after a switch: the buttons follow, and a new window size gets its background variant.
+// The frame after a switch: the buttons follow, a new window size gets its background variant, and the
+// pointer goes back onto the button that had the focus (the window's new size moved it elsewhere), so the
+// keyboard and pad focus stays where it was.
 void window_mode_settled()
 {
     if (g.pending_window_mode < 0) return;
     g.pending_window_mode = -1;
     options_update_buttons();
+    if (g.focus_before_mode >= 0) hit_warp_to_entry(list(), g.focus_before_mode);
     int w, h;
     screen_window_size(&w, &h);
     if (w != g.window_w || h != g.window_h) {
@@ -777,6 +780,7 @@ void Options_Init()
     g.page = g.start_request > 0 ? std::clamp(g.start_request - 1, 0, page_count() - 1) : last;
     g.start_request = 0;
     g.pending_window_mode = -1;
+    g.focus_before_mode = -1;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 0, 0, 0, 0, 0);
     help_reset(opt()->help_x, opt()->help_y);

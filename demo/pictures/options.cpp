@@ -17,12 +17,14 @@ using namespace demo;
 const Colour kButton{28, 36, 80, 235};
 const Colour kChosen{150, 110, 30, 240};
 
-// A button look: 0 normal, 1 hovered, 2 chosen (or on), 3 chosen and hovered.
+// A button look: 0 normal, 1 hovered, 2 chosen (or on), 3 chosen and hovered (or holding the keyboard and
+// pad focus): brighter, with a white rim, so that the focus shows on a chosen button too.
 void button(Canvas& c, int x, int y, int w, int h, const std::string& label, int look)
 {
     const bool hover = look == 1 || look == 3, chosen = look >= 2;
-    const Colour fill_colour = chosen ? kChosen : hover ? kHover : kButton;
-    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fill_colour, hover || chosen ? kGold : kBorder, 2);
+    const Colour fill_colour = look == 3 ? Colour{205, 155, 50, 250} : chosen ? kChosen : hover ? kHover : kButton;
+    const Colour rim = look == 3 ? kWhite : hover || chosen ? kGold : kBorder;
+    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fill_colour, rim, look == 3 ? 3 : 2);
     if (!label.empty()) text_fitted(c, x, y, w, h, label, 18, kWhite);
 }
 
