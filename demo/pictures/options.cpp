@@ -74,7 +74,9 @@ DEMO_PICTURES(options)
         gradient(bg, 0, 0, 960, 540, {18, 30, 70}, {70, 40, 90});
         for (int i = 0; i < 20; ++i) blend(bg, 0, 90 + i * 20, 960, 1, {255, 255, 255, 10});
         text_shadowed(bg, 40, 24, say(l, "Options"), 40, kGold, LEFT, true);
-        round_box(bg, 40, 88, 880, 384, 14, {12, 16, 44, 200}, kBorder, 2);
+        // The panel ends left of where the floating handle sits (x 880 by default), so that the system page's
+        // sample of the handle, drawn at the handle's own place, stays clear of the panel's border.
+        round_box(bg, 40, 88, 824, 384, 14, {12, 16, 44, 200}, kBorder, 2);
         text(bg, 480, 518, say(l, "Page Up / Page Down or the shoulder buttons change the page"), 14, {170, 180, 210},
              CENTRE);
         out.jpeg(std::string("options_background") + l.suffix + ".jpg", bg);
@@ -132,8 +134,8 @@ DEMO_PICTURES(options)
         Canvas parts(820, labels * 32 + 160);
         for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, say(l, kLabels[i]), 20, kWhite);
         const int below = labels * 32;
-        // The preview panel (820 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
-        round_box(parts, 0, below, 820, 100, 10, {8, 10, 30, 230}, kBorder, 1);
+        // The preview panel (780 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
+        round_box(parts, 0, below, 780, 100, 10, {8, 10, 30, 230}, kBorder, 1);
         text(parts, 12, below + 6, say(l, "Preview"), 14, {170, 180, 210});
         round_box(parts, 0, below + 104, 160, 48, 8, {16, 20, 48, 255}, kGold, 2);
         text_fitted(parts, 0, below + 104, 160, 48, say(l, "Message"), 18, kWhite, false, false);
