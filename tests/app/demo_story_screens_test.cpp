@@ -184,7 +184,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     play_input("+150 pad 0 a down\n+50 pad 0 a up\n");
     run_until([&] { return mode() == MODE_GAME; });
     EXPECT_EQ(var(20), 1);
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day")); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day pulls")); }));
 
     // The status over the evening's scene: its lines as the story made them; the pad's B closes it.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_STATUS; }));
@@ -196,7 +196,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     }
     press({"pad 0 b"});
     run_until([&] { return mode() == MODE_GAME; });
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Thanks for listening")); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Thanks for listening to our story,")); }));
 }
 
 // From the extras menu the manual, the chapter select and the backup are reached by the keys and the pad;
