@@ -56,7 +56,9 @@ void run_g2d(benchmark::State& state, int32_t kind, int32_t w, int32_t h, int32_
     g2d_set_simd_level(g2d_simd_best());
 }
 
-void BM_g2d_blend_40(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND, W, H, -40, 1, 0, 0); }
+// At level 0 (opaque) the blend is the source over the target by the source's alpha alone, the work of
+// pixman's OVER.
+void BM_g2d_blend_40(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND, W, H, 0, 1, 0, 0); }
 void BM_g2d_level_1(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_LEVEL, W, H, 96, 160, 200, 1); }
 void BM_g2d_add_41(benchmark::State& st) { run_g2d(st, G2D_KIND_BLEND_ADD, W, H, 0, 0, 0, 0); }
 // Unequal strengths: the general form of kind 41.

@@ -76,14 +76,15 @@ void BM_script_loop_50M(benchmark::State& state)
 }
 BENCHMARK(BM_script_loop_50M)->Unit(benchmark::kMillisecond);
 
-// The same loop in Lua 5.4: an add and a compare-and-branch on locals, 50 million times.
+// The same loop in Lua 5.4: an add and a compare-and-branch on locals, 50 million times, in Lua's fastest
+// form of it (a repeat loop tests at the bottom, as the script's loop does; a while loop also jumps back).
 void BM_lua_loop_50M(benchmark::State& state)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     const char* chunk = "local n = 50000000\n"
                         "local i = 0\n"
-                        "while i < n do i = i + 1 end\n"
+                        "repeat i = i + 1 until i >= n\n"
                         "return i\n";
     if (luaL_loadstring(L, chunk) != LUA_OK) {
         state.SkipWithError(lua_tostring(L, -1));

@@ -1,6 +1,11 @@
 // Movie decoding over libavformat/libavcodec, pictures converted with libswscale, sound with libswresample.
+// The libraries are loaded at the first movie (with everything they bring along), not at start-up: a run
+// that plays no movie never maps them. Their functions are reached through one table.
 #include "platform/movie.h"
 
+#include <dlfcn.h>
+
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -14,6 +19,86 @@ extern "C" {
 }
 
 namespace platform {
+
+namespace {
+
+#define FF_STR2(x) #x
+#define FF_STR(x) FF_STR2(x)
+// The libraries in load order (each after those it needs), by the major versions the headers are of.
+enum FF_LIB { FF_UTIL, FF_RESAMPLE, FF_SCALE, FF_CODEC, FF_FORMAT, FF_LIB_COUNT };
+const char* const kLibraries[FF_LIB_COUNT] = {
+    "libavutil.so." FF_STR(LIBAVUTIL_VERSION_MAJOR), "libswresample.so." FF_STR(LIBSWRESAMPLE_VERSION_MAJOR),
+    "libswscale.so." FF_STR(LIBSWSCALE_VERSION_MAJOR), "libavcodec.so." FF_STR(LIBAVCODEC_VERSION_MAJOR),
+    "libavformat.so." FF_STR(LIBAVFORMAT_VERSION_MAJOR)};
+
+#define FF_FUNCTIONS(X) \
+    X(FF_UTIL, av_log_set_level) \
+    X(FF_UTIL, av_dict_set) \
+    X(FF_UTIL, av_dict_free) \
+    X(FF_FORMAT, avformat_open_input) \
+    X(FF_FORMAT, avformat_find_stream_info) \
+    X(FF_FORMAT, av_find_best_stream) \
+    X(FF_CODEC, avcodec_find_decoder) \
+    X(FF_CODEC, avcodec_alloc_context3) \
+    X(FF_CODEC, avcodec_parameters_to_context) \
+    X(FF_CODEC, avcodec_open2) \
+    X(FF_CODEC, avcodec_free_context) \
+    X(FF_RESAMPLE, swr_alloc_set_opts2) \
+    X(FF_RESAMPLE, swr_init) \
+    X(FF_RESAMPLE, swr_free) \
+    X(FF_CODEC, av_packet_alloc) \
+    X(FF_UTIL, av_frame_alloc) \
+    X(FF_SCALE, sws_getCachedContext) \
+    X(FF_SCALE, sws_scale) \
+    X(FF_UTIL, av_rescale_q) \
+    X(FF_UTIL, av_rescale) \
+    X(FF_RESAMPLE, swr_get_out_samples) \
+    X(FF_RESAMPLE, swr_convert) \
+    X(FF_CODEC, avcodec_receive_frame) \
+    X(FF_UTIL, av_frame_unref) \
+    X(FF_FORMAT, av_read_frame) \
+    X(FF_CODEC, avcodec_send_packet) \
+    X(FF_CODEC, av_packet_unref) \
+    X(FF_FORMAT, av_seek_frame) \
+    X(FF_FORMAT, avformat_seek_file) \
+    X(FF_CODEC, avcodec_flush_buffers) \
+    X(FF_RESAMPLE, swr_close) \
+    X(FF_SCALE, sws_freeContext) \
+    X(FF_CODEC, av_packet_free) \
+    X(FF_UTIL, av_frame_free) \
+    X(FF_FORMAT, avformat_close_input)
+
+struct FF_API {
+#define FF_DECLARE(library, name) decltype(&::name) name = nullptr;
+    FF_FUNCTIONS(FF_DECLARE)
+#undef FF_DECLARE
+};
+
+// Set once the libraries are loaded; they stay loaded for the rest of the process.
+const FF_API* ff = nullptr;
+
+// Loads the libraries and their functions on the first call; false when any is missing.
+bool ff_load()
+{
+    static FF_API api;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handles[FF_LIB_COUNT] = {};
+        for (int i = 0; i < FF_LIB_COUNT; ++i)
+            if (!(handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL))) return;
+        bool all = true;
+#define FF_LOAD(library, name) \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(handles[library], #name)); \
+    all = all && api.name;
+        FF_FUNCTIONS(FF_LOAD)
+#undef FF_LOAD
+        if (all) ff = &api, loaded = true;
+    });
+    return loaded;
+}
+
+}  // namespace
 
 namespace {
 constexpr int kOutRate = 44100;
@@ -42,30 +127,30 @@ struct MovieDecoder {
 
 static void close_codecs(MovieDecoder* d)
 {
-    avcodec_free_context(&d->vctx);
-    avcodec_free_context(&d->actx);
+    ff->avcodec_free_context(&d->vctx);
+    ff->avcodec_free_context(&d->actx);
 }
 
 void movie_decoder_close(MovieDecoder* d)
 {
     if (!d) return;
     close_codecs(d);
-    sws_freeContext(d->sws);
-    swr_free(&d->swr);
-    av_packet_free(&d->pkt);
-    av_frame_free(&d->frame);
-    avformat_close_input(&d->fmt);
+    ff->sws_freeContext(d->sws);
+    ff->swr_free(&d->swr);
+    ff->av_packet_free(&d->pkt);
+    ff->av_frame_free(&d->frame);
+    ff->avformat_close_input(&d->fmt);
     delete d;
 }
 
 static AVCodecContext* open_codec(AVStream* st)
 {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = ff->avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVCodecContext* ctx = ff->avcodec_alloc_context3(codec);
     if (!ctx) return nullptr;
-    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
+    if (ff->avcodec_parameters_to_context(ctx, st->codecpar) < 0 || ff->avcodec_open2(ctx, codec, nullptr) < 0) {
+        ff->avcodec_free_context(&ctx);
         return nullptr;
     }
     return ctx;
@@ -80,19 +165,23 @@ static MovieDecoder* fail(MovieDecoder* d, std::string* error, const char* why)
 
 MovieDecoder* movie_decoder_open(const char* path, std::string* error)
 {
-    av_log_set_level(AV_LOG_QUIET);
+    if (!ff_load()) {
+        if (error) *error = "the movie libraries cannot be loaded";
+        return nullptr;
+    }
+    ff->av_log_set_level(AV_LOG_QUIET);
     MovieDecoder* d = new MovieDecoder;
     // The name is always a local file: "file:" keeps a name with a colon from selecting another protocol,
     // and the white list keeps a playlist inside the file from reaching out to the network.
     std::string url = std::string("file:") + path;
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    int opened = avformat_open_input(&d->fmt, url.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
+    ff->av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    int opened = ff->avformat_open_input(&d->fmt, url.c_str(), nullptr, &opts);
+    ff->av_dict_free(&opts);
     if (opened < 0) return fail(d, error, "cannot open the file");
-    if (avformat_find_stream_info(d->fmt, nullptr) < 0) return fail(d, error, "unknown file format");
-    int v = av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    int a = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (ff->avformat_find_stream_info(d->fmt, nullptr) < 0) return fail(d, error, "unknown file format");
+    int v = ff->av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int a = ff->av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (v >= 0) {
         AVCodecParameters* par = d->fmt->streams[v]->codecpar;
         if (par->width > 0 && par->height > 0 && par->width <= kMovieMaxSide && par->height <= kMovieMaxSide &&
@@ -109,20 +198,20 @@ MovieDecoder* movie_decoder_open(const char* path, std::string* error)
         d->actx = open_codec(d->fmt->streams[a]);
         if (d->actx && d->actx->sample_rate > 0 && d->actx->ch_layout.nb_channels > 0) {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&d->swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &d->actx->ch_layout,
+            if (ff->swr_alloc_set_opts2(&d->swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &d->actx->ch_layout,
                                     d->actx->sample_fmt, d->actx->sample_rate, 0, nullptr) == 0 &&
-                swr_init(d->swr) == 0) {
+                ff->swr_init(d->swr) == 0) {
                 d->astream = a;
             }
         }
         if (d->astream < 0) {
-            swr_free(&d->swr);
-            avcodec_free_context(&d->actx);
+            ff->swr_free(&d->swr);
+            ff->avcodec_free_context(&d->actx);
         }
     }
     if (d->vstream < 0 && d->astream < 0) return fail(d, error, "no stream that can be decoded");
-    d->pkt = av_packet_alloc();
-    d->frame = av_frame_alloc();
+    d->pkt = ff->av_packet_alloc();
+    d->frame = ff->av_frame_alloc();
     if (!d->pkt || !d->frame) return fail(d, error, "out of memory");
     if (d->vstream >= 0) d->pixels.assign(size_t(d->width) * size_t(d->height), 0xFF000000u);
     return d;
@@ -140,7 +229,7 @@ void movie_decoder_video_size(const MovieDecoder* d, int* w, int* h)
 static int64_t to_ms(int64_t ts, AVRational tb)
 {
     if (ts == AV_NOPTS_VALUE) return -1;
-    return av_rescale_q(ts, tb, AVRational{1, 1000});
+    return ff->av_rescale_q(ts, tb, AVRational{1, 1000});
 }
 
 // Converts the decoded picture in d->frame; false when it cannot be converted (odd size or format).
@@ -148,18 +237,18 @@ static bool take_video(MovieDecoder* d, MovieOutput* out)
 {
     AVFrame* f = d->frame;
     if (f->width != d->width || f->height != d->height || f->format < 0) return false;
-    d->sws = sws_getCachedContext(d->sws, f->width, f->height, AVPixelFormat(f->format), d->width, d->height,
+    d->sws = ff->sws_getCachedContext(d->sws, f->width, f->height, AVPixelFormat(f->format), d->width, d->height,
                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d->sws) return false;
     uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(d->pixels.data()), nullptr, nullptr, nullptr};
     int dst_stride[4] = {d->width * 4, 0, 0, 0};
-    if (sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != d->height) return false;
+    if (ff->sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != d->height) return false;
     AVStream* st = d->fmt->streams[d->vstream];
     int64_t t = to_ms(f->best_effort_timestamp, st->time_base);
     int64_t dur = to_ms(f->pkt_duration, st->time_base);
     if (dur <= 0) {
         AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-        dur = rate.num > 0 && rate.den > 0 ? av_rescale(1000, rate.den, rate.num) : 40;
+        dur = rate.num > 0 && rate.den > 0 ? ff->av_rescale(1000, rate.den, rate.num) : 40;
         if (dur <= 0) dur = 1;
     }
     if (t < 0) t = d->video_next_ms;
@@ -176,11 +265,11 @@ static bool take_audio(MovieDecoder* d, MovieOutput* out)
 {
     AVFrame* f = d->frame;
     if (f->nb_samples <= 0) return false;
-    int cap = swr_get_out_samples(d->swr, f->nb_samples);
+    int cap = ff->swr_get_out_samples(d->swr, f->nb_samples);
     if (cap <= 0) return false;
     d->samples.resize(size_t(cap) * 2);
     uint8_t* dst = reinterpret_cast<uint8_t*>(d->samples.data());
-    int got = swr_convert(d->swr, &dst, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    int got = ff->swr_convert(d->swr, &dst, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return false;
     int64_t t = to_ms(f->best_effort_timestamp, d->fmt->streams[d->astream]->time_base);
     if (t < 0) t = d->audio_next_ms;
@@ -198,21 +287,21 @@ static int receive(MovieDecoder* d, MovieOutput* out)
 {
     if (d->vctx && !d->video_drained) {
         for (;;) {
-            int r = avcodec_receive_frame(d->vctx, d->frame);
+            int r = ff->avcodec_receive_frame(d->vctx, d->frame);
             if (r == AVERROR_EOF) d->video_drained = true;
             if (r < 0) break;
             bool ok = take_video(d, out);
-            av_frame_unref(d->frame);
+            ff->av_frame_unref(d->frame);
             if (ok) return MOVIE_STEP_VIDEO;
         }
     }
     if (d->actx && !d->audio_drained) {
         for (;;) {
-            int r = avcodec_receive_frame(d->actx, d->frame);
+            int r = ff->avcodec_receive_frame(d->actx, d->frame);
             if (r == AVERROR_EOF) d->audio_drained = true;
             if (r < 0) break;
             bool ok = take_audio(d, out);
-            av_frame_unref(d->frame);
+            ff->av_frame_unref(d->frame);
             if (ok) return MOVIE_STEP_AUDIO;
         }
     }
@@ -231,22 +320,22 @@ int movie_decoder_step(MovieDecoder* d, MovieOutput* out)
             d->ended = true;
             return MOVIE_STEP_END;
         }
-        int r = av_read_frame(d->fmt, d->pkt);
+        int r = ff->av_read_frame(d->fmt, d->pkt);
         if (r < 0) {
             // End of the file (or unreadable data): drain what the decoders still hold.
             d->flushing = true;
-            if (d->vctx) avcodec_send_packet(d->vctx, nullptr);
-            if (d->actx) avcodec_send_packet(d->actx, nullptr);
+            if (d->vctx) ff->avcodec_send_packet(d->vctx, nullptr);
+            if (d->actx) ff->avcodec_send_packet(d->actx, nullptr);
             continue;
         }
         AVCodecContext* ctx = d->pkt->stream_index == d->vstream   ? d->vctx
                               : d->pkt->stream_index == d->astream ? d->actx
                                                                    : nullptr;
         if (ctx) {
-            int s = avcodec_send_packet(ctx, d->pkt);
+            int s = ff->avcodec_send_packet(ctx, d->pkt);
             if (s < 0 && s != AVERROR(EAGAIN)) {
                 if (++bad > kMaxBadPackets) {
-                    av_packet_unref(d->pkt);
+                    ff->av_packet_unref(d->pkt);
                     d->ended = true;
                     return MOVIE_STEP_END;
                 }
@@ -254,21 +343,21 @@ int movie_decoder_step(MovieDecoder* d, MovieOutput* out)
                 bad = 0;
             }
         }
-        av_packet_unref(d->pkt);
+        ff->av_packet_unref(d->pkt);
     }
 }
 
 int movie_decoder_rewind(MovieDecoder* d)
 {
     if (!d) return 1;
-    if (av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(d->fmt, -1, INT64_MIN, 0, 0, 0) < 0)
+    if (ff->av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        ff->avformat_seek_file(d->fmt, -1, INT64_MIN, 0, 0, 0) < 0)
         return 1;
-    if (d->vctx) avcodec_flush_buffers(d->vctx);
-    if (d->actx) avcodec_flush_buffers(d->actx);
+    if (d->vctx) ff->avcodec_flush_buffers(d->vctx);
+    if (d->actx) ff->avcodec_flush_buffers(d->actx);
     if (d->swr) {
-        swr_close(d->swr);
-        swr_init(d->swr);
+        ff->swr_close(d->swr);
+        ff->swr_init(d->swr);
     }
     d->video_next_ms = d->audio_next_ms = 0;
     d->flushing = d->video_drained = d->audio_drained = d->ended = false;

@@ -457,6 +457,17 @@ void present_black(WINDOW* w)
     ++w->presents;
 }
 
+void* window_gl_surface(WINDOW* w)
+{
+    if (!alive(w) || headless_driver()) return nullptr;
+    return w->sdl;
+}
+
+void window_count_present(WINDOW* w)
+{
+    if (alive(w)) ++w->presents;
+}
+
 uint64_t present_count(WINDOW* w) { return alive(w) ? w->presents : 0; }
 
 const char* present_renderer(WINDOW* w)

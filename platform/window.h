@@ -104,6 +104,11 @@ intptr_t def_window_proc(WINDOW* window, uint32_t message, uintptr_t wparam, int
 void present_bgra(WINDOW* window, const uint32_t* pixels, int w, int h, int pitch);
 // Fills the client area with black and shows it.
 void present_black(WINDOW* window);
+// The window's own surface for a drawing device that shows its frame itself (the SDL window of a desktop
+// run), or null when there is none (headless runs, which present through present_bgra).
+void* window_gl_surface(WINDOW* window);
+// Counts a picture that a drawing device showed on the window's surface itself.
+void window_count_present(WINDOW* window);
 // Number of pictures presented so far (for tests and frame-rate checks).
 uint64_t present_count(WINDOW* window);
 // Name of the SDL renderer that presents ("software" in headless runs), or "" when there is none.

@@ -2,12 +2,13 @@
 # Builds the release configuration and prints the speed and memory table: every row as a ratio to its
 # anchor measured in the same run. Benchmarks and their anchors run interleaved (Google Benchmark's random
 # interleaving inside engine_bench; alternating commands for the program rows), and each figure is the
-# median CPU time of several runs.
-#   bash scripts/bench.sh            BENCH_RUNS=N sets the number of runs (default 5)
+# median of several runs. Anchors do the same work at their best: start-up is counted on both sides of a
+# row or on neither.
+#   bash scripts/bench.sh            BENCH_RUNS=N sets the number of runs (default 11)
 # The machine should be otherwise idle: shared cores and caches move every row.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${BENCH_RUNS:-5}"
+runs="${BENCH_RUNS:-11}"
 build="$root/build-release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF >/dev/null
@@ -25,12 +26,27 @@ timed() {
   { time "$@" >/dev/null 2>&1; } 2>"$work/time.txt"
   awk '{printf "%d\n", ($1 + $2) * 1000}' "$work/time.txt" >>"$file"
 }
+# Wall time of a command in milliseconds, appended to a file (work that waits on the file system).
+walltimed() {
+  local file="$1" TIMEFORMAT='%3R'
+  shift
+  { time "$@" >/dev/null 2>&1; } 2>"$work/time.txt"
+  awk '{printf "%d\n", $1 * 1000}' "$work/time.txt" >>"$file"
+}
 
 # --- inputs ---------------------------------------------------------------------------------------------
 
-# Two minutes of stereo music-like sound as Ogg Vorbis.
+# Two minutes of stereo music-like sound as Ogg Vorbis, and a tenth of a second of it: oggdec's start-up.
 sox -n -r 44100 -c 2 -b 16 "$work/music.wav" synth 120 pinknoise vol 0.5
 oggenc -Q -q 5 "$work/music.wav" -o "$work/music.ogg"
+sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 0.1 pinknoise vol 0.5
+oggenc -Q -q 5 "$work/short.wav" -o "$work/short.ogg"
+
+# Photo-like JPEG files (a moving pattern with grain) of 1920x1080 and of 12 megapixels.
+for size in 1920x1080 4000x3000; do
+  ffmpeg -loglevel quiet -f lavfi -i "testsrc2=size=$size:rate=1,noise=alls=12:allf=t" -frames:v 1 -q:v 3 \
+    -pix_fmt yuvj420p "$work/$size.jpg"
+done
 
 # 1,000 files of 1-8 KB of text-like bytes, packed as an archive and as a zip.
 mkdir -p "$work/files"
@@ -84,31 +100,44 @@ wall() { awk -v n="$1" '$1 == n {print $3}' "$work/medians.txt"; }
 
 # --- program rows (alternating runs) ---------------------------------------------------------------------
 
+# A headless play of the demo: CPU time per frame and peak resident memory. Arguments: the tour, the
+# renderer, "fixed" or "real" clock, and the files the two figures are appended to.
+play() {
+  local tour="$1" renderer="$2" clock="$3" cpu_file="$4" peak_file="$5" docs="$work/docs"
+  rm -rf "$docs" && mkdir -p "$docs"
+  local fixed=()
+  [ "$clock" = fixed ] && fixed=(ZEM_FIXED_FRAME_MS=16)
+  env XDG_DOCUMENTS_DIR="$docs" XDG_RUNTIME_DIR="$docs" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    ZEM_MSGBOX=stderr ZEM_FRAME_STATS=1 ZEM_RENDERER="$renderer" ZEM_INPUT_SCRIPT="$tour" "${fixed[@]}" \
+    /usr/bin/time -f 'rusage %U %S %M' -o "$work/rusage.txt" "$build/app/game" >/dev/null 2>"$work/play.err" || true
+  local frames
+  frames=$(awk '/^frames:/ {print $2}' "$work/play.err")
+  awk -v f="${frames:-0}" '/^rusage/ {if (f > 0) printf "%.3f\n", ($2 + $3) * 1000 / f}' "$work/rusage.txt" >>"$cpu_file"
+  awk '/^rusage/ {printf "%d\n", $4 / 1024}' "$work/rusage.txt" >>"$peak_file"
+}
+
 for _ in $(seq "$runs"); do
   timed "$work/oggdec.txt" oggdec -Q -o /dev/null "$work/music.ogg"
+  timed "$work/oggdec_start.txt" oggdec -Q -o /dev/null "$work/short.ogg"
   rm -rf "$work/x1" "$work/x2"
   timed "$work/extract.txt" "$build/tools/datatool" arc extract "$work/files.dat" --all "$work/x1"
   timed "$work/unzip.txt" unzip -q -o "$work/files.zip" -d "$work/x2"
-done
-
-# Peak resident memory of a headless play of the demo, read just before the program ends.
-for _ in $(seq "$runs"); do
-  docs="$work/docs"
-  rm -rf "$docs" && mkdir -p "$docs"
-  env XDG_DOCUMENTS_DIR="$docs" XDG_RUNTIME_DIR="$docs" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    ZEM_MSGBOX=stderr ZEM_FIXED_FRAME_MS=16 ZEM_INPUT_SCRIPT="$root/bench/demo_play.txt" \
-    "$build/app/game" >/dev/null 2>&1 &
-  pid=$!
-  peak=0
-  for _ in $(seq 2400); do  # two minutes at most
-    kill -0 "$pid" 2>/dev/null || break
-    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-    [ -n "$hwm" ] && peak=$hwm
-    sleep 0.05
+  # Again into the folders that now hold the files.
+  walltimed "$work/reextract.txt" "$build/tools/datatool" arc extract "$work/files.dat" --all "$work/x1"
+  walltimed "$work/reunzip.txt" unzip -q -o "$work/files.zip" -d "$work/x2"
+  for size in 1920x1080 4000x3000; do
+    timed "$work/convert_$size.txt" "$build/tools/datatool" image convert "$work/$size.jpg" "$work/out.bmp"
+    timed "$work/djpeg_$size.txt" djpeg -bmp -outfile "$work/out_djpeg.bmp" "$work/$size.jpg"
   done
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" || true
-  echo $((peak / 1024)) >>"$work/peak.txt"
+  for clock in fixed real; do
+    for renderer in 0 1; do
+      play "$root/bench/render_tour.txt" "$renderer" "$clock" "$work/cpu_${renderer}_$clock.txt" "$work/peak_${renderer}_$clock.txt"
+    done
+  done
+  for renderer in 0 1; do
+    play "$root/bench/demo_play.txt" "$renderer" fixed /dev/null "$work/peak_demo_$renderer.txt"
+    play "$root/demo/tour/movie.txt" "$renderer" fixed /dev/null "$work/peak_movie_$renderer.txt"
+  done
 done
 
 # --- the table -------------------------------------------------------------------------------------------
@@ -140,21 +169,40 @@ row "BMP 24-bit decode 1280x720" "memcpy of the decoded bytes" \
 row "additive blend (kind 41) 1280x720" "pixman ADD" \
   "$(ratio "$(wall BM_g2d_add_41/2$T)" "$(wall BM_pixman_add_41)")" "<= 0.8" \
   "$(ratio "$(ms BM_g2d_add_41/2$T)" "$(ms BM_pixman_add_41)")"
-row "peak memory playing the demo, MB (absolute)" "-" "$(median "$work/peak.txt")" "<= 100"
 row "extracting every entry of a 1,000-entry archive" "one unzip of the same files" \
   "$(ratio "$(median "$work/extract.txt")" "$(median "$work/unzip.txt")")" "<= 2"
+row "the same into a folder that holds the files (wall)" "unzip -o into its folder" \
+  "$(ratio "$(median "$work/reextract.txt")" "$(median "$work/reunzip.txt")")" "<= 2"
+for size in 1920x1080 4000x3000; do
+  row "datatool image convert, JPEG $size to BMP" "djpeg -bmp (whole processes)" \
+    "$(ratio "$(median "$work/convert_$size.txt")" "$(median "$work/djpeg_$size.txt")")" "<= 1.2"
+done
+for clock in fixed real; do
+  row "device CPU per frame, short tour, $clock clock" "software renderer, same tour" \
+    "$(ratio "$(median "$work/cpu_1_$clock.txt")" "$(median "$work/cpu_0_$clock.txt")")" "<= 1.2"
+  row "device peak memory, short tour, $clock clock" "software renderer, same tour" \
+    "$(ratio "$(median "$work/peak_1_$clock.txt")" "$(median "$work/peak_0_$clock.txt")")" "<= 1.3"
+done
+row "device peak memory, movie tour" "software renderer, same tour" \
+  "$(ratio "$(median "$work/peak_movie_1.txt")" "$(median "$work/peak_movie_0.txt")")" "<= 1.3"
+for tour in demo movie; do
+  row "software peak memory, $tour tour, MB (absolute)" "-" "$(median "$work/peak_${tour}_0.txt")" "<= 90"
+done
+echo "CPU per frame in ms (software / device): fixed clock $(median "$work/cpu_0_fixed.txt") / $(median "$work/cpu_1_fixed.txt")," \
+  "real-time clock $(median "$work/cpu_0_real.txt") / $(median "$work/cpu_1_real.txt"); peak memory in MB of the demo" \
+  "and movie tours on the device: $(median "$work/peak_demo_1.txt") and $(median "$work/peak_movie_1.txt")."
 row "loading a 64 MB script image, copies in memory" "-" \
   "$(awk -v c="$(ms BM_script_image_load_64MB/iterations:3:copies)" 'BEGIN {printf "%.2f", c}')" "<= 1"
 echo "Kind 41 drawn by one thread: $(ratio "$(ms BM_g2d_add_41_one_thread/2)" "$(ms BM_pixman_add_41)") of pixman ADD's time" \
   "(both read and write the same bytes at the pace of the memory)."
 echo
 echo "Rows that were already at their anchors:"
-row "alpha blend (kind 40) 1280x720" "pixman OVER" \
+row "alpha blend (kind 40, opaque level) 1280x720" "pixman OVER" \
   "$(ratio "$(wall BM_g2d_blend_40/2$T)" "$(wall BM_pixman_over_40)")" "<= 1" \
   "$(ratio "$(ms BM_g2d_blend_40/2$T)" "$(ms BM_pixman_over_40)")"
 row "copy (kind 0) 1280x720" "memcpy of the same bytes" \
   "$(ratio "$(ms BM_g2d_copy_0/2$T)" "$(ms BM_floor_memcpy)")" "<= 1.1"
-row "Vorbis decode of 2 minutes of stereo sound" "oggdec of the same file" \
-  "$(ratio "$(ms BM_vorbis_decode_file)" "$(median "$work/oggdec.txt")")" "<= 1.1"
+row "Vorbis decode of 2 minutes of stereo sound" "oggdec of the same file, less its start-up" \
+  "$(ratio "$(ms BM_vorbis_decode_file)" "$(awk -v a="$(median "$work/oggdec.txt")" -v b="$(median "$work/oggdec_start.txt")" 'BEGIN {print a - b}')")" "<= 1.1"
 row "26 mixer channels, percent of one core" "-" \
   "$(awk -v t="$(ms BM_mix_26_channels_one_second)" 'BEGIN {printf "%.2f", t / 10}')" "<= 1"

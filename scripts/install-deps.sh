@@ -26,6 +26,9 @@ TEST_PKGS=(
   libpixman-1-dev
   xvfb xauth
   lua5.4 liblua5.4-dev zip unzip
+  # scripts/bench.sh: djpeg is the anchor of the picture conversion row; GNU time gives each program row's
+  # CPU time and peak memory.
+  libjpeg-turbo-progs time
   clang libclang-rt-14-dev
 )
 case "$set_name" in

@@ -508,7 +508,7 @@ int gx_draw_to_texture(int32_t dst, int32_t src, int32_t dx, int32_t dy, int32_t
     (void)unused1, (void)unused2;
     CG3D_IF* d = dev();
     if (!soft() && !d) return 1;
-    // The device reads its result back, so that the picture's CPU copy is current at once.
+    // Drawn with the keep form: a later read of the picture's pixels sees the result.
     auto draw = [d](int32_t t, int32_t s, int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t k, int32_t a,
                     int32_t b, int32_t c, int32_t e) {
         if (d) d->draw_image_keep(t, s, x, y, 0, 0, dw, dh, k, a, b, c, e, G2D_P_NONE);

@@ -72,6 +72,18 @@ int file_is_newer_than(const char16_t* path, SYSTEMTIME* out, const SYSTEMTIME* 
 // 0, 1 on failure (the old file is then unchanged).
 int file_write_replace(const void* path, int wide, const void* data, uint32_t size);
 
+// The same written piece by piece: open, write any number of times, then commit (sync, rename over the
+// old file) or abort (the temporary file is removed). A failed write fails the commit.
+struct FILE_REPLACE {
+    int fd = -1;
+    int failed = 1;
+    char16_t path[FILE_PATH_CHARS], tmp[FILE_PATH_CHARS], folder[FILE_PATH_CHARS];
+};
+int file_replace_open(FILE_REPLACE* r, const void* path, int wide);
+int file_replace_write(FILE_REPLACE* r, const void* data, uint32_t size);
+int file_replace_commit(FILE_REPLACE* r);
+void file_replace_abort(FILE_REPLACE* r);
+
 // Renames a file, replacing any file at the target. 0, 1 on failure.
 int file_rename(const void* from, const void* to, int wide);
 

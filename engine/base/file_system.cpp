@@ -164,32 +164,69 @@ int file_is_newer_than(const char16_t* path, SYSTEMTIME* out, const SYSTEMTIME* 
     return compare_time(*out, *reference) > 0 ? 1 : 0;
 }
 
-int file_write_replace(const void* path, int wide, const void* data, uint32_t size)
+int file_replace_open(FILE_REPLACE* r, const void* path, int wide)
 {
-    char16_t p[FILE_PATH_CHARS];
-    if (file_path_to_wide(path, wide, p) != 0 || !p[0]) return 1;
-    std::u16string tmp = std::u16string(p) + u".tmp";
-    if (tmp.size() >= size_t(FILE_PATH_CHARS)) return 1;
-    size_t cut = 0;
-    for (size_t i = 0; p[i]; ++i) {
-        if (p[i] == u'\\' || p[i] == u'/') cut = i + 1;
+    r->fd = -1;
+    r->failed = 1;
+    if (file_path_to_wide(path, wide, r->path) != 0 || !r->path[0]) return 1;
+    size_t n = 0, cut = 0;
+    for (; r->path[n]; ++n) {
+        if (r->path[n] == u'\\' || r->path[n] == u'/') cut = n + 1;
     }
-    const std::u16string folder = cut > 0 ? std::u16string(p, cut) : std::u16string(u".");
-    if (cut > 0) dir_create_tree(folder.c_str(), 1);
-    int fd = fs_open(tmp.c_str(), FS_OPEN_WRITE | FS_OPEN_CREATE | FS_OPEN_TRUNCATE);
-    if (fd < 0) return 1;
+    if (n + 4 >= size_t(FILE_PATH_CHARS)) return 1;
+    std::memcpy(r->tmp, r->path, n * sizeof(char16_t));
+    std::memcpy(r->tmp + n, u".tmp", 5 * sizeof(char16_t));
+    if (cut > 0) {
+        std::memcpy(r->folder, r->path, cut * sizeof(char16_t));
+        r->folder[cut] = 0;
+        dir_create_tree(r->folder, 1);
+    } else {
+        r->folder[0] = u'.', r->folder[1] = 0;
+    }
+    r->fd = fs_open(r->tmp, FS_OPEN_WRITE | FS_OPEN_CREATE | FS_OPEN_TRUNCATE);
+    if (r->fd < 0) return 1;
+    r->failed = 0;
+    return 0;
+}
+
+int file_replace_write(FILE_REPLACE* r, const void* data, uint32_t size)
+{
+    if (r->failed || r->fd < 0) return 1;
     uint32_t done = 0;
-    int failed = fs_write(fd, data, size, &done) != 0 || done != size;
-    if (!failed) failed = fs_sync(fd) != 0;
-    if (fs_close(fd) != 0) failed = 1;
-    if (!failed) failed = fs_rename(tmp.c_str(), p) != 0;
+    if (fs_write(r->fd, data, size, &done) != 0 || done != size) r->failed = 1;
+    return r->failed;
+}
+
+int file_replace_commit(FILE_REPLACE* r)
+{
+    if (r->fd < 0) return 1;
+    int failed = r->failed || fs_sync(r->fd) != 0;
+    if (fs_close(r->fd) != 0) failed = 1;
+    r->fd = -1;
+    if (!failed) failed = fs_rename(r->tmp, r->path) != 0;
     if (failed) {
-        fs_unlink(tmp.c_str());
+        fs_unlink(r->tmp);
         return 1;
     }
     // The rename itself reaches the disk before the write counts as done.
-    fs_sync_folder(folder.c_str());
+    fs_sync_folder(r->folder);
     return 0;
+}
+
+void file_replace_abort(FILE_REPLACE* r)
+{
+    if (r->fd < 0) return;
+    fs_close(r->fd);
+    r->fd = -1;
+    fs_unlink(r->tmp);
+}
+
+int file_write_replace(const void* path, int wide, const void* data, uint32_t size)
+{
+    FILE_REPLACE r;
+    if (file_replace_open(&r, path, wide)) return 1;
+    file_replace_write(&r, data, size);
+    return file_replace_commit(&r);
 }
 
 int file_rename(const void* from, const void* to, int wide)

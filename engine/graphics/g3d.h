@@ -261,7 +261,8 @@ public:
     // The draw call (effect kinds of the compositor, flag G2D_CLIP_FLAG clips to the clip rectangle).
     void draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
                     int32_t h, int32_t kind, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11);
-    // draw_image, then the target's content is read back into its CPU copy.
+    // draw_image for a picture whose pixels are read next: a lock reads the drawn content back by itself,
+    // so nothing more is done here.
     void draw_image_keep(int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
                          int32_t w, int32_t h, int32_t kind, int32_t p7, int32_t p8, int32_t p9, int32_t p10,
                          int32_t p11);
@@ -303,8 +304,6 @@ protected:
 
     // A new, empty texture object of this device.
     virtual CG3D_TEXTURE* new_texture() = 0;
-    // Reads back a render target's device content into its CPU copy (draw_image_keep).
-    virtual void keep_target(int32_t target) { (void)target; }
 
     // Inserts a built texture under id (freeing the old one); the texture is deleted on failure.
     int insert_slot(int32_t id, CG3D_TEXTURE* t, const CIMAGE_INFO* info);

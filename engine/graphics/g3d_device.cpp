@@ -1,7 +1,9 @@
-// The drawing device of renderer kind 1 over OpenGL 3.3 core. Every texture keeps its CPU copy; the device
-// copy is made and refreshed on the render thread (the thread that started the device) when a draw uses
-// the texture, so worker jobs can create and fill textures while the main thread draws. The screen is a
-// render target of the window's client size, read back and shown by the window's presenter.
+// The drawing device of renderer kind 1 over OpenGL 3.3 core. A texture's device copy is made and refreshed
+// from its CPU copy on the render thread (the thread that started the device) when a draw uses the texture,
+// so worker jobs can create and fill textures while the main thread draws; the CPU copy is then given up
+// unless the texture's pixels are read back. The screen is a render target of the window's client size: a
+// desktop window shows it itself (drawn onto the window and swapped); without one (headless) it is read
+// back and shown by the window's presenter.
 #include "engine/graphics/g3d_device.h"
 
 #include <cmath>
@@ -83,6 +85,11 @@ void CGL_TEXTURE::release()
     if (gl_) device_->discard_texture(gl_);
     gl_ = 0;
     CG3D_TEXTURE::release();
+}
+
+bool CGL_TEXTURE::has_device_copy() const
+{
+    return gl_ != 0;
 }
 
 int CGL_TEXTURE::read_back()
@@ -222,19 +229,22 @@ void CG3D_IF_GL::delete_texture(uint32_t tex)
 
 uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
 {
-    if (!t || !t->pixels() || !on_render_thread()) return 0;
+    if (!t || !on_render_thread()) return 0;
     int32_t aw = 0, ah = 0;
     t->get_alloc_size(&aw, &ah);
     if (!t->gl_) {
+        // A render target starts transparent black on the device; other pictures come from the CPU copy.
+        if (aw < 1 || ah < 1 || (!t->pixels() && !t->is_render_target())) return 0;
         t->gl_ = platform::gl_texture_create(gl_, aw, ah, t->is_render_target());
         if (!t->gl_) return 0;
-        t->set_cpu_dirty(true);
+        if (t->pixels()) t->set_cpu_dirty(true);
     }
     if (t->cpu_dirty()) {
         platform::gl_texture_upload(gl_, t->gl_, aw, ah, t->pixels(), aw);
         t->set_cpu_dirty(false);
         t->set_gpu_newer(false);
     }
+    t->drop_cpu_copy();
     return t->gl_;
 }
 
@@ -257,15 +267,13 @@ CGL_TEXTURE* CG3D_IF_GL::slot_texture(int32_t id)
     return s ? static_cast<CGL_TEXTURE*>(s->texture) : nullptr;
 }
 
-void CG3D_IF_GL::keep_target(int32_t target)
-{
-    if (CGL_TEXTURE* t = g3d_is_slot_id(target) ? slot_texture(target) : nullptr) t->read_back();
-}
-
 void CG3D_IF_GL::mark_drawn()
 {
     if (!g3d_is_slot_id(current_target_)) return;
-    if (CGL_TEXTURE* t = slot_texture(current_target_)) t->set_gpu_newer(true);
+    if (CGL_TEXTURE* t = slot_texture(current_target_)) {
+        t->set_gpu_newer(true);
+        t->drop_cpu_copy();  // out of date now; read back when something reads it
+    }
 }
 
 int CG3D_IF_GL::ensure_back_buffer()
@@ -341,6 +349,7 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
     clear_pending_ = true, clear_tex_ = t->gl_;
     clear_argb_ = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     t->set_gpu_newer(true);
+    t->drop_cpu_copy();
 }
 
 // ---- node executors ----
@@ -374,7 +383,6 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_colour_mask(PRIMITIVE_NODE* n)
 PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
 {
     if (!on_render_thread()) return n;
-    settle(false);
     auto* s = static_cast<PRIM_SCISSOR_NODE*>(n);
     int64_t x0 = s->x, y0 = s->y, x1 = int64_t(s->x) + s->width, y1 = int64_t(s->y) + s->height;
     if (x1 < x0) std::swap(x0, x1);
@@ -383,8 +391,11 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
     if (g3d_is_slot_id(current_target_)) get_image_size(current_target_, &tw, &th);
     auto clamp = [](int64_t v, int64_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
     x0 = clamp(x0, tw), x1 = clamp(x1, tw), y0 = clamp(y0, th), y1 = clamp(y1, th);
+    const bool full = x0 == 0 && y0 == 0 && x1 == tw && y1 == th;
+    // The work put off is made with the whole scissor: a scissor of the whole target leaves it put off.
+    if (!full) settle(false);
     platform::gl_set_scissor(gl_, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
-    scissor_full_ = x0 == 0 && y0 == 0 && x1 == tw && y1 == th;
+    scissor_full_ = full;
     return n;
 }
 
@@ -561,7 +572,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     auto* first = static_cast<PRIM_SPRITE_NODE*>(n);
     if (!on_render_thread() || !target_ok_) return n;
     CGL_TEXTURE* src = slot_texture(first->source);
-    if (!src || !src->pixels()) return n;
+    if (!src) return n;
     // The texture drawn into cannot be sampled at the same time.
     if (first->source == current_target_) return n;
     // A picture the screen is a put-off copy of is copied before new pixels reach it.
@@ -625,6 +636,17 @@ int CG3D_IF_GL::present()
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
     if (!on_render_thread()) return 1;
     if (!back_buffer_) return 0;
+    auto* window = static_cast<platform::WINDOW*>(window_);
+    if (void* surface = window ? platform::window_gl_surface(window) : nullptr) {
+        // A window that shows the device's own frame: the back buffer is drawn there and swapped, with no
+        // read-back. The back buffer keeps the picture, as the screen's next draws and captures expect.
+        if (screen_in_frame_) settle_screen(true);
+        settle_screen(false);
+        if (platform::gl_present(gl_, surface, back_buffer_, bb_w_, bb_h_) == 0) {
+            platform::window_count_present(window);
+            return 0;
+        }
+    }
     if (screen_copy_of_ || !screen_in_frame_) {
         // The frame comes straight from the picture copied onto the screen when that copy was put off.
         const uint32_t from = screen_copy_of_ ? screen_copy_of_ : back_buffer_;

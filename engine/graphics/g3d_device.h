@@ -10,12 +10,14 @@
 
 class CG3D_IF_GL;
 
-// A texture with its device copy; the device copy is made on the render thread when first drawn.
+// A texture with its device copy; the device copy is made on the render thread when first drawn, and the
+// CPU copy is then given up unless reads keep it.
 class CGL_TEXTURE : public CG3D_TEXTURE {
 public:
     explicit CGL_TEXTURE(CG3D_IF_GL* device) : device_(device) {}
     ~CGL_TEXTURE() override;
     void release() override;
+    bool has_device_copy() const override;
     int read_back() override;
 
 private:
@@ -45,7 +47,6 @@ public:
 
 protected:
     CG3D_TEXTURE* new_texture() override;
-    void keep_target(int32_t target) override;
     PRIMITIVE_NODE* exec_line(PRIMITIVE_NODE* n) override;
     PRIMITIVE_NODE* exec_sprites(PRIMITIVE_NODE* n) override;
     PRIMITIVE_NODE* exec_fill_rect(PRIMITIVE_NODE* n) override;

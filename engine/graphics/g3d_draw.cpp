@@ -725,5 +725,4 @@ void CG3D_IF::draw_image_keep(int32_t target, int32_t source, int32_t dx, int32_
                               int32_t p11)
 {
     draw_image(target, source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, p11);
-    keep_target(target);
 }

@@ -81,6 +81,45 @@ int img_write_target(const uint8_t* data, size_t size, CIMAGE_SAVE_PARAM* param)
     return img_replace_file(param->path, data, size);
 }
 
+int img_sink_open(IMG_SINK* sink, CIMAGE_SAVE_PARAM* param, size_t total)
+{
+    sink->param = param, sink->total = total, sink->at = 0, sink->failed = 1;
+    if (total > 0xFFFFFFFFu) return 1;
+    if (param->mem_flag) {
+        if (!param->mem_target || total > param->mem_capacity || total > 0x7FFFFFFF) return 1;
+    } else if (!param->path[0] || file_replace_open(&sink->file, param->path, 1)) {
+        return 1;
+    }
+    sink->failed = 0;
+    return 0;
+}
+
+int img_sink_write(IMG_SINK* sink, const void* data, size_t size)
+{
+    if (sink->failed || size > sink->total - sink->at) return sink->failed = 1;
+    if (sink->param->mem_flag) {
+        if (size) std::memcpy(sink->param->mem_target + sink->at, data, size);
+    } else if (file_replace_write(&sink->file, data, uint32_t(size))) {
+        sink->failed = 1;
+    }
+    sink->at += size;
+    return sink->failed;
+}
+
+int img_sink_close(IMG_SINK* sink)
+{
+    const int failed = sink->failed || sink->at != sink->total;
+    if (sink->param->mem_flag) {
+        if (!failed) sink->param->written_size = int32_t(sink->total);
+        return failed;
+    }
+    if (failed) {
+        file_replace_abort(&sink->file);
+        return 1;
+    }
+    return file_replace_commit(&sink->file);
+}
+
 void img_init(CIMAGE* img, int describe)
 {
     std::memset(img, 0, sizeof *img);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/file.h"
+
 // Picture formats (CIMAGE::format, CIMAGE_INFO::format, CIMAGE_SAVE_PARAM::save_format).
 enum {
     IMG_FORMAT_NONE = -1,
@@ -102,6 +104,18 @@ void img_clear_padding(uint32_t* out, int width, int height, int pitch, int rows
 // Writes a finished file image to the parameters' memory target (checking its capacity) or to the target
 // path (old file deleted, folders created). 0 on success.
 int img_write_target(const uint8_t* data, size_t size, CIMAGE_SAVE_PARAM* param);
+// The same written in pieces: a file of `total` bytes made piece by piece into the memory target (whose
+// capacity is checked first) or a temporary file that replaces the target path at the end. Every piece
+// after a failure is dropped and img_sink_close reports it; 0 on success.
+struct IMG_SINK {
+    CIMAGE_SAVE_PARAM* param;
+    FILE_REPLACE file;
+    size_t total, at;
+    int failed;
+};
+int img_sink_open(IMG_SINK* sink, CIMAGE_SAVE_PARAM* param, size_t total);
+int img_sink_write(IMG_SINK* sink, const void* data, size_t size);
+int img_sink_close(IMG_SINK* sink);
 // Reads size bytes at offset of a file; 0 when all were read.
 int img_read_file_at(const char16_t* path, uint32_t offset, void* dst, uint32_t size);
 // Writes size bytes at offset of an existing file, keeping the rest; 0 on success.

@@ -1,5 +1,6 @@
 #include "engine/graphics/image_bmp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -421,6 +422,44 @@ int bmp_decode_padded(CIMAGE_BMP* bmp, uint32_t* out, int pitch, int rows, int s
     return 1;
 }
 
+namespace {
+
+// One BMP row from `width` pixels (B, G, R, A) in pixel format p.
+void bmp_pack_row(uint8_t* row, const uint32_t* src, int width, int p)
+{
+    switch (p) {
+    case 5: {
+        // Four pixels become three words; the rest one by one.
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t a = src[x], b = src[x + 1], c = src[x + 2], d = src[x + 3];
+            const uint32_t w[3] = {(a & 0xFFFFFF) | b << 24, (b >> 8 & 0xFFFF) | c << 16, (c >> 16 & 0xFF) | d << 8};
+            std::memcpy(row + 3 * x, w, 12);
+        }
+        for (; x < width; ++x) row[3 * x] = uint8_t(src[x]), row[3 * x + 1] = uint8_t(src[x] >> 8), row[3 * x + 2] = uint8_t(src[x] >> 16);
+        break;
+    }
+    case 6: std::memcpy(row, src, size_t(width) * 4); break;
+    default:
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = src[x], b = v & 0xFF, g = (v >> 8) & 0xFF, r = (v >> 16) & 0xFF, a = v >> 24;
+            uint32_t o;
+            switch (p) {
+            case 0: o = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+            case 1: o = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3) | (a ? 0x8000 : 0); break;
+            case 2: o = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+            case 3: o = ((r >> 4) << 8) | (g & 0xF0) | (b >> 4); break;
+            default: o = ((r >> 4) << 8) | (g & 0xF0) | (b >> 4) | ((a >> 4) << 12); break;
+            }
+            wr16(row + 2 * x, o);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+// The file is written as it is made: the header, then the rows bottom-up through a buffer of whole rows.
 int bmp_save(const uint32_t* pixels, int width, int height, CIMAGE_SAVE_PARAM* param)
 {
     const int p = param->pixel_format;
@@ -436,41 +475,40 @@ int bmp_save(const uint32_t* pixels, int width, int height, CIMAGE_SAVE_PARAM* p
     const int bits = p <= 4 ? 16 : p == 5 ? 24 : 32;
     const uint32_t compression = (p >= 1 && p <= 4) ? 3 : 0;
     const uint32_t offset = compression == 3 ? 70 : 54;
-    const int64_t stride = (int64_t(width) * (bits / 8) + 3) & ~int64_t(3);
-    const int64_t total = offset + stride * height;
-    uint8_t* file = static_cast<uint8_t*>(std::calloc(size_t(total), 1));
-    if (!file) return 1;
-    file[0] = 'B', file[1] = 'M';
-    wr32(file + 2, uint32_t(total));
-    wr32(file + 10, offset);
-    wr32(file + 14, 40);
-    wr32(file + 18, uint32_t(width));
-    wr32(file + 22, uint32_t(height));
-    wr16(file + 26, 1);
-    wr16(file + 28, uint32_t(bits));
-    wr32(file + 30, compression);
+    const size_t stride = (size_t(width) * size_t(bits / 8) + 3) & ~size_t(3);
+    const size_t total = offset + stride * size_t(height);
+    uint8_t header[70] = {};
+    header[0] = 'B', header[1] = 'M';
+    wr32(header + 2, uint32_t(total));
+    wr32(header + 10, offset);
+    wr32(header + 14, 40);
+    wr32(header + 18, uint32_t(width));
+    wr32(header + 22, uint32_t(height));
+    wr16(header + 26, 1);
+    wr16(header + 28, uint32_t(bits));
+    wr32(header + 30, compression);
     if (compression == 3) {
-        wr32(file + 34, uint32_t(stride * height));
-        for (int k = 0; k < 4; ++k) wr32(file + 54 + 4 * k, kMasks[p][k]);
+        wr32(header + 34, uint32_t(stride * size_t(height)));
+        for (int k = 0; k < 4; ++k) wr32(header + 54 + 4 * k, kMasks[p][k]);
     }
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* src = pixels + int64_t(height - 1 - y) * width;
-        uint8_t* row = file + offset + y * stride;
-        for (int x = 0; x < width; ++x) {
-            uint32_t v = src[x];
-            uint32_t b = v & 0xFF, g = (v >> 8) & 0xFF, r = (v >> 16) & 0xFF, a = v >> 24;
-            switch (p) {
-            case 0: wr16(row + 2 * x, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)); break;
-            case 1: wr16(row + 2 * x, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3) | (a ? 0x8000 : 0)); break;
-            case 2: wr16(row + 2 * x, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); break;
-            case 3: wr16(row + 2 * x, ((r >> 4) << 8) | (g & 0xF0) | (b >> 4)); break;
-            case 4: wr16(row + 2 * x, ((r >> 4) << 8) | (g & 0xF0) | (b >> 4) | ((a >> 4) << 12)); break;
-            case 5: row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r); break;
-            default: wr32(row + 4 * x, v); break;
-            }
+    IMG_SINK sink;
+    if (img_sink_open(&sink, param, total)) return 1;
+    img_sink_write(&sink, header, offset);
+    // About 256 KB of rows at a time, at least one.
+    const size_t rows_per_chunk = stride >= (256u << 10) ? 1 : (256u << 10) / stride;
+    uint8_t* chunk = static_cast<uint8_t*>(std::malloc(stride * rows_per_chunk));
+    if (!chunk) sink.failed = 1;
+    for (int y = 0; y < height && !sink.failed;) {
+        const int n = int(std::min<size_t>(rows_per_chunk, size_t(height - y)));
+        for (int k = 0; k < n; ++k) {
+            uint8_t* row = chunk + size_t(k) * stride;
+            const size_t used = size_t(width) * size_t(bits / 8);
+            bmp_pack_row(row, pixels + int64_t(height - 1 - (y + k)) * width, width, p);
+            std::memset(row + used, 0, stride - used);
         }
+        img_sink_write(&sink, chunk, stride * size_t(n));
+        y += n;
     }
-    int result = img_write_target(file, size_t(total), param);
-    std::free(file);
-    return result;
+    std::free(chunk);
+    return img_sink_close(&sink);
 }

@@ -31,12 +31,22 @@ SPRITEANIM_TRACK* track_of(CSPRITE_ANIM* set, int slot, int track)
     return &s->tracks[track];
 }
 
+// Frees the key arrays and clears the slot. Only the tracks and lists that its counts name are touched
+// (the rest stay empty), so clearing the program's half-megabyte slots costs what they hold.
 void free_slot(SPRITEANIM_SLOT* s)
 {
-    for (SPRITEANIM_TRACK& t : s->tracks) {
-        for (int l = 0; l < SPRITEANIM_LISTS; ++l) std::free(t.lists[l].keys);
+    const int tracks = s->track_count < 0 ? 0 : s->track_count > SPRITEANIM_TRACKS ? SPRITEANIM_TRACKS : s->track_count;
+    for (int i = 0; i < tracks; ++i) {
+        SPRITEANIM_TRACK& t = s->tracks[i];
+        const int lists = t.list_count < 0 ? 0 : t.list_count > SPRITEANIM_LISTS ? SPRITEANIM_LISTS : t.list_count;
+        for (int l = 0; l < lists; ++l) std::free(t.lists[l].keys);
+        std::memset(t.lists, 0, sizeof t.lists[0] * size_t(lists));
+        t.list_count = 0, t.state = SPRITEANIM_IDLE, t.loop = 0, t.position = 0.0f, t.end_mark = 0;
     }
-    std::memset(s, 0, sizeof *s);
+    std::memset(s->header, 0, sizeof s->header);
+    s->image_count = 0;
+    std::memset(s->images, 0, sizeof s->images);
+    s->track_count = 0;
 }
 
 // Reads the tracks that follow the header. Every count is checked against the slot's limits and every list

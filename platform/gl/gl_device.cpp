@@ -3,8 +3,11 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
+#include "platform/clock.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -130,6 +133,8 @@ struct GL_DEVICE {
     int32_t scissor[4] = {0, 0, 0, 0};
     std::map<int32_t, PROGRAM> programs;
     GLint max_texture = 0;
+    int32_t colour_mask = 15;  // as gl_set_colour_mask last set it
+    bool swap_interval_set = false;
 };
 
 namespace {
@@ -170,6 +175,11 @@ void bind_texture(GL_FUNCS& f, GLenum unit, GLuint tex, GLint filter, GLint wrap
 
 GL_DEVICE* gl_device_create(char* detail, size_t cap)
 {
+    // Under the fixed frame clock frames run back to back and are not shown live: a software driver then
+    // rasterizes on the thread that asks for the frame. Its worker threads would contend with that thread
+    // on every core for every frame and cost about a quarter more CPU time for the same pictures. Set before
+    // the driver starts; a value the user gave stays.
+    if (clock_fixed_frame_ms() != 0) setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         set_detail(detail, cap, "SDL video");
         return nullptr;
@@ -292,6 +302,17 @@ uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_ta
         f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
         const bool complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            // A new render target is transparent black, whatever the colour mask and scissor of the target
+            // being drawn into.
+            f.glDisable(GL_SCISSOR_TEST);
+            f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            f.glClearColor(0, 0, 0, 0);
+            f.glClear(GL_COLOR_BUFFER_BIT);
+            const int32_t m = d->colour_mask;
+            f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+            f.glEnable(GL_SCISSOR_TEST);
+        }
         f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
         if (!complete) {
             f.glDeleteFramebuffers(1, &fbo);
@@ -337,9 +358,18 @@ int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* 
     f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     f.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second);
     f.glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
-    f.glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    // Read in the storage's own order, which every driver copies as it stands, and put blue and red in
+    // their places here: a driver's conversion on the way out costs several times as much.
+    f.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     f.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = static_cast<uint32_t*>(pixels) + size_t(y) * size_t(pitch);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = row[x];
+            row[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+    }
     return 0;
 }
 
@@ -422,6 +452,7 @@ void gl_set_blend(GL_DEVICE* d, int32_t kind, int32_t alpha_mode)
 void gl_set_colour_mask(GL_DEVICE* d, int32_t mask)
 {
     if (!d || gl_device_bind(d)) return;
+    d->colour_mask = mask;
     d->f.glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
@@ -498,6 +529,48 @@ void gl_draw(GL_DEVICE* d, const GL_DRAW* draw)
     f.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(draw->count) * GLsizeiptr(sizeof(GL_VERTEX)), draw->vertices,
                    GL_STREAM_DRAW);
     f.glDrawArrays(draw->mode == GL_PRIM_LINES ? GL_LINES : GL_TRIANGLES, 0, draw->count);
+}
+
+int gl_present(GL_DEVICE* d, void* surface, uint32_t tex, int32_t w, int32_t h)
+{
+    if (!d || !surface || !d->context || w < 1 || h < 1) return 1;
+    auto it = d->framebuffers.find(tex);
+    if (it == d->framebuffers.end()) return 1;
+    SDL_Window* win = static_cast<SDL_Window*>(surface);
+    // The window must take an OpenGL context of the device's kind; otherwise the caller presents the
+    // frame's pixels instead.
+    if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_OPENGL) || SDL_GL_MakeCurrent(win, d->context) != 0) {
+        gl_device_bind(d);
+        return 1;
+    }
+    if (!d->swap_interval_set) {
+        SDL_GL_SetSwapInterval(0);  // the game paces its own frames
+        d->swap_interval_set = true;
+    }
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(win, &dw, &dh);
+    GL_FUNCS& f = d->f;
+    f.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    f.glViewport(0, 0, dw, dh);
+    if (dw != w || dh != h) {
+        f.glClearColor(0, 0, 0, 1);
+        f.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Row 0 of the target is the picture's top row; the window's row 0 is its bottom row.
+    f.glBlitFramebuffer(0, 0, w, h, 0, dh, w, dh - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(win);
+    SDL_GL_MakeCurrent(d->window, d->context);
+    // Back to the target being drawn into, as it was.
+    f.glBindFramebuffer(GL_FRAMEBUFFER, d->target_fbo);
+    f.glViewport(0, 0, d->target_w, d->target_h);
+    f.glScissor(d->scissor[0], d->scissor[1], d->scissor[2], d->scissor[3]);
+    f.glEnable(GL_SCISSOR_TEST);
+    const int32_t m = d->colour_mask;
+    f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+    return 0;
 }
 
 void gl_finish(GL_DEVICE* d)

@@ -70,6 +70,9 @@ void gl_clear(GL_DEVICE* d, uint32_t argb);
 // by "fParam".xy. 0 on success; the compiler's log goes into `log`.
 int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32_t masked, char* log, size_t cap);
 void gl_draw(GL_DEVICE* d, const GL_DRAW* draw);
+// Shows the w x h render target tex in the window surface (window_gl_surface) with the top-left corners
+// together, and swaps: 0. 1 when the device cannot draw on that surface (nothing shown then).
+int gl_present(GL_DEVICE* d, void* surface, uint32_t tex, int32_t w, int32_t h);
 // Waits for the device to finish what it was given.
 void gl_finish(GL_DEVICE* d);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 
@@ -235,6 +236,27 @@ TEST(DatatoolArc, HelpListsTheSubcommand)
 
 // One process extracts every entry, each file named by its index; a damaged entry is reported and the
 // others are still written.
+// Extracting into a folder that already holds the files replaces them with new files: a longer old file
+// leaves nothing behind, and a name that is a link to a file elsewhere becomes a file of its own, the
+// linked file untouched.
+TEST(DatatoolArc, ExtractReplacesFilesInPlace)
+{
+    TempDir dir;
+    Inputs in(dir);
+    const std::string arc = dir.file("pack.dat"), out = dir.file("out");
+    ASSERT_EQ(datatool(dir, "arc create " + quote(arc) + in.args(dir)).code, 0);
+    ASSERT_EQ(datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out)).code, 0);
+    write_file(out + "/0", in.contents[0] + std::string(5000, 'x'));
+    const std::string elsewhere = dir.file("elsewhere");
+    write_file(elsewhere, "keep me");
+    std::remove((out + "/1").c_str());
+    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "/1").c_str()), 0);
+    ToolRun x = datatool(dir, "arc extract " + quote(arc) + " --all " + quote(out));
+    ASSERT_EQ(x.code, 0) << x.err;
+    for (size_t k = 0; k < in.names.size(); ++k) EXPECT_TRUE(read_file(out + "/" + std::to_string(k)) == in.contents[k]) << k;
+    EXPECT_EQ(read_file(elsewhere), "keep me");
+}
+
 TEST(DatatoolArc, ExtractAllWritesEveryEntryByIndex)
 {
     TempDir dir;

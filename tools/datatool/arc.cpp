@@ -35,13 +35,17 @@ bool read_whole(const std::string& path, Bytes* out)
     return !in.bad();
 }
 
+// Writes a new file in place of any file of that name. The old file is removed first rather than cut
+// to nothing and rewritten: the file system then has no old blocks to give back, and no guard of a
+// rewritten file forces the new bytes to disk at close.
 bool write_whole(const std::string& path, const Bytes& data)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
-    if (!out) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) std::remove(path.c_str());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (std::fclose(f) != 0 || !written) {
         std::remove(path.c_str());
         return false;
     }

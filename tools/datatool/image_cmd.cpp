@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -37,8 +38,11 @@ std::string lower_ext(const std::string& path)
     return ext;
 }
 
+// The decoded picture. Every decoder writes every pixel, so the buffer is not cleared first.
+using Pixels = std::unique_ptr<uint32_t[]>;
+
 // Opens and decodes a picture; prints the reason and returns false when it cannot.
-bool load(const std::string& native, CIMAGE* img, std::vector<uint32_t>* px)
+bool load(const std::string& native, CIMAGE* img, Pixels* px)
 {
     std::u16string path;
     if (!engine_path(native, &path)) return false;
@@ -47,8 +51,8 @@ bool load(const std::string& native, CIMAGE* img, std::vector<uint32_t>* px)
         std::fprintf(stderr, "datatool image: %s: not a picture the engine can decode\n", native.c_str());
         return false;
     }
-    px->assign(size_t(img_pixel_count(img)), 0);
-    if (img_decode(img, px->data())) {
+    px->reset(new (std::nothrow) uint32_t[size_t(img_pixel_count(img))]);
+    if (!*px || img_decode(img, px->get())) {
         std::fprintf(stderr, "datatool image: %s: decoding failed\n", native.c_str());
         img_close(img);
         return false;
@@ -56,9 +60,9 @@ bool load(const std::string& native, CIMAGE* img, std::vector<uint32_t>* px)
     return true;
 }
 
-int save(const std::vector<uint32_t>& px, int w, int h, CIMAGE_SAVE_PARAM* p, const std::string& out)
+int save(const Pixels& px, int w, int h, CIMAGE_SAVE_PARAM* p, const std::string& out)
 {
-    if (img_save(px.data(), w, h, p)) {
+    if (img_save(px.get(), w, h, p)) {
         std::fprintf(stderr, "datatool image: %s: writing failed\n", out.c_str());
         return 1;
     }
@@ -100,7 +104,7 @@ int convert(int argc, char** argv)
     }
 
     CIMAGE img;
-    std::vector<uint32_t> px;
+    Pixels px;
     if (!load(in, &img, &px)) return 1;
     const CIMAGE_INFO info = img.info;
     const int in_format = img.format;
@@ -169,7 +173,7 @@ int info(int argc, char** argv)
         return 1;
     }
     CIMAGE img;
-    std::vector<uint32_t> px;
+    Pixels px;
     if (!load(argv[2], &img, &px)) return 1;
     const CIMAGE_INFO& i = img.info;
     std::printf("format=%d pixel_format=%d color_model=%d width=%d height=%d bits=%d channels=%d has_alpha=%d "

@@ -179,6 +179,39 @@ TEST_F(G3dGl, CpuWritesReachTheNextDrawAndTheScreen)
     EXPECT_EQ(screen[size_t(4) * W + 3], argb(255, 200, 100, 50));
 }
 
+// A texture's CPU copy lasts only until the device has its picture; the first read of the pixels brings them
+// back and the copy stays from then on, for that texture alone.
+TEST_F(G3dGl, TexturesKeepNoCpuCopyUntilRead)
+{
+    auto cpu_copy = [&](int32_t id) { return d->find_slot(id)->texture->pixels() != nullptr; };
+    const auto pic = pattern(8, 8, 3, true);
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 0, 0, 0)));
+    make(5, 8, 8, 1, pic);
+    make(6, 8, 8, 1, pic);
+    EXPECT_TRUE(cpu_copy(5)) << "written pixels wait on the CPU for the device";
+    d->draw_image(0, 5, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    d->draw_image(0, 6, 8, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_FALSE(cpu_copy(5));
+    EXPECT_FALSE(cpu_copy(0)) << "a target drawn into keeps no copy that nothing reads";
+
+    EXPECT_EQ(read(5), pic);
+    EXPECT_TRUE(cpu_copy(5));
+    d->draw_image(0, 5, 16, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    EXPECT_TRUE(cpu_copy(5)) << "a texture read once keeps its copy";
+    EXPECT_FALSE(cpu_copy(6));
+
+    const auto px = read(0);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            ASSERT_EQ(px[size_t(y) * W + 8 + x], pic[size_t(y) * 8 + x]) << x << "," << y;
+            ASSERT_EQ(px[size_t(y) * W + 16 + x], pic[size_t(y) * 8 + x]) << x << "," << y;
+        }
+    // A new render target is transparent black without a copy anywhere until it is used.
+    ASSERT_EQ(d->create_texture(7, 4, 4, 1), 0);
+    EXPECT_FALSE(cpu_copy(7));
+    EXPECT_EQ(read(7), std::vector<uint32_t>(16, 0));
+}
+
 // Copies from render targets are made without shading; wherever they land and however they are cut they
 // give the pixels the shaded copy of a plain texture gives, alpha and all.
 TEST_F(G3dGl, CopiesFromRenderTargetsArePixelExact)

@@ -305,3 +305,30 @@ TEST(BmpCodec, WritesFilesCreatingFolders)
     ASSERT_EQ(img_save(px, 1, 1, &p), 0);
     EXPECT_EQ(testsupport::read_file(dir.file("sub/deeper/out.bmp")).size(), 58u);
 }
+
+// A picture of many rows and an odd width is written in pieces of whole rows, 24-bit rows four pixels at a
+// time: every pixel and the rows' padding come out as written one by one.
+TEST(BmpCodec, LargePicturesWriteEveryRow)
+{
+    testsupport::TempDir dir;
+    const int w = 1001, h = 300;
+    std::vector<uint32_t> px(size_t(w) * h);
+    uint32_t seed = 7;
+    for (uint32_t& v : px) v = seed = seed * 1664525u + 1013904223u;
+    for (int format : {5, 6}) {
+        SCOPED_TRACE(format);
+        std::u16string path = u16(dir.file("big.bmp"));
+        CIMAGE_SAVE_PARAM p;
+        ASSERT_EQ(img_save_param_init(&p, path.c_str(), 32, nullptr), 0);
+        p.pixel_format = format;
+        ASSERT_EQ(img_save(px.data(), w, h, &p), 0);
+        const std::string file = testsupport::read_file(dir.file("big.bmp"));
+        const size_t stride = format == 5 ? (size_t(w) * 3 + 3) & ~size_t(3) : size_t(w) * 4;
+        ASSERT_EQ(file.size(), 54 + stride * h);
+        for (size_t k = size_t(w) * 3; format == 5 && k < stride; ++k) EXPECT_EQ(file[54 + k], 0) << "padding";
+        Decoded d = decode_file(dir.file("big.bmp"));
+        ASSERT_EQ(d.result, 0);
+        const uint32_t mask = format == 5 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(d.px[i] & mask, px[i] & mask) << i;
+    }
+}
