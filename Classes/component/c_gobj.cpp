@@ -2,6 +2,7 @@
 // the priority order and the message sync of strips.
 #include "Classes/component/c_gobj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -576,18 +577,14 @@ int gobj_any_animating()
 
 void gobj_sort_by_priority(int order[GOBJ_DRAWN])
 {
+    // By priority, -1 last; objects of equal priority keep their numbers' order.
     GOBJ_STATE s = st();
-    auto key = [&](int n) { return s.objects[n].priority == -1 ? 64 : s.objects[n].priority; };
-    for (int i = 0; i < GOBJ_DRAWN; ++i) order[i] = i;
-    for (int i = 0; i < GOBJ_DRAWN - 1; ++i) {
-        for (int j = 0; j < GOBJ_DRAWN - 1 - i; ++j) {
-            if (key(order[j + 1]) < key(order[j])) {
-                int t = order[j];
-                order[j] = order[j + 1];
-                order[j + 1] = t;
-            }
-        }
+    int key[GOBJ_DRAWN];
+    for (int i = 0; i < GOBJ_DRAWN; ++i) {
+        order[i] = i;
+        key[i] = s.objects[i].priority == -1 ? 64 : s.objects[i].priority;
     }
+    std::stable_sort(order, order + GOBJ_DRAWN, [&](int a, int b) { return key[a] < key[b]; });
 }
 
 void gobj_sync_start()

@@ -1,5 +1,6 @@
 // Drawing of the graphic objects in priority order with the emitters and effect tracks between them, the
 // screen planes, the scroll planes, the fit of an object to the window, the pixel hit test and the fill.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,10 @@ int32_t options_int(int offset)
     std::memcpy(&v, cfg_get_options()->bytes + offset, 4);
     return v;
 }
+
+// Positions and clip rectangles from scripts and saves may be anywhere in int. Beyond 2^30 either way an
+// object lies far off any picture; holding it there leaves room for the offsets added to it afterwards.
+int far_held(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
 struct DRAW_CTX {
     int target;
@@ -61,8 +66,10 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     int32_t win_w = 0, win_h = 0;
     layout_get_window_size(&win_w, &win_h);
     if (o->effect & GOBJ_EFFECT_CLIP) {
-        int32_t cx = tween_value_int(&o->props[GOBJ_CLIP_X]), cy = tween_value_int(&o->props[GOBJ_CLIP_Y]);
-        int32_t cw = tween_value_int(&o->props[GOBJ_CLIP_W]), ch = tween_value_int(&o->props[GOBJ_CLIP_H]);
+        int32_t cx = far_held(tween_value_int(&o->props[GOBJ_CLIP_X]));
+        int32_t cy = far_held(tween_value_int(&o->props[GOBJ_CLIP_Y]));
+        int32_t cw = far_held(tween_value_int(&o->props[GOBJ_CLIP_W]));
+        int32_t ch = far_held(tween_value_int(&o->props[GOBJ_CLIP_H]));
         if (cw == -1) cw = win_w;
         if (ch == -1) ch = win_h;
         if ((cw == 0 && ch == 0) || o->fit_active) {
@@ -100,8 +107,8 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     gx_set_center(tex, o->centre_x, o->centre_y);
     gx_set_scale(tex, zx, zy, 1.0f);
     gx_set_rotation(tex, 0, 0, tween_value(&o->props[GOBJ_ROTATION]));
-    int x = tween_value_int(&o->props[GOBJ_X]) + c.scroll_x + ox;
-    int y = tween_value_int(&o->props[GOBJ_Y]) + c.scroll_y + oy;
+    int x = far_held(int64_t(tween_value_int(&o->props[GOBJ_X])) + c.scroll_x + ox);
+    int y = far_held(int64_t(tween_value_int(&o->props[GOBJ_Y])) + c.scroll_y + oy);
     layout_apply_alignment(&x, &y, reinterpret_cast<const ALIGN_CODE*>(o->align));
     x += o->fit_x;
     y += o->fit_y;

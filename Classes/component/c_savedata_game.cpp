@@ -316,18 +316,15 @@ void savegame_apply_loaded()
 int savegame_load(int slot, const CSAVEDATA_GAME* image, int skip)
 {
     if (skip) return 0;
-    CSAVEDATA_GAME* buffer = new (std::nothrow) CSAVEDATA_GAME;
-    if (!buffer) return 1;
-    int r;
-    if (image) {
-        std::memcpy(buffer, image, sizeof *buffer);
-        r = savegame_read_validate(slot, buffer, 1, nullptr);
-    } else {
-        r = savegame_read_validate(slot, buffer, 0, nullptr);
-    }
+    // A memory image is checked where it lies; a file is read aside and checked there.
+    CSAVEDATA_GAME* buffer = image ? nullptr : new (std::nothrow) CSAVEDATA_GAME;
+    if (!image && !buffer) return 1;
+    const CSAVEDATA_GAME* source = image ? image : buffer;
+    int r = image ? savegame_validate_image(reinterpret_cast<const uint8_t*>(image), sizeof *image, nullptr)
+                  : savegame_read_validate(slot, buffer, 0, nullptr);
     if (r == 0) {
         savegame_before_load();
-        std::memcpy(&g_record, buffer, sizeof g_record);
+        if (source != &g_record) std::memcpy(&g_record, source, sizeof g_record);
         // An emitter state the emitter cannot run is not a reason to refuse the save: that emitter starts empty.
         auto* emitters = reinterpret_cast<PARTICLE_STATE*>(g_record.particle_states);
         for (int i = 0; i < SAVED_EMITTERS; ++i)

@@ -188,6 +188,12 @@ TEST_F(SystemSave, SettingsRewriteKeepsStoredFlagsAndWindowPosition)
     // Nor is an empty one made where there is none.
     EXPECT_EQ(syssave_write_window_pos(1, 2), 1);
     EXPECT_FALSE(std::filesystem::exists(file("system.sav")));
+    // Settings are written anew where the file is missing: the whole live record, so they are kept.
+    syssave_get_settings1()->text_speed = 7;
+    ASSERT_EQ(syssave_write_settings(), 0);
+    syssave_get_settings1()->text_speed = 1;
+    ASSERT_EQ(syssave_read_validate(), 0);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 7);
 }
 
 TEST_F(SystemSave, BootRemovesTemporaryFilesOfCutWrites)

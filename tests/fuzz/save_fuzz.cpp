@@ -80,7 +80,8 @@ const CSAVEDATA_GAME& base_record()
 
 void load_game_save(const uint8_t* image, size_t size)
 {
-    if (savegame_validate_image(image, size, nullptr) != 0) return;
+    // A whole file given as input: its size and header are checked as a file's are, the rest by the load.
+    if (size != sizeof(CSAVEDATA_GAME) && savegame_validate_image(image, size, nullptr) != 0) return;
     auto* record = reinterpret_cast<const CSAVEDATA_GAME*>(image);
     if (savegame_load(SAVEGAME_SLOT_MEMORY, record, 0) != 0) return;
     savegame_apply_loaded();
@@ -129,8 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* bytes = reinterpret_cast<uint8_t*>(image.get());
     std::vector<fuzz::Region> regions;
     for (const auto& f : kGameFields) regions.push_back({bytes + f.offset, f.size});
-    fuzz::apply_edits(in, regions.data(), regions.size());
-    if (shape % 8 != 7) image->checksum = save_checksum(bytes, 0, sizeof base, kGameChecksum);
+    // The checksum follows the edits: the base's byte sum, the edits' change, less the field's own bytes.
+    static const int64_t base_total = fuzz::byte_total(reinterpret_cast<const uint8_t*>(&base), sizeof base);
+    int64_t total = base_total;
+    fuzz::apply_edits(in, regions.data(), regions.size(), 64, &total);
+    total -= fuzz::byte_total(bytes + kGameChecksum, 4);
+    if (shape % 8 != 7) image->checksum = ~uint32_t(total);
     load_game_save(bytes, sizeof base);
     return 0;
 }
