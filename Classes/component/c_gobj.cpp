@@ -136,6 +136,17 @@ GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* r)
     s.text_areas = at<int32_t>(r, 122560);
     return s;
 }
+const char* gobj_validate_saved(const CSAVEDATA_GAME* r)
+{
+    const GOBJ_STATE s = gobj_state_of(const_cast<CSAVEDATA_GAME*>(r));
+    auto parts_ok = [](const GRAPHIC_OBJECT& o) { return o.part_count >= 0 && o.part_count <= GOBJ_PARTS; };
+    for (int n = 0; n < GOBJ_COUNT; ++n)
+        if (!parts_ok(s.objects[n])) return "object part count out of range";
+    for (int n = 0; n < GOBJ_BANK_COUNT; ++n)
+        if (!parts_ok(s.bank[n].object)) return "object part count out of range";
+    return nullptr;
+}
+
 // The object block lies inside the regions the record keeps for it.
 static_assert(125420 + GOBJ_COUNT * sizeof(GRAPHIC_OBJECT) <= 203572);
 static_assert(743476 + GOBJ_BANK_COUNT * sizeof(GRAPHIC_OBJECT_BANK) == 829492);

@@ -153,9 +153,10 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         why = "message log damaged";
     } else if (vm_validate_state(r->script_state) != 0) {
         why = "script machine state damaged";
-    } else if (msg_validate_state(&reinterpret_cast<const MSGWIN_RECORD*>(r->message_window)->state) != 0) {
-        why = "message state damaged";
+    } else {
+        why = msgwin_validate_record(reinterpret_cast<const MSGWIN_RECORD*>(r->message_window));
     }
+    if (!why) why = gobj_validate_saved(r);
     for (int i = 0; !why && i < 4; ++i) {
         if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";
     }
@@ -166,7 +167,6 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         const VAR_RECORD& v = r->records[i];
         if ((v.used != 0 && v.used != 1) || !terminated(v.text, sizeof v.text)) why = "keyed record damaged";
     }
-    if (!why && g_links.validate_blocks) why = g_links.validate_blocks(r);
     if (reason) *reason = why;
     return why ? 1 : 0;
 }
