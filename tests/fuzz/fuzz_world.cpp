@@ -20,6 +20,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/archive.h"
 #include "engine/base/work_buffer.h"
@@ -203,6 +204,12 @@ int world_frames(int n, int click_every)
         msgwin_update(-1, 1.0f);
         if (click_every && i % click_every == 0)
             if (CMESSAGE_TEXT* m = msgwin_engine(); m && msg_is_waiting(m)) msg_on_click(m, 0, 0);
+        // The hotspots follow their objects; the pointer crosses the screen and now and then a hotspot is
+        // clicked, so that their actions reach the script machine.
+        hot_update_rects();
+        hot_update_hover(hot_hit_test(i * 7 % kSide[0], i * 3 % kSide[1], -1));
+        if (click_every && i % click_every == 1) hot_activate(i % 64);
+        if (click_every && i % (click_every * 4) == 2) hot_activate_cancel();
         const int r = vm_run_frame(g_vm, 1.0f, 0, 0, nullptr);
         gobj_planes_update(1.0f);
         gobj_update_all(1.0f, GOBJ_LAYER1 | GOBJ_LAYER2);
