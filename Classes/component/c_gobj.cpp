@@ -110,6 +110,8 @@ void update_text_variable(const GOBJ_STATE& s, int n)
 
 }  // namespace
 
+int gobj_far_held(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
 GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* r)
 {
     GOBJ_STATE s;
@@ -274,7 +276,7 @@ int gobj_rect(int n, int32_t rect[4])
 {
     GRAPHIC_OBJECT* o = gobj_object(n, 0);
     if (!o || o->source == -1) return 0;
-    int x = tween_value_int(&o->props[GOBJ_X]), y = tween_value_int(&o->props[GOBJ_Y]);
+    int x = gobj_far_held(tween_value_int(&o->props[GOBJ_X])), y = gobj_far_held(tween_value_int(&o->props[GOBJ_Y]));
     layout_apply_alignment(&x, &y, reinterpret_cast<const ALIGN_CODE*>(o->align));
     rect[0] = x;
     rect[1] = y;

@@ -175,6 +175,10 @@ struct GOBJ_LINKS {
 GOBJ_LINKS* gobj_links();
 void gobj_attach_vm(CSCRIPT_VM* vm);
 
+// Positions and clip rectangles from scripts and saves may be anywhere in int. Beyond 2^30 either way an
+// object lies far off any picture; holding it there leaves room for the offsets added to it afterwards.
+int gobj_far_held(int64_t v);
+
 // ---- records ----
 void gobj_init();
 void gobj_release();

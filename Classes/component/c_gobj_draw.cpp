@@ -2,6 +2,7 @@
 // screen planes, the scroll planes, the fit of an object to the window, the pixel hit test and the fill.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Classes/component/c_gobj.h"
@@ -25,10 +26,6 @@ int32_t options_int(int offset)
     std::memcpy(&v, cfg_get_options()->bytes + offset, 4);
     return v;
 }
-
-// Positions and clip rectangles from scripts and saves may be anywhere in int. Beyond 2^30 either way an
-// object lies far off any picture; holding it there leaves room for the offsets added to it afterwards.
-int far_held(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
 struct DRAW_CTX {
     int target;
@@ -66,10 +63,10 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     int32_t win_w = 0, win_h = 0;
     layout_get_window_size(&win_w, &win_h);
     if (o->effect & GOBJ_EFFECT_CLIP) {
-        int32_t cx = far_held(tween_value_int(&o->props[GOBJ_CLIP_X]));
-        int32_t cy = far_held(tween_value_int(&o->props[GOBJ_CLIP_Y]));
-        int32_t cw = far_held(tween_value_int(&o->props[GOBJ_CLIP_W]));
-        int32_t ch = far_held(tween_value_int(&o->props[GOBJ_CLIP_H]));
+        int32_t cx = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_X]));
+        int32_t cy = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_Y]));
+        int32_t cw = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_W]));
+        int32_t ch = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_H]));
         if (cw == -1) cw = win_w;
         if (ch == -1) ch = win_h;
         if ((cw == 0 && ch == 0) || o->fit_active) {
@@ -107,14 +104,15 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     gx_set_center(tex, o->centre_x, o->centre_y);
     gx_set_scale(tex, zx, zy, 1.0f);
     gx_set_rotation(tex, 0, 0, tween_value(&o->props[GOBJ_ROTATION]));
-    int x = far_held(int64_t(tween_value_int(&o->props[GOBJ_X])) + c.scroll_x + ox);
-    int y = far_held(int64_t(tween_value_int(&o->props[GOBJ_Y])) + c.scroll_y + oy);
+    int x = gobj_far_held(int64_t(tween_value_int(&o->props[GOBJ_X])) + c.scroll_x + ox);
+    int y = gobj_far_held(int64_t(tween_value_int(&o->props[GOBJ_Y])) + c.scroll_y + oy);
     layout_apply_alignment(&x, &y, reinterpret_cast<const ALIGN_CODE*>(o->align));
     x += o->fit_x;
     y += o->fit_y;
     int p7 = tween_value_int(&o->props[GOBJ_P7]);
     if (n == options_int(92676) || n == options_int(92680)) {
-        if (const USER_SETTINGS* u = syssave_get_settings2()) p7 = (p7 + 255) * u->frame_opacity / 100 - 255;
+        if (const USER_SETTINGS* u = syssave_get_settings2())
+            p7 = int(std::clamp<int64_t>((int64_t(p7) + 255) * u->frame_opacity / 100 - 255, INT32_MIN, INT32_MAX));
     }
     int p8 = tween_value_int(&o->props[GOBJ_P8]), p9 = tween_value_int(&o->props[GOBJ_P9]);
     int p10 = tween_value_int(&o->props[GOBJ_P10]);
@@ -219,8 +217,8 @@ int gobj_pixel_hit(int n, int px, int py, int mode)
     if (!o || o->source == -1) return 2;
     int dx = 0, dy = 0;
     pointer_to_design(px, py, &dx, &dy);
-    dx -= tween_value_int(&o->props[GOBJ_X]);
-    dy -= tween_value_int(&o->props[GOBJ_Y]);
+    dx = gobj_far_held(int64_t(dx) - tween_value_int(&o->props[GOBJ_X]));
+    dy = gobj_far_held(int64_t(dy) - tween_value_int(&o->props[GOBJ_Y]));
     int32_t w = 0, h = 0;
     int tex = GX_SLOT_OBJECT_FIRST + o->source;
     gx_texture_size(tex, &w, &h);

@@ -1131,10 +1131,16 @@ void msgwin_after_load()
 {
     style_rebuild_fonts();
     MSGWIN_RECORD* r = rec();
-    // The load checked the block (msgwin_validate_record). A script may bind the plate to any number; one
-    // that names no drawn object binds it to none.
+    // A load checks the block first (msgwin_validate_record); a state the engine cannot use is still
+    // dropped here, not drawn, whoever put it in the record.
+    if (msg_validate_state(&r->state) != 0) {
+        std::memset(&r->state, 0, sizeof r->state);
+        if (g_engine_ptr) msg_reset(g_engine_ptr);
+    }
     MSGWIN_NAME_PLATE& n = r->name;
+    n.name[sizeof n.name - 1] = 0;
     if (n.object < -1 || n.object >= 64) n.object = -1;
+    if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) r->owner_thread = -1;
     if (r->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
     if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
     msgwin_snapshots_clear();

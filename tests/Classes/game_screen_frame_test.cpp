@@ -295,7 +295,11 @@ TEST_F(GameFrame, FailedScreenshotIsReported)
         run(2);
         screenshot_request(3);
         screenshot_process();
-        EXPECT_EQ(std::filesystem::exists(folder + "/screenshot/_000000.jpg"), writable == 1);
+        int pictures = 0;  // numbered on from earlier pictures of the run
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/screenshot", ec))
+            pictures += e.path().extension() == ".jpg" && std::filesystem::file_size(e.path()) > 0;
+        EXPECT_EQ(pictures, writable);
         EXPECT_EQ(dlg_get_phase() == 1, writable == 0);
         if (!writable) {
             EXPECT_EQ(dlg_get_id(), 6);
