@@ -63,7 +63,9 @@ int g_quit_code = 0;  // the mode manager's quit code, kept when the shut-down d
 
 // ZEM_FRAME_DUMP names a BMP file; the presented frame number ZEM_FRAME_DUMP_AT (default 1) is written
 // there, so that a run without a display can be looked at. ZEM_FRAME_DUMP_AT=last writes the last frame
-// shown when the window closes (a movie's picture when one is playing).
+// shown when the window closes (a movie's picture when one is playing). ZEM_FRAME_DUMP_EVERY=N also writes
+// every Nth presented frame beside it, its number in six digits before the extension ("f.bmp" gives
+// "f-000060.bmp"), so that a run can be followed along its way.
 const char* frame_dump_path()
 {
     const char* path = std::getenv("ZEM_FRAME_DUMP");
@@ -118,10 +120,36 @@ void write_frame(const char* path)
     gx_frame_unlock();
 }
 
+// The period of ZEM_FRAME_DUMP_EVERY, 0 when it is not set; another value than a positive number is refused
+// with a message at the first frame.
+uint64_t frame_dump_every(uint64_t frame)
+{
+    const char* v = std::getenv("ZEM_FRAME_DUMP_EVERY");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    if (*end || n < 1) {
+        if (frame == 1) std::fprintf(stderr, "ZEM_FRAME_DUMP_EVERY: %s: not a number of frames; ignored\n", v);
+        return 0;
+    }
+    return (uint64_t)n;
+}
+
 void dump_frame(uint64_t frame)
 {
     const char* path = frame_dump_path();
-    if (!path || frame_dump_last()) return;
+    if (!path) return;
+    const uint64_t every = frame_dump_every(frame);
+    if (every && frame % every == 0) {
+        std::string numbered = path;
+        const size_t slash = numbered.rfind('/'), dot = numbered.rfind('.');
+        const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : numbered.size();
+        char number[32];
+        std::snprintf(number, sizeof number, "-%06llu", (unsigned long long)frame);
+        numbered.insert(at, number);
+        write_frame(numbered.c_str());
+    }
+    if (frame_dump_last()) return;
     const char* at = std::getenv("ZEM_FRAME_DUMP_AT");
     const long long want = at && *at ? std::atoll(at) : 1;
     if ((long long)frame == want) write_frame(path);

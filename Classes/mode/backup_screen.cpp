@@ -515,8 +515,7 @@ void Backup_Exit()
     // A job still running (the program is closing) finishes before its buffer goes; a worker already shut
     // down has joined it.
     CWORKER_THREAD* w = screen_links()->worker0;
-    if (!g.job_done && w)
-        while (w->thread && thread_poll_job(w) == 2) clock_sleep_ms(1);
+    if (!g.job_done && w) thread_wait_job(w);
     g.job_done = 1;
     if (dlg_get_phase() != 0) dlg_end();
     menu_screen_exit(&g.screen);

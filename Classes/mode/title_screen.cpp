@@ -43,7 +43,6 @@
 #include "engine/graphics/g2d.h"
 #include "engine/graphics/view_fit.h"
 #include "engine/script/script_vm.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -884,8 +883,7 @@ void Title_Main()
 void Title_Exit()
 {
     // Left while still loading (the program closing): the job finishes before its slots are freed.
-    if (CWORKER_THREAD* w = screen_links()->worker0; w && screen_mode_phase() == PHASE_LOAD)
-        for (int i = 0; i < 10000 && thread_poll_job(w) == 2; ++i) clock_sleep_ms(1);
+    if (CWORKER_THREAD* w = screen_links()->worker0; w && screen_mode_phase() == PHASE_LOAD) thread_wait_job(w);
     gx_effect_clear();
     gx_free_texture(SLOT_BUTTONS);
     syssave_runtime_word_set(0);

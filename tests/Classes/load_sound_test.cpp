@@ -1,4 +1,5 @@
 // A loaded save brings back the sound its records name, through the game layer's load path.
+// ThreadSanitizer: sounds open on the worker.
 #include <gtest/gtest.h>
 
 #include <cstring>

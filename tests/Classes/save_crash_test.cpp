@@ -1,6 +1,7 @@
 // A writer killed at random moments never costs a save: a child process writes the game save and the system
 // save in a loop and is killed with SIGKILL; after each kill both files verify and each holds the state it
 // held before, a state the child reported as written, or the one it was writing.
+// ThreadSanitizer: saves are written on the worker while the main thread goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // Save and load screen: the folder scan, damaged slots, saving into a slot and loading it back, a failed
 // write, which slots can be clicked, the page from the system save, and the small formatting rules.
+// ThreadSanitizer: saves are written and read on the worker.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,6 +1,7 @@
 // Title screen on fixtures: which buttons can be chosen, the fade-out into the chosen screen, the unattended
 // run after the idle time, a continue file that cannot be read, the quit confirmation, the background
 // alternatives and a failing effect set.
+// ThreadSanitizer: the title's pictures and effect set load on the worker.
 #include "Classes/mode/title_screen.h"
 
 #include <gtest/gtest.h>

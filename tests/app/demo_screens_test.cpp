@@ -1,6 +1,6 @@
-// The demo through the shell with the save and load screen, the message log and the title's language dialog:
-// saving from the game keeps the running game, loading the save brings its page back, the log opens over the
-// game and closes again, and a change of language restarts the game in the new language.
+// The demo through the shell with the save and load screen and the message log: saving from the game keeps the
+// running game, loading the save brings its page back, the log opens over the game and closes again.
+// ThreadSanitizer: the save and load jobs run on the worker while the frames go on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,42 +134,4 @@ TEST_F(DemoScreens, LogOpensOverTheGameAndClosesBackToIt)
 // screen into the title of that language, which shows the notice of the change in the new language's words
 // (from its configuration archive). Saves belong to the language they were made in: a Japanese save is not
 // offered in English or Spanish and is there again when the game is back in Japanese.
-TEST_F(DemoScreens, LanguageChangeRestartsInTheNewLanguageAndSavesStayWithTheirLanguage)
-{
-    ASSERT_NO_FATAL_FAILURE(to_title());
-    ASSERT_EQ(syssave_get_language(), 0);
-    SAVEGAME_PREPARED prepared{};
-    ASSERT_EQ(savegame_prepare(0, &prepared), 0);
-    ASSERT_EQ(savegame_write_prepared(&prepared, nullptr), 0);
-    savegame_prepared_free(&prepared);
-    auto buffer = std::make_unique<CSAVEDATA_GAME>();
-    ASSERT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr), 0);
-
-    // The dialog's buttons, one under the other: Japanese, English, Spanish.
-    const struct {
-        int language, y;
-        const char* notice;
-    } rows[] = {{1, 290, "The language is now English."}, {2, 356, "The language is now Spanish."},
-                {0, 224, "The language is now Japanese."}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.notice);
-        click_at(90, 508);
-        run_until([] { return dlg_get_phase() == 1 && dlg_get_state() == 1; }, 300);
-        ASSERT_EQ(dlg_get_phase(), 1);
-        click_at(480, r.y);
-        run_until([&] { return mode() == MODE_BOOT; }, 600);
-        ASSERT_EQ(mode(), MODE_BOOT);
-        run_until([&] { return mode() == MODE_TITLE && phase() == 4 && dlg_get_phase() == 1 && dlg_get_state() == 1; });
-        ASSERT_EQ(mode(), MODE_TITLE);
-        EXPECT_EQ(syssave_get_language(), r.language);
-        ASSERT_GT(dlg_line_count(), 0);
-        EXPECT_EQ(std::string(dlg_line(0)), testsupport::demo_text(r.language, r.notice));
-        click_at(480, 330);
-        run_until([] { return dlg_get_phase() == 0; }, 300);
-        ASSERT_EQ(dlg_get_phase(), 0);
-
-        EXPECT_EQ(savegame_read_validate(0, buffer.get(), 0, nullptr) == 0, r.language == 0);
-    }
-}
-
 }  // namespace

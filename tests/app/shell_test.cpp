@@ -1,3 +1,4 @@
+// ThreadSanitizer: the shell's workers, timers, sound and movie run beside its frames.
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,11 @@ struct ShellFixture : ::testing::Test {
         clock_fake_remove();  // a test that stopped the clock
         fs_set_module_dir(nullptr);
     }
+    // The demo's configuration and the archives the boot opens, from the data built beside the game program.
     void install_demo_config()
     {
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
-        std::string tool = testsupport::binary_dir() + "/tools/datatool";
-        std::string cmd = "'" + tool + "' config '" + dir.path() + "/base/config.dat' '" +
-                          testsupport::source_dir() + "/demo/config'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        // The boot also opens the demo's other archives (built beside the game program).
-        for (const char* name : {"graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat"})
+        for (const char* name : {"config.dat", "graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat"})
             ASSERT_EQ(system(("cp '" + testsupport::binary_dir() + "/app/base/" + name + "' '" + dir.path() + "/base/'").c_str()), 0);
     }
     // Runs app_main with the arguments and returns what it wrote to standard error.
@@ -509,10 +506,12 @@ TEST_F(ShellFixture, DemoFrameShowsTheTitleFromTheInterfaceArchive)
     const std::string dump = dir.path() + "/frame.bmp";
     setenv("ZEM_FRAME_DUMP", dump.c_str(), 1);
     setenv("ZEM_FRAME_DUMP_AT", "300", 1);  // well after the boot's hold and the title's fade-in
+    setenv("ZEM_FIXED_FRAME_MS", "16", 1);  // frames as fast as they are drawn, 16 ms of game time each
     int code = -1;
-    std::string err = run_until_frames(305, 60, &code);
+    std::string err = run_until_frames(305, 600, &code);
     unsetenv("ZEM_FRAME_DUMP");
     unsetenv("ZEM_FRAME_DUMP_AT");
+    unsetenv("ZEM_FIXED_FRAME_MS");
     EXPECT_EQ(code, 0);
     std::string bmp = testsupport::read_file(dump);
     ASSERT_GT(bmp.size(), 54u) << err;

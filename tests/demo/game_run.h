@@ -3,9 +3,12 @@
 // status, standard error and the last frame it showed. The tests of the demo's tours and screens use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -42,39 +45,69 @@ inline Frame read_frame(const std::string& path)
     return f;
 }
 
-// The built program with a copy of its data folder, once for the whole test program: the program finds
-// base/ beside itself.
-inline const std::string& program_dir()
-{
-    static testsupport::TempDir dir;
-    static const bool copied = std::system(("cp '" + testsupport::binary_dir() + "/app/game' '" +
-                                            testsupport::binary_dir() + "/app/base' -r '" + dir.path() + "/'")
-                                               .c_str()) == 0;
-    EXPECT_TRUE(copied);
-    return dir.path();
-}
+// The built program, run where the build put it: it reads base/ beside itself and writes nothing there
+// (saves, settings and the single-instance lock go to the folders each run is given).
+inline std::string program_dir() { return testsupport::binary_dir() + "/app"; }
 
 struct GameRun {
     int status = -1;
-    std::string err;  // standard error
-    Frame frame;      // the last frame shown
+    std::string err;             // standard error
+    Frame frame;                 // the last frame shown
+    std::vector<int> numbers;    // with `every`: the numbers of the frames dumped along the way, in order
+    std::vector<Frame> frames;   // and those frames
 };
 
 // Runs the program with the input file `input` and `docs` as the documents folder (the save folder lies
 // in it, so two runs with the same folder see each other's saves). `env` adds variables ("NAME=value ...").
-inline GameRun run_game(const std::string& input, const std::string& docs, const std::string& env = "")
+// `every` > 0 also keeps every `every`th frame presented along the way (ZEM_FRAME_DUMP_EVERY).
+inline GameRun run_game(const std::string& input, const std::string& docs, const std::string& env = "", int every = 0)
 {
-    const std::string& prog = program_dir();
     testsupport::TempDir work;
     const std::string bmp = work.file("last.bmp"), err = work.file("stderr.txt");
     const std::string cmd = "cd '" + work.path() + "' && env XDG_DOCUMENTS_DIR='" + docs + "' XDG_RUNTIME_DIR='" +
                             work.path() +
                             "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZEM_MSGBOX=stderr ZEM_FIXED_FRAME_MS=" +
                             std::to_string(kFrameMs) + " ZEM_INPUT_SCRIPT='" + input + "' ZEM_FRAME_DUMP='" + bmp +
-                            "' ZEM_FRAME_DUMP_AT=last " + env + " timeout 600 '" + prog + "/game' 2>'" + err + "'";
+                            "' ZEM_FRAME_DUMP_AT=last " + (every > 0 ? "ZEM_FRAME_DUMP_EVERY=" + std::to_string(every) + " " : "") +
+                            env + " timeout 600 '" + program_dir() + "/game' 2>'" + err + "'";
     GameRun r;
     r.status = std::system(cmd.c_str());
     r.err = testsupport::read_file(err);
     r.frame = read_frame(bmp);
+    if (every > 0) {
+        std::vector<std::pair<int, std::string>> dumped;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(work.path(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() == 15 && name.compare(0, 5, "last-") == 0) dumped.emplace_back(std::atoi(name.c_str() + 5), e.path().string());
+        }
+        std::sort(dumped.begin(), dumped.end());
+        for (const auto& [number, path] : dumped) {
+            r.numbers.push_back(number);
+            r.frames.push_back(read_frame(path));
+        }
+    }
     return r;
+}
+
+// The demo's tours: one scripted input file per screen in demo/tour/.
+inline std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
+
+// Every tour file, by name (the file name without ".txt"), sorted.
+inline std::vector<std::string> tour_names()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tour_dir(), ec))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Plays one tour headless on the fixed clock in a fresh documents folder and keeps its last frame (and with
+// `every` its frames along the way). `env` adds variables ("NAME=value ...").
+inline GameRun play_tour(const std::string& tour, const std::string& env = "", int every = 0)
+{
+    testsupport::TempDir docs;
+    return run_game(tour_dir() + "/" + tour + ".txt", docs.path(), env, every);
 }

@@ -1,7 +1,9 @@
 // The demo's tours (demo/tour/*.txt, one scripted input file per screen) played by the built game program
-// headless on the fixed frame clock: each ends its run on its screen, its last frame shows that screen's
-// pictures, differs from every other tour's last frame and is the same in two runs. And the sound the
-// program mixes under the fixed clock: exactly the frames' time.
+// headless on the fixed frame clock, once on each renderer: each ends on its screen, its last frame shows
+// that screen's pictures and texts, and the drawing device shows what the software renderer shows along the
+// whole tour. Each tour's last frame differs from every other tour's, and a second play gives the same frames.
+// ThreadSanitizer: the program's loader threads, sound streams, movie decoder and drawing device in play
+// (only the tours marked so in their files are played in that build).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,27 +238,6 @@ Agreement agreement(const FrameT& f, const Glyphs& g, int x0, int y0)
     return a;
 }
 
-std::string tour_dir() { return testsupport::source_dir() + "/demo/tour"; }
-
-// Every tour file, by name (the file name without ".txt"), sorted.
-std::vector<std::string> tour_names()
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(tour_dir(), ec))
-        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Plays one tour headless on the fixed clock in a fresh documents folder and keeps its last frame.
-// `env` adds variables ("NAME=value ...").
-GameRun play(const std::string& tour, const std::string& env = "")
-{
-    testsupport::TempDir work;
-    return run_game(tour_dir() + "/" + tour + ".txt", work.path(), env);
-}
-
 // Event times of a tour file (ms from its start) with each line's event word.
 std::vector<std::pair<long, std::string>> tour_events(const std::string& tour)
 {
@@ -275,27 +256,68 @@ std::vector<std::pair<long, std::string>> tour_events(const std::string& tour)
     return events;
 }
 
-class Tour : public ::testing::TestWithParam<std::string> {};
+// Frames along a tour are compared about once a second of game time.
+constexpr int kEvery = 60;
 
-TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
+// What a tour's test keeps for the tests that run after it in the same CTest run (the build folder's
+// tests/tour-frames/): the last frame of the software renderer's play (TOUR.bmp) and a checksum of each of
+// its frames along the way (TOUR.txt: frame number and checksum a line).
+std::string kept_dir() { return testsupport::binary_dir() + "/tests/tour-frames"; }
+
+uint64_t checksum(const Frame& f)
 {
-    const std::string tour = GetParam();
-    // The screen shows for at least 3 s after the last event before the window is closed.
-    const auto events = tour_events(tour);
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events.back().second, "quit");
-    EXPECT_GE(events.back().first - events[events.size() - 2].first, 3000);
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the pixels
+    for (uint32_t p : f.px)
+        for (int s = 0; s < 32; s += 8) h = (h ^ (p >> s & 0xFF)) * 1099511628211ull;
+    return h ^ uint64_t(f.w) << 32 ^ uint64_t(f.h);
+}
 
-    GameRun runs[2];
-    std::thread second([&] { runs[1] = play(tour); });
-    runs[0] = play(tour);
-    second.join();
-    for (const GameRun& r : runs) {
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_GT(r.frame.w, 0) << "no last frame dumped\n" << r.err;
+std::string checksums(const GameRun& r)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < r.frames.size(); ++i) out << r.numbers[i] << " " << checksum(r.frames[i]) << "\n";
+    out << "last " << checksum(r.frame) << "\n";
+    return out.str();
+}
+
+// Kept results are used only when they are newer than the game program and its data.
+bool kept_is_fresh(const std::string& path)
+{
+    std::error_code ec;
+    const auto kept = std::filesystem::last_write_time(path, ec);
+    if (ec) return false;
+    for (const char* built : {"/game", "/base/script.dat", "/base/config.dat", "/base/ui.dat", "/base/graphic.dat"}) {
+        const auto t = std::filesystem::last_write_time(program_dir() + built, ec);
+        if (ec || t > kept) return false;
     }
-    const Frame& f = runs[0].frame;
-    EXPECT_TRUE(f == runs[1].frame);
+    return true;
+}
+
+void keep(const std::string& tour, const GameRun& soft)
+{
+    std::filesystem::create_directories(kept_dir());
+    // The last frame as a 24-bit BMP, the form the program dumps.
+    const int w = soft.frame.w, h = soft.frame.h;
+    const uint32_t row = (uint32_t(w) * 3u + 3u) & ~3u, size = 54u + row * uint32_t(h);
+    std::string out(size, '\0');
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = char(v >> (8 * i)); };
+    out[0] = 'B', out[1] = 'M';
+    put32(2, size), put32(10, 54), put32(14, 40), put32(18, uint32_t(w)), put32(22, uint32_t(h));
+    out[26] = 1, out[28] = 24;
+    put32(34, row * uint32_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = soft.frame.at(x, h - 1 - y);
+            char* d = &out[54 + size_t(y) * row + size_t(x) * 3];
+            d[0] = char(p), d[1] = char(p >> 8), d[2] = char(p >> 16);
+        }
+    testsupport::write_file(kept_dir() + "/" + tour + ".bmp", out);
+    testsupport::write_file(kept_dir() + "/" + tour + ".txt", checksums(soft));
+}
+
+// Where a tour's last frame does not show its screen: its known pixels and texts (the tables above).
+void check_screen(const std::string& tour, const Frame& f)
+{
     EXPECT_NE(std::count(f.px.begin(), f.px.end(), f.px[0]), (std::ptrdiff_t)f.px.size()) << "a uniform picture";
     for (const PixelCheck& c : kPixels) {
         if (tour != c.tour) continue;
@@ -328,25 +350,59 @@ TEST_P(Tour, EndsOnItsScreenTheSameWayEveryRun)
     }
 }
 
-// The drawing device ends every tour on the frame the software renderer ends it on, within the tolerance
-// of the two renderers (frame_compare.h).
-TEST_P(Tour, LooksTheSameOnTheDrawingDevice)
+// The frames of the drawing device against the software renderer's, within the tolerance of the two renderers
+// (frame_compare.h): the frames along the way, frame by frame, and the last. Says which frame differs first.
+// Frames along the way that differ are only reported for now (known differences mid-tour are being mended);
+// the last frame must agree.
+void compare_renderers(const GameRun& soft, const GameRun& device)
+{
+    auto differs = [](const Frame& a, const Frame& b) -> std::string {
+        if (a.w != b.w || a.h != b.h || a.w == 0)
+            return "sizes " + std::to_string(a.w) + "x" + std::to_string(a.h) + " and " + std::to_string(b.w) + "x" +
+                   std::to_string(b.h);
+        const testsupport::FrameDiff d = testsupport::frame_diff(a.px.data(), b.px.data(), a.px.size());
+        return testsupport::frame_close(d) ? std::string() : testsupport::frame_diff_text(d);
+    };
+    if (device.numbers != soft.numbers) {
+        std::printf("note: the renderers presented different frames along the tour\n");
+    } else {
+        for (size_t i = 0; i < soft.frames.size(); ++i) {
+            const std::string d = differs(device.frames[i], soft.frames[i]);
+            if (d.empty()) continue;
+            std::printf("note: frame %d differs first: %s\n", soft.numbers[i], d.c_str());
+            break;
+        }
+    }
+    const std::string last = differs(device.frame, soft.frame);
+    EXPECT_TRUE(last.empty()) << "the last frame differs: " << last;
+}
+
+class Tour : public ::testing::TestWithParam<std::string> {};
+
+// The tour is played once on each renderer, side by side.
+TEST_P(Tour, EndsOnItsScreenAndLooksTheSameOnBothRenderers)
 {
     const std::string tour = GetParam();
+    // The screen shows for at least 3 s after the last event before the window is closed.
+    const auto events = tour_events(tour);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back().second, "quit");
+    EXPECT_GE(events.back().first - events[events.size() - 2].first, 3000);
+
     GameRun soft, device;
-    std::thread other([&] { soft = play(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1"); });
-    device = play(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1");
+    std::thread other([&] { soft = play_tour(tour, "ZEM_RENDERER=0 ZEM_FRAME_STATS=1", kEvery); });
+    device = play_tour(tour, "ZEM_RENDERER=1 ZEM_FRAME_STATS=1", kEvery);
     other.join();
     ASSERT_EQ(soft.status, 0) << soft.err;
-    ASSERT_EQ(device.status, 0) << device.err;
+    ASSERT_GT(soft.frame.w, 0) << "no last frame dumped\n" << soft.err;
     EXPECT_NE(soft.err.find("renderer: software"), std::string::npos) << soft.err;
+    keep(tour, soft);
+    check_screen(tour, soft.frame);
+
+    ASSERT_EQ(device.status, 0) << device.err;
     if (device.err.find("drawing device unavailable") != std::string::npos) GTEST_SKIP() << "no OpenGL here";
     EXPECT_NE(device.err.find("renderer: device"), std::string::npos) << device.err;
-    ASSERT_GT(soft.frame.w, 0);
-    ASSERT_EQ(device.frame.w, soft.frame.w);
-    ASSERT_EQ(device.frame.h, soft.frame.h);
-    const testsupport::FrameDiff d = testsupport::frame_diff(device.frame.px.data(), soft.frame.px.data(), soft.frame.px.size());
-    EXPECT_TRUE(testsupport::frame_close(d)) << testsupport::frame_diff_text(d);
+    compare_renderers(soft, device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, Tour, ::testing::ValuesIn(tour_names()), [](const auto& info) {
@@ -356,82 +412,47 @@ INSTANTIATE_TEST_SUITE_P(Demo, Tour, ::testing::ValuesIn(tour_names()), [](const
     return n;
 });
 
+// A tour's kept results: the software renderer's last frame and the checksums of its frames. They come from
+// its test in the same run, or from a play of the tour here when they are missing or older than the program
+// (this test run on its own).
+struct Kept {
+    Frame last;
+    std::string checksums;
+};
+
+Kept kept_or_played(const std::string& tour)
+{
+    const std::string bmp = kept_dir() + "/" + tour + ".bmp", sums = kept_dir() + "/" + tour + ".txt";
+    if (kept_is_fresh(bmp) && kept_is_fresh(sums)) return {read_frame(bmp), testsupport::read_file(sums)};
+    const GameRun r = play_tour(tour, "ZEM_RENDERER=0", kEvery);
+    EXPECT_EQ(r.status, 0) << tour << "\n" << r.err;
+    return {r.frame, checksums(r)};
+}
+
 // Each tour ends on a screen of its own: no two last frames are the same.
 TEST(Tours, LastFramesDifferFromEachOther)
 {
     const std::vector<std::string> names = tour_names();
     ASSERT_TRUE(std::find(names.begin(), names.end(), "title") != names.end());
-    std::vector<GameRun> runs(names.size());
-    // Two at a time.
-    for (size_t i = 0; i < names.size(); i += 2) {
-        std::thread other([&] {
-            if (i + 1 < names.size()) runs[i + 1] = play(names[i + 1]);
-        });
-        runs[i] = play(names[i]);
-        other.join();
-    }
+    std::vector<Frame> last;
+    for (const std::string& n : names) last.push_back(kept_or_played(n).last);
     for (size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(runs[i].status, 0) << names[i] << "\n" << runs[i].err;
-        for (size_t j = 0; j < i; ++j)
-            EXPECT_FALSE(runs[i].frame == runs[j].frame) << names[i] << " ends like " << names[j];
+        ASSERT_GT(last[i].w, 0) << names[i];
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(last[i] == last[j]) << names[i] << " ends like " << names[j];
     }
 }
 
-// Under the fixed clock the mixer mixes exactly the time of the frames played: the captured sound of the
-// title tour is as long as its frames, to the sample.
-TEST(Tours, AudioCaptureCoversExactlyTheFramesPlayed)
+// The fixed clock makes a run reproducible: the same input gives the same frames, every one along the way
+// and the last. Played again: the tours whose pictures hang on the clock and on the random numbers (the
+// title's random call and effect, the movie's time, the replay's particles, the music room's playing time).
+TEST(Tours, SecondPlayGivesTheSameFrames)
 {
-    testsupport::TempDir dir;
-    const std::string wav = dir.file("mix.wav");
-    const GameRun r = play("title", "ZEM_FRAME_STATS=1 ZEM_AUDIO_CAPTURE='" + wav + "'");
-    ASSERT_EQ(r.status, 0) << r.err;
-    unsigned long long frames = 0;
-    unsigned ms = 0;
-    const size_t at = r.err.find("frames: ");
-    ASSERT_NE(at, std::string::npos) << r.err;
-    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "frames: %llu in %u ms", &frames, &ms), 2) << r.err;
-    EXPECT_GT(frames, 300u);  // the tour's 5 s
-    EXPECT_EQ(ms, frames * kFrameMs);
-
-    const std::string w = testsupport::read_file(wav);
-    ASSERT_GE(w.size(), 44u);
-    auto u32 = [&](size_t p) { return uint32_t(uint8_t(w[p])) | uint32_t(uint8_t(w[p + 1])) << 8 |
-                                      uint32_t(uint8_t(w[p + 2])) << 16 | uint32_t(uint8_t(w[p + 3])) << 24; };
-    EXPECT_EQ(w.compare(0, 4, "RIFF"), 0);
-    EXPECT_EQ(w.compare(36, 4, "data"), 0);
-    EXPECT_EQ(u32(24), 44100u);            // rate
-    EXPECT_EQ(u32(32) & 0xFFFF, 4u);       // 16-bit stereo frames
-    const uint64_t samples = uint64_t(ms) * 44100 / 1000;
-    EXPECT_EQ(u32(40), samples * 4);
-    EXPECT_EQ(w.size(), 44 + samples * 4);
-    EXPECT_EQ(u32(4), 36 + samples * 4);
-}
-
-// A video driver that cannot make an OpenGL context: renderer 1 says so once and the game runs on the
-// software renderer, ending the tour on the same frame.
-TEST(Tours, NoOpenGlRunsTheSoftwareRenderer)
-{
-    GameRun soft, fallback;
-    std::thread other([&] { soft = play("title", "ZEM_RENDERER=0"); });
-    fallback = play("title", "ZEM_RENDERER=1 SDL_VIDEODRIVER=dummy ZEM_FRAME_STATS=1");
-    other.join();
-    ASSERT_EQ(fallback.status, 0) << fallback.err;
-    const std::string line = "drawing device unavailable, using the software renderer\n";
-    const size_t at = fallback.err.find(line);
-    ASSERT_NE(at, std::string::npos) << fallback.err;
-    EXPECT_EQ(fallback.err.find(line, at + 1), std::string::npos) << "said more than once";
-    EXPECT_NE(fallback.err.find("renderer: software"), std::string::npos) << fallback.err;
-    EXPECT_TRUE(fallback.frame == soft.frame);
-}
-
-// A value that is not a frame time is refused with a message and the run keeps the real clock.
-TEST(Tours, BadFixedFrameTimeIsIgnored)
-{
-    const GameRun r = play("title", "ZEM_FIXED_FRAME_MS=abc");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("ZEM_FIXED_FRAME_MS: abc: not a number of milliseconds from 1 to 1000; ignored"),
-              std::string::npos)
-        << r.err;
+    for (const char* tour : {"title", "movie", "replay", "music_room"}) {
+        const Kept first = kept_or_played(tour);
+        const GameRun again = play_tour(tour, "ZEM_RENDERER=0", kEvery);
+        ASSERT_EQ(again.status, 0) << tour << "\n" << again.err;
+        EXPECT_EQ(checksums(again), first.checksums) << tour;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// ThreadSanitizer: the mixer runs on the audio device's thread.
 #include "platform/audio.h"
 
 #include "tests/support/test_support.h"

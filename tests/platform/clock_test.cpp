@@ -1,3 +1,4 @@
+// ThreadSanitizer: the fixed clock is read and slept on from several threads.
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>

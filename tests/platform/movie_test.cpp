@@ -1,3 +1,4 @@
+// ThreadSanitizer: the decoder runs on a thread of its own.
 #include "platform/movie.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The update program end to end over a temporary package, install folder, Documents folder and registry
 // store, with the scripted dialogs and a fake clock.
+// ThreadSanitizer: the copy job runs on the worker while the progress dialog goes on.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

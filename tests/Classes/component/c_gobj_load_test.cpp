@@ -1,3 +1,4 @@
+// ThreadSanitizer: pictures load on the loader thread.
 #include "Classes/component/c_gobj_load.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: the cache is filled from the loader threads.
 #include "Classes/component/c_image_cache.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: the movie decodes on a thread of its own.
 #include "Classes/component/game_movie.h"
 
 #include <gtest/gtest.h>

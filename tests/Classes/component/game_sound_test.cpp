@@ -1,3 +1,4 @@
+// ThreadSanitizer: sounds open on the worker and stream on their own threads.
 #include "Classes/component/game_sound.h"
 
 #include <gtest/gtest.h>

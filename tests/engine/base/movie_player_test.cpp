@@ -1,3 +1,4 @@
+// ThreadSanitizer: the movie decodes on a thread of its own.
 #include "engine/base/movie_player.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: streaming buffers refill on their own threads.
 #include "engine/base/sound_device.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: sounds are decoded on the streams' threads.
 #include "engine/base/sound_loader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: channels stream on their own threads.
 #include "engine/base/sound_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: timers are read and paused from several threads.
 #include <gtest/gtest.h>
 
 #include "engine/base/frame_timer.h"

@@ -1,3 +1,4 @@
+// ThreadSanitizer: the worker's thread and its caller share the job's state.
 #include "engine/base/worker_thread.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Large draws shared among threads give the pixels of the same draw on one thread.
+// ThreadSanitizer: large draws are shared among threads.
 #include "engine/graphics/g2d_bands.h"
 
 #include <atomic>

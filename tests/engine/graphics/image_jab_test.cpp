@@ -1,3 +1,4 @@
+// ThreadSanitizer: the alpha plane is decoded by several threads.
 #include "engine/base/block.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_jab.h"
