@@ -138,6 +138,7 @@ GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* r)
     s.text_areas = at<int32_t>(r, 122560);
     return s;
 }
+
 const char* gobj_validate_saved(const CSAVEDATA_GAME* r)
 {
     const GOBJ_STATE s = gobj_state_of(const_cast<CSAVEDATA_GAME*>(r));
