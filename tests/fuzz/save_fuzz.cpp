@@ -87,6 +87,18 @@ void load_game_save(const uint8_t* image, size_t size)
     savegame_apply_loaded();
     fuzz::world_budget(200000);
     fuzz::world_frames(12, 3);
+    // The game saves what it plays on to: that save passes the check a load makes, or the check refuses
+    // saves the game writes itself.
+    static std::unique_ptr<CSAVEDATA_GAME> again(new CSAVEDATA_GAME);
+    savegame_stamp();
+    std::memcpy(again.get(), savegame_get_record(), sizeof *again);
+    auto* bytes = reinterpret_cast<uint8_t*>(again.get());
+    again->checksum = save_checksum(bytes, 0, sizeof *again, kGameChecksum);
+    const char* why = nullptr;
+    if (savegame_validate_image(bytes, sizeof *again, &why) != 0) {
+        std::fprintf(stderr, "the game's own save is refused: %s\n", why);
+        __builtin_trap();
+    }
 }
 
 void system_save(fuzz::Reader& in)
