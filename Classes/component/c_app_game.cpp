@@ -51,18 +51,11 @@ const char16_t* caption()
     return c ? c : u"";
 }
 
-int32_t game_int(size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, cfg_get_game()->bytes + offset, 4);
-    return v;
-}
-
-// The game table's screenshot prefix (text at byte 28,556, terminated inside the table).
+// The game table's screenshot prefix, when it is terminated inside the table.
 const char* screenshot_prefix()
 {
-    const char* p = reinterpret_cast<const char*>(cfg_get_game()->bytes + 28556);
-    return std::memchr(p, 0, sizeof(GAME_CONFIG) - 28556) ? p : "";
+    const char* p = cfg_get_game()->screenshot_prefix;
+    return std::memchr(p, 0, sizeof(GAME_CONFIG) - offsetof(GAME_CONFIG, screenshot_prefix)) ? p : "";
 }
 
 void show_box(const char16_t* text, uint32_t type) { msgbox_show(text, caption(), type); }
@@ -412,7 +405,7 @@ void app_show_numbered_info(int number)
 
 int app_input_allowed()
 {
-    if (savegame_get_record()->window_state == 1 && game_int(28220) == -1) return 0;
+    if (savegame_get_record()->window_state == 1 && cfg_get_game()->movie_flag_base == -1) return 0;
     if (game_movie_block_flag()) return 0;  // a movie seen for the first time plays to its end
     return 1;
 }

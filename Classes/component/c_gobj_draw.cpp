@@ -20,13 +20,6 @@ GOBJ_STATE st() { return gobj_state_of(savegame_get_record()); }
 // The five values of a camera record: zoom x and y in percent, rotation in degrees, centre x and y.
 constexpr float kDefaultCamera[5] = {100, 100, 0, 0, 0};
 
-int32_t options_int(int offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, cfg_get_options()->bytes + offset, 4);
-    return v;
-}
-
 struct DRAW_CTX {
     int target;
     int base_x, base_y;
@@ -110,7 +103,7 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     x += o->fit_x;
     y += o->fit_y;
     int p7 = tween_value_int(&o->props[GOBJ_P7]);
-    if (n == options_int(92676) || n == options_int(92680)) {
+    if (n == cfg_get_options()->frame_objects[0] || n == cfg_get_options()->frame_objects[1]) {
         if (const USER_SETTINGS* u = syssave_get_settings2())
             p7 = int(std::clamp<int64_t>((int64_t(p7) + 255) * u->frame_opacity / 100 - 255, INT32_MIN, INT32_MAX));
     }

@@ -31,11 +31,6 @@ GxState g_gx = {};
 
 constexpr int kGameMode = 2;  // the game screen clears the frame itself
 
-// The screenshot mark of the game table: ui entry (-1 none), then its position.
-constexpr int kGameMarkEntry = 28684;
-constexpr int kGameMarkX = 28688;
-constexpr int kGameMarkY = 28692;
-
 int kind()
 {
     return cfg_get_renderer_kind();
@@ -51,14 +46,6 @@ CG2D* soft()
 CG3D_IF* dev()
 {
     return uint32_t(kind() - 1) <= 2u ? g_gx.g3d : nullptr;
-}
-
-int32_t game_int(int offset)
-{
-    const GAME_CONFIG* game = cfg_get_game();
-    int32_t v = 0;
-    if (game) std::memcpy(&v, game->bytes + offset, 4);
-    return v;
 }
 
 // Loads decoded bytes into the texture and/or the compositor image of an archive load. On the software
@@ -617,12 +604,12 @@ int gx_capture_screen(int32_t dest, int32_t source, int32_t out_w, int32_t out_h
         if (g2d_load_image(tmp, 2, nullptr, src_buf, 0, src_size, 0, nullptr)) break;
         g2d_draw(tmp, 0, 2, 0, 0, 0, 0, src_w, src_h, G2D_KIND_STRETCH, out_w, out_h, 0, 16, G2D_P_NONE);
 
-        if (jpeg_path && game_int(kGameMarkEntry) != -1) {
+        if (jpeg_path && cfg_get_game()->mark_picture != -1) {
             G2D_IMAGE_RECORD* mark = g2d_find_image(g, GX_SLOT_SCREENSHOT_MARK);
             G2D_IMAGE_RECORD* frame = g2d_find_image(tmp, 0);
             if (mark && frame) {
                 // Kept inside the picture: the compositor does not clip raw draws.
-                int32_t x = game_int(kGameMarkX), y = game_int(kGameMarkY), mw = mark->width, mh = mark->height;
+                int32_t x = cfg_get_game()->mark_x, y = cfg_get_game()->mark_y, mw = mark->width, mh = mark->height;
                 if (x >= 0 && y >= 0 && int64_t(x) + mw <= out_w && int64_t(y) + mh <= out_h)
                     g2d_draw_raw(tmp, frame, mark, x, y, 0, 0, mw, mh, G2D_KIND_BLEND, 0, 0, 0, 0, G2D_P_NONE);
             }

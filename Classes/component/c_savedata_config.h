@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// Int at a byte offset of the save-and-load table.
-int32_t savecfg_saveload_int(size_t offset);
+struct OPTIONS_CONFIG;
+
 int savecfg_saving_on();       // the saving switch
-int savecfg_thumbnails_on();   // int at 20
-int savecfg_quick_slot();      // int at 13,524
+int savecfg_thumbnails_on();   // the save and load table's thumbnail switch
+int savecfg_quick_slot();      // the save and load table's reserved slot
 int savecfg_region();          // the system table's region / default language
 int savecfg_auto_save();       // the system table's automatic save switch
 int savecfg_renderer_kind();
-// The enabled word (int at byte 4) of the title (mode 1), extras (9) and backup (17) tables, else 0.
+// The shared-background word of the title (mode 1), extras (9) and backup (17) tables, else 0.
 int savecfg_screen_enabled(int mode);
-const uint8_t* savecfg_options();  // the options table
+const OPTIONS_CONFIG* savecfg_options();
 // Text of the message-text table ("" when missing).
 const char* savecfg_text(int row, int column);
 // The save folder (wide, ending in a backslash; empty while there is none).

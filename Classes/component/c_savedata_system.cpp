@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Classes/component/c_savedata_config.h"
+#include "Classes/component/config.h"
 #include "engine/base/block.h"
 #include "engine/base/file.h"
 #include "engine/base/str.h"
@@ -21,27 +22,13 @@ constexpr size_t CHECK_FROM = 64;
 constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_SYSTEM, checksum);
 constexpr uint32_t TEXT_FIELD_SCRAMBLE = 0x5A3C96E1u;
 
-// Offsets of the settings defaults in the options table.
-constexpr size_t OPTIONS_APP_DEFAULTS = 60;
-constexpr size_t OPTIONS_USER_DEFAULTS = 360;
-constexpr size_t OPTIONS_ALL_SOUND = 76;
-constexpr size_t OPTIONS_MASTER_VOLUME = 80;
-
 int saving_on() { return savecfg_saving_on(); }
-
-int32_t options_int(size_t offset)
-{
-    const uint8_t* o = savecfg_options();
-    int32_t v = 0;
-    if (o) std::memcpy(&v, o + offset, 4);
-    return v;
-}
 
 void default_user_settings(USER_SETTINGS* s)
 {
-    const uint8_t* o = savecfg_options();
+    const OPTIONS_CONFIG* o = savecfg_options();
     if (o) {
-        std::memcpy(s, o + OPTIONS_USER_DEFAULTS, sizeof *s);
+        *s = o->default_user;
     } else {
         std::memset(s, 0, sizeof *s);
     }
@@ -50,9 +37,9 @@ void default_user_settings(USER_SETTINGS* s)
 
 void default_settings(CSAVEDATA_SYSTEM* r)
 {
-    const uint8_t* o = savecfg_options();
+    const OPTIONS_CONFIG* o = savecfg_options();
     if (o) {
-        std::memcpy(&r->settings1, o + OPTIONS_APP_DEFAULTS, sizeof r->settings1);
+        r->settings1 = o->default_app;
     } else {
         std::memset(&r->settings1, 0, sizeof r->settings1);
     }
@@ -187,8 +174,9 @@ int syssave_read_validate()
         std::memcpy(&g_record, image, sizeof g_record);
         if (g_record.settings2.version < 6) default_user_settings(&g_record.settings2);
         if (g_record.settings1.defaults_applied == 0) {
-            g_record.settings1.all_sound = options_int(OPTIONS_ALL_SOUND);
-            g_record.settings1.master_volume = options_int(OPTIONS_MASTER_VOLUME);
+            const OPTIONS_CONFIG* o = savecfg_options();
+            g_record.settings1.all_sound = o ? o->default_app.all_sound : 0;
+            g_record.settings1.master_volume = o ? o->default_app.master_volume : 0;
             g_record.settings1.defaults_applied = 1;
         }
         r = 0;

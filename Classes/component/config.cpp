@@ -1,5 +1,6 @@
 #include "Classes/component/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,27 +23,23 @@ constexpr int32_t kMaxScreenSide = 16384;
 constexpr int32_t kMinWorkBufferMb = 2;  // a game save (2 MB) passes through buffer A
 constexpr int32_t kMaxWorkBufferMb = 1024;
 
-void put_int(void* record, int offset, int32_t v) { std::memcpy((uint8_t*)record + offset, &v, 4); }
-
 template <size_t N>
 void terminate(char (&text)[N])
 {
     text[N - 1] = 0;
 }
 
-// Writes the logical size into the screen tables that keep a copy of it.
+// The items that cover the whole logical screen (the game's one-item array, the options' first-visit OK
+// or system-menu close, the gallery's viewer picture, the music room's now-playing off area) take its
+// size.
 void apply_logical_size(CONFIG_DATA* c)
 {
     const int32_t w = c->system.logical_w, h = c->system.logical_h;
-    put_int(&c->game, CFG_GAME_LOGICAL_SIZE, w);
-    put_int(&c->game, CFG_GAME_LOGICAL_SIZE + 4, h);
-    put_int(&c->options, CFG_OPTIONS_PLACED + 8, w);
-    put_int(&c->options, CFG_OPTIONS_PLACED + 12, h);
-    put_int(&c->cg, CFG_CG_PLACED + 8, w);
-    put_int(&c->cg, CFG_CG_PLACED + 12, h);
-    for (MUSIC_CONFIG& m : c->music) {
-        put_int(&m, CFG_MUSIC_PLACED + 8, w);
-        put_int(&m, CFG_MUSIC_PLACED + 12, h);
+    HIT_AREA* covers[] = {&c->game.items[64], &c->options.items[548], &c->cg.items[74], &c->music[0].items[71],
+                          &c->music[1].items[71]};
+    for (HIT_AREA* item : covers) {
+        item->w = w;
+        item->h = h;
     }
     layout_init_from_config();  // the view fit of the design size into the logical screen
 }
@@ -131,14 +128,9 @@ int cfg_load_entries(const uint8_t* const entries[CFG_TABLE_COUNT], const uint32
     clamp_count(&g_config.range_a, 256);
     clamp_count(&g_config.range_b, 1024);
     clamp_count(&g_config.keyed, 1024);
-    put_int(&g_config.options, CFG_OPTIONS_PLACED, 0);
-    put_int(&g_config.options, CFG_OPTIONS_PLACED + 4, 0);
-    put_int(&g_config.cg, CFG_CG_PLACED, 0);
-    put_int(&g_config.cg, CFG_CG_PLACED + 4, 0);
-    for (MUSIC_CONFIG& m : g_config.music) {
-        put_int(&m, CFG_MUSIC_PLACED, 0);
-        put_int(&m, CFG_MUSIC_PLACED + 4, 0);
-    }
+    for (HIT_AREA* item : {&g_config.options.items[548], &g_config.cg.items[74], &g_config.music[0].items[71],
+                           &g_config.music[1].items[71]})
+        item->x = item->y = 0;
     apply_logical_size(&g_config);
     return 0;
 }
@@ -208,16 +200,10 @@ const SYSTEM_CONFIG* cfg_get_system() { return &g_config.system; }
 SYSTEM_CONFIG* cfg_get_system_rw() { return &g_config.system; }
 TITLE_CONFIG* cfg_get_title() { return &g_config.title; }
 GAME_CONFIG* cfg_get_game() { return &g_config.game; }
-const uint8_t* cfg_get_game_sub() { return g_config.game.bytes + CFG_GAME_SUB; }
+const MSGLOG_LAYOUT* cfg_get_game_sub() { return &g_config.game.log; }
 SAVELOAD_CONFIG* cfg_get_saveload() { return &g_config.saveload; }
 
-int cfg_saveload_enabled()
-{
-    int32_t a, b;
-    std::memcpy(&a, g_config.saveload.bytes + 0, 4);
-    std::memcpy(&b, g_config.saveload.bytes + 84, 4);
-    return a != 0 && b != 0;
-}
+int cfg_saveload_enabled() { return g_config.saveload.present != 0 && g_config.saveload.saving_allowed != 0; }
 
 OPTIONS_CONFIG* cfg_get_options() { return &g_config.options; }
 CG_CONFIG* cfg_get_cg() { return &g_config.cg; }
@@ -292,6 +278,15 @@ int32_t cfg_pick_random(const int32_t* list)
     if (n <= 1) return list[1];
     if (g_random_pick < 0) g_random_pick = rnd_next();
     return list[1 + g_random_pick % n];
+}
+
+int32_t cfg_pick_list(const CFG_PICK_LIST* list, int room)
+{
+    constexpr int kValues = int(sizeof list->values / sizeof list->values[0]);
+    int32_t copy[1 + kValues];
+    copy[0] = std::clamp<int32_t>(list->count, 0, std::clamp(room, 0, kValues));
+    std::memcpy(copy + 1, list->values, sizeof list->values);
+    return cfg_pick_random(copy);
 }
 
 void cfg_reset_random() { g_random_pick = -1; }

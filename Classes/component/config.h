@@ -3,10 +3,12 @@
 // start-up (and again by the boot for another language) and read-only afterwards, except the image-cache
 // switch and the items-placed words of the screen tables.
 //
-// The records are stored little-endian exactly as declared here; the data tool writes them from these
-// same structs.
+// The records are stored little-endian exactly as declared here (the screens' tables in config_tables.h);
+// the data tool writes and prints them by these same structs and names.
 #include <cstddef>
 #include <cstdint>
+
+#include "Classes/component/config_tables.h"
 
 // ---- table 0 ----
 struct SYSTEM_CONFIG {
@@ -51,7 +53,7 @@ struct SYSTEM_CONFIG {
     int32_t effect_layer[3];
     uint8_t fade_rgba[4];
     uint8_t log_backdrop_rgba[4];
-    int32_t variants[2][8][3];        // {width, height, ui entry}: list 0 splash, list 1 menu bar
+    RES_ENTRY variants[2][8];         // {width, height, ui entry}: list 0 splash, list 1 menu bar
     int32_t sound_mode;
     int32_t music_loop_entry;         // -1 none
     int32_t sound_loop_entry;         // -1 none
@@ -63,13 +65,17 @@ struct SYSTEM_CONFIG {
     int32_t right_button_mode;        // -1 in the file reads as 2
     int32_t pad_switch;
     uint8_t reserved_2220[8];
-    int32_t handle_thresholds[5];
-    int32_t game_input[2];
+    int32_t handle_up;                // floating handle: upward drag threshold (skip)
+    int32_t handle_down;              // downward threshold (its action)
+    int32_t handle_left;              // leftward threshold (its action)
+    int32_t handle_right;             // rightward limit
+    int32_t handle_dead_zone;         // before an axis is chosen
+    int32_t swipe;                    // game screen: a held drag advances the text
+    int32_t swipe_distance;           // in percent of the window width
     int32_t wait_indicator[5];        // frame count, interval, x, y, ui entry (-1 none)
-    uint8_t message_dialog[632];
-    int32_t boot_ui_entry;            // -1 keeps interface entry 25
-    uint8_t reserved_2912[1092];
-    uint8_t help_caption[60];
+    DIALOG_LAYOUT message_dialog;     // its button_picture replaces interface entry 25 at boot (-1 keeps it)
+    uint8_t reserved_3132[872];
+    HELP_SETTINGS help_caption;
     char mail_address[128];
     char link_text[8][128];
     int32_t idle_timer;
@@ -92,9 +98,11 @@ static_assert(offsetof(SYSTEM_CONFIG, fade_rgba) == 1960 && offsetof(SYSTEM_CONF
 static_assert(offsetof(SYSTEM_CONFIG, sound_mode) == 2160 && offsetof(SYSTEM_CONFIG, system_sounds) == 2172);
 static_assert(offsetof(SYSTEM_CONFIG, async_sound) == 2196 && offsetof(SYSTEM_CONFIG, voice_loading) == 2204);
 static_assert(offsetof(SYSTEM_CONFIG, right_button_mode) == 2212 && offsetof(SYSTEM_CONFIG, pad_switch) == 2216);
-static_assert(offsetof(SYSTEM_CONFIG, handle_thresholds) == 2228 && offsetof(SYSTEM_CONFIG, game_input) == 2248);
+static_assert(offsetof(SYSTEM_CONFIG, handle_up) == 2228 && offsetof(SYSTEM_CONFIG, handle_dead_zone) == 2244);
+static_assert(offsetof(SYSTEM_CONFIG, swipe) == 2248 && offsetof(SYSTEM_CONFIG, swipe_distance) == 2252);
 static_assert(offsetof(SYSTEM_CONFIG, wait_indicator) == 2256 && offsetof(SYSTEM_CONFIG, message_dialog) == 2276);
-static_assert(offsetof(SYSTEM_CONFIG, boot_ui_entry) == 2908 && offsetof(SYSTEM_CONFIG, help_caption) == 4004);
+static_assert(offsetof(SYSTEM_CONFIG, message_dialog.button_picture) == 2908);
+static_assert(offsetof(SYSTEM_CONFIG, help_caption) == 4004);
 static_assert(offsetof(SYSTEM_CONFIG, mail_address) == 4064 && offsetof(SYSTEM_CONFIG, link_text) == 4192);
 static_assert(offsetof(SYSTEM_CONFIG, idle_timer) == 5216 && offsetof(SYSTEM_CONFIG, idle_seconds) == 5220);
 
@@ -140,36 +148,6 @@ struct KEYED_CONFIG {
     KEYED_RECORD records[1024];
 };
 static_assert(sizeof(KEYED_RECORD) == 28 && sizeof(KEYED_CONFIG) == 28676);
-
-// ---- tables 5-21: the screens' tables, laid out by the screens that read them ----
-#define CFG_SCREEN_TABLE(NAME, BYTES)      \
-    struct NAME {                          \
-        uint8_t bytes[BYTES];              \
-    };                                     \
-    static_assert(sizeof(NAME) == BYTES)
-CFG_SCREEN_TABLE(TITLE_CONFIG, 11384);
-CFG_SCREEN_TABLE(GAME_CONFIG, 28708);
-CFG_SCREEN_TABLE(SAVELOAD_CONFIG, 13588);
-CFG_SCREEN_TABLE(OPTIONS_CONFIG, 92816);
-CFG_SCREEN_TABLE(CG_CONFIG, 122072);
-CFG_SCREEN_TABLE(MUSIC_CONFIG, 12356);
-CFG_SCREEN_TABLE(SCENE_CONFIG, 23344);
-CFG_SCREEN_TABLE(EXTRAS_CONFIG, 4268);
-CFG_SCREEN_TABLE(NAMEENTRY_CONFIG, 20056);
-CFG_SCREEN_TABLE(CHAPTER_CONFIG, 9068);
-CFG_SCREEN_TABLE(MAP_CONFIG, 29204);
-CFG_SCREEN_TABLE(MANUAL_CONFIG, 4944);
-CFG_SCREEN_TABLE(MODE16_CONFIG, 2820);
-CFG_SCREEN_TABLE(BACKUP_CONFIG, 1928);
-CFG_SCREEN_TABLE(STATUS_CONFIG, 16700);
-#undef CFG_SCREEN_TABLE
-
-// Byte offsets inside screen tables that the loader fills.
-constexpr int CFG_GAME_LOGICAL_SIZE = 27440;
-constexpr int CFG_GAME_SUB = 28348;
-constexpr int CFG_OPTIONS_PLACED = 87012;
-constexpr int CFG_CG_PLACED = 11636;
-constexpr int CFG_MUSIC_PLACED = 11184;
 
 // All 22 tables end to end in table order.
 struct CONFIG_DATA {
@@ -217,7 +195,7 @@ const SYSTEM_CONFIG* cfg_get_system();
 SYSTEM_CONFIG* cfg_get_system_rw();  // the image-cache switch is cleared at run time
 TITLE_CONFIG* cfg_get_title();
 GAME_CONFIG* cfg_get_game();
-const uint8_t* cfg_get_game_sub();
+const MSGLOG_LAYOUT* cfg_get_game_sub();  // the message log's layout
 SAVELOAD_CONFIG* cfg_get_saveload();
 int cfg_saveload_enabled();
 OPTIONS_CONFIG* cfg_get_options();
@@ -253,6 +231,8 @@ const KEYED_RECORD* cfg_find_keyed(int key, int v);
 // A value of a list {int count n, n ints}: the first for n <= 1, else value r mod n with one r drawn on the
 // first call with n > 1 and kept for the run.
 int32_t cfg_pick_random(const int32_t* list);
+// cfg_pick_random over a table's list, its count held to the smaller of `room` and the list's four values.
+int32_t cfg_pick_list(const CFG_PICK_LIST* list, int room);
 // Forgets the kept number (tests).
 void cfg_reset_random();
 int32_t cfg_bit_mask(int i);

@@ -47,12 +47,6 @@ GAME_INPUT& g()
     return s;
 }
 
-int32_t table_int(const void* table, int offset)
-{
-    int32_t v;
-    std::memcpy(&v, (const uint8_t*)table + offset, 4);
-    return v;
-}
 
 CINPUT* dev() { return g().created ? &g().devices : nullptr; }
 
@@ -531,18 +525,18 @@ int game_input_nav_enabled()
     };
     if (!cfg_get_system()) return 0;
     switch (current_mode()) {
-    case 1: return table_int(cfg_get_title(), 8984);
+    case 1: return cfg_get_title()->nav_neighbours;
     case 2:
         if (g().hooks.sysmenu_is_enabled && !g().hooks.sysmenu_is_enabled()) return 0;
-        return table_int(cfg_get_game(), 27588);
-    case 3: return table_int(cfg_get_saveload(), 13060);
-    case 4: return table_int(cfg_get_options(), 89364);
-    case 5: return table_int(cfg_get_cg(), 12092);
-    case 6: return table_int(cfg_get_music(variant(6)), 11628);
-    case 7: return table_int(cfg_get_scene(variant(7)), 11608);
-    case 9: return table_int(cfg_get_extras(), 4008);
-    case 13: return table_int(cfg_get_chapter(), 7852);
-    case 15: return table_int(cfg_get_manual(), 4012);
+        return cfg_get_game()->nav_neighbours;
+    case 3: return cfg_get_saveload()->nav_neighbours;
+    case 4: return cfg_get_options()->nav_neighbours;
+    case 5: return cfg_get_cg()->nav_neighbours;
+    case 6: return cfg_get_music(variant(6))->nav_neighbours;
+    case 7: return cfg_get_scene(variant(7))->nav_neighbours;
+    case 9: return cfg_get_extras()->nav_neighbours;
+    case 13: return cfg_get_chapter()->nav_neighbours;
+    case 15: return cfg_get_manual()->nav_neighbours;
     default: return 0;
     }
 }
@@ -616,10 +610,11 @@ void game_input_fullscreen_toggle()
 {
     if (!game_input_alt_down() || !(key_pressed(8) || key_pressed(9))) return;
     const OPTIONS_CONFIG* opt = cfg_get_system() ? cfg_get_options() : nullptr;
-    if (!opt || table_int(opt, 32) != 0) return;
+    if (!opt || opt->window_mode_fixed != 0) return;
     CDISPLAY* d = display_global();
     int from = d ? d->mode : DISPLAY_WINDOWED;
-    int to = from == DISPLAY_WINDOWED ? (table_int(opt, 36) ? DISPLAY_BORDERLESS : DISPLAY_EXCLUSIVE) : DISPLAY_WINDOWED;
+    int to =
+        from == DISPLAY_WINDOWED ? (opt->no_full_screen ? DISPLAY_BORDERLESS : DISPLAY_EXCLUSIVE) : DISPLAY_WINDOWED;
     if (!g().hooks.switch_window_mode || g().hooks.switch_window_mode(to) != 0) return;
     if (APP_SETTINGS* a = syssave_get_settings1()) a->screen_mode = (uint8_t)to;
     if (g().hooks.options_refresh) g().hooks.options_refresh();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Classes/component/config_tables.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/input.h"
 
@@ -37,11 +38,6 @@ void game_input_set_hooks(const GAME_INPUT_HOOKS* hooks);
 const GAME_INPUT_HOOKS* game_input_get_hooks();
 
 // ---- geometry ----
-
-struct ALIGN_CODE {
-    uint8_t h_mode, h_percent, v_mode, v_percent;
-};
-static_assert(sizeof(ALIGN_CODE) == 4);
 
 void layout_init_from_config();
 // Sets the sizes directly (tests and tools).

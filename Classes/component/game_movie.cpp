@@ -34,9 +34,8 @@ platform::WINDOW* game_window() { return display_global()->window; }
 
 int32_t options_movie_category()
 {
-    int32_t v = 0;
-    if (const OPTIONS_CONFIG* o = cfg_get_options()) std::memcpy(&v, o->bytes + 16, sizeof v);
-    return v;
+    const OPTIONS_CONFIG* o = cfg_get_options();
+    return o ? o->movie_row : 0;
 }
 
 void movie_message(int message, const char16_t* path)

@@ -309,8 +309,8 @@ int sysse_play4(int entry)
 
 int sysse_play_saveload()
 {
-    int32_t v = -1;
-    if (const SAVELOAD_CONFIG* s = cfg_get_saveload()) std::memcpy(&v, s->bytes + 13484, sizeof v);
+    const SAVELOAD_CONFIG* s = cfg_get_saveload();
+    const int32_t v = s ? s->load_sound : -1;
     if (v == -1) {
         sysse_play1();
         return 1;

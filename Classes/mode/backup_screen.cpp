@@ -32,7 +32,6 @@ namespace {
 
 constexpr int ITEMS = 11;
 constexpr int ITEM_BACKUP = 8, ITEM_RESTORE = 9, ITEM_BACK = 10;
-constexpr int ITEMS_OFFSET = 8, ALIGN_OFFSET = 1724, PLACED_OFFSET = 1924;
 
 enum : int {
     PHASE_LOAD = 0,
@@ -71,22 +70,17 @@ struct BACKUP_STATE {
 };
 BACKUP_STATE g;
 
-int32_t B(int offset) { return table_i32(cfg_get_backup(), offset); }
-
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_backup()->bytes + ITEMS_OFFSET); }
+BACKUP_CONFIG* table() { return cfg_get_backup(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 
-int entry_or(int offset, int fallback)
-{
-    const int32_t v = B(offset);
-    return v == -1 ? fallback : v;
-}
+int entry_or(int32_t entry, int fallback) { return entry == -1 ? fallback : entry; }
 
 int load_job(void*)
 {
-    shared_background_load(cfg_get_backup()->bytes + 1796, B(1772), 122);
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, entry_or(1780, 123));
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATIONS, entry_or(1776, 124));
+    const BACKUP_CONFIG* c = table();
+    shared_background_load(c->background_variants, c->background, 122);
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, entry_or(c->button_picture, 123));
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATIONS, entry_or(c->decoration_picture, 124));
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACK, 125);
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACK_HOVER, 126);
     if (const SYSTEM_CONFIG* s = cfg_get_system()) fx_layer4_set_colour(s->fade_rgba[0], s->fade_rgba[1], s->fade_rgba[2], s->fade_rgba[3]);
@@ -174,7 +168,7 @@ void render_info_text(const char* text)
     gx_free_texture(SLOT_INFO);
     if (!text) text = cfg_text(136, 0);
     if (!text || !text[0]) return;
-    const int font = B(1892);
+    const int font = table()->info_font;
     const int w = screen_measure_text(font, text);
     int32_t pw = 0, ph = 0;
     gxfont_pen_position(&pw, &ph);
@@ -293,7 +287,7 @@ void leave()
 
 void help(int item)
 {
-    if (B(1784) != 1 || item == g.hovered) return;
+    if (table()->help_on != 1 || item == g.hovered) return;
     const int row = item == ITEM_BACKUP ? 616 : item == ITEM_RESTORE ? 624 : item == ITEM_BACK ? 615 : 614;
     help_show_lines(item, row, 0);
 }
@@ -323,11 +317,11 @@ void draw_page(int hovered, int alpha)
     shared_background_draw();
     for (int i = 0; i < ITEM_BACKUP; ++i) draw_look(SLOT_DECORATIONS, i, 0, alpha);
     if (gx_texture_exists(SLOT_INFO)) {
-        if (const HIT_AREA* anchor = hit_entry(list(), B(1908))) {
+        if (const HIT_AREA* anchor = hit_entry(list(), table()->info_anchor)) {
             int32_t w = 0, h = 0;
             gx_texture_size(SLOT_INFO, &w, &h);
-            gx_draw_sprite(0, SLOT_INFO, anchor->rect_a.x + B(1912), anchor->rect_a.y + B(1916), 0, 0, w, h,
-                           G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
+            gx_draw_sprite(0, SLOT_INFO, anchor->rect_a.x + table()->info_x, anchor->rect_a.y + table()->info_y, 0, 0,
+                           w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
         }
     }
     for (int i = ITEM_BACKUP; i <= ITEM_RESTORE; ++i)
@@ -347,7 +341,7 @@ void draw_dialog()
 // The title's music runs on into this screen and back when it is the same entry.
 int keeps_music(int other_mode)
 {
-    const int32_t music = B(1920);
+    const int32_t music = table()->music;
     return other_mode == MODE_TITLE && music != -1 && sound_get_entry(0) == music;
 }
 
@@ -361,13 +355,14 @@ void setup_screen()
     MENU_SCREEN& s = g.screen;
     s = MENU_SCREEN{};
     s.mode = MODE_BACKUP;
-    s.items = items();
+    BACKUP_CONFIG* c = table();
+    s.items = c->items;
     s.item_count = ITEMS;
-    s.align = reinterpret_cast<const ALIGN_CODE*>(cfg_get_backup()->bytes + ALIGN_OFFSET);
-    s.placed = reinterpret_cast<int32_t*>(cfg_get_backup()->bytes + PLACED_OFFSET);
-    s.help_x = B(1788);
-    s.help_y = B(1792);
-    s.music = B(1920);
+    s.align = c->align;
+    s.placed = &c->items_placed;
+    s.help_x = c->help_x;
+    s.help_y = c->help_y;
+    s.music = c->music;
     s.fade_keys[0] = FADE_IN;
     s.fade_key_count[0] = 1;
     s.fade_keys[1] = FADE_OUT;

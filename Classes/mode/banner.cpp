@@ -34,7 +34,7 @@ int display_ms()
 bool banners_used()
 {
     const OPTIONS_CONFIG* o = cfg_get_options();
-    return o && table_i32(o->bytes, 89496) != 0 && display_ms() != 0;
+    return o && o->banner_choice != 0 && display_ms() != 0;
 }
 
 // The game table's entry of a music id: its picture entry, or -2 when the id has none.
@@ -42,10 +42,10 @@ int picture_of(int music_id)
 {
     const GAME_CONFIG* g = cfg_get_game();
     if (!g) return -2;
-    int count = table_i32(g->bytes, 27696);
+    int count = g->banner_count;
     if (count > kEntries) count = kEntries;  // the id and picture tables hold 128 entries
     for (int i = 0; i < count; ++i)
-        if (table_i16(g->bytes, 27700 + 2 * i) == music_id) return table_i16(g->bytes, 27956 + 2 * i);
+        if (g->banner_music[i] == music_id) return g->banner_picture[i];
     return -2;
 }
 
@@ -152,8 +152,8 @@ void banner_draw(int target)
     const GAME_CONFIG* g = cfg_get_game();
     int cx = 0, cy = 0;
     layout_get_centring_offset(&cx, &cy);
-    const int x = tween_value_int(&g_banner.slide) + (g ? table_i32(g->bytes, 28212) : 0) + cx;
-    const int y = (g ? table_i32(g->bytes, 28216) : 0) + cy;
+    const int x = tween_value_int(&g_banner.slide) + (g ? g->banner_x : 0) + cx;
+    const int y = (g ? g->banner_y : 0) + cy;
     gx_draw_sprite(target, SLOT_MUSIC_BANNER, x, y, 0, 0, w, h, 40, tween_value_int(&g_banner.fade), 0, 0, 0, 0.0f,
                    -32000);
 }

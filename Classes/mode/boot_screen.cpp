@@ -40,13 +40,6 @@ void load_ui(int slot, int entry, int mode = GX_LOAD_TEXTURE)
     gx_load_archive_image(slot, entry, a, 0, mode);
 }
 
-int32_t table_int(const void* table, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
-    return v;
-}
-
 void free_pictures()
 {
     for (int s = 33; s <= 56; ++s) gx_free_texture(s);
@@ -90,9 +83,7 @@ int boot_start(int first_boot)
     screen_window_size(&w, &h);
     // The splash variant for the window size; at the design size the configured splash.
     const SYSTEM_CONFIG* sys = cfg_get_system();
-    RES_ENTRY variants[8];
-    std::memcpy(variants, sys->variants[0], sizeof variants);
-    const int32_t splash = reslist_choose(variants, 8, w, h, sys->design_w, sys->design_h, sys->splash_entry);
+    const int32_t splash = reslist_choose(sys->variants[0], 8, w, h, sys->design_w, sys->design_h, sys->splash_entry);
     if (splash == -1) {
         gx_create_texture(SLOT_SPLASH, w, h, 0);
         gx_fill_rgb(SLOT_SPLASH, 0, 0, 0);
@@ -116,20 +107,20 @@ int boot_load_job(void*)
     if (help_active()) load_ui(34, 3);
     for (int entry = 5; entry <= 25; ++entry) {
         int e = entry;
-        if (entry == 6 && table_int(game, 28296) != -1) e = table_int(game, 28296);
-        if (entry == 25 && sys->boot_ui_entry != -1) e = sys->boot_ui_entry;
+        if (entry == 6 && game->menu_buttons_picture != -1) e = game->menu_buttons_picture;
+        if (entry == 25 && sys->message_dialog.button_picture != -1) e = sys->message_dialog.button_picture;
         load_ui(entry + 31, e);
     }
     // The single pictures: the hidden-window picture of the player's choice, the wait picture, the
     // screenshot mark (a compositor image) and the auto, skip and third indicator pictures.
+    // The options layout lists two interface picture variants; another variant byte shows none.
     const uint8_t variant = syssave_get_settings2()->options307[1];
-    const size_t at = 92684 + 4 * size_t(variant);
-    load_ui(11, at + 4 <= sizeof(OPTIONS_CONFIG) ? table_int(cfg_get_options(), at) : -1);
+    load_ui(11, variant < 2 ? cfg_get_options()->interface_pictures[variant] : -1);
     load_ui(6, sys->wait_indicator[4]);
-    load_ui(13, table_int(game, 28684), GX_LOAD_G2D);
-    load_ui(28, table_int(game, 28336));
-    load_ui(29, table_int(game, 28344));
-    load_ui(30, table_int(game, 27608));
+    load_ui(13, game->mark_picture, GX_LOAD_G2D);
+    load_ui(28, game->auto_indicator_picture);
+    load_ui(29, game->skip_indicator_picture);
+    load_ui(30, game->continue_icon_picture);
     if (gxfont_load_system() != 0) return 1;
     if (sound_music_loop_load() == 1 || sound_se_loop_load() == 1) return 1;
     if (script_load_all() != 0) return 1;

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int STYLE_OFFSET = 4, BACK_OFFSET = 8, ITEMS_OFFSET = 12, ALIGN_OFFSET = 7656, ENTRY_PICTURE_OFFSET = 7856,
-              PICTURE_A_OFFSET = 7860, PICTURE_B_OFFSET = 7924, HELP_ON_OFFSET = 7988, HELP_X_OFFSET = 7992,
-              HELP_Y_OFFSET = 7996, VARIANTS_OFFSET = 8000, MUSIC_OFFSET = 8096, SOUND_OFFSET = 8160,
-              ENTRIES_OFFSET = 8164, PLACED_OFFSET = 9064;
-constexpr int ENTRY_BYTES = 28;
 constexpr int STYLE_BUTTONS = 1, STYLE_KEYS = 2, STYLE_PREV_NEXT = 5;
 constexpr int KIND_CHAPTER = 1, KIND_LINK = 6;
 constexpr int SLOT_PICTURE_A = 600, SLOT_PICTURE_B = 602, SLOT_BACKGROUND = 604, SLOT_PAGE_BUTTONS = 605,
@@ -39,17 +34,6 @@ constexpr TWEEN_KEY FADE_OUT[] = {{256, 0, 20, 0}};
 constexpr TWEEN_KEY SLIDE[] = {{0, 100, 20, TWEEN_SINE_OUT}};
 constexpr TWEEN_KEY HOVER[] = {{0, -96, 30, TWEEN_SMOOTH}, {-96, 0, 30, TWEEN_SMOOTH}};
 constexpr TWEEN_KEY LOCKED[] = {{-255, LOCKED_LEVEL, 20, 0}};
-
-struct CHAPTER_ENTRY {
-    int32_t kind;
-    int32_t locked_style;
-    int32_t hover_fade;
-    int32_t page;
-    int32_t argument;
-    int32_t unused;
-    int32_t confirmation;
-};
-static_assert(sizeof(CHAPTER_ENTRY) == ENTRY_BYTES);
 
 // A page picture with its two slots: the one shown and the one the next page loads into.
 struct PAGE_PICTURE {
@@ -71,21 +55,26 @@ CHAPTER_STATE g;
 int g_last_page = 0;  // the page shown last time, for the next opening in this run
 
 CHAPTER_CONFIG* table() { return cfg_get_chapter(); }
-int C(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
-int style() { return C(STYLE_OFFSET); }
+int style() { return table()->page_style; }
 
 CHAPTER_ENTRY entry(int i)
 {
     CHAPTER_ENTRY e{};
-    if (i >= 0 && i < CHAPTER_ENTRIES) std::memcpy(&e, table()->bytes + ENTRIES_OFFSET + ENTRY_BYTES * i, sizeof e);
+    if (i >= 0 && i < CHAPTER_ENTRIES) e = table()->entries[i];
     return e;
 }
 
-int page_value(int base, int page) { return page >= 0 && page < CHAPTER_PAGES ? C(base + 4 * page) : -1; }
-int page_picture(int which, int page) { return page_value(which == 0 ? PICTURE_A_OFFSET : PICTURE_B_OFFSET, page); }
-int page_music(int page) { return page_value(MUSIC_OFFSET, page); }
+int page_value(const int32_t (&values)[CHAPTER_PAGES], int page)
+{
+    return page >= 0 && page < CHAPTER_PAGES ? values[page] : -1;
+}
+int page_picture(int which, int page)
+{
+    return page_value(which == 0 ? table()->page_picture_a : table()->page_picture_b, page);
+}
+int page_music(int page) { return page_value(table()->page_music, page); }
 
 // An entry's page: -1 every page; a page outside the table puts it on none (-2).
 int entry_page(const CHAPTER_ENTRY& e) { return e.page == -1 || (e.page >= 0 && e.page < CHAPTER_PAGES) ? e.page : -2; }
@@ -203,7 +192,7 @@ void choose(int i)
         screen_open_link(e.argument);
         return;
     }
-    const int sound = C(SOUND_OFFSET);
+    const int sound = table()->choice_sound;
     if (e.confirmation == -1) {
         if (sound != -1) sysse_play4(sound);
         chapter_start(i);
@@ -223,7 +212,7 @@ void choose(int i)
 
 void help(int item)
 {
-    if (C(HELP_ON_OFFSET) != 1) return;
+    if (table()->help_on != 1) return;
     if (item >= 0 && item < CHAPTER_ITEM_ENTRY) help_show_lines(item, 523, 0);
     else if (item == CHAPTER_ITEM_BACK) help_show_lines(item, 524, 0);
     else if (item >= CHAPTER_ITEM_ENTRY && item < CHAPTER_ITEM_BACK) help_show_lines(item, 541 + item, 0);
@@ -280,8 +269,8 @@ void draw_entries(int hovered)
 int chapter_load_job(void*)
 {
     const CHAPTER_CONFIG* c = table();
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, shared_background_entry(c->bytes + VARIANTS_OFFSET, -1, 112));
-    const int entries = C(ENTRY_PICTURE_OFFSET);
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, shared_background_entry(c->background_variants, -1, 112));
+    const int entries = c->entry_picture;
     const int pictures[4] = {113, entries == -1 ? 114 : entries, 115, 116};
     for (int i = 0; i < 4; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BUTTONS + i, pictures[i]);
     return 0;
@@ -324,7 +313,7 @@ void chapter_update_buttons()
         hit_set_enabled(l, 1, g.page < g.page_count - 1);
     }
     for (int i = 0; i < CHAPTER_ENTRIES; ++i) hit_set_enabled(l, CHAPTER_ITEM_ENTRY + i, selectable(i, g.page));
-    hit_set_enabled(l, CHAPTER_ITEM_BACK, C(BACK_OFFSET) == 1);
+    hit_set_enabled(l, CHAPTER_ITEM_BACK, table()->back_button == 1);
 }
 
 void chapter_handle_input(int item)
@@ -355,7 +344,7 @@ void chapter_handle_input(int item)
         choose(item - CHAPTER_ITEM_ENTRY);
         return;
     }
-    if (C(BACK_OFFSET) == 1 && ((decide && item == CHAPTER_ITEM_BACK) || game_input_cancel_pressed(1))) {
+    if (table()->back_button == 1 && ((decide && item == CHAPTER_ITEM_BACK) || game_input_cancel_pressed(1))) {
         back_out();
         return;
     }
@@ -371,7 +360,7 @@ void chapter_draw(int hovered)
     draw_page_picture(1);
     draw_page_buttons(hovered);
     draw_entries(hovered);
-    if (C(BACK_OFFSET) == 1) {
+    if (table()->back_button == 1) {
         if (const HIT_AREA* e = hit_entry(list(), CHAPTER_ITEM_BACK)) {
             const int alpha = pointer_fade_alpha(pointer_fade_global(), 0);
             screen_draw_slot(hovered == CHAPTER_ITEM_BACK ? SLOT_BACK_HOVER : SLOT_BACK, e->rect_a.x, e->rect_a.y, alpha);
@@ -381,11 +370,11 @@ void chapter_draw(int hovered)
 
 void Chapter_Init()
 {
-    screen_install_items(table()->bytes, ITEMS_OFFSET, CHAPTER_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
+    screen_install_items(table()->items, table()->align, CHAPTER_ITEMS, &table()->items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(list(), 0);
     for (TWEEN_SEQUENCE* s : {&g.fade, &g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_construct(s);
-    help_reset(C(HELP_X_OFFSET), C(HELP_Y_OFFSET));
+    help_reset(table()->help_x, table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     g.previous_page = NO_PREVIOUS;
     g.page_change = 0;

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int ITEMS_OFFSET = 8, ALIGN_OFFSET = 3908, BACKGROUND_OFFSET = 4012, BUTTONS_OFFSET = 4016,
-              HELP_ON_OFFSET = 4020, HELP_X_OFFSET = 4024, HELP_Y_OFFSET = 4028, VARIANTS_OFFSET = 4032,
-              MUSIC_OFFSET = 4128, ACTIONS_OFFSET = 4136, ARGUMENTS_OFFSET = 4200, PLACED_OFFSET = 4264;
 constexpr int SLOT_BUTTONS = 601, SLOT_DECORATIONS = 602, SLOT_BACK = 603, SLOT_BACK_HOVER = 604;
 constexpr int VAR_PLAY_FROM = 2038, VAR_MANUAL_FROM = 2040, MANUAL_FROM_EXTRAS = 998;
 
@@ -40,7 +37,6 @@ struct EXTRAS_STATE {
 EXTRAS_STATE g;
 
 EXTRAS_CONFIG* table() { return cfg_get_extras(); }
-int E(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 
 int entry_unlocked(int i) { return syssave_flag_get(EXTRAS_FLAG_FIRST + i) ? 1 : 0; }
@@ -59,12 +55,11 @@ void enable_items()
     hit_set_enabled(list(), EXTRAS_ITEM_BACK, 1);
 }
 
-// The title keeps the extras menu's music running when its chosen entry is the same one.
-constexpr int TITLE_MUSIC_OFFSET = 9196;
+// The title keeps the extras menu's music running when the first entry of its music list is the same one.
 int keeps_music(int other_mode)
 {
-    const int music = E(MUSIC_OFFSET);
-    return other_mode == MODE_TITLE && music != -1 && table_i32(cfg_get_title(), TITLE_MUSIC_OFFSET) == music;
+    const int music = table()->music;
+    return other_mode == MODE_TITLE && music != -1 && cfg_get_title()->music.values[0] == music;
 }
 
 void leave(int target, int sound) { menu_screen_leave(&g.screen, target, sound); }
@@ -104,7 +99,7 @@ void input(int item)
 
 void help(int item)
 {
-    if (E(HELP_ON_OFFSET) != 1) return;
+    if (table()->help_on != 1) return;
     if (item >= EXTRAS_ITEM_ENTRY && item < EXTRAS_ITEM_ENTRY + EXTRAS_ENTRIES)
         help_show_lines(item, 483 + item - EXTRAS_ITEM_ENTRY, 0);
     else if (item == EXTRAS_ITEM_BACK)
@@ -131,8 +126,8 @@ void draw(int hovered, int alpha)
 int extras_load_job(void*)
 {
     const EXTRAS_CONFIG* c = table();
-    shared_background_load(c->bytes + VARIANTS_OFFSET, E(BACKGROUND_OFFSET), 101);
-    const int buttons = E(BUTTONS_OFFSET);
+    shared_background_load(c->background_variants, c->background, 101);
+    const int buttons = c->button_picture;
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, buttons == -1 ? 102 : buttons);
     for (int i = 0; i < 3; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATIONS + i, 103 + i);
     return 0;
@@ -141,7 +136,7 @@ int extras_load_job(void*)
 void extras_activate(int entry)
 {
     if (entry < 0 || entry >= EXTRAS_ENTRIES) return;
-    const int code = E(ACTIONS_OFFSET + 4 * entry), argument = E(ARGUMENTS_OFFSET + 4 * entry);
+    const int code = table()->action[entry], argument = table()->argument[entry];
     switch (code) {
     case 2:
         savegame_var_set(VAR_PLAY_FROM, argument);
@@ -184,13 +179,13 @@ void Extras_Init()
     MENU_SCREEN& s = g.screen;
     s = MENU_SCREEN{};
     s.mode = MODE_EXTRAS;
-    s.items = reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET);
+    s.items = c->items;
     s.item_count = EXTRAS_ITEMS;
-    s.align = reinterpret_cast<const ALIGN_CODE*>(c->bytes + ALIGN_OFFSET);
-    s.placed = reinterpret_cast<int32_t*>(c->bytes + PLACED_OFFSET);
-    s.help_x = E(HELP_X_OFFSET);
-    s.help_y = E(HELP_Y_OFFSET);
-    s.music = E(MUSIC_OFFSET);
+    s.align = c->align;
+    s.placed = &c->items_placed;
+    s.help_x = c->help_x;
+    s.help_y = c->help_y;
+    s.music = c->music;
     s.fade_keys[0] = FADE_IN;
     s.fade_key_count[0] = 1;
     s.fade_keys[1] = FADE_OUT;

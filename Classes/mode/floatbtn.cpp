@@ -40,13 +40,7 @@ struct FLOATBTN {
 };
 FLOATBTN g_h;
 
-int32_t table_int(const void* table, size_t offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
-    return v;
-}
-int32_t sys_int(size_t offset) { return table_int(cfg_get_system(), offset); }
+const SYSTEM_CONFIG* sys() { return cfg_get_system(); }
 
 USER_SETTINGS* settings() { return syssave_get_settings2(); }
 
@@ -96,7 +90,8 @@ int run_action(int code)
 
 }  // namespace
 
-int floatbtn_enabled() { return cfg_get_system() && table_int(cfg_get_options()->bytes, 1356) != -1; }
+// The options layout's key page word also says whether the handle exists.
+int floatbtn_enabled() { return cfg_get_system() && cfg_get_options()->key_page != -1; }
 
 void floatbtn_place()
 {
@@ -119,11 +114,10 @@ void floatbtn_init(int form)
     g_h.list = CHIT_AREA_LIST{};
     hit_init(&g_h.list, display_global() ? display_global()->window : nullptr, nullptr, nullptr);
     game_input_update_transform();
-    if (!g_h.placed || table_int(cfg_get_game()->bytes, 28696) == 0) {
-        std::memcpy(&g_h.item, cfg_get_game()->bytes + 8, sizeof g_h.item);
+    if (!g_h.placed || cfg_get_game()->handle_placed == 0) {
+        g_h.item = cfg_get_game()->handle;
         floatbtn_place();
-        int32_t one = 1;
-        std::memcpy(cfg_get_game()->bytes + 28696, &one, 4);
+        cfg_get_game()->handle_placed = 1;
         g_h.placed = 1;
     }
     hit_set_entries(&g_h.list, &g_h.item, 1);
@@ -205,8 +199,8 @@ int floatbtn_input(int item, int x, int y)
             return 1;
         }
         g_h.dx = x - g_h.press_x, g_h.dy = y - g_h.press_y;
-        const int dead = sys_int(2244), up = sys_int(2228), down = sys_int(2232), left = sys_int(2236),
-                  right = sys_int(2240);
+        const int dead = sys()->handle_dead_zone, up = sys()->handle_up, down = sys()->handle_down,
+                  left = sys()->handle_left, right = sys()->handle_right;
         bool fresh = false;
         if (g_h.axis == 0 && std::max(std::abs(g_h.dx), std::abs(g_h.dy)) > dead) {
             g_h.axis = std::abs(g_h.dx) >= std::abs(g_h.dy) ? 1 : 2;
@@ -262,7 +256,7 @@ int floatbtn_input(int item, int x, int y)
 int floatbtn_drag_actions()
 {
     if (!floatbtn_enabled() || g_h.form != 0) return 0;
-    const int up = sys_int(2228), dead = sys_int(2244);
+    const int up = sys()->handle_up, dead = sys()->handle_dead_zone;
     int bits = 0;
     if (g_h.axis != 0) {
         if (g_h.prev_dy <= -up && g_h.skip_active) {
@@ -320,18 +314,18 @@ void floatbtn_drag_offset(int* x, int* y)
 {
     int dx = g_h.dx, dy = g_h.dy;
     if (g_h.form == 0) {
-        dx = std::clamp(dx, -sys_int(2236), sys_int(2240));
-        dy = std::clamp(dy, -sys_int(2228), sys_int(2232));
+        dx = std::clamp(dx, -sys()->handle_left, sys()->handle_right);
+        dy = std::clamp(dy, -sys()->handle_up, sys()->handle_down);
         if (g_h.axis == 1) dy = 0;
         if (g_h.axis == 2) dx = 0;
     } else {
-        const uint8_t* o = cfg_get_options()->bytes;
-        int16_t rx = 0, ry = 0;
-        std::memcpy(&rx, o + 662, 2);
-        std::memcpy(&ry, o + 664, 2);
+        // The reference point is the handle's position in the default settings.
+        const OPTIONS_CONFIG* o = cfg_get_options();
+        const int16_t rx = o->default_user.handle_x, ry = o->default_user.handle_y;
+        const int32_t* limit = o->handle_limits;  // up, down, left, right
         const int px = setting16(302), py = setting16(304);
-        dx = std::clamp(px + dx, rx - table_int(o, 92804), rx + table_int(o, 92808)) - px;
-        dy = std::clamp(py + dy, ry - table_int(o, 92796), ry + table_int(o, 92800)) - py;
+        dx = std::clamp(px + dx, rx - limit[2], rx + limit[3]) - px;
+        dy = std::clamp(py + dy, ry - limit[0], ry + limit[1]) - py;
     }
     *x = dx;
     *y = dy;

@@ -3,6 +3,7 @@
 // side calls of the other.
 #include <cstdint>
 
+#include "Classes/component/config_tables.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/gallery.h"
 #include "engine/base/tween.h"
@@ -67,8 +68,7 @@ struct CG_STATE {
 };
 CG_STATE& cg_state();
 
-int32_t cg_int(int offset);
-int16_t cg_i16(int offset);
+CG_CONFIG* cg_table();
 
 // Screen side.
 void cg_update_page_buttons();

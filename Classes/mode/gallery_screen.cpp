@@ -26,9 +26,7 @@
 
 namespace {
 
-constexpr int ITEMS_OFFSET = 92, ALIGN_OFFSET = 11792, PLACED_OFFSET = 121484, ROWS_OFFSET = 122004;
 constexpr int GAME_FLAG_NO_AUTO_UNLOCK = 2005;
-constexpr int TITLE_MUSIC = 9196, SCENE_MUSIC = 23284, EXTRAS_MUSIC = 4128;
 
 // Sequence 0: fade in, fade out, and the short pair around a movie.
 constexpr TWEEN_KEY FADE_KEYS[4] = {{0, 256, 15, 0}, {256, 0, 15, 0}, {0, 256, 8, 0}, {256, 0, 8, 0}};
@@ -40,13 +38,12 @@ CG_LINKS g_links;
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_cg()->bytes + ITEMS_OFFSET); }
 
-int per_page() { return std::clamp(cg_int(12184), 1, CG_MAX_PER_PAGE); }
-int per_row() { return std::clamp(cg_int(12188), 1, CG_MAX_PER_PAGE); }
-int page_style() { return cg_int(8); }
+int per_page() { return std::clamp(cg_table()->per_page, 1, CG_MAX_PER_PAGE); }
+int per_row() { return std::clamp(cg_table()->per_row, 1, CG_MAX_PER_PAGE); }
+int page_style() { return cg_table()->page_style; }
 bool scroll_style() { return page_style() == 3 || page_style() == 4; }
-bool group_drag() { return cg_int(4) == 2 && cg_group_count() > 1; }
+bool group_drag() { return cg_table()->group_style == 2 && cg_group_count() > 1; }
 
 int rows_of_group() { return (cg_group_size(g.group) + per_row() - 1) / per_row(); }
 int max_scroll_row() { return std::max(0, rows_of_group() - g.rows_per_screen); }
@@ -64,41 +61,39 @@ int thumb_slot(int i)
 
 int background_entry()
 {
-    int entry = cg_int(12096);
+    int entry = cg_table()->background;
     if (entry == -1) entry = 52;
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i)
-        variants[i] = {cg_int(121332 + 12 * i), cg_int(121336 + 12 * i), cg_int(121340 + 12 * i)};
-    return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
+    return reslist_choose(cg_table()->background_variants, 8, ww, wh, dw, dh, entry);
 }
 
 int screen_job(void*)
 {
     screen_load_picture(ARCHIVE_KIND_UI, CG_SLOT_BACKGROUND, background_entry());
     for (int i = 0; i < 10; ++i) screen_load_picture(ARCHIVE_KIND_UI, CG_SLOT_LOCKED + i, 53 + i);
-    const int optional[4][2] = {{12148, CG_SLOT_PAGE_DIGITS}, {12172, CG_SLOT_VAR_DIGITS},
-                                {12112, CG_SLOT_THUMB_FRAME}, {12128, CG_SLOT_HOVER_FRAME}};
+    const CG_CONFIG* c = cg_table();
+    const int optional[4][2] = {{c->page_digits, CG_SLOT_PAGE_DIGITS}, {c->variation_digits, CG_SLOT_VAR_DIGITS},
+                                {c->frame_picture, CG_SLOT_THUMB_FRAME}, {c->hover_frame_picture, CG_SLOT_HOVER_FRAME}};
     for (const auto& o : optional)
-        if (cg_int(o[0]) != -1) screen_load_picture(ARCHIVE_KIND_UI, o[1], cg_int(o[0]));
+        if (o[0] != -1) screen_load_picture(ARCHIVE_KIND_UI, o[1], o[0]);
     return 0;
 }
 
 int thumb_job(void*)
 {
     for (int i = 0; i < g.job_count; ++i)
-        screen_load_picture(ARCHIVE_KIND_UI, g.job_slot + i, cg_int(12124) + g.job_first + i);
+        screen_load_picture(ARCHIVE_KIND_UI, g.job_slot + i, cg_table()->first_thumbnail + g.job_first + i);
     return 0;
 }
 
 // The group or page background of background modes 1 and 2, on the main thread.
 void load_group_background()
 {
-    const int mode = cg_int(12140);
+    const int mode = cg_table()->background_mode;
     if (mode != 1 && mode != 2) return;
-    int entry = cg_int(12144);
+    int entry = cg_table()->first_background;
     if (mode == 1) {
         entry += g.group;
     } else {
@@ -126,9 +121,9 @@ void start_thumbs(int fade)
 
 void play_voice()
 {
-    const int n = std::clamp(cg_int(121448), 0, 8);
+    const int n = std::clamp(cg_table()->voice_count, 0, 8);
     if (n <= 0) return;
-    const int entry = cg_int(121452 + 4 * (rnd_next() % n));
+    const int entry = cg_table()->voices[rnd_next() % n];
     if (entry != -1) sysse_play4(entry);
 }
 
@@ -151,13 +146,8 @@ void thumbs_done()
 
 // ---- music ----
 
-// One entry of a music list {count, up to four entries}, chosen once per run.
-int music_of_list(const void* table, int offset)
-{
-    int32_t list[5] = {std::clamp(table_i32(table, offset), 0, 4)};
-    for (int i = 0; i < 4; ++i) list[1 + i] = table_i32(table, offset + 4 + 4 * i);
-    return list[1] == -1 ? -1 : cfg_pick_random(list);
-}
+// One entry of a music list {count, up to four entries}, chosen once per run; none when the first is -1.
+int music_of_list(const CFG_PICK_LIST* list) { return list->values[0] == -1 ? -1 : cfg_pick_list(list, 4); }
 
 bool music_kept_by(int mode, int param)
 {
@@ -165,13 +155,13 @@ bool music_kept_by(int mode, int param)
     if (entry == -1 || !sound_is_playing_entry(0, -1)) return false;
     switch (mode) {
     case MODE_OPTIONS: return true;
-    case MODE_TITLE: return table_i32(cfg_get_title(), TITLE_MUSIC) == entry;
+    case MODE_TITLE: return cfg_get_title()->music.values[0] == entry;
     case MODE_SCENE: {
         // The list keeps whatever plays with -2; else it plays one of its list.
         const SCENE_CONFIG* scene = cfg_get_scene(param);
-        return table_i32(scene, SCENE_MUSIC) == -2 || music_of_list(scene, SCENE_MUSIC - 4) == entry;
+        return scene->music.values[0] == -2 || music_of_list(&scene->music) == entry;
     }
-    case MODE_EXTRAS: return table_i32(cfg_get_extras(), EXTRAS_MUSIC) == entry;
+    case MODE_EXTRAS: return cfg_get_extras()->music == entry;
     default: return false;
     }
 }
@@ -244,7 +234,7 @@ void leave_done()
 
 void back()
 {
-    if (cg_int(88) == 1) {
+    if (cg_table()->back_to_title == 1) {
         g.target = MODE_TITLE;
         g.param = 0;
     }
@@ -257,8 +247,8 @@ void back()
 void jump(int i)
 {
     sysse_play1();
-    g.target = cg_int(48 + 4 * i);
-    g.param = cg_int(68 + 4 * i);
+    g.target = cg_table()->jump_target[i];
+    g.param = cg_table()->jump_parameter[i];
     if (g.target != MODE_OPTIONS) g.keep = g.caller == MODE_EXTRAS ? 0 : 1;
     leave();
 }
@@ -281,7 +271,7 @@ void change_page(int page)
     if (page < 0 || page >= cg_page_count() || page == g.page) return;
     sysse_play3();
     g.page = page;
-    if (cg_int(12140) == 2) load_group_background();
+    if (cg_table()->background_mode == 2) load_group_background();
     start_thumbs(1);
 }
 
@@ -419,7 +409,7 @@ void page_input(int item)
 
 void update_help(int item)
 {
-    if (!cg_int(121320) || item == g.hovered) return;
+    if (!cg_table()->help_on || item == g.hovered) return;
     int row = 415;
     if (item < 0) {
         help_hide();
@@ -448,7 +438,7 @@ void draw_tabs(int hovered)
     if (n <= 1) return;
     for (int i = 0; i < n; ++i) {
         int look = 0;
-        if (cg_int(4) == 1) look = hovered == CG_ITEM_TAB + i ? 1 : i == g.group ? 2 : 0;
+        if (cg_table()->group_style == 1) look = hovered == CG_ITEM_TAB + i ? 1 : i == g.group ? 2 : 0;
         else look = i == g.group ? 1 : 0;
         screen_draw_item_look(CG_SLOT_TABS, CG_ITEM_TAB + i, look, 0);
     }
@@ -468,7 +458,7 @@ void draw_page_controls(int hovered)
     if (style == 3 || style == 6) first = 0, last = 3;
     if (style == 4) first = 1, last = 2;
     if (style == 5) first = 0, last = 1;
-    if (scroll_style() && cg_group_size(g.group) <= per_page() && !cg_int(121316)) return;
+    if (scroll_style() && cg_group_size(g.group) <= per_page() && !cg_table()->scroll_controls) return;
     for (int i = first; i <= last; ++i) draw_button(CG_SLOT_PAGE_CONTROLS, CG_ITEM_PAGE + i, hovered);
 }
 
@@ -492,7 +482,7 @@ void draw_thumbs(int hovered)
         const HIT_AREA* e = hit_entry(list(), CG_ITEM_THUMB + i);
         if (!e) continue;
         const int x = e->rect_a.x + g.drag_x, y = e->rect_a.y + dy;
-        screen_draw_slot(CG_SLOT_THUMB_FRAME, x + cg_int(12116), y + cg_int(12120), alpha);
+        screen_draw_slot(CG_SLOT_THUMB_FRAME, x + cg_table()->frame_x, y + cg_table()->frame_y, alpha);
         const int entry = g_page_first + i;
         if (!g.opened[i]) {
             screen_draw_slot(CG_SLOT_LOCKED, x, y, alpha);
@@ -501,18 +491,19 @@ void draw_thumbs(int hovered)
             if (gx_texture_size(thumb_slot(i), &w, &h) == 0)
                 gx_draw_sprite(0, thumb_slot(i), x, y, 0, 0, w, h, G2D_KIND_GAMMA_BLEND | G2D_CLIP_FLAG, pulse, pulse,
                                pulse, 0, 0.0f, G2D_P_NONE);
-            screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_int(12132), y + cg_int(12136), alpha);
+            screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_table()->hover_frame_x, y + cg_table()->hover_frame_y, alpha);
         } else {
             screen_draw_slot(thumb_slot(i), x, y, alpha);
             if (hovered == CG_ITEM_THUMB + i)
-                screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_int(12132), y + cg_int(12136), alpha);
+                screen_draw_slot(CG_SLOT_HOVER_FRAME, x + cg_table()->hover_frame_x, y + cg_table()->hover_frame_y,
+                                 alpha);
         }
-        if (cg_int(16)) {
+        if (cg_table()->thumb_numbers) {
             int opened = 0;
             const int n = cg_variation_count(entry);
             for (int v = 0; v < n; ++v) opened += cg_picture_open(entry, v);
-            ui_draw_number_at(0, CG_SLOT_COUNTS, -1, x + cg_int(12156), y + cg_int(12164), 0, opened);
-            ui_draw_number_at(0, CG_SLOT_COUNTS, -1, x + cg_int(12160), y + cg_int(12168), 0, n);
+            ui_draw_number_at(0, CG_SLOT_COUNTS, -1, x + cg_table()->opened_x, y + cg_table()->opened_y, 0, opened);
+            ui_draw_number_at(0, CG_SLOT_COUNTS, -1, x + cg_table()->total_x, y + cg_table()->total_y, 0, n);
         }
     }
 }
@@ -529,8 +520,7 @@ void draw_layer(int level)
 CG_STATE& cg_state() { return g; }
 CG_LINKS* cg_links() { return &g_links; }
 
-int32_t cg_int(int offset) { return table_i32(cfg_get_cg(), offset); }
-int16_t cg_i16(int offset) { return table_i16(cfg_get_cg(), offset); }
+CG_CONFIG* cg_table() { return cfg_get_cg(); }
 
 void cg_start_job(int (*job)(void*))
 {
@@ -569,7 +559,7 @@ void cg_update_page_buttons()
     hit_set_all_enabled(l, 0);
     hit_set_enabled(l, CG_ITEM_BACK, 1);
     const int groups = cg_group_count();
-    if (cg_int(4) == 1 && groups > 1)
+    if (cg_table()->group_style == 1 && groups > 1)
         for (int i = 0; i < groups; ++i)
             if (i != g.group) hit_set_enabled(l, CG_ITEM_TAB + i, 1);
     const int pages = cg_page_count(), last = pages - 1;
@@ -602,24 +592,26 @@ void cg_update_page_buttons()
     }
     // Jump buttons lead only to screens the program has.
     for (int i = 0; i < 5; ++i)
-        if (cg_int(24 + 4 * i) && screen_registered(cg_int(48 + 4 * i))) hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
+        if (cg_table()->jump_present[i] && screen_registered(cg_table()->jump_target[i]))
+            hit_set_enabled(l, CG_ITEM_JUMP + i, 1);
 }
 
 void cg_draw_page(int hovered)
 {
     int ww, wh;
     screen_window_size(&ww, &wh);
-    const int back = cg_int(12140) && gx_texture_exists(CG_SLOT_PAGE_BACK) ? CG_SLOT_PAGE_BACK : CG_SLOT_BACKGROUND;
+    const int back =
+        cg_table()->background_mode && gx_texture_exists(CG_SLOT_PAGE_BACK) ? CG_SLOT_PAGE_BACK : CG_SLOT_BACKGROUND;
     if (gx_texture_exists(back)) gx_draw_fullscreen(0, back, G2D_KIND_COPY, ww, wh);
-    if (cg_int(12148) != -1) {
+    if (cg_table()->page_digits != -1) {
         ui_draw_number(0, CG_SLOT_PAGE_DIGITS, -1, CG_ITEM_PAGE_NUMBER, 0, g.page + 1, 0, 0);
         ui_draw_number(0, CG_SLOT_PAGE_DIGITS, -1, CG_ITEM_PAGE_COUNT, 0, cg_page_count(), 0, 0);
     }
-    if (cg_int(12) == 1 || cg_int(12) == 2) {
+    if (cg_table()->completion == 1 || cg_table()->completion == 2) {
         int total = 0, opened = 0;
-        cg_count_unlocked(cg_int(12), &total, &opened);
+        cg_count_unlocked(cg_table()->completion, &total, &opened);
         const int percent = total > 0 ? std::clamp(opened * 100 / total, 0, 100) : 0;
-        ui_draw_number(0, CG_SLOT_COMPLETION, CG_SLOT_SUFFIX, 0, cg_int(12152), percent, 0, 0);
+        ui_draw_number(0, CG_SLOT_COMPLETION, CG_SLOT_SUFFIX, 0, cg_table()->completion_align, percent, 0, 0);
     }
     for (int i = 0; i < 16; ++i) {
         const HIT_AREA* e = hit_entry(list(), CG_ITEM_DECORATION + i);
@@ -633,7 +625,7 @@ void cg_draw_page(int hovered)
     draw_page_controls(hovered);
     draw_thumbs(hovered);
     for (int i = 0; i < 5; ++i)
-        if (cg_int(24 + 4 * i)) draw_button(CG_SLOT_BUTTONS, CG_ITEM_JUMP + i, hovered);
+        if (cg_table()->jump_present[i]) draw_button(CG_SLOT_BUTTONS, CG_ITEM_JUMP + i, hovered);
 }
 
 void cg_start_music() { play_music(-1); }
@@ -655,18 +647,18 @@ void cg_layer_reset()
 
 // ---- data ----
 
-int cg_entry_count() { return std::clamp(cg_int(121488), 0, CG_MAX_ENTRIES); }
+int cg_entry_count() { return std::clamp(cg_table()->entry_count, 0, CG_MAX_ENTRIES); }
 
 int cg_variation_count(int entry)
 {
     if (entry < 0 || entry >= cg_entry_count()) return 0;
-    return std::min<int>(table_u8(cfg_get_cg(), 121492 + entry), CG_MAX_VARIATIONS);
+    return std::min<int>(cg_table()->variation_count[entry], CG_MAX_VARIATIONS);
 }
 
 int cg_picture_number(int entry, int variation)
 {
     if (variation < 0 || variation >= cg_variation_count(entry)) return -1;
-    const int16_t p = cg_i16(14816 + 128 * entry + 2 * variation);
+    const int16_t p = cg_table()->pictures[entry][variation];
     return p < 0 ? -1 : p;
 }
 
@@ -708,7 +700,7 @@ int cg_entry_open(int entry)
 int cg_is_movie(int entry)
 {
     if (entry < 0 || entry >= cg_entry_count()) return 0;
-    return cfg_get_cg()->bytes[80352 + 64 * entry] != 0;
+    return cg_table()->movies[entry][0] != 0;
 }
 
 int cg_group_size(int group)
@@ -716,7 +708,7 @@ int cg_group_size(int group)
     if (group < 0 || group >= CG_MAX_GROUPS) return 0;
     int start = 0;
     for (int i = 0;; ++i) {
-        const int size = std::clamp(cg_int(12192 + 4 * i), 0, cg_entry_count() - start);
+        const int size = std::clamp(cg_table()->group_size[i], 0, cg_entry_count() - start);
         if (i == group) return size;
         start += size;
     }
@@ -744,7 +736,7 @@ int cg_page_count()
 
 void cg_unlock_by_picture(int16_t picture)
 {
-    if (!cg_int(0) || picture < 0) return;
+    if (!cg_table()->present || picture < 0) return;
     const int n = cg_entry_count();
     for (int e = 0; e < n; ++e) {
         const int count = cg_variation_count(e);
@@ -759,11 +751,11 @@ void cg_unlock_by_picture(int16_t picture)
 
 void cg_unlock_by_name(const char* name)
 {
-    if (!cg_int(0) || !name || !name[0]) return;
+    if (!cg_table()->present || !name || !name[0]) return;
     const int n = cg_entry_count();
     for (int e = 0; e < n; ++e) {
         char movie[65];
-        std::memcpy(movie, cfg_get_cg()->bytes + 80352 + 64 * e, 64);
+        std::memcpy(movie, cg_table()->movies[e], 64);
         movie[64] = 0;
         if (std::strcmp(movie, name) != 0) continue;
         const int f = cg_picture_flag(e, 0);
@@ -772,7 +764,7 @@ void cg_unlock_by_name(const char* name)
     }
 }
 
-int cg_auto_unlock_enabled() { return cg_int(44) != 0 && !savegame_flag_get(GAME_FLAG_NO_AUTO_UNLOCK); }
+int cg_auto_unlock_enabled() { return cg_table()->auto_unlock != 0 && !savegame_flag_get(GAME_FLAG_NO_AUTO_UNLOCK); }
 
 void cg_picture_shown(int image)
 {
@@ -783,8 +775,9 @@ void cg_count_unlocked(int type, int* total, int* opened)
 {
     int first = 0, count = 0;
     if (type == 2) {
-        for (int i = 0; i < g.group && i < CG_MAX_GROUPS; ++i) first += std::max(0, cg_int(122008 + 4 * i));
-        count = std::max(0, cg_int(122008 + 4 * std::clamp(g.group, 0, CG_MAX_GROUPS - 1)));
+        const CG_CONFIG* c = cg_table();
+        for (int i = 0; i < g.group && i < CG_MAX_GROUPS; ++i) first += std::max(0, c->group_pictures[i]);
+        count = std::max(0, c->group_pictures[std::clamp(g.group, 0, CG_MAX_GROUPS - 1)]);
     } else {
         const int n = cg_entry_count();
         for (int e = 0; e < n; ++e) count += cg_variation_count(e);
@@ -798,7 +791,7 @@ void cg_count_unlocked(int type, int* total, int* opened)
     if (opened) *opened = set;
 }
 
-int cg_music_entry() { return music_of_list(cfg_get_cg(), 121428); }
+int cg_music_entry() { return music_of_list(&cg_table()->music); }
 
 // ---- state ----
 
@@ -828,31 +821,23 @@ void cg_reset_run()
 void CG_Init()
 {
     CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, items(), CG_ITEMS);
-    CG_CONFIG* c = cfg_get_cg();
-    if (table_i32(c, PLACED_OFFSET) == 0) {
-        for (int i = 0; i < CG_ITEMS - 1; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
+    CG_CONFIG* c = cg_table();
+    hit_set_entries(l, c->items, CG_ITEMS);
+    if (c->items_placed == 0) {
+        for (int i = 0; i < CG_ITEMS - 1; ++i) layout_place_item(i, &c->align[i]);
+        c->items_placed = 1;
     }
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
-    if (cg_int(4) == 2) drag_area_init(&g.drag);
+    if (cg_table()->group_style == 2) drag_area_init(&g.drag);
     g.drag.offset_x = g.drag.offset_y = 0;
     g.drag_x = g.drag_y = 0;
     g.scroll_row = 0;
     g.rows_per_screen = (per_page() + per_row() - 1) / per_row();
-    if (scroll_style()) {
-        const int32_t rows = g.rows_per_screen;
-        std::memcpy(c->bytes + ROWS_OFFSET, &rows, sizeof rows);
-    }
+    if (scroll_style()) c->rows_per_screen = g.rows_per_screen;
     for (TWEEN_SEQUENCE& s : g.seq) tween_seq_construct(&s);
     tween_finish(&g.slide);
-    help_reset(cg_int(121324), cg_int(121328));
+    help_reset(cg_table()->help_x, cg_table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     g.thumb_set = 0;
     g_page_first = g_page_thumbs = 0;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int ANIM_OFFSET = 113124, ANIM_COUNT = 113120, ANIM_MAX = (121316 - ANIM_OFFSET) / 16;
+constexpr int ANIM_MAX = int(sizeof(CG_CONFIG::animations) / sizeof(CG_ANIMATION));
 constexpr int COMPOSE_PICTURE = 699, COMPOSE_BASE = 698;  // off-screen images of the facade's compositor
 
 CG_STATE& g = cg_state();
@@ -105,21 +105,17 @@ int frame_job(void*) { return screen_load_picture(ARCHIVE_KIND_GRAPHIC, g.job_sl
 
 // ---- animation ----
 
-struct ANIM_RECORD {
-    int32_t first, last, loop, fps;
-};
-
-bool anim_record(int i, ANIM_RECORD* out)
+bool anim_record(int i, CG_ANIMATION* out)
 {
-    const int n = std::clamp(cg_int(ANIM_COUNT), 0, ANIM_MAX);
+    const int n = std::clamp(cg_table()->animation_count, 0, ANIM_MAX);
     if (i < 0 || i >= n) return false;
-    std::memcpy(out, cfg_get_cg()->bytes + ANIM_OFFSET + 16 * i, sizeof *out);
+    *out = cg_table()->animations[i];
     return true;
 }
 
 int anim_find(int picture)
 {
-    ANIM_RECORD r;
+    CG_ANIMATION r;
     for (int i = 0; anim_record(i, &r); ++i)
         if (r.first == picture && r.last >= r.first) return i;
     return -1;
@@ -252,8 +248,8 @@ void draw_picture(int current, int previous, int v)
     const bool fades = fading();
     if (p.pw < ww || p.ph < wh) {
         if (!g.fill_set) {
-            const CG_CONFIG* c = cfg_get_cg();
-            fx_layer4_set_colour(table_u8(c, 12108), table_u8(c, 12109), table_u8(c, 12110), 255);
+            const uint8_t* fill = cg_table()->fill_rgb;
+            fx_layer4_set_colour(fill[0], fill[1], fill[2], 255);
             g.fill_set = 1;
         }
         fx_layer4_draw(GX_SLOT_SCREEN, fades && !stepping() ? std::clamp(256 - v * 256 / 100, 0, 256) : 0);
@@ -290,16 +286,18 @@ void draw_picture(int current, int previous, int v)
 
 void draw_controls(int hovered)
 {
-    if (!cg_int(20) || !g.controls_shown) return;
+    if (!cg_table()->viewer_controls || !g.controls_shown) return;
     const HIT_AREA* panel = hit_entry(list(), CG_ITEM_PANEL);
     if (!panel) return;
     const int px = panel->rect_a.x, py = panel->rect_a.y;
-    screen_draw_part(CG_SLOT_BUTTONS, px, py, cg_i16(7196), cg_i16(7198), cg_i16(7200), cg_i16(7202), 0);
-    if (cg_int(12172) != -1) {
+    // The panel's picture is its item's normal look.
+    const HIT_SOURCE_RECT& look = cg_table()->items[CG_ITEM_PANEL].looks[0];
+    screen_draw_part(CG_SLOT_BUTTONS, px, py, look.x, look.y, look.w, look.h, 0);
+    if (cg_table()->variation_digits != -1) {
         int32_t sw = 0, sh = 0;
         gx_texture_size(CG_SLOT_VAR_DIGITS, &sw, &sh);
         const int w = sw / 10, n = (g.variation + 1) % 100;
-        const int x = px + cg_int(12176), y = py + cg_int(12180);
+        const int x = px + cg_table()->variation_x, y = py + cg_table()->variation_y;
         screen_draw_part(CG_SLOT_VAR_DIGITS, x, y, (n / 10) * w, 0, w, sh, 0);
         screen_draw_part(CG_SLOT_VAR_DIGITS, x + w, y, (n % 10) * w, 0, w, sh, 0);
     }
@@ -329,7 +327,7 @@ void cg_viewer_open(int position, int variation)
     cg_anim_stop();
     g.controls_shown = 1;
     g.job_picture = cg_picture_number(entry, variation);
-    g.job_overlay = variation == 0 && !g.step_back ? cg_int(12768 + 4 * entry) : -1;
+    g.job_overlay = variation == 0 && !g.step_back ? cg_table()->overlay[entry] : -1;
     g.job_slot = CG_SLOT_VIEW + 1 - g.shown;
     screen_set_phase(CG_PHASE_PICTURE);
     wait_icon_start(1000);
@@ -343,14 +341,14 @@ void cg_viewer_picture_done(int result)
         return;
     }
     g.shown = 1 - g.shown;
-    start_view_fade(0, stepping() ? cg_int(12104) : 15);
+    start_view_fade(0, stepping() ? cg_table()->step_fade : 15);
     screen_set_phase(CG_PHASE_VIEW_OPEN);
 }
 
 void cg_viewer_opened()
 {
     hit_set_all_enabled(list(), 0);
-    if (cg_int(20)) show_controls();
+    if (cg_table()->viewer_controls) show_controls();
     else hit_set_enabled(list(), CG_ITEM_PICTURE, 1);
     g.anim_record = anim_find(cg_picture_number(g.view_entry, g.variation));
     g.anim_time = screen_now_ms();
@@ -385,7 +383,7 @@ void cg_viewer_input(int item)
             cg_viewer_close();
             return;
         case CG_ITEM_PICTURE:
-            if (cg_int(20)) {
+            if (cg_table()->viewer_controls) {
                 sysse_play3();
                 show_controls();
             } else {
@@ -405,7 +403,7 @@ void cg_viewer_input(int item)
 
 void cg_viewer_animate()
 {
-    ANIM_RECORD r;
+    CG_ANIMATION r;
     if (g.anim_record < 0 || !anim_record(g.anim_record, &r)) return;
     const uint32_t now = screen_now_ms();
     if (g.anim_job) {
@@ -458,7 +456,7 @@ void cg_viewer_draw(int hovered)
 void cg_movie_start()
 {
     char name[65];
-    std::memcpy(name, cfg_get_cg()->bytes + 80352 + 64 * std::clamp(g.movie_entry, 0, CG_MAX_ENTRIES - 1), 64);
+    std::memcpy(name, cg_table()->movies[std::clamp(g.movie_entry, 0, CG_MAX_ENTRIES - 1)], 64);
     name[64] = 0;
     if (game_movie_play(name, -1, 1, 15, 0) != 0) {
         cg_fade_in_after_movie();

@@ -76,21 +76,15 @@ void layer_colour_from_config()
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
-int32_t table_int(const void* table, size_t offset)
-{
-    int32_t v = 0;
-    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
-    return v;
-}
-
 // Whether a screen entered from the game keeps the game's sound channels 10-25 playing.
 int keeps_game_sound(int mode)
 {
     switch (mode) {
-    case MODE_SAVELOAD: return table_int(cfg_get_saveload(), 13480) != 0;
-    case MODE_OPTIONS: case MODE_MANUAL: return table_int(cfg_get_options(), 89504) != 0;
-    case MODE_SCENE: return table_int(cfg_get_scene(scene_get_variant()), 23284) == -2;
-    case MODE_STATUS: return table_int(cfg_get_status(), 16680) == -2;
+    case MODE_SAVELOAD: return cfg_get_saveload()->keeps_game_sound != 0;
+    case MODE_OPTIONS: case MODE_MANUAL: return cfg_get_options()->keeps_game_sound != 0;
+    // A scene list or status that keeps whatever music plays (-2) keeps the game's sound too.
+    case MODE_SCENE: return cfg_get_scene(scene_get_variant())->music.values[0] == -2;
+    case MODE_STATUS: return cfg_get_status()->music.values[0] == -2;
     default: return 0;
     }
 }
@@ -108,7 +102,10 @@ void request(int mode)
 }
 
 // Auto (0) and skip (1) indicators: 0 none, 1 shown, 2 blinking.
-int indicator_mode(int which) { return table_int(cfg_get_game(), which == 0 ? 28332 : 28340); }
+int indicator_mode(int which)
+{
+    return which == 0 ? cfg_get_game()->auto_indicator : cfg_get_game()->skip_indicator;
+}
 
 // While auto or skip is on, its indicator (slot 28 or 29) sits where the system menu's item 29 or 30 is.
 void game_draw_indicators()
@@ -117,7 +114,9 @@ void game_draw_indicators()
     for (int which = 0; which < 2; ++which) {
         const bool on = which == 0 ? msgwin_auto_on() : msgwin_skip_on();
         const int mode = indicator_mode(which);
-        if (!on || mode == 0 || table_int(cfg_get_game(), which == 0 ? 28336 : 28344) == -1) continue;
+        if (!on || mode == 0 ||
+            (which == 0 ? cfg_get_game()->auto_indicator_picture : cfg_get_game()->skip_indicator_picture) == -1)
+            continue;
         const HIT_AREA* e = hit_entry(sysmenu_list(), 29 + which);
         const int slot = 28 + which;
         int32_t w = 0, h = 0;
@@ -127,33 +126,24 @@ void game_draw_indicators()
     }
 }
 
-HIT_AREA* game_items(size_t offset)
-{
-    GAME_CONFIG* gc = cfg_get_game();
-    return gc ? reinterpret_cast<HIT_AREA*>(gc->bytes + offset) : nullptr;
-}
 
 // The game's 65 items (in-text choices and hotspots; the last one stays disabled).
 void install_items()
 {
     CHIT_AREA_LIST* l = hit_list_global();
-    if (HIT_AREA* items = game_items(17448)) {
-        hit_set_entries(l, items, 65);
-        hit_set_enabled(l, 64, 0);
-    }
+    hit_set_entries(l, cfg_get_game()->items, 65);
+    hit_set_enabled(l, 64, 0);
 }
 
 // The one item that covers the screen while the window is hidden or a movie plays.
 void install_one_item(int enabled)
 {
     CHIT_AREA_LIST* l = hit_list_global();
-    if (HIT_AREA* item = game_items(27432)) {
-        hit_set_entries(l, item, 1);
-        hit_set_enabled(l, 0, enabled);
-    }
+    hit_set_entries(l, &cfg_get_game()->items[64], 1);
+    hit_set_enabled(l, 0, enabled);
 }
 
-int voices_follow_window() { return table_int(cfg_get_game(), 27692) != 0; }
+int voices_follow_window() { return cfg_get_game()->voices_follow_window != 0; }
 
 // The scene a label jump interrupts: planes, the objects' records and the name plate, put back when the
 // label's script has returned. Objects bound to hotspots stay as they are through the jump.
@@ -471,7 +461,7 @@ void game_hide_window(int picture_form)
     CMESSAGE_TEXT* m = msgwin_engine();
     const bool paged = m && msg_is_paged(m);
     if (!paged && !hot_any_enabled() && !picture_form) return;
-    const int32_t sound = table_int(cfg_get_game(), 27660);
+    const int32_t sound = cfg_get_game()->hide_sound;
     if (sound != -1) sysse_play4(sound);
     install_one_item(1);
     game_input_state_reset();
@@ -496,9 +486,7 @@ void game_init(bool in_place)
     install_items();
     game_input_state_reset();
     const GAME_CONFIG* gc = cfg_get_game();
-    int32_t help_xy[2] = {0, 0};
-    if (gc) std::memcpy(help_xy, gc->bytes + 27640, sizeof help_xy);
-    help_reset(help_xy[0], help_xy[1]);
+    help_reset(gc->help_x, gc->help_y);
     // A save loaded by this screen's quick load or log jump, or by the save and load screen.
     const bool loaded = g_loaded || saveload_get_loaded_flag();
     const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
@@ -650,8 +638,7 @@ void dialog_answered()
 void log_returned()
 {
     install_items();
-    int32_t help_xy[2] = {table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644)};
-    help_reset(help_xy[0], help_xy[1]);
+    help_reset(cfg_get_game()->help_x, cfg_get_game()->help_y);
     msglog_set_was_open(0);
     if (voices_follow_window()) msgwin_voices_resume();
     script_timer_pause(3);
@@ -690,7 +677,8 @@ void Game_Main()
         // The display page's level speeds the step up.
         const float step = delta + options_get_scaled_level();
         // An open bar menu holds the script unless the layout lets it run on; a background load holds it too.
-        const bool held = loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && table_int(cfg_get_game(), 28312) == 0);
+        const bool held =
+            loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && cfg_get_game()->script_runs_in_menu == 0);
         if (vm && held) {
             vm_count_frame(vm);
         } else if (vm) {
@@ -847,7 +835,7 @@ void mode_return_to_game(int mode)
     game_input_state_reset();
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_resume_game_channels(1);
     sysmenu_close();
-    help_reset(table_int(cfg_get_game(), 27640), table_int(cfg_get_game(), 27644));
+    help_reset(cfg_get_game()->help_x, cfg_get_game()->help_y);
     if (modes()) mode_return(modes());
 }
 

@@ -60,15 +60,9 @@ uint8_t action_byte(int offset)
     return u ? u->action_codes[offset - 316] : 0;
 }
 
-int32_t table_int(const void* table, size_t offset)
-{
-    int32_t v = 0;
-    if (cfg_get_system()) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, 4);
-    return v;
-}
-int32_t game_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_game()->bytes, offset) : 0; }
-int32_t saveload_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_saveload()->bytes, offset) : 0; }
-int32_t system_int(size_t offset) { return cfg_get_system() ? table_int(cfg_get_system(), offset) : 0; }
+const GAME_CONFIG* game_cfg() { return cfg_get_game(); }
+const SAVELOAD_CONFIG* saveload_cfg() { return cfg_get_saveload(); }
+const SYSTEM_CONFIG* system_cfg() { return cfg_get_system(); }
 
 int right_mode() { return cfg_get_system() ? cfg_get_right_click_mode() : 0; }
 
@@ -137,7 +131,7 @@ int skip_rule(int bits)
 // Saving is allowed at any time by the configuration, or on a finished paged message.
 int save_allowed()
 {
-    if (saveload_int(76)) return 1;
+    if (saveload_cfg()->save_any_time) return 1;
     CMESSAGE_TEXT* m = msgwin_engine();
     return m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING);
 }
@@ -176,7 +170,7 @@ int confirm_bit(int bit)
 // Refusal notice while a scene replay runs with saving and loading refused.
 int replay_refuses(int row, int id)
 {
-    if (!replay_running() || !saveload_int(80)) return 0;
+    if (!replay_running() || !saveload_cfg()->replay_saving) return 0;
     open_row_columns(row + 2 * scene_variant(), 1, -1, id);
     return 1;
 }
@@ -225,7 +219,7 @@ void swipe_step(int x, int y)
     }
     int ww = 0, wh = 0;
     layout_get_window_size(&ww, &wh);
-    const double limit = (double)system_int(2252) * ww / 100.0;
+    const double limit = (double)system_cfg()->swipe_distance * ww / 100.0;
     const double dx = x - g_in.press_x, dy = y - g_in.press_y;
     if (clock_ms() - g_in.press_time > 250 && std::sqrt(dx * dx + dy * dy) > limit) {
         game_do_action(ACTION_ADVANCE, 0, nullptr);
@@ -250,11 +244,11 @@ void menu_item(int menu, int by_key)
         return;
     }
     if (menu == 2) {
-        if (closed && game_int(28308) != 2) SysMenu_Open(1);
+        if (closed && game_cfg()->uses_opener != 2) SysMenu_Open(1);
         return;
     }
     if (menu == SYSMENU_ITEM_OPTIONS2) {
-        if (closed && game_int(28288) != 2) game_open_options(1, 0);
+        if (closed && game_cfg()->uses_options_items != 2) game_open_options(1, 0);
         return;
     }
     if (!sysmenu_is_button_item(menu)) return;
@@ -270,7 +264,7 @@ void menu_item(int menu, int by_key)
     case 8: if (press_or_key) game_hide_window_request(b->param[0] == 1); break;
     case 13: if (press) app_show_sign_in_warning(); break;
     case 14: if (press) game_open_manual(); break;
-    case 15: if (press_or_key) sysmenu_begin_close(game_int(27656)); break;
+    case 15: if (press_or_key) sysmenu_begin_close(game_cfg()->menu_close_sound); break;
     case 16: if (press) sysse_play1(); break;  // the label jump needs the label call of the game screen
     case 18: if (press) sysse_play1(); break;
     case 19: if (press_or_key) game_replay_voice(); break;
@@ -332,7 +326,7 @@ int game_open_load()
 {
     if (replay_refuses(97, 6)) return 0;
     if (!screen_registered(3)) return 0;
-    if (saveload_int(52) || saveload_int(13072)) screenshot_request(1);
+    if (saveload_cfg()->form_buttons || saveload_cfg()->over_caller) screenshot_request(1);
     sysse_play1();
     saveload_set_mode(SAVELOAD_FORM_LOAD);
     return switch_to(3);
@@ -343,7 +337,7 @@ int game_open_options(int from_menu, int page)
     if (!screen_registered(4)) return 0;
     options_set_system_menu_flag(from_menu);
     options_set_start_page(page);
-    if (from_menu) play_entry(game_int(27668));
+    if (from_menu) play_entry(game_cfg()->options_sound);
     else sysse_play1();
     return switch_to(4);
 }
@@ -358,7 +352,7 @@ int game_open_log()
     layout_get_centring_offset(&dx, &dy);
     hot_register_all(dx, dy);
     script_timer_pause(2);
-    if (game_int(27692)) msgwin_voices_pause();
+    if (game_cfg()->voices_follow_window) msgwin_voices_pause();
     MsgLog_Open();
     return mode_manager_current(modes()) == MODE_MSGLOG;
 }
@@ -384,8 +378,8 @@ int game_confirm_title()
 {
     if (screen_mode_phase() != 0 || !screen_registered(MODE_TITLE)) return 0;
     if (!confirm_bit(6)) return 1;
-    if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_int(2176), 1);
-    return open_rows(83, 84, 85, 0, system_int(2176), 1);
+    if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_cfg()->system_sounds[1], 1);
+    return open_rows(83, 84, 85, 0, system_cfg()->system_sounds[1], 1);
 }
 
 int game_hide_window_request(int picture_form)
@@ -493,8 +487,9 @@ int game_do_action(int code, int consume, int* handled, int loading)
     case 5:
         if (code == 4 ? game_toggle_auto() : game_toggle_skip()) {
             g_in.click_consumed = consume;
-            if (game_int(28324) && (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
-                sysmenu_begin_close(game_int(27656));
+            if (game_cfg()->close_after_toggle &&
+                (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
+                sysmenu_begin_close(game_cfg()->menu_close_sound);
         }
         break;
     case 6:
@@ -562,7 +557,7 @@ void game_handle_text_click(int item)
             hot_update_hover(item);
             return;
         }
-        if (system_int(2248)) return;
+        if (system_cfg()->swipe) return;
         msgwin_choice_hover(item);
         hot_update_hover(item);
         fast = 1;
@@ -582,9 +577,9 @@ void game_handle_text_click(int item)
     if (msgwin_auto_on() && !(u && u->options4[1])) return;
     const bool finished = msg_test_flags(m, MSGF_WAITING) && !msg_test_flags(m, MSGF_CHOICES) &&
                           !msg_test_flags(m, MSGF_HOLD_MARK);
-    if (finished && !fast) play_entry(game_int(27648));
+    if (finished && !fast) play_entry(game_cfg()->advance_sound);
     if (msg_on_click(m, fast, 0)) {
-        if (msg_test_flags(m, MSGF_MODE2_CHOICE)) play_entry(game_int(27648));
+        if (msg_test_flags(m, MSGF_MODE2_CHOICE)) play_entry(game_cfg()->advance_sound);
         focus_thread_set_r15(-1);
         disable_choice_items(m);
     }
@@ -643,7 +638,7 @@ int game_handle_input(int item, int load_state)
         if (!dismiss) return 0;
         if (state == 3) {
             if (game_links()->fade_in_done) game_links()->fade_in_done();
-            play_entry(game_int(27648));
+            play_entry(game_cfg()->advance_sound);
             if (CTIMER_SET* timers = script_timers()) timer_stop(timers, 0);
         } else if (state == 4) {
             open_row_columns(102, 0, -1, 8);
@@ -676,13 +671,13 @@ int game_handle_input(int item, int load_state)
     // 8. The right-button layout 4, swipes, and the page keys of the other layouts.
     if (right_mode() == 4) {
         const int closed = sysmenu_get_state() == SYSMENU_CLOSED;
-        if (item == ITEM_MENU_FIRST + SYSMENU_ITEM_OPTIONS2 && game_int(28288) == 2) {
+        if (item == ITEM_MENU_FIRST + SYSMENU_ITEM_OPTIONS2 && game_cfg()->uses_options_items == 2) {
             if (closed && game_input_page_dir() == 1) {
                 game_do_action(100, 0, nullptr);
                 return 0;
             }
             item = -1;
-        } else if (item == ITEM_MENU_FIRST + 2 && game_int(28308) == 2 && sysmenu_style() == 2) {
+        } else if (item == ITEM_MENU_FIRST + 2 && game_cfg()->uses_opener == 2 && sysmenu_style() == 2) {
             if (closed && game_input_page_dir() == 1) {
                 SysMenu_Open(0);
                 return 0;
@@ -707,7 +702,7 @@ int game_handle_input(int item, int load_state)
             }
             if (done) return 0;
         }
-        if (system_int(2248)) swipe_step(x, y);
+        if (system_cfg()->swipe) swipe_step(x, y);
     } else {
         const int dir = game_input_page_key(1);
         if (dir && game_do_action(action_byte(dir < 0 ? 316 : 317), 0, nullptr, load_state) == 1) return 0;
@@ -752,7 +747,7 @@ int game_unhide_check()
         back = back || (up && action_byte(321) == 8) || (down && action_byte(320) == 8);
     }
     if (!back) return 0;
-    play_entry(game_int(27664));
+    play_entry(game_cfg()->unhide_sound);
     sysmenu_close();
     if (game_links()->fade_in_done) game_links()->fade_in_done();
     return 1;
@@ -761,7 +756,7 @@ int game_unhide_check()
 void game_show_button_hint(int item)
 {
     const int phase = screen_mode_phase();
-    if ((phase != 0 && phase != 2) || !game_int(27636)) return;
+    if ((phase != 0 && phase != 2) || !game_cfg()->help_on) return;
     const int menu = item - ITEM_MENU_FIRST;
     if (sysmenu_is_button_item(menu)) {
         const int code = sysmenu_button(menu - SYSMENU_FIRST_BUTTON)->code;

@@ -53,8 +53,9 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 {
     if (cg_auto_unlock_enabled()) cg_unlock_by_name(name);
     int newly_seen = 0;
-    const int64_t flag = int64_t(table_i32(cfg_get_game(), 28220)) + scene;
-    if (table_i32(cfg_get_game(), 28220) != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
+    const int32_t base = cfg_get_game()->movie_flag_base;
+    const int64_t flag = int64_t(base) + scene;
+    if (base != -1 && scene >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) {
         syssave_flag_set(int(flag), 1);
         newly_seen = 1;
     }

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int STYLE_OFFSET = 4, LAST_PAGE_CLOSE_OFFSET = 8, ITEMS_OFFSET = 12, ALIGN_OFFSET = 3912,
-              HOVER_FADE_OFFSET = 4016, UNDERLAY_OFFSET = 4116, PICTURES_OFFSET = 4120, HELP_ON_OFFSET = 4152,
-              HELP_X_OFFSET = 4156, HELP_Y_OFFSET = 4160, VARIANTS_OFFSET = 4164, PAGE_COUNT_OFFSET = 4936,
-              PLACED_OFFSET = 4940;
-constexpr int VARIANT_BYTES = 96;
 constexpr int STYLE_BUTTONS = 1, STYLE_KEYS = 2, STYLE_PREV_NEXT = 5;
 constexpr int SLOT_TITLE_BACKGROUND = 600, SLOT_PAGE = 601, SLOT_PAGE_BUTTONS = 603, SLOT_DECORATIONS = 604,
               SLOT_CLOSE = 605, SLOT_CLOSE_HOVER = 606;
@@ -49,13 +44,12 @@ struct MANUAL_STATE {
 MANUAL_STATE g;
 
 MANUAL_CONFIG* table() { return cfg_get_manual(); }
-int M(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
-int style() { return M(STYLE_OFFSET); }
+int style() { return table()->page_style; }
 int pages()
 {
-    const int n = M(PAGE_COUNT_OFFSET);
+    const int n = table()->page_count;
     return n < 1 ? 1 : n > MANUAL_PAGES ? MANUAL_PAGES : n;
 }
 
@@ -135,7 +129,7 @@ void handle_input(int item)
 
 void help(int item)
 {
-    if (M(HELP_ON_OFFSET) != 1) return;
+    if (table()->help_on != 1) return;
     if (item == 0) help_show_lines(item, 604, 0);
     else if (item == 1) help_show_lines(item, 605, 0);
     else if (item == MANUAL_ITEM_CLOSE)
@@ -157,7 +151,7 @@ void draw_page_buttons(int hovered)
 {
     const int hover_alpha = tween_value_int(&g.hover.tween);
     auto button = [&](int j, int look) {
-        const int fades = j < MANUAL_PAGES && M(HOVER_FADE_OFFSET + 4 * j) != 0;
+        const int fades = j < MANUAL_PAGES && table()->button_fades[j] != 0;
         screen_draw_item_look(SLOT_PAGE_BUTTONS, j, look, look == 1 && fades ? hover_alpha : 0);
     };
     if (style() == STYLE_BUTTONS) {
@@ -203,8 +197,8 @@ int manual_screen_job(void*)
 int manual_load_job(void*)
 {
     const int page = g.load_page;
-    const int logical = table_i32(table(), PICTURES_OFFSET + 4 * page);
-    const int entry = shared_background_entry(table()->bytes + VARIANTS_OFFSET + VARIANT_BYTES * page, logical, logical);
+    const int logical = table()->pages[page];
+    const int entry = shared_background_entry(table()->page_variants[page], logical, logical);
     const int slot = SLOT_PAGE + 1 - g.slot;
     gx_free_texture(slot);
     screen_load_picture(ARCHIVE_KIND_UI, slot, entry);
@@ -214,7 +208,7 @@ int manual_load_job(void*)
 int manual_close_allowed()
 {
     const int from = savegame_var_get(MANUAL_VAR_FROM);
-    return M(LAST_PAGE_CLOSE_OFFSET) == 0 || from == MANUAL_FROM_TITLE || from == MANUAL_FROM_EXTRAS ||
+    return table()->close_on_last_page == 0 || from == MANUAL_FROM_TITLE || from == MANUAL_FROM_EXTRAS ||
                    g.page == pages() - 1
                ? 1
                : 0;
@@ -223,17 +217,17 @@ int manual_close_allowed()
 int manual_keeps_title_screen()
 {
     CMODE_MANAGER* m = modes();
-    return m && mode_manager_requested(m) == MODE_MANUAL && M(UNDERLAY_OFFSET) != 0 ? 1 : 0;
+    return m && mode_manager_requested(m) == MODE_MANUAL && table()->over_opener != 0 ? 1 : 0;
 }
 
 void Manual_Init()
 {
-    screen_install_items(table()->bytes, ITEMS_OFFSET, MANUAL_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
+    screen_install_items(table()->items, table()->align, MANUAL_ITEMS, &table()->items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(list(), 0);
     tween_seq_construct(&g.fade);
     tween_seq_construct(&g.hover);
-    help_reset(M(HELP_X_OFFSET), M(HELP_Y_OFFSET));
+    help_reset(table()->help_x, table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     g.shown = 0;
     g.slot = 0;
@@ -248,7 +242,8 @@ void Manual_Init()
     // The title's menu switches here without marking the variable; the manual marks it itself.
     if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
-    if (M(UNDERLAY_OFFSET) != 0) g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
+    if (table()->over_opener != 0)
+        g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
     if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);

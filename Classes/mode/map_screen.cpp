@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int ITEMS_OFFSET = 12, ALIGN_OFFSET = 2976, PLACED_OFFSET = 29200;
 constexpr int MARKER_KINDS = 16, NAME_PLACEMENTS = 32;
 
 enum : int { PHASE_LOAD = 0, PHASE_ZOOM_OUT = 1, PHASE_INPUT = 2, PHASE_ZOOM_IN = 3, PHASE_FADE_IN = 4, PHASE_LEAVE = 5 };
@@ -67,16 +66,15 @@ struct MAP_STATE {
 };
 MAP_STATE g;
 
-int32_t M(int offset) { return table_i32(cfg_get_map(), offset); }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_map()->bytes + ITEMS_OFFSET); }
-const ALIGN_CODE* align(int item) { return reinterpret_cast<const ALIGN_CODE*>(cfg_get_map()->bytes + ALIGN_OFFSET) + item; }
+MAP_CONFIG* table() { return cfg_get_map(); }
+const ALIGN_CODE* align(int item) { return &table()->align[item]; }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 MAP_MARKER_KIND marker_kind(int k)
 {
     MAP_MARKER_KIND m{-1, -1, 0, 0};
-    if (k >= 0 && k < MARKER_KINDS) std::memcpy(&m, cfg_get_map()->bytes + 3064 + 16 * k, sizeof m);
+    if (k >= 0 && k < MARKER_KINDS) m = table()->markers[k];
     return m;
 }
 
@@ -85,14 +83,14 @@ bool name_placement(int j, MAP_NAME_PLACEMENT* out)
 {
     const int n = g.map.destinations[j].name_style;
     if (n < 0 || n >= NAME_PLACEMENTS) return false;
-    std::memcpy(out, cfg_get_map()->bytes + 3344 + 16 * n, sizeof *out);
+    *out = table()->names[n];
     return true;
 }
 
 // The marker kind a destination shows now: its game variable, -1 (none) outside the kinds.
 int marker_of(int j)
 {
-    const int32_t k = savegame_var_get(M(8) + j);
+    const int32_t k = savegame_var_get(table()->variable_base + j);
     return k >= 0 && k < MARKER_KINDS ? k : -1;
 }
 
@@ -104,7 +102,7 @@ int load_job(void*)
     const int32_t index = savegame_var_get(MAP_VAR_MAP);
     // A map number outside the table is a broken script: loading fails.
     if (index < 0 || index >= MAP_COUNT) return 1;
-    std::memcpy(&g.map, cfg_get_map()->bytes + 3856 + sizeof(MAP_DEFINITION) * index, sizeof g.map);
+    g.map = table()->maps[index];
     if (g.map.count < 0) g.map.count = 0;
     if (g.map.count > MAP_DESTINATIONS) g.map.count = MAP_DESTINATIONS;
     for (MAP_DESTINATION& d : g.map.destinations) d.frame = d.timer = 0.0f;
@@ -114,14 +112,16 @@ int load_job(void*)
     for (int j = 0; j < g.map.count; ++j) {
         const MAP_DESTINATION& d = g.map.destinations[j];
         const int slot = SLOT_DESTINATION + 5 * j;
-        if (d.style >= 0 && M(3052) >= 0) {
-            screen_load_picture(ARCHIVE_KIND_UI, slot, M(3052) + 2 * d.style);
-            screen_load_picture(ARCHIVE_KIND_UI, slot + 1, M(3052) + 2 * d.style + 1);
+        const int32_t pictures = table()->first_destination_picture, names = table()->first_name_picture;
+        if (d.style >= 0 && pictures >= 0) {
+            screen_load_picture(ARCHIVE_KIND_UI, slot, pictures + 2 * d.style);
+            screen_load_picture(ARCHIVE_KIND_UI, slot + 1, pictures + 2 * d.style + 1);
         }
-        if (d.name_style >= 0 && d.name_style < NAME_PLACEMENTS && M(3056) >= 0)
-            for (int n = 0; n < 3; ++n) screen_load_picture(ARCHIVE_KIND_UI, slot + 2 + n, M(3056) + 3 * d.name_style + n);
+        if (d.name_style >= 0 && d.name_style < NAME_PLACEMENTS && names >= 0)
+            for (int n = 0; n < 3; ++n)
+                screen_load_picture(ARCHIVE_KIND_UI, slot + 2 + n, names + 3 * d.name_style + n);
     }
-    if (M(3060) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DATE, M(3060));
+    if (table()->date_digits != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DATE, table()->date_digits);
     for (int k = 0; k < MARKER_KINDS; ++k) {
         const MAP_MARKER_KIND m = marker_kind(k);
         if (m.picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_MARKER + k, m.picture);
@@ -189,7 +189,7 @@ void draw_destination(int target, int j, bool hovered, bool capture)
     const int slot = SLOT_DESTINATION + 5 * j;
     if (!hovered) {
         draw_picture(target, slot, e->rect_a.x, e->rect_a.y, 0);
-    } else if (M(3320) == 1) {
+    } else if (table()->hover_zoom == 1) {
         // The hovered picture grows about its centre by the hover zoom, keeping its aspect.
         int32_t w = 0, h = 0;
         if (gx_texture_size(slot + 1, &w, &h) == 0 && w > 0 && h > 0) {
@@ -217,7 +217,7 @@ void draw_page(int target, int hovered, bool capture)
     if (gx_texture_exists(SLOT_MAP)) gx_draw_fullscreen(target, SLOT_MAP, kBlend, ww, wh);
     const HIT_AREA* title = hit_entry(list(), MAP_ITEM_TITLE);
     if (title && title->w > 0 && title->h > 0) draw_picture(target, SLOT_TITLE, title->rect_a.x, title->rect_a.y, tween_level(&g.title));
-    if (M(3060) != -1 && gx_texture_exists(SLOT_DATE)) {
+    if (table()->date_digits != -1 && gx_texture_exists(SLOT_DATE)) {
         for (int i = 0; i < 2; ++i) {
             const int32_t v = savegame_var_get(MAP_VAR_DATE + i);
             if (v >= 0 && v <= 99) ui_draw_number(target, SLOT_DATE, -1, MAP_ITEM_DATE + i, 0, v, 0, 0);
@@ -282,7 +282,7 @@ void draw()
 void start_input()
 {
     for (int j = 0; j < g.map.count; ++j) {
-        g.shown[j] = savegame_flag_get(M(4) + j);
+        g.shown[j] = savegame_flag_get(table()->flag_base + j);
         hit_set_enabled(list(), MAP_ITEM_DESTINATION + j, g.shown[j]);
     }
     sysmenu_close();
@@ -300,7 +300,7 @@ void after_load()
         HIT_RECT r = j < g.map.count ? HIT_RECT{d.x, d.y, d.w, d.h} : HIT_RECT{0, 0, 0, 0};
         hit_set_rect(list(), item, &r);
         layout_place_item(item, align(item));
-        g.shown[j] = j < g.map.count && savegame_flag_get(M(4) + j);
+        g.shown[j] = j < g.map.count && savegame_flag_get(table()->flag_base + j);
     }
     int ww, wh;
     screen_window_size(&ww, &wh);
@@ -343,7 +343,7 @@ void capture_thumbnail()
 
 void choose(int j)
 {
-    if (M(3340) != -1) sysse_play4(M(3340));
+    if (table()->choice_sound != -1) sysse_play4(table()->choice_sound);
     g.destination = j;
     savegame_var_set(MAP_VAR_DESTINATION, j);
     capture_page(j);
@@ -358,7 +358,7 @@ void choose(int j)
 
 void help(int item)
 {
-    if (M(3324) != 1) return;
+    if (table()->help_on != 1) return;
     const int row = destination_of(item) >= 0 ? 592 : 593;
     help_show_lines(row, row, 0);
 }
@@ -395,7 +395,7 @@ void input(int item, int by_key)
         choose(j);
         return;
     }
-    if (decide && sysmenu_bar_open() && menu < 0) sysmenu_begin_close(table_i32(cfg_get_game(), 27656));
+    if (decide && sysmenu_bar_open() && menu < 0) sysmenu_begin_close(cfg_get_game()->menu_close_sound);
 }
 
 void animate_markers(float delta)
@@ -430,7 +430,7 @@ void input_frame(float delta)
         if (hovered != g.hovered) {
             tween_seq_start(&g.hover_zoom, HOVER_ZOOM, 1, TWEEN_SEQ_HOLD);
             tween_seq_start(&g.name_fade, NAME_IN, 1, TWEEN_SEQ_HOLD);
-            if (destination_of(hovered) >= 0 && M(3336) != -1) sysse_play4(M(3336));
+            if (destination_of(hovered) >= 0 && table()->hover_sound != -1) sysse_play4(table()->hover_sound);
         }
         g.hovered = hovered;
         help(hovered);
@@ -478,8 +478,8 @@ void Map_Init()
     g.destination = -1;
     g.hovered = -1;
     g.target = -1;
-    hit_set_entries(list(), items(), MAP_ITEMS);
-    int32_t* placed = reinterpret_cast<int32_t*>(cfg_get_map()->bytes + PLACED_OFFSET);
+    hit_set_entries(list(), table()->items, MAP_ITEMS);
+    int32_t* placed = &table()->items_placed;
     if (*placed == 0) {
         for (int i = 0; i < MAP_ITEM_DESTINATION; ++i) layout_place_item(i, align(i));
         *placed = 1;
@@ -490,7 +490,7 @@ void Map_Init()
     // The title and the names stay hidden until the map takes input.
     tween_seq_start(&g.title, HIDDEN, 1, TWEEN_SEQ_STOP);
     tween_seq_start(&g.name_fade, HIDDEN, 1, TWEEN_SEQ_STOP);
-    help_reset(M(3328), M(3332));
+    help_reset(table()->help_x, table()->help_y);
     sysmenu_init();
     savegame_get_record()->map_word = MODE_MAP;
     screen_set_phase(PHASE_LOAD);

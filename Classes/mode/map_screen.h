@@ -13,41 +13,6 @@ constexpr int MAP_COUNT = 64;
 constexpr int MAP_MENU_BASE = 19;  // system-menu item i is map item 19 + i
 constexpr int MAP_VAR_DESTINATION = 2040, MAP_VAR_MAP = 2041, MAP_VAR_DATE = 2042;
 
-// One destination of a map definition (the last two fields are run-time values of the loaded copy).
-struct MAP_DESTINATION {
-    int16_t style;  // picture style: two pictures (normal, hovered) per style
-    int16_t x, y, w, h;
-    int16_t name_style;  // three name pictures per style; also the name placement
-    uint8_t unused[4];
-    float frame;  // current marker frame
-    float timer;  // marker frame timer
-};
-static_assert(sizeof(MAP_DESTINATION) == 24);
-
-struct MAP_DEFINITION {
-    int32_t picture;  // graphic archive entry
-    int32_t music;    // "music.dat" entry, -1 none
-    int32_t count;    // destinations, 0-16
-    MAP_DESTINATION destinations[MAP_DESTINATIONS];
-};
-static_assert(sizeof(MAP_DEFINITION) == 396);
-
-struct MAP_MARKER_KIND {
-    int32_t picture;  // -1 none
-    int32_t hovered;  // -1: the same picture
-    int32_t frames;   // rows of the picture
-    int32_t frame_time;
-};
-static_assert(sizeof(MAP_MARKER_KIND) == 16);
-
-struct MAP_NAME_PLACEMENT {
-    int16_t marker_x, name_a_x, name_b_x;
-    int16_t marker_y, name_a_y, name_b_y;
-    int16_t names_shown;
-    int16_t unused;
-};
-static_assert(sizeof(MAP_NAME_PLACEMENT) == 16);
-
 void Map_Init();
 void Map_Main();
 void Map_Exit();

@@ -16,15 +16,11 @@
 
 namespace {
 
-// Offsets inside a dialog layout record.
-constexpr int L_NAV = 624, L_WIN_X = 636, L_WIN_Y = 640, L_TEXT_X = 644, L_TEXT_Y = 660, L_LINE_H = 692,
-              L_CENTRE = 708, L_FONT = 712, L_FLAGS = 716, L_RGB = 720, L_EDGE = 724, L_BTN_X = 728, L_BTN_Y = 744,
-              L_BTN_RECTS = 760;
 constexpr int FALLBACK_WINDOW_W = 480;
 
 struct DLG_STATE {
     DLG_REQUEST req;
-    const uint8_t* layout;
+    const DIALOG_LAYOUT* layout;  // null: every field 0
     int line_count;
     char lines[DLG_TEXTS][DLG_LINE_BYTES + 1];
     int32_t line_x[DLG_TEXTS], line_h[DLG_TEXTS];
@@ -51,14 +47,13 @@ int language()
     return g_dlg.language >= 0 ? g_dlg.language : syssave_get_language();
 }
 
-int rd(int offset) { return table_i32(g_dlg.layout, offset); }
-
-HIT_SOURCE_RECT layout_rect(int button, int look)
+const DIALOG_LAYOUT& layout()
 {
-    HIT_SOURCE_RECT r{};
-    if (g_dlg.layout) std::memcpy(&r, g_dlg.layout + L_BTN_RECTS + 24 * button + 8 * look, sizeof r);
-    return r;
+    static const DIALOG_LAYOUT none{};
+    return g_dlg.layout ? *g_dlg.layout : none;
 }
+
+HIT_SOURCE_RECT layout_rect(int button, int look) { return layout().button_looks[button][look]; }
 
 bool shown(int type, int b)
 {
@@ -71,12 +66,12 @@ void place_button(int b, int from)
     int dw, dh, cx, cy;
     layout_get_design_size(&dw, &dh);
     layout_get_centring_offset(&cx, &cy);
-    const int wx = rd(L_WIN_X), wy = rd(L_WIN_Y);
+    const int wx = layout().window_x, wy = layout().window_y;
     HIT_AREA& e = g_dlg.buttons[b];
     e = HIT_AREA{};
     const HIT_SOURCE_RECT n = layout_rect(from, 0);
-    e.x = (wx == -1 ? dw / 2 : wx) + rd(L_BTN_X + 4 * from) + cx;
-    e.y = (wy == -1 ? dh / 2 : wy) + rd(L_BTN_Y + 4 * from) + cy;
+    e.x = (wx == -1 ? dw / 2 : wx) + layout().button_x[from] + cx;
+    e.y = (wy == -1 ? dh / 2 : wy) + layout().button_y[from] + cy;
     e.w = n.w;
     e.h = n.h;
     e.rect_a = {e.x, e.y, e.w, e.h};
@@ -101,12 +96,9 @@ void place_buttons()
     default: break;
     }
     // The layout's neighbour tables (pad navigation other than previous/next) come from the record.
-    if (g_dlg.layout && rd(L_NAV) != 0) {
-        for (int b = 0; b < 4; ++b) {
-            int32_t nb[4];
-            std::memcpy(nb, g_dlg.layout + 156 * b + 132, sizeof nb);
-            std::memcpy(g_dlg.buttons[b].neighbour, nb, sizeof nb);
-        }
+    if (g_dlg.layout && layout().neighbour_navigation != 0) {
+        for (int b = 0; b < 4; ++b)
+            std::memcpy(g_dlg.buttons[b].neighbour, layout().buttons[b].neighbour, sizeof g_dlg.buttons[b].neighbour);
     }
 }
 
@@ -178,7 +170,7 @@ void focus(int b)
 void navigate(int item)
 {
     CHIT_AREA_LIST* l = &g_dlg.list;
-    if (rd(L_NAV) == 0) {
+    if (layout().neighbour_navigation == 0) {
         const int d = game_input_direction(0);
         if (d == 0) return;
         int at = item < 0 ? 2 : item;
@@ -249,18 +241,18 @@ void render_lines()
     if (gx_texture_size(g_dlg.req.window_slot, &ww, &wh) != 0 || ww <= 0) ww = FALLBACK_WINDOW_W;
     const int scale = g_dlg.req.scale > 0 ? g_dlg.req.scale : 100;
     if (scale != 100) ww = ww * scale / 100;
-    int line_h = rd(L_LINE_H + 4 * idx);
+    int line_h = layout().line_height[idx];
     if (line_h <= 0) line_h = 24;
-    const int font = rd(L_FONT);
+    const int font = layout().font;
     uint8_t rgb[3], edge[3];
-    std::memcpy(rgb, g_dlg.layout ? g_dlg.layout + L_RGB : (const uint8_t*)"\xff\xff\xff", 3);
-    std::memcpy(edge, g_dlg.layout ? g_dlg.layout + L_EDGE : (const uint8_t*)"\0\0\0", 3);
+    std::memcpy(rgb, g_dlg.layout ? layout().text_rgb : (const uint8_t*)"\xff\xff\xff", 3);
+    std::memcpy(edge, g_dlg.layout ? layout().edge_rgb : (const uint8_t*)"\0\0\0", 3);
     for (int k = 0; k < n; ++k) {
         const int slot = SLOT_DIALOG_FIRST + k;
         gx_create_texture(slot, ww, 2 * line_h, 0);
         gx_set_color(slot, rgb[0], rgb[1], rgb[2], 0);
-        screen_draw_text(slot, 0, 0, font, g_dlg.lines[k], rd(L_FLAGS), rgb, edge);
-        g_dlg.line_x[k] = rd(L_CENTRE) == 1 ? (ww - screen_measure_text(font, g_dlg.lines[k])) / 2 : 0;
+        screen_draw_text(slot, 0, 0, font, g_dlg.lines[k], layout().text_flags, rgb, edge);
+        g_dlg.line_x[k] = layout().centre_lines == 1 ? (ww - screen_measure_text(font, g_dlg.lines[k])) / 2 : 0;
         g_dlg.line_h[k] = scale != 100 ? line_h * 100 / scale : line_h;
     }
 }
@@ -272,7 +264,7 @@ void window_pos(int* x, int* y)
     screen_window_size(&ww, &wh);
     int32_t pw = 0, ph = 0;
     gx_texture_size(g_dlg.req.window_slot, &pw, &ph);
-    const int lx = rd(L_WIN_X), ly = rd(L_WIN_Y);
+    const int lx = layout().window_x, ly = layout().window_y;
     if (lx == -1 || ly == -1) {
         *x = (ww - pw) / 2;
         *y = (wh - ph) / 2;
@@ -289,8 +281,8 @@ void draw_body(int alpha, int hovered)
     screen_draw_slot(g_dlg.req.window_slot, x, y, alpha - 255);
     const int n = g_dlg.line_count;
     const int idx = (n < 4 ? n : 4) - 1 < 0 ? 0 : (n < 4 ? n : 4) - 1;
-    int ly = y + rd(L_TEXT_Y + 4 * idx);
-    const int lx = x + rd(L_TEXT_X + 4 * idx);
+    int ly = y + layout().text_y[idx];
+    const int lx = x + layout().text_x[idx];
     for (int k = 0; k < n; ++k) {
         int32_t tw = 0, th = 0;
         const int slot = SLOT_DIALOG_FIRST + k;
@@ -330,7 +322,7 @@ void draw_body(int alpha, int hovered)
 
 }  // namespace
 
-void dlg_prepare(const DLG_REQUEST* request, const uint8_t* layout)
+void dlg_prepare(const DLG_REQUEST* request, const DIALOG_LAYOUT* layout)
 {
     dlg_end();
     g_dlg.req = *request;
@@ -380,7 +372,7 @@ int dlg_open(const char* t0, const char* t1, const char* t2, const char* t3, int
     r.scale = 100;
     r.button_slot = DLG_SLOT_BUTTONS;
     const SYSTEM_CONFIG* s = cfg_get_system();
-    dlg_prepare(&r, s ? reinterpret_cast<const uint8_t*>(s) + DLG_LAYOUT_SYSTEM : nullptr);
+    dlg_prepare(&r, s ? &s->message_dialog : nullptr);
     return 0;
 }
 
@@ -388,14 +380,15 @@ int dlg_open_alt(int sound, int id, int window_slot, int button_slot)
 {
     DLG_REQUEST r{};
     const TITLE_CONFIG* t = cfg_get_title();
-    // Both words non-zero: the third language exists.
-    r.type = t && table_i16(t, 10896) != 0 && table_i16(t, 10898) != 0 ? 5 : 4;
+    // The third language's button has a size: it exists.
+    const HIT_SOURCE_RECT* third = t ? &t->language_dialog.button_looks[2][0] : nullptr;
+    r.type = third && third->w != 0 && third->h != 0 ? 5 : 4;
     r.sound = sound;
     r.id = id;
     r.window_slot = window_slot;
     r.scale = 100;
     r.button_slot = button_slot;
-    dlg_prepare(&r, t ? t->bytes + DLG_LAYOUT_TITLE : nullptr);
+    dlg_prepare(&r, t ? &t->language_dialog : nullptr);
     return 0;
 }
 

@@ -4,14 +4,12 @@
 // answer and calls dlg_end.
 #include <cstdint>
 
+struct DIALOG_LAYOUT;
+
 constexpr int DLG_TEXTS = 20;
 constexpr int DLG_LINE_BYTES = 64;
 constexpr int DLG_SLOT_WINDOW = 55;
 constexpr int DLG_SLOT_BUTTONS = 56;
-
-// Offsets of the dialog layout records in the configuration.
-constexpr int DLG_LAYOUT_SYSTEM = 2276;  // in the system configuration
-constexpr int DLG_LAYOUT_TITLE = 10084;  // in the title configuration
 
 struct DLG_REQUEST {
     const char* texts[DLG_TEXTS];  // Shift-JIS, null = no line
@@ -29,7 +27,8 @@ int dlg_open(const char* t0, const char* t1, const char* t2, const char* t3, int
              int overlay);
 // The title's language choice (layout of the title configuration).
 int dlg_open_alt(int sound, int id, int window_slot, int button_slot);
-void dlg_prepare(const DLG_REQUEST* request, const uint8_t* layout);
+// The layout is the system configuration's message_dialog or the title's language_dialog.
+void dlg_prepare(const DLG_REQUEST* request, const DIALOG_LAYOUT* layout);
 // 1 when the dialog took the input this frame.
 int dlg_update(float delta);
 void dlg_draw();

@@ -27,16 +27,13 @@
 
 namespace {
 
-constexpr int ITEMS_OFFSET = 5124;  // in the game configuration
-constexpr int PLACED_OFFSET = 28704;
-constexpr int VOICE_CHANNEL_OFFSET = 27672;
 constexpr int SLOT_WINDOW = 40, SLOT_SEPARATOR = 41, SLOT_BAR = 42, SLOT_UP = 43, SLOT_DOWN = 46, SLOT_KNOB = 49,
               SLOT_ICONS = 51, SLOT_DECOR = 52, SLOT_CLOSE = 53;
 constexpr int PHASE_OPEN = 0, PHASE_INPUT = 1, PHASE_CLOSE = 2, PHASE_DIALOG = 3;
 constexpr int MAX_SEGMENTS = MSGLOG_SLOT_LAST - MSGLOG_SLOT_FIRST + 1;
 constexpr int FALLBACK_ROW_HEIGHT = 24;
 
-int L(int offset) { return table_i32(cfg_get_game_sub(), offset); }
+const MSGLOG_LAYOUT* layout() { return cfg_get_game_sub(); }
 
 struct LOG_SEGMENT {
     int32_t slot, x, y, w, h;
@@ -81,7 +78,7 @@ MSGLOG_ENTRY_TEXT g_text;  // the entry being read (large: kept off the stack)
 int (*g_replay_running)() = nullptr;
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + ITEMS_OFFSET); }
+HIT_AREA* items() { return cfg_get_game()->log_items; }
 BACKLOG_LOG* backlog() { return msgwin_backlog(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
@@ -100,10 +97,10 @@ int entry_kind(int i)
 // The list inside the window: x, y relative to the window's origin, and its size.
 void list_rect(int* x, int* y, int* w, int* h, int with_bar)
 {
-    *x = L(48);
-    *y = L(40);
-    *w = g.window_w - L(52) - L(48);
-    *h = g.window_h - L(44) - L(40);
+    *x = layout()->margin_left;
+    *y = layout()->margin_top;
+    *w = g.window_w - layout()->margin_right - layout()->margin_left;
+    *h = g.window_h - layout()->margin_bottom - layout()->margin_top;
     int32_t bw = 0, bh = 0;
     if (with_bar && g.more_pages && gx_texture_size(SLOT_BAR, &bw, &bh) == 0) *w -= bw;
     if (*w < 0) *w = 0;
@@ -115,9 +112,9 @@ void window_origin(int* x, int* y, int slide)
 {
     int cx, cy;
     layout_get_centring_offset(&cx, &cy);
-    *x = cx + L(32);
-    *y = cy + L(36);
-    if (slide && !L(196)) *y += (100 - tween_value_int(&g.open)) * g.window_h / 100;
+    *x = cx + layout()->window_x;
+    *y = cy + layout()->window_y;
+    if (slide && !layout()->no_slide) *y += (100 - tween_value_int(&g.open)) * g.window_h / 100;
 }
 
 // ---- text of entries ----
@@ -140,13 +137,13 @@ void set_row_text(const char* text, const MESSAGE_VARS* vars)
 {
     msg_bind(&g_msg, codepage_engine(), &g_msg_state);
     msg_reset(&g_msg);
-    const int font = L(156) < 0 || L(156) > 2 ? 0 : L(156);
+    const int font = layout()->font < 0 || layout()->font > 2 ? 0 : layout()->font;
     const SYSTEM_CONFIG* s = cfg_get_system();
     if (s && s->font_entry[font] != -1) {
-        msg_set_text(&g_msg, text, vars, nullptr, gxfont_cache_get(0), font, 0, L(176));
+        msg_set_text(&g_msg, text, vars, nullptr, gxfont_cache_get(0), font, 0, layout()->line_pitch);
     } else {
         GDI_DC* dc = gxfont_dc_acquire(font, 1);
-        msg_set_text(&g_msg, text, vars, gxfont_glyphs(dc), nullptr, -1, 0, L(176));
+        msg_set_text(&g_msg, text, vars, gxfont_glyphs(dc), nullptr, -1, 0, layout()->line_pitch);
         gxfont_dc_release(font, 1);
     }
 }
@@ -173,15 +170,15 @@ int text_row_height(const MSGLOG_ENTRY_TEXT& t)
     int h = text_bottom();
     if (h <= 0) h = FALLBACK_ROW_HEIGHT;
     if (t.type == 1) return h;
-    h += L(140 + 4 * row_kind(t)) + L(152);
-    return std::max(h, L(192));
+    h += layout()->row_y[row_kind(t)] + layout()->text_row_extra;
+    return std::max(h, layout()->min_row_height);
 }
 
 // Height of an entry's row; -1 when its text cannot be read.
 int measure_entry(int entry)
 {
     if (msglog_entry_text(entry, &g_text) != 0) return -1;
-    if (g_text.type == 2) return std::max(g_text.picture_h + L(188), L(192));
+    if (g_text.type == 2) return std::max(g_text.picture_h + layout()->picture_gap, layout()->min_row_height);
     set_row_text(g_text.text, g_text.vars);
     return text_row_height(g_text);
 }
@@ -205,12 +202,11 @@ int alloc_slot(int w, int h)
 
 void render_segments(LOG_ROW* row)
 {
-    const int font = L(156);
+    const int font = layout()->font;
     uint8_t rgb[3], edge[3];
-    const uint8_t* sub = cfg_get_game_sub();
-    if (L(0) == 0 || !sub) {
-        std::memcpy(rgb, sub ? sub + 164 : (const uint8_t*)"\xff\xff\xff", 3);
-        std::memcpy(edge, sub ? sub + 168 : (const uint8_t*)"\0\0\0", 3);
+    if (layout()->own_colours == 0) {
+        std::memcpy(rgb, layout()->text_rgb, 3);
+        std::memcpy(edge, layout()->edge_rgb, 3);
     } else {
         // The entry's own colours: stored B, G, R.
         rgb[0] = g_text.colors[2], rgb[1] = g_text.colors[1], rgb[2] = g_text.colors[0];
@@ -224,7 +220,7 @@ void render_segments(LOG_ROW* row)
         const int slot = alloc_slot(s.box.w + 128, h);
         if (slot < 0) break;
         gx_set_color(slot, rgb[0], rgb[1], rgb[2], 0);
-        screen_draw_text(slot, 0, 0, font, s.text, L(160), rgb, edge);
+        screen_draw_text(slot, 0, 0, font, s.text, layout()->text_flags, rgb, edge);
         g.segments[g.segment_count++] = {slot, s.box.x, s.box.y, s.box.w + 128, h};
     }
     row->segment_count = g.segment_count - row->first_segment;
@@ -255,7 +251,7 @@ void layout_page()
                 r.picture_slot = slot;
                 g.segments[g.segment_count++] = {slot, 0, 0, g_text.picture_w, g_text.picture_h};
             }
-            r.height = g_text.picture_h + L(188);
+            r.height = g_text.picture_h + layout()->picture_gap;
             picture_bottom = y + g_text.picture_h;
         } else {
             r.kind = row_kind(g_text);
@@ -263,7 +259,7 @@ void layout_page()
             render_segments(&r);
             r.height = text_row_height(g_text);
             if (picture_bottom > y) {
-                r.indent = L(184);
+                r.indent = layout()->after_picture_indent;
                 if (y + r.height < picture_bottom) r.height = picture_bottom - y;
             }
             for (const MSG_KEY& k : r.voices)
@@ -280,8 +276,8 @@ void refresh_items()
 {
     CHIT_AREA_LIST* l = list();
     hit_set_all_enabled(l, 0);
-    hit_set_enabled(l, MSGLOG_ITEM_TITLE, L(12) != 0);
-    hit_set_enabled(l, MSGLOG_ITEM_QUIT, L(16) != 0);
+    hit_set_enabled(l, MSGLOG_ITEM_TITLE, layout()->title_button != 0);
+    hit_set_enabled(l, MSGLOG_ITEM_QUIT, layout()->quit_button != 0);
     hit_set_enabled(l, MSGLOG_ITEM_CLOSE, 1);
     const int max = msglog_max_top();
     hit_set_enabled(l, MSGLOG_ITEM_UP, g.top > 0);
@@ -297,20 +293,22 @@ void refresh_items()
         const int row_y = oy + ly + r.top;
         if (r.has_voice) {
             HIT_RECT rc;
-            if (L(20) == 0) {
+            if (layout()->voice_form == 0) {
                 rc = {ox + lx, row_y, lw, std::min(r.height, list_bottom - row_y)};
             } else {
-                rc = {ox + lx + L(64), row_y + L(68), L(72), L(76)};
+                rc = {ox + lx + layout()->voice_icon_x, row_y + layout()->voice_icon_y, layout()->voice_icon_w,
+                      layout()->voice_icon_h};
                 if (rc.y + rc.h > list_bottom) r.has_voice = 0;
             }
             if (r.has_voice && rc.h > 0) {
                 hit_set_rect(l, MSGLOG_ITEM_VOICE + i, &rc);
                 hit_set_rect_a(l, MSGLOG_ITEM_VOICE + i, &rc);
-                hit_set_enabled(l, MSGLOG_ITEM_VOICE + i, table_i32(cfg_get_game(), VOICE_CHANNEL_OFFSET) != -1);
+                hit_set_enabled(l, MSGLOG_ITEM_VOICE + i, cfg_get_game()->voice_channel_base != -1);
             }
         }
         if (msglog_row_can_jump(i)) {
-            HIT_RECT rc = {ox + lx + L(96), row_y + L(100), L(104), L(108)};
+            HIT_RECT rc = {ox + lx + layout()->jump_icon_x, row_y + layout()->jump_icon_y, layout()->jump_icon_w,
+                           layout()->jump_icon_h};
             if (rc.y + rc.h > list_bottom) {
                 r.has_voice = 0;
                 hit_set_enabled(l, MSGLOG_ITEM_VOICE + i, 0);
@@ -364,7 +362,7 @@ int confirm(int bit)
 
 void play_voice(int row)
 {
-    const int base = table_i32(cfg_get_game(), VOICE_CHANNEL_OFFSET);
+    const int base = cfg_get_game()->voice_channel_base;
     if (base == -1 || row < 0 || row >= g.row_count) return;
     static const int channels[3] = {9, 8, 7};
     const USER_SETTINGS* u = syssave_get_settings2();
@@ -472,7 +470,7 @@ void handle_input(int item)
     }
     if (item >= 0 && item != g.hovered) {
         const bool voice = item >= MSGLOG_ITEM_VOICE && item < MSGLOG_ITEM_VOICE + MSGLOG_ROWS;
-        if (!voice || L(20) == 1) sysse_play4();
+        if (!voice || layout()->voice_form == 1) sysse_play4();
     }
 }
 
@@ -500,17 +498,18 @@ void draw_list(int ox, int oy)
     gx_set_viewport(ox + lx, oy + ly, lw, lh);
     for (int i = 0; i < g.row_count; ++i) {
         const LOG_ROW& r = g.rows[i];
-        const int x = ox + lx + L(128 + 4 * r.kind) + r.indent;
-        const int y = oy + ly + r.top + (r.type == 1 ? 0 : L(140 + 4 * r.kind));
+        const int x = ox + lx + layout()->row_x[r.kind] + r.indent;
+        const int y = oy + ly + r.top + (r.type == 1 ? 0 : layout()->row_y[r.kind]);
         if (r.type == 2) {
-            if (r.picture_slot >= 0) screen_draw_slot(r.picture_slot, ox + lx + L(132), oy + ly + r.top + L(144), 0);
+            if (r.picture_slot >= 0)
+                screen_draw_slot(r.picture_slot, ox + lx + layout()->row_x[1], oy + ly + r.top + layout()->row_y[1], 0);
             continue;
         }
         for (int k = 0; k < r.segment_count; ++k) {
             const LOG_SEGMENT& s = g.segments[r.first_segment + k];
             screen_draw_part(s.slot, x + s.x, y + s.y, 0, 0, s.w, s.h, 0);
         }
-        if (L(8) && (i + 1 >= g.row_count || g.rows[i + 1].type != 2)) {
+        if (layout()->separator && (i + 1 >= g.row_count || g.rows[i + 1].type != 2)) {
             int32_t sw = 0, sh = 0;
             if (gx_texture_size(SLOT_SEPARATOR, &sw, &sh) == 0)
                 screen_draw_slot(SLOT_SEPARATOR, ox + lx, oy + ly + r.top + r.height - sh, 0);
@@ -520,15 +519,17 @@ void draw_list(int ox, int oy)
     // Icons are drawn outside the list's clip.
     for (int i = 0; i < g.row_count; ++i) {
         const int hovered = g.hovered;
-        if (L(20) == 1 && hit_is_enabled(list(), MSGLOG_ITEM_VOICE + i)) {
+        if (layout()->voice_form == 1 && hit_is_enabled(list(), MSGLOG_ITEM_VOICE + i)) {
             const HIT_AREA* e = hit_entry(list(), MSGLOG_ITEM_VOICE + i);
             const int h = hovered == MSGLOG_ITEM_VOICE + i;
-            screen_draw_part(SLOT_ICONS, e->x, e->y, L(h ? 84 : 80), L(h ? 92 : 88), e->w, e->h, 0);
+            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->voice_icon_sx[h ? 1 : 0],
+                             layout()->voice_icon_sy[h ? 1 : 0], e->w, e->h, 0);
         }
         if (hit_is_enabled(list(), MSGLOG_ITEM_JUMP + i)) {
             const HIT_AREA* e = hit_entry(list(), MSGLOG_ITEM_JUMP + i);
             const int h = hovered == MSGLOG_ITEM_JUMP + i;
-            screen_draw_part(SLOT_ICONS, e->x, e->y, L(h ? 116 : 112), L(h ? 124 : 120), e->w, e->h, 0);
+            screen_draw_part(SLOT_ICONS, e->x, e->y, layout()->jump_icon_sx[h ? 1 : 0],
+                             layout()->jump_icon_sy[h ? 1 : 0], e->w, e->h, 0);
         }
     }
 }
@@ -598,8 +599,8 @@ void window_size_from_picture()
     // Without the window picture: the configured size, else the design area less a margin.
     int dw, dh;
     layout_get_design_size(&dw, &dh);
-    g.window_w = L(200) > 0 ? L(200) : dw - 2 * L(32);
-    g.window_h = L(204) > 0 ? L(204) : dh - 2 * L(36);
+    g.window_w = layout()->window_w > 0 ? layout()->window_w : dw - 2 * layout()->window_x;
+    g.window_h = layout()->window_h > 0 ? layout()->window_h : dh - 2 * layout()->window_y;
 }
 
 }  // namespace
@@ -609,7 +610,7 @@ int msglog_entry_count()
     BACKLOG_LOG* log = backlog();
     if (!log) return 0;
     int n = backlog_entry_count(log);
-    const int setting = L(28);
+    const int setting = layout()->entries_shown;
     if (setting == 0) return 0;
     if (setting == 1) {
         if (message_shown() && n > 0) --n;
@@ -680,10 +681,9 @@ void MsgLog_Init()
     CHIT_AREA_LIST* l = list();
     hit_set_entries(l, items(), MSGLOG_ITEMS);
     GAME_CONFIG* gc = cfg_get_game();
-    if (table_i32(gc, PLACED_OFFSET) == 0) {
+    if (gc->log_placed == 0) {
         for (int i = 0; i < MSGLOG_ITEMS; ++i) layout_place_item(i, nullptr);
-        const int32_t one = 1;
-        std::memcpy(gc->bytes + PLACED_OFFSET, &one, sizeof one);
+        gc->log_placed = 1;
     }
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
@@ -692,7 +692,7 @@ void MsgLog_Init()
     g.top = std::max(0, g.count - g.fit);
     layout_page();
     slider_init(&g.slider, l, MSGLOG_ITEM_TRACK, MSGLOG_ITEM_KNOB, 1, 100);
-    tween_start(&g.open, 0, 100, 12, L(196) ? TWEEN_LINEAR : TWEEN_SINE_OUT, 0);
+    tween_start(&g.open, 0, 100, 12, layout()->no_slide ? TWEEN_LINEAR : TWEEN_SINE_OUT, 0);
     screen_set_phase(PHASE_OPEN);
 }
 
@@ -739,7 +739,7 @@ void MsgLog_Main()
 void MsgLog_Exit()
 {
     game_input_bind_defaults();
-    if (table_i32(cfg_get_game(), VOICE_CHANNEL_OFFSET) != -1)
+    if (cfg_get_game()->voice_channel_base != -1)
         for (int ch : {9, 8, 7}) sound_stop(ch);
     free_rows();
     CSCRIPT_VM* vm = app_script_vm();
@@ -757,7 +757,7 @@ void msglog_mark_voice(uint8_t* flags)
 {
     if (!flags) return;
     *flags &= ~3;
-    if (L(180) > 0) {
+    if (layout()->ruby_width > 0) {
         int32_t w = 0;
         std::memcpy(&w, reinterpret_cast<const uint8_t*>(savegame_get_record()) + 743468, sizeof w);
         if (w == 1) *flags |= 1;
@@ -782,7 +782,7 @@ int msglog_more_pages() { return g.more_pages; }
 int msglog_scroll(int dir)
 {
     const int max = msglog_max_top();
-    const int keep_names = L(4) == 0;
+    const int keep_names = layout()->names_scroll == 0;
     if (dir > 0) {
         if (g.top >= max) return 1;
         int top = g.top + 1;
@@ -801,7 +801,7 @@ void msglog_scroll_to_percent(int percent)
 {
     const int max = msglog_max_top();
     int top = std::clamp(max * percent / 100, 0, max);
-    if (L(4) == 0 && top > 0 && entry_kind(top - 1) == 1) --top;
+    if (layout()->names_scroll == 0 && top > 0 && entry_kind(top - 1) == 1) --top;
     set_top(top);
 }
 
@@ -813,7 +813,7 @@ int msglog_row_can_jump(int row)
 {
     if (row < 0 || row >= g.row_count) return 0;
     const LOG_ROW& r = g.rows[row];
-    if ((g_replay_running && g_replay_running()) || !L(24) || r.type != 0) return 0;
+    if ((g_replay_running && g_replay_running()) || !layout()->jump_buttons || r.type != 0) return 0;
     BACKLOG_LOG* log = backlog();
     const BACKLOG_ENTRY* e = log ? backlog_entry(log, r.entry) : nullptr;
     const BACKLOG_ENTRY* prev = log && r.entry > 0 ? backlog_entry(log, r.entry - 1) : nullptr;
@@ -821,7 +821,7 @@ int msglog_row_can_jump(int row)
     int32_t length = 0;
     if (!e || !msgwin_snapshot_find(e, &length)) return 0;
     // The message still on screen cannot be jumped to.
-    if (L(28) == 2 && message_shown() && r.entry == backlog_entry_count(log) - 1) return 0;
+    if (layout()->entries_shown == 2 && message_shown() && r.entry == backlog_entry_count(log) - 1) return 0;
     return 1;
 }
 

@@ -27,9 +27,7 @@
 namespace {
 
 // Table offsets.
-constexpr int ITEMS_OFFSET = 108, ALIGN_OFFSET = 11340, PLACED_OFFSET = 12348;
 constexpr int PLACED_ITEMS = 71;  // item 71 covers the whole screen as the loader set it
-constexpr int TRACK_ENTRY_OFFSET = 11652;
 
 // Texture slots.
 constexpr int SLOT_ROW_MARK = 600, SLOT_HIGHLIGHT = 601, SLOT_PICTURE = 602, SLOT_NOW_PLAYING = 610,
@@ -73,27 +71,29 @@ MENU_SCREEN g_screen;
 
 MUSIC_ROOM_STATE& st() { return g.s; }
 MUSIC_CONFIG* table() { return cfg_get_music(g.s.variant); }
-int M(int offset) { return table_i32(table(), offset); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 // ---- layout values, kept inside what the screen can hold ----
 
-int style() { return M(4); }
+int style() { return table()->page_style; }
 bool scrolling() { return style() == 3 || style() == 4; }
-bool simple() { return M(52) != 0; }
-int track_count() { return std::clamp(M(11648), 0, MUSIC_MAX_TRACKS); }
-int rows() { return std::clamp(M(11644), 1, MUSIC_MAX_ROWS); }
-int pages() { return std::clamp(M(12352), 1, MAX_PAGES); }
+bool simple() { return table()->simple_mode != 0; }
+int track_count() { return std::clamp(table()->track_count, 0, MUSIC_MAX_TRACKS); }
+int rows() { return std::clamp(table()->rows_per_page, 1, MUSIC_MAX_ROWS); }
+int pages() { return std::clamp(table()->page_count, 1, MAX_PAGES); }
 int max_scroll() { return std::max(0, track_count() - rows()); }
-int frames() { return M(12336) == -1 ? 0 : std::clamp(M(12340), 0, MAX_PICTURES); }
-int entry(int t) { return t >= 0 && t < track_count() ? M(TRACK_ENTRY_OFFSET + 4 * t) : MUSIC_HIDDEN; }
+int frames()
+{
+    return table()->first_track_picture == -1 ? 0 : std::clamp(table()->pictures_per_track, 0, MAX_PICTURES);
+}
+int entry(int t) { return t >= 0 && t < track_count() ? table()->tracks[t] : MUSIC_HIDDEN; }
 bool listed(int t) { return t >= 0 && t < track_count() && entry(t) != MUSIC_HIDDEN; }
 
 bool open(int t)
 {
     if (!listed(t)) return false;
-    const int64_t flag = int64_t(M(104)) + t;
+    const int64_t flag = int64_t(table()->track_flag_base) + t;
     return flag >= 0 && flag < 4096 && syssave_flag_get(int(flag));
 }
 
@@ -150,10 +150,10 @@ int repeat_item() { return st().repeat == MUSIC_REPEAT_ONE ? MUSIC_ITEM_REPEAT +
 
 bool jump_offered(int i)
 {
-    if (!M(32 + 4 * i)) return false;
-    const int target = M(60 + 4 * i);
+    if (!table()->jump_present[i]) return false;
+    const int target = table()->jump_target[i];
     if (!mode_exists(target)) return false;
-    return target != MODE_MUSIC || (M(80 + 4 * i) == 1 ? 1 : 0) != st().variant;
+    return target != MODE_MUSIC || (table()->jump_parameter[i] == 1 ? 1 : 0) != st().variant;
 }
 
 void refresh_buttons()
@@ -166,20 +166,20 @@ void refresh_buttons()
     }
     if (style() == 1)
         for (int i = 0; i < std::min(pages(), 8); ++i) hit_set_enabled(l, MUSIC_ITEM_TAB + i, i != st().page);
-    if (scrolling() && (track_count() > rows() || M(12184)))
+    if (scrolling() && (track_count() > rows() || table()->scroll_controls))
         for (int i = 0; i < 4; ++i) hit_set_enabled(l, MUSIC_ITEM_TAB + i, style() == 3 || i == 1 || i == 2);
     for (int i = 0; i < rows(); ++i) hit_set_enabled(l, MUSIC_ITEM_ROW + i, open(track_of_row(i)));
     if (!simple() && any_open()) {
         hit_set_enabled(l, MUSIC_ITEM_PREV, 1);
-        hit_set_enabled(l, MUSIC_ITEM_STOP, M(12) == 0);
+        hit_set_enabled(l, MUSIC_ITEM_STOP, table()->play_stops == 0);
         hit_set_enabled(l, MUSIC_ITEM_PLAY, 1);
         hit_set_enabled(l, MUSIC_ITEM_NEXT, 1);
-        hit_set_enabled(l, MUSIC_ITEM_RANDOM, M(16) != 0);
-        hit_set_enabled(l, repeat_item(), M(20) != 0);
-        hit_set_enabled(l, MUSIC_ITEM_MUTE, M(24) != 0);
-        hit_set_enabled(l, MUSIC_ITEM_VIEW_ON, M(28) != 0);
+        hit_set_enabled(l, MUSIC_ITEM_RANDOM, table()->random_button != 0);
+        hit_set_enabled(l, repeat_item(), table()->repeat_button != 0);
+        hit_set_enabled(l, MUSIC_ITEM_MUTE, table()->mute_button != 0);
+        hit_set_enabled(l, MUSIC_ITEM_VIEW_ON, table()->now_playing_view != 0);
     }
-    hit_set_enabled(l, MUSIC_ITEM_VOLUME_KNOB, M(8) != 0);
+    hit_set_enabled(l, MUSIC_ITEM_VOLUME_KNOB, table()->volume != 0);
     for (int i = 0; i < 5; ++i) hit_set_enabled(l, MUSIC_ITEM_JUMP + i, jump_offered(i));
     hit_set_enabled(l, MUSIC_ITEM_BACK, 1);
 }
@@ -191,9 +191,11 @@ void load_track_pictures(int t)
     const int n = frames();
     for (int f = 0; f < MAX_PICTURES; ++f) gx_free_texture(SLOT_PICTURE + f);
     for (int f = 0; f < n; ++f)
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_PICTURE + f, int(int64_t(M(12336)) + int64_t(t) * n + f));
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_PICTURE + f,
+                            int(int64_t(table()->first_track_picture) + int64_t(t) * n + f));
     gx_free_texture(SLOT_NOW_PLAYING);
-    if (M(12344) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_NOW_PLAYING, int(int64_t(M(12344)) + t));
+    if (table()->second_picture_base != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_NOW_PLAYING, int(int64_t(table()->second_picture_base) + t));
 }
 
 // Makes track t current: loaded on the music channel, not started.
@@ -209,18 +211,18 @@ void load_track(int t)
     if (t != st().current) {
         load_track_pictures(t);
         seq_start(SEQ_CROSSFADE, was_playing ? kCrossfadePlaying : kCrossfadeStill, 1, TWEEN_SEQ_HOLD);
-        if (!M(28)) seq_start(SEQ_NOW_PLAYING, kNowPlaying, 1, TWEEN_SEQ_HOLD);
+        if (!table()->now_playing_view) seq_start(SEQ_NOW_PLAYING, kNowPlaying, 1, TWEEN_SEQ_HOLD);
     }
     st().current = t;
 }
 
 void start_playing()
 {
-    if (M(24))
+    if (table()->mute_button)
         if (CSOUND_MANAGER* m = sound_get_manager()) snd_channel_set_muted(m, 0, st().mute);
     sound_start(0, 0, -1, -1, SOUND_REASON_NONE);
     seq_start(SEQ_TIMER, kTimer, 1, TWEEN_SEQ_STOP);
-    if (M(28)) seq_start(SEQ_NOW_PLAYING, kNowPlaying, 1, TWEEN_SEQ_HOLD);
+    if (table()->now_playing_view) seq_start(SEQ_NOW_PLAYING, kNowPlaying, 1, TWEEN_SEQ_HOLD);
 }
 
 // A track chosen by its row or by the transport, by what the music channel is doing.
@@ -282,7 +284,7 @@ void show_page(int page, int from_right)
 {
     st().page = std::clamp(page, 0, pages() - 1);
     g.slide_dir = from_right;
-    if (M(12200)) {
+    if (table()->no_slide) {
         g.sliding = 0;
         tween_seq_clear(&g.seq[SEQ_SLIDE]);
     } else {
@@ -345,7 +347,7 @@ void end_of_track()
 void play_pause()
 {
     if (st().current < 0) return;
-    if (M(12) == 0) {
+    if (table()->play_stops == 0) {
         if (playing()) {
             sound_pause_playing(0, PAUSE_REASON);
             return;
@@ -375,7 +377,7 @@ void set_volume(int v, bool move_knob)
     if (!u) return;
     u->volume[0] = std::clamp(v, 0, 100);
     sound_apply_volumes();
-    if (move_knob && M(8)) slider_set_value_x(&g.slider, u->volume[0]);
+    if (move_knob && table()->volume) slider_set_value_x(&g.slider, u->volume[0]);
 }
 
 int volume()
@@ -399,7 +401,7 @@ void toggle_mute()
 
 void toggle_repeat()
 {
-    if (M(20) == 1) st().repeat = (st().repeat + 1) % 3;
+    if (table()->repeat_button == 1) st().repeat = (st().repeat + 1) % 3;
     else st().repeat = st().repeat == MUSIC_REPEAT_OFF ? MUSIC_REPEAT_ONE : MUSIC_REPEAT_OFF;
     sysse_play3();
     refresh_buttons();
@@ -424,15 +426,15 @@ void leave(int target, int sound)
 
 void back()
 {
-    if (M(100) == 1) st().target = MODE_TITLE, st().parameter = 0;
+    if (table()->back_to_title == 1) st().target = MODE_TITLE, st().parameter = 0;
     leave(st().target, 2);
 }
 
 void jump(int i)
 {
-    const int target = M(60 + 4 * i);
+    const int target = table()->jump_target[i];
     st().target = target;
-    st().parameter = M(80 + 4 * i);
+    st().parameter = table()->jump_parameter[i];
     if (target != MODE_OPTIONS) st().keep = 1;
     leave(target, 1);
 }
@@ -488,17 +490,17 @@ int load_job(void*)
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
     const bool v1 = g.s.variant == 1;
-    int background = M(11632);
+    int background = table()->background;
     if (background == -1) background = v1 ? 72 : 63;
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i) variants[i] = {M(12204 + 12 * i), M(12208 + 12 * i), M(12212 + 12 * i)};
-    background = reslist_choose(variants, 8, ww, wh, dw, dh, background);
+    background = reslist_choose(table()->background_variants, 8, ww, wh, dw, dh, background);
     if (screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background) != 0) return 1;
     for (int i = 0; i < 8; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_TRANSPORT + i, (v1 ? 73 : 64) + i);
     for (int t = 0; t < track_count(); ++t)
-        if (listed(t)) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LIST + t, int(int64_t(M(11636)) + t));
-    if (M(12164) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_ROW_MARK, M(12164));
-    if (M(12176) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_HIGHLIGHT, M(12176));
+        if (listed(t))
+            screen_load_picture(ARCHIVE_KIND_UI, SLOT_LIST + t, int(int64_t(table()->first_list_picture) + t));
+    if (table()->row_mark_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_ROW_MARK, table()->row_mark_picture);
+    if (table()->highlight_picture != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_HIGHLIGHT, table()->highlight_picture);
     return 0;
 }
 
@@ -514,8 +516,8 @@ int after_load()
 
 void start()
 {
-    const int voices = std::clamp(M(12300), 0, 8);
-    if (voices > 0) sysse_play4(M(12304 + 4 * (rnd_next() % voices)));
+    const int voices = std::clamp(table()->voice_count, 0, 8);
+    if (voices > 0) sysse_play4(table()->voices[rnd_next() % voices]);
     show_page(st().page, 1);
 }
 
@@ -543,7 +545,7 @@ void input(int item)
     case 10: if (enabled(MUSIC_ITEM_PREV)) step(-1); return;
     case 11: if (enabled(MUSIC_ITEM_NEXT)) step(1); return;
     case 18:
-    case 19: if (M(8)) set_volume(volume() + (action == 18 ? -1 : 1), true); return;
+    case 19: if (table()->volume) set_volume(volume() + (action == 18 ? -1 : 1), true); return;
     case 0:
     case 1: if (scrolling()) scroll_by(action == 0 ? -1 : 1, false); return;
     default: break;
@@ -601,7 +603,7 @@ void input(int item)
 
 void help(int item)
 {
-    if (!M(12188)) return;
+    if (!table()->help_on) return;
     int row = -1;
     if (item >= MUSIC_ITEM_TAB && item < MUSIC_ITEM_TAB + 8) {
         if (scrolling()) {
@@ -613,7 +615,7 @@ void help(int item)
     switch (item) {
     case MUSIC_ITEM_PREV: row = 416; break;
     case MUSIC_ITEM_STOP: row = 417; break;
-    case MUSIC_ITEM_PLAY: row = playing() ? (M(12) == 0 ? 418 : 417) : 419; break;
+    case MUSIC_ITEM_PLAY: row = playing() ? (table()->play_stops == 0 ? 418 : 417) : 419; break;
     case MUSIC_ITEM_NEXT: row = 420; break;
     case MUSIC_ITEM_BACK: row = 421; break;
     case MUSIC_ITEM_VOLUME_KNOB: row = 422; break;
@@ -701,14 +703,15 @@ void draw_rows(int hovered, int alpha)
         int look = current ? 1 : 0;
         int a = page_alpha;
         if (hovered == item) {
-            if (M(11640) == 4) look = current ? 3 : 2;
-            else if (M(11640) == 3) look = 2;
+            if (table()->row_look == 4) look = current ? 3 : 2;
+            else if (table()->row_look == 3) look = 2;
             else a = mix_alpha(a, seq_value(SEQ_PULSE));
         }
         const int h = e->rect_a.h;
         screen_draw_part(SLOT_LIST + t, e->rect_a.x + dx, e->rect_a.y, 0, look * h, e->rect_a.w, h, a);
-        if (hovered == item && M(12164) != -1)
-            screen_draw_slot(SLOT_ROW_MARK, e->rect_a.x + dx + M(12168), e->rect_a.y + M(12172), a);
+        if (hovered == item && table()->row_mark_picture != -1)
+            screen_draw_slot(SLOT_ROW_MARK, e->rect_a.x + dx + table()->row_mark_x, e->rect_a.y + table()->row_mark_y,
+                             a);
     }
 }
 
@@ -718,24 +721,24 @@ void draw_transport(int hovered, int alpha)
     auto button = [&](int item, bool on) {
         if (!hit_is_enabled(l, item) && !(g.locked && hit_entry(l, item))) return;
         draw_look(SLOT_TRANSPORT, item, (on ? 2 : 0) + (hovered == item ? 1 : 0), 0, alpha);
-        if (hovered == item && M(12176) != -1) {
+        if (hovered == item && table()->highlight_picture != -1) {
             const HIT_AREA* e = hit_entry(l, item);
             screen_draw_slot(SLOT_HIGHLIGHT, e->rect_a.x, e->rect_a.y, alpha);
         }
     };
     button(MUSIC_ITEM_PREV, false);
-    button(M(12) == 0 ? MUSIC_ITEM_STOP : MUSIC_ITEM_STOP + 2, false);
+    button(table()->play_stops == 0 ? MUSIC_ITEM_STOP : MUSIC_ITEM_STOP + 2, false);
     button(MUSIC_ITEM_PLAY, playing() != 0);
     button(MUSIC_ITEM_NEXT, false);
-    if (M(16)) button(MUSIC_ITEM_RANDOM, st().random != 0);
-    if (M(20)) button(repeat_item(), st().repeat != MUSIC_REPEAT_OFF);
-    if (M(24)) button(MUSIC_ITEM_MUTE, st().mute != 0);
-    if (M(28)) button(MUSIC_ITEM_VIEW_ON, st().view != 0);
+    if (table()->random_button) button(MUSIC_ITEM_RANDOM, st().random != 0);
+    if (table()->repeat_button) button(repeat_item(), st().repeat != MUSIC_REPEAT_OFF);
+    if (table()->mute_button) button(MUSIC_ITEM_MUTE, st().mute != 0);
+    if (table()->now_playing_view) button(MUSIC_ITEM_VIEW_ON, st().view != 0);
 }
 
 void draw_volume(int hovered, int alpha)
 {
-    if (!M(8)) return;
+    if (!table()->volume) return;
     draw_look(SLOT_SLIDER, MUSIC_ITEM_VOLUME_TRACK, 0, 0, alpha);
     const HIT_AREA* k = hit_entry(list(), MUSIC_ITEM_VOLUME_KNOB);
     if (k) {
@@ -744,7 +747,7 @@ void draw_volume(int hovered, int alpha)
         const int x = g.slider.dragging ? slider_knob_x(&g.slider) : k->x;
         if (r.w > 0 && r.h > 0) screen_draw_part(SLOT_SLIDER, x, k->rect_a.y, r.x, r.y, r.w, r.h, alpha);
     }
-    if (M(8) == 2) ui_draw_number(0, SLOT_DIGITS, -1, 68, 2, volume(), 0, 0);
+    if (table()->volume == 2) ui_draw_number(0, SLOT_DIGITS, -1, 68, 2, volume(), 0, 0);
 }
 
 void draw_pictures(int alpha)
@@ -758,7 +761,7 @@ void draw_pictures(int alpha)
         screen_draw_slot(SLOT_PICTURE + st().frame, e->rect_a.x, e->rect_a.y, fade);
     }
     const HIT_AREA* n = hit_entry(list(), 69);
-    if (n && (!M(28) || st().view))
+    if (n && (!table()->now_playing_view || st().view))
         screen_draw_slot(SLOT_NOW_PLAYING, n->rect_a.x, n->rect_a.y, mix_alpha(alpha, seq_value(SEQ_NOW_PLAYING)));
 }
 
@@ -810,21 +813,16 @@ void switching(int target)
 void Music_Init()
 {
     MUSIC_CONFIG* c = table();
-    if (M(PLACED_OFFSET) == 0) {
-        for (int i = 0; i < PLACED_ITEMS; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + ALIGN_OFFSET + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + PLACED_OFFSET, &one, sizeof one);
+    if (c->items_placed == 0) {
+        for (int i = 0; i < PLACED_ITEMS; ++i) layout_place_item(i, &c->align[i]);
+        c->items_placed = 1;
     }
     g_screen = MENU_SCREEN{};
     g_screen.mode = MODE_MUSIC;
-    g_screen.items = reinterpret_cast<HIT_AREA*>(c->bytes + ITEMS_OFFSET);
+    g_screen.items = c->items;
     g_screen.item_count = MUSIC_ITEMS;
-    g_screen.help_x = M(12192);
-    g_screen.help_y = M(12196);
+    g_screen.help_x = table()->help_x;
+    g_screen.help_y = table()->help_y;
     g_screen.music = -1;
     g_screen.fade_keys[0] = kFadeIn;
     g_screen.fade_key_count[0] = 1;
@@ -860,7 +858,7 @@ void Music_Init()
     s.target = s.caller;
     s.parameter = 0;
     s.keep = 0;
-    s.transport_shown = M(12180) ? 1 : any_open();
+    s.transport_shown = table()->transport_always ? 1 : any_open();
 
     USER_SETTINGS* u = syssave_get_settings2();
     g.saved_switch = u ? u->sound_switch[0] : 1;
@@ -873,10 +871,10 @@ void Music_Init()
     menu_screen_set_input_ready(screen_idle_after_resume);
     menu_screen_init(&g_screen);
     slider_construct(&g.slider);
-    if (M(8)) slider_init(&g.slider, list(), MUSIC_ITEM_VOLUME_TRACK, MUSIC_ITEM_VOLUME_KNOB, 0, volume());
+    if (table()->volume) slider_init(&g.slider, list(), MUSIC_ITEM_VOLUME_TRACK, MUSIC_ITEM_VOLUME_KNOB, 0, volume());
     g.drag_bound = style() == 2;
     if (g.drag_bound) drag_area_init(&g.drag);
-    g.mute_present = M(24) != 0;
+    g.mute_present = table()->mute_button != 0;
 }
 
 void Music_Main() { menu_screen_main(&g_screen); }
@@ -903,11 +901,11 @@ int music_get_variant() { return g.s.variant; }
 void music_unlock_by_key(int variant, int key)
 {
     const MUSIC_CONFIG* c = cfg_get_music(variant);
-    if (!table_i32(c, 0) || key == MUSIC_HIDDEN) return;
-    const int count = std::clamp(table_i32(c, 11648), 0, MUSIC_MAX_TRACKS);
+    if (!c->present || key == MUSIC_HIDDEN) return;
+    const int count = std::clamp(c->track_count, 0, MUSIC_MAX_TRACKS);
     for (int t = 0; t < count; ++t) {
-        if (table_i32(c, TRACK_ENTRY_OFFSET + 4 * t) != key) continue;
-        const int64_t flag = int64_t(table_i32(c, 104)) + t;
+        if (c->tracks[t] != key) continue;
+        const int64_t flag = int64_t(c->track_flag_base) + t;
         if (flag >= 0 && flag < 4096 && !syssave_flag_get(int(flag))) syssave_flag_set(int(flag), 1);
         return;
     }

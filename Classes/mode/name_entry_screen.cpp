@@ -31,11 +31,6 @@
 
 namespace {
 
-constexpr int OFF_RESET_SWITCH = 4, OFF_ITEMS = 8, OFF_ALIGN = 18572, OFF_DECORATION_KINDS = 19048,
-              OFF_GRID = 19080, OFF_CELL_RGB = 19892, OFF_HOVER_RGB = 19896, OFF_CURSOR_X = 19900,
-              OFF_CURSOR_Y = 19908, OFF_BOX_X = 19916, OFF_BOX_Y = 19924, OFF_BOX_FLAGS = 19932,
-              OFF_HELP_ON = 19936, OFF_HELP_X = 19940, OFF_HELP_Y = 19944, OFF_BACKGROUNDS = 19948,
-              OFF_MUSIC = 20044, OFF_CONFIRM_SOUND = 20048, OFF_PLACED = 20052;
 constexpr int VAR_CHANGED = 2038, VAR_STRING = 2040, VAR_MAX = 2041, VAR_KIND = 2042, VAR_STRING2 = 2043,
               VAR_MAX2 = 2044, VAR_FONT = 2045;
 constexpr int SLOT_CELL = 600, SLOT_BACKGROUND = 870, SLOT_BUTTONS = 871, SLOT_PAD = 872, SLOT_BOX_FRAME = 873,
@@ -64,17 +59,17 @@ struct NAME_ENTRY_STATE {
 };
 NAME_ENTRY_STATE g;
 
-uint8_t* table() { return cfg_get_nameentry()->bytes; }
-int S(int offset) { return table_i32(table(), offset); }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(table() + OFF_ITEMS); }
-const ALIGN_CODE* aligns() { return reinterpret_cast<const ALIGN_CODE*>(table() + OFF_ALIGN); }
+NAMEENTRY_CONFIG* table() { return cfg_get_nameentry(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 bool box_kind() { return g.kind == NAME_KIND_ONE_BOX || g.kind == NAME_KIND_TWO_BOXES; }
 int box_count() { return g.kind == NAME_KIND_TWO_BOXES ? 2 : 1; }
-int music() { return S(OFF_MUSIC); }
+int music() { return table()->music; }
 
-const uint8_t* cell_bytes(int page, int cell) { return table() + OFF_GRID + 270 * page + 3 * cell; }
+const uint8_t* cell_bytes(int page, int cell)
+{
+    return reinterpret_cast<const uint8_t*>(table()->grid[page][cell]);
+}
 bool cell_empty(int page, int cell) { return cell_bytes(page, cell)[0] == 0; }
 int cell_slot(int page, int cell) { return SLOT_CELL + NAME_ENTRY_CELLS * page + cell; }
 
@@ -117,7 +112,7 @@ void open_dialog(int row, int type, int id)
     screen_set_phase(PHASE_DIALOG);
 }
 
-void confirm_sound() { sound_play_by_type(S(OFF_CONFIRM_SOUND), 6, nullptr); }
+void confirm_sound() { sound_play_by_type(table()->confirm_sound, 6, nullptr); }
 
 void fade_out()
 {
@@ -151,7 +146,7 @@ void focus_box(int box)
 
 void create_boxes()
 {
-    for (int box = 0; box < box_count(); ++box) textfield_create(box, SCREEN_FONT_SLOT, S(OFF_BOX_FLAGS));
+    for (int box = 0; box < box_count(); ++box) textfield_create(box, SCREEN_FONT_SLOT, table()->box_flags);
     for (int box = box_count() - 1; box >= 0; --box) {
         TEXT_FIELD* f = textfield_get(box);
         const char* name = replacement_string(box == 0 ? VAR_STRING : VAR_STRING2);
@@ -203,7 +198,7 @@ void store_number(int32_t v)
 
 void help_for(int item)
 {
-    if (!S(OFF_HELP_ON)) return;
+    if (!table()->help_on) return;
     int row = -1;
     if (item >= NAME_ITEM_TAB && item < NAME_ITEM_TAB + 3) row = 510 + item - NAME_ITEM_TAB;
     else if (item == NAME_ITEM_BACKSPACE || item == NAME_ITEM_NUMBER_BACKSPACE)
@@ -222,8 +217,8 @@ void draw_cells(int hover)
 {
     HIT_RECT r;
     const int alpha = tween_seq_playing(&g.page_anim) ? tween_holder_value(&g.page_anim.holder) : -255;
-    const uint8_t* cell_rgb = table() + OFF_CELL_RGB;
-    const uint8_t* hover_rgb = table() + OFF_HOVER_RGB;
+    const uint8_t* cell_rgb = table()->cell_rgb;
+    const uint8_t* hover_rgb = table()->hover_rgb;
     for (int cell = 0; cell < NAME_ENTRY_CELLS; ++cell) {
         const int item = NAME_ITEM_CELL + cell;
         if (!hit_is_enabled(list(), item)) continue;
@@ -245,8 +240,8 @@ void draw_name()
     }
     if (!tween_seq_playing(&g.blink)) return;
     const int number = g.kind == NAME_KIND_NUMBER ? 1 : 0;
-    const int x = line.x + S(OFF_CURSOR_X + 4 * number) + g.insert * line.w;
-    const int y = line.y + S(OFF_CURSOR_Y + 4 * number);
+    const int x = line.x + table()->cursor_x[number] + g.insert * line.w;
+    const int y = line.y + table()->cursor_y[number];
     screen_draw_slot(SLOT_CURSOR, x, y, tween_holder_value(&g.blink.holder));
 }
 
@@ -257,7 +252,7 @@ void draw_screen(int hover)
     if (gx_texture_exists(SLOT_BACKGROUND))
         gx_draw_fullscreen(0, SLOT_BACKGROUND, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
     for (int i = 0; i < 8; ++i) {
-        const int kind = S(OFF_DECORATION_KINDS + 4 * i);
+        const int kind = table()->decoration_kind[i];
         if (kind == g.kind || kind == 99) draw_look(SLOT_DECORATION, NAME_ITEM_DECORATION + i, 0, 0);
     }
     if (box_kind()) {
@@ -266,9 +261,9 @@ void draw_screen(int hover)
             draw_look(SLOT_BOX_FRAME, item, hover == item ? 1 : 0, 0);
             HIT_RECT r;
             item_rect(item, &r);
-            textfield_draw(box, 0, r.x + S(OFF_BOX_X + 4 * box), r.y + S(OFF_BOX_Y + 4 * box), 0);
+            textfield_draw(box, 0, r.x + table()->box_x[box], r.y + table()->box_y[box], 0);
         }
-        if (S(OFF_RESET_SWITCH)) draw_look(SLOT_BUTTONS, NAME_ITEM_RESET, hover == NAME_ITEM_RESET ? 1 : 0, 0);
+        if (table()->reset_button) draw_look(SLOT_BUTTONS, NAME_ITEM_RESET, hover == NAME_ITEM_RESET ? 1 : 0, 0);
         draw_look(SLOT_BUTTONS, NAME_ITEM_OK, hover == NAME_ITEM_OK ? 1 : 0, 0);
         return;
     }
@@ -361,10 +356,7 @@ int name_entry_load_thread(void*)
     layout_get_design_size(&dw, &dh);
     int background = 106;
     if (ww != dw || wh != dh) {
-        RES_ENTRY variants[8];
-        for (int i = 0; i < 8; ++i)
-            variants[i] = {S(OFF_BACKGROUNDS + 12 * i), S(OFF_BACKGROUNDS + 12 * i + 4), S(OFF_BACKGROUNDS + 12 * i + 8)};
-        background = reslist_choose(variants, 8, ww, wh, dw, dh, 106);
+        background = reslist_choose(table()->background_variants, 8, ww, wh, dw, dh, 106);
     }
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background);
     for (int i = 0; i < 5; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS + i, 107 + i);
@@ -397,7 +389,7 @@ int name_entry_check_loaded()
     if (box_kind()) return 0;
     HIT_RECT line;
     item_rect(NAME_ITEM_LINE, &line);
-    const uint8_t* rgb = table() + OFF_CELL_RGB;
+    const uint8_t* rgb = table()->cell_rgb;
     for (int p = 0; p < NAME_ENTRY_PAGES; ++p) {
         for (int c = 0; c < NAME_ENTRY_CELLS; ++c) {
             if (cell_empty(p, c)) continue;
@@ -469,7 +461,7 @@ void name_entry_update_buttons()
     case NAME_KIND_ONE_BOX:
     case NAME_KIND_TWO_BOXES:
         hit_set_enabled(l, NAME_ITEM_OK, 1);
-        if (S(OFF_RESET_SWITCH)) hit_set_enabled(l, NAME_ITEM_RESET, 1);
+        if (table()->reset_button) hit_set_enabled(l, NAME_ITEM_RESET, 1);
         hit_set_enabled(l, NAME_ITEM_BOX, 1);
         if (g.kind == NAME_KIND_TWO_BOXES) hit_set_enabled(l, NAME_ITEM_BOX + 1, 1);
         break;
@@ -582,17 +574,13 @@ void name_entry_draw(int layer, int hover)
 void NameEntry_Init()
 {
     CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, items(), NAME_ENTRY_ITEMS);
-    if (S(OFF_PLACED) == 0) {
-        for (int i = 0; i < NAME_ENTRY_ITEMS; ++i) layout_place_item(i, &aligns()[i]);
-        std::memcpy(table() + OFF_PLACED, "\1\0\0\0", 4);
-    }
+    screen_install_items(table()->items, table()->align, NAME_ENTRY_ITEMS, &table()->items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     tween_seq_construct(&g.fade);
     tween_seq_construct(&g.page_anim);
     tween_seq_construct(&g.blink);
-    help_reset(S(OFF_HELP_X), S(OFF_HELP_Y));
+    help_reset(table()->help_x, table()->help_y);
     const int32_t kind = savegame_var_get(VAR_KIND);
     g.kind = kind >= NAME_KIND_GRID && kind <= NAME_KIND_TWO_BOXES ? kind : NAME_KIND_GRID;
     g.page = 0;

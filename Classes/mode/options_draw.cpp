@@ -45,9 +45,9 @@ struct WIDGET {
     int on;
 };
 
-WIDGET pair_widget(int item, int first, int kind_offset, int value)
+WIDGET pair_widget(int item, int first, int32_t kind_value, int value)
 {
-    const int kind = widget_kind(kind_offset);
+    const int kind = widget_kind(kind_value);
     if (kind == 2) return {item == first ? 2 : 0, value != 0};
     if (kind == 1) return {1, item == first + (value != 0 ? 1 : 0)};
     return {0, 0};
@@ -59,17 +59,17 @@ WIDGET widget_of(int item)
     const USER_SETTINGS* u = user();
     const int sel = state().selected;
     if (item >= OPT_ITEM_SPEED && item < OPT_ITEM_SPEED + 5) return {1, item - OPT_ITEM_SPEED == speed_button()};
-    if (item == 162 || item == 163) return pair_widget(item, 162, 92080, a->text_setting2);
-    if (item == 164 || item == 165) return pair_widget(item, 164, 92084, a->setting3);
+    if (item == 162 || item == 163) return pair_widget(item, 162, opt()->choice_widgets[0], a->text_setting2);
+    if (item == 164 || item == 165) return pair_widget(item, 164, opt()->choice_widgets[1], a->setting3);
     if (item >= 166 && item <= 168) return {1, item - 166 == a->option298};
     if (item == 169 || item == 170) return {1, (item == 169) == (u->options4[1] != 0)};
     if (item >= OPT_ITEM_COLOUR && item < OPT_ITEM_COLOUR + 28) {
-        const int kind = widget_kind(92096);
+        const int kind = widget_kind(opt()->font_colour_widget);
         if (kind == 1) return {item == OPT_ITEM_COLOUR ? 2 : 0, u->options4[2] != 0};
         return {kind == 2 ? 1 : 0, item - OPT_ITEM_COLOUR == u->options4[2]};
     }
-    if (item == 200 || item == 201) return pair_widget(item, 200, 92100, a->option299);
-    if (item == 202 || item == 203) return pair_widget(item, 202, 92104, u->options4[3]);
+    if (item == 200 || item == 201) return pair_widget(item, 200, opt()->choice_option_widgets[0], a->option299);
+    if (item == 202 || item == 203) return pair_widget(item, 202, opt()->choice_option_widgets[1], u->options4[3]);
     if (item >= OPT_ITEM_SWITCH && item < OPT_ITEM_SWITCH + 5) return {2, row_on(item - OPT_ITEM_SWITCH)};
     if (item >= OPT_ITEM_BANNER && item < OPT_ITEM_BANNER + 5) return {1, item - OPT_ITEM_BANNER == u->banner_time};
     if (item >= OPT_ITEM_VOICE && item < OPT_ITEM_VOICE + 2 * OPTIONS_CHARACTERS) {
@@ -85,11 +85,11 @@ WIDGET widget_of(int item)
         const int first = OPT_ITEM_USER307 + (item - OPT_ITEM_USER307) / 2 * 2;
         return {1, item - first == u->options307[(first - OPT_ITEM_USER307) / 2]};
     }
-    if (item == 297 || item == 298) return pair_widget(item, 297, 92648, u->options307[3]);
+    if (item == 297 || item == 298) return pair_widget(item, 297, opt()->script_option_widget, u->options307[3]);
     if (item >= OPT_ITEM_CONFIRM && item < OPT_ITEM_CONFIRM + 18) {
         const int b = (item - OPT_ITEM_CONFIRM) / 2;
         const bool on_item = (item - OPT_ITEM_CONFIRM) % 2 == 0;
-        const int kind = widget_kind(92692 + 4 * b);
+        const int kind = widget_kind(opt()->confirm_widgets[b]);
         if (kind == 2) return {on_item ? 2 : 0, confirm_bit(b)};
         if (kind == 1) return {1, on_item == (confirm_bit(b) != 0)};
     }
@@ -105,29 +105,29 @@ void enable_choice(int first, int count)
 }
 
 // A pair of kind 1 (choice), 2 (toggle on its first item) or 0 (none).
-void enable_pair(int first, int kind_offset)
+void enable_pair(int first, int32_t kind_value)
 {
-    const int kind = widget_kind(kind_offset);
+    const int kind = widget_kind(kind_value);
     if (kind == 1) enable_choice(first, 2);
     else if (kind == 2) enable(first, 1);
 }
 
 void enable_text_page()
 {
-    if (widget_kind(92072) == 1) enable(OPT_ITEM_SPEED_KNOB, 1);
-    else if (widget_kind(92072) == 2) enable_choice(OPT_ITEM_SPEED, 5);
-    enable(OPT_ITEM_SPEED2_KNOB, O(92076) == 1);
-    enable_pair(162, 92080);
-    if (O(12)) {
-        enable_pair(164, 92084);
-        const int choices = O(92088);
+    if (widget_kind(opt()->speed_widget) == 1) enable(OPT_ITEM_SPEED_KNOB, 1);
+    else if (widget_kind(opt()->speed_widget) == 2) enable_choice(OPT_ITEM_SPEED, 5);
+    enable(OPT_ITEM_SPEED2_KNOB, opt()->second_speed_slider == 1);
+    enable_pair(162, opt()->choice_widgets[0]);
+    if (opt()->voice_row) {
+        enable_pair(164, opt()->choice_widgets[1]);
+        const int choices = opt()->window_option_choices;
         if (choices == 1 || choices == 2) enable_choice(166, choices + 1);
     }
-    if (O(92092)) enable_choice(169, 2);
-    if (widget_kind(92096) == 2) enable_choice(OPT_ITEM_COLOUR, 28);
-    else if (widget_kind(92096) == 1) enable(OPT_ITEM_COLOUR, 1);
-    enable_pair(200, 92100);
-    enable_pair(202, 92104);
+    if (opt()->click_stops_auto) enable_choice(169, 2);
+    if (widget_kind(opt()->font_colour_widget) == 2) enable_choice(OPT_ITEM_COLOUR, 28);
+    else if (widget_kind(opt()->font_colour_widget) == 1) enable(OPT_ITEM_COLOUR, 1);
+    enable_pair(200, opt()->choice_option_widgets[0]);
+    enable_pair(202, opt()->choice_option_widgets[1]);
 }
 
 void enable_sound_page()
@@ -135,56 +135,57 @@ void enable_sound_page()
     const bool pad = device_is_pad();
     for (int row = 0; row < 5; ++row) {
         if (!sound_row_present(row)) continue;
-        enable(OPT_ITEM_SWITCH + row, O(24) && !pad);
+        enable(OPT_ITEM_SWITCH + row, opt()->sound_switches && !pad);
         enable(OPT_ITEM_SOUND_ROW + 5 * row + 1, 1);
-        enable(OPT_ITEM_SOUND_ROW + 5 * row + 3, O(28) && !pad && row_on(row));
+        enable(OPT_ITEM_SOUND_ROW + 5 * row + 3, opt()->test_buttons && !pad && row_on(row));
     }
-    if (O(89496)) enable_choice(OPT_ITEM_BANNER, 5);
+    if (opt()->banner_choice) enable_choice(OPT_ITEM_BANNER, 5);
 }
 
 void enable_voice_page()
 {
-    if (O(12) != 2) return;
+    if (opt()->voice_row != 2) return;
     const OPTIONS_STATE& g = state();
     for (int k = 0; k < character_count(); ++k) {
-        enable(OPT_ITEM_VOICE + 2 * k, syssave_flag_get(O(91904) + k));
-        enable(OPT_ITEM_VOICE + 2 * k + 1, O(91912) && k != g.selected);
+        enable(OPT_ITEM_VOICE + 2 * k, syssave_flag_get(opt()->character_flag_base + k));
+        enable(OPT_ITEM_VOICE + 2 * k + 1, opt()->select_buttons && k != g.selected);
     }
     for (int j = 0; j < voice_rows(); ++j) {
         enable(OPT_ITEM_VOICE_ROW + 5 * j + 1, 1);
-        enable(OPT_ITEM_VOICE_ROW + 5 * j + 3, O(91924) != 0);
+        enable(OPT_ITEM_VOICE_ROW + 5 * j + 3, opt()->voice_test_buttons != 0);
     }
-    if (g.selected >= 0 && g.selected < character_count() && O(91932 + 4 * g.selected)) enable(OPT_ITEM_CHAR_TOGGLE, 1);
+    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected])
+        enable(OPT_ITEM_CHAR_TOGGLE, 1);
 }
 
 void enable_display_page()
 {
-    enable(OPT_ITEM_DISPLAY_KNOB, O(89384) != 0);
-    if (!O(32)) {
+    enable(OPT_ITEM_DISPLAY_KNOB, opt()->display_slider != 0);
+    if (!opt()->window_mode_fixed) {
         enable(280, 1);
-        enable(281, !O(36));
+        enable(281, !opt()->no_full_screen);
         enable(282, cfg_get_renderer_kind() != 0);
         enable(OPT_ITEM_WINDOW_MODE + app()->screen_mode, 0);
     }
-    if (!O(40)) enable_choice(283, 2);
+    if (!opt()->no_background_running) enable_choice(283, 2);
 }
 
 void enable_system_page()
 {
-    enable(OPT_ITEM_WINDOW_KNOB, O(92620) != 0);
-    enable(OPT_ITEM_HANDLE_KNOB, O(92624) != 0);
-    enable(OPT_ITEM_PLACE_HANDLE, O(92628) != 0);
-    if (O(92632)) enable_choice(OPT_ITEM_HANDLE_HIDE, 5);
-    if (O(92636)) enable_choice(291, 2);
-    if (O(92640)) enable_choice(293, 2);
-    if (O(92644)) enable_choice(295, 2);
-    enable_pair(297, 92648);
+    enable(OPT_ITEM_WINDOW_KNOB, opt()->system_sliders[0] != 0);
+    enable(OPT_ITEM_HANDLE_KNOB, opt()->system_sliders[1] != 0);
+    enable(OPT_ITEM_PLACE_HANDLE, opt()->system_items[0] != 0);
+    if (opt()->system_items[1]) enable_choice(OPT_ITEM_HANDLE_HIDE, 5);
+    if (opt()->system_items[2]) enable_choice(291, 2);
+    if (opt()->system_items[3]) enable_choice(293, 2);
+    if (opt()->system_items[4]) enable_choice(295, 2);
+    enable_pair(297, opt()->script_option_widget);
 }
 
 void enable_confirm_page()
 {
     for (int b = 0; b < 9; ++b) {
-        const int kind = widget_kind(92692 + 4 * b);
+        const int kind = widget_kind(opt()->confirm_widgets[b]);
         if (kind == 1) enable(confirm_bit(b) ? OPT_ITEM_CONFIRM + 2 * b + 1 : OPT_ITEM_CONFIRM + 2 * b, 1);
         else if (kind == 2) enable(OPT_ITEM_CONFIRM + 2 * b, 1);
     }
@@ -192,20 +193,20 @@ void enable_confirm_page()
 
 void enable_key_page()
 {
-    for (int i = 0; i < 16; ++i) enable(OPT_ITEM_KEY_ICON + i, O(92728 + 4 * i) != -1);
+    for (int i = 0; i < 16; ++i) enable(OPT_ITEM_KEY_ICON + i, opt()->key_icons[i] != -1);
 }
 
 }  // namespace
 
 int slider_present(int s)
 {
-    if (s == SL_SPEED) return widget_kind(92072) == 1;
-    if (s == SL_SPEED2) return O(92076) == 1;
+    if (s == SL_SPEED) return widget_kind(opt()->speed_widget) == 1;
+    if (s == SL_SPEED2) return opt()->second_speed_slider == 1;
     if (s >= SL_SOUND && s < SL_SOUND + 5) return sound_row_present(s - SL_SOUND);
-    if (s == SL_DISPLAY) return O(89384) != 0;
-    if (s == SL_WINDOW) return O(92620) != 0;
-    if (s == SL_HANDLE) return O(92624) != 0;
-    if (s >= SL_VOICE && s < SL_COUNT) return O(12) == 2 && s - SL_VOICE < voice_rows();
+    if (s == SL_DISPLAY) return opt()->display_slider != 0;
+    if (s == SL_WINDOW) return opt()->system_sliders[0] != 0;
+    if (s == SL_HANDLE) return opt()->system_sliders[1] != 0;
+    if (s >= SL_VOICE && s < SL_COUNT) return opt()->voice_row == 2 && s - SL_VOICE < voice_rows();
     return 0;
 }
 
@@ -221,7 +222,7 @@ int slider_value(int s)
     if (s == SL_WINDOW) return clamp100(u->frame_opacity);
     if (s == SL_HANDLE) return clamp100(u->handle_opacity);
     if (s >= SL_VOICE && s < SL_COUNT) {
-        const int k = O(91916) == 1 ? state().selected : s - SL_VOICE;
+        const int k = opt()->voice_slider_rows == 1 ? state().selected : s - SL_VOICE;
         return k >= 0 && k < OPTIONS_CHARACTERS ? clamp100(u->volume[4 + k]) : 0;
     }
     return 0;
@@ -261,9 +262,9 @@ void draw_widgets(int first, int count, int hovered)
     for (int i = first; i < first + count; ++i) draw_widget(i, hovered);
 }
 
-void draw_pair(int first, int kind_offset, int hovered)
+void draw_pair(int first, int32_t kind_value, int hovered)
 {
-    const int kind = widget_kind(kind_offset);
+    const int kind = widget_kind(kind_value);
     if (kind == 1) draw_widgets(first, 2, hovered);
     else if (kind == 2) draw_widget(first, hovered);
 }
@@ -317,16 +318,18 @@ void draw_decorations(int first, int last, int page_kind)
     const int phase = screen_mode_phase();
     for (int i = first; i <= last; ++i) {
         int alpha = 0, dx = 0, dy = 0;
-        if (page_kind == OPT_PAGE_TEXT && i == 4 && !O(12)) continue;
-        if (page_kind == OPT_PAGE_SOUND && ((i == 24 && !O(8)) || (i == 26 && !O(12)) || (i == 27 && !O(16)))) continue;
-        if (page_kind == OPT_PAGE_VOICE && O(91928) != -1 && i == 46 + O(91928)) {
+        if (page_kind == OPT_PAGE_TEXT && i == 4 && !opt()->voice_row) continue;
+        if (page_kind == OPT_PAGE_SOUND &&
+            ((i == 24 && !opt()->music_row) || (i == 26 && !opt()->voice_row) || (i == 27 && !opt()->movie_row)))
+            continue;
+        if (page_kind == OPT_PAGE_VOICE && opt()->character_decoration != -1 && i == 46 + opt()->character_decoration) {
             if (const HIT_AREA* e = hit_entry(list(), i)) screen_draw_slot(SLOT_CHARACTER, e->x, e->y, 0);
             continue;
         }
         if (page_kind == OPT_PAGE_SYSTEM) {
-            if (i == 74 + O(92656)) alpha = clamp100(u->frame_opacity) * 255 / 100 - 255;
-            if (i == 74 + O(92660) && !u->options307[0]) continue;
-            if (i == 74 + O(92664)) {
+            if (i == 74 + opt()->decoration_opacity) alpha = clamp100(u->frame_opacity) * 255 / 100 - 255;
+            if (i == 74 + opt()->decoration_pictures && !u->options307[0]) continue;
+            if (i == 74 + opt()->decoration_handle) {
                 if (phase == PHASE_PLACE) continue;
                 alpha = clamp100(u->handle_opacity) * 255 / 100 - 255;
                 dx = u->handle_x;
@@ -363,26 +366,27 @@ void draw_tabs(int hovered)
 void draw_bottom_buttons(int hovered)
 {
     POINTER_FADE* fade = pointer_fade_global();
-    if (O(44)) draw_look(SLOT_WIDGETS, OPT_ITEM_DEFAULTS, hovered == OPT_ITEM_DEFAULTS ? 1 : 0, pointer_fade_alpha(fade, 0));
-    if (O(48)) draw_look(SLOT_WIDGETS, OPT_ITEM_QUIT, hovered == OPT_ITEM_QUIT ? 1 : 0);
-    if (O(52)) draw_look(SLOT_WIDGETS, OPT_ITEM_TITLE, hovered == OPT_ITEM_TITLE ? 1 : 0);
+    if (opt()->defaults_button)
+        draw_look(SLOT_WIDGETS, OPT_ITEM_DEFAULTS, hovered == OPT_ITEM_DEFAULTS ? 1 : 0, pointer_fade_alpha(fade, 0));
+    if (opt()->quit_button) draw_look(SLOT_WIDGETS, OPT_ITEM_QUIT, hovered == OPT_ITEM_QUIT ? 1 : 0);
+    if (opt()->title_button) draw_look(SLOT_WIDGETS, OPT_ITEM_TITLE, hovered == OPT_ITEM_TITLE ? 1 : 0);
     if (const HIT_AREA* e = hit_entry(list(), OPT_ITEM_CLOSE))
         screen_draw_slot(hovered == OPT_ITEM_CLOSE ? SLOT_CLOSE_HI : SLOT_CLOSE, e->x, e->y, pointer_fade_alpha(fade, 0));
 }
 
 void draw_text_page(int hovered)
 {
-    if (widget_kind(92072) == 1) draw_slider(SL_SPEED, hovered, O(92112) != 0);
-    else if (widget_kind(92072) == 2) draw_widgets(OPT_ITEM_SPEED, 5, hovered);
-    if (O(92076) == 1) draw_slider(SL_SPEED2, hovered, O(92116) != 0);
-    draw_pair(162, 92080, hovered);
-    if (O(12)) {
-        draw_pair(164, 92084, hovered);
-        const int choices = O(92088);
+    if (widget_kind(opt()->speed_widget) == 1) draw_slider(SL_SPEED, hovered, opt()->speed_numbers[0] != 0);
+    else if (widget_kind(opt()->speed_widget) == 2) draw_widgets(OPT_ITEM_SPEED, 5, hovered);
+    if (opt()->second_speed_slider == 1) draw_slider(SL_SPEED2, hovered, opt()->speed_numbers[1] != 0);
+    draw_pair(162, opt()->choice_widgets[0], hovered);
+    if (opt()->voice_row) {
+        draw_pair(164, opt()->choice_widgets[1], hovered);
+        const int choices = opt()->window_option_choices;
         if (choices == 1 || choices == 2) draw_widgets(166, choices + 1, hovered);
     }
-    if (O(92092)) draw_widgets(169, 2, hovered);
-    const int colour = widget_kind(92096);
+    if (opt()->click_stops_auto) draw_widgets(169, 2, hovered);
+    const int colour = widget_kind(opt()->font_colour_widget);
     if (colour == 2) {
         draw_widgets(OPT_ITEM_COLOUR, 28, hovered);
         const int chosen = std::min<int>(user()->options4[2], 27);
@@ -393,8 +397,8 @@ void draw_text_page(int hovered)
     } else if (colour == 1) {
         draw_widget(OPT_ITEM_COLOUR, hovered);
     }
-    draw_pair(200, 92100, hovered);
-    draw_pair(202, 92104, hovered);
+    draw_pair(200, opt()->choice_option_widgets[0], hovered);
+    draw_pair(202, opt()->choice_option_widgets[1], hovered);
     if (state().preview_on) preview_draw();
 }
 
@@ -402,67 +406,71 @@ void draw_sound_page(int hovered)
 {
     for (int row = 0; row < 5; ++row) {
         if (!sound_row_present(row)) continue;
-        if (O(24)) draw_widget(OPT_ITEM_SWITCH + row, hovered);
-        draw_slider(SL_SOUND + row, hovered, O(20) != 0);
-        if (O(28)) {
+        if (opt()->sound_switches) draw_widget(OPT_ITEM_SWITCH + row, hovered);
+        draw_slider(SL_SOUND + row, hovered, opt()->volume_numbers != 0);
+        if (opt()->test_buttons) {
             static const int kinds[5] = {0, 0, 1, 2, 0};
             draw_test_button(OPT_ITEM_SOUND_ROW + 5 * row + 3, test_playing(kinds[row], row - 1), hovered);
         }
     }
-    if (O(89496)) draw_widgets(OPT_ITEM_BANNER, 5, hovered);
+    if (opt()->banner_choice) draw_widgets(OPT_ITEM_BANNER, 5, hovered);
 }
 
 void draw_voice_page(int hovered)
 {
-    if (O(12) != 2) return;
+    if (opt()->voice_row != 2) return;
     const OPTIONS_STATE& g = state();
     for (int k = 0; k < character_count(); ++k) {
         const int sw = OPT_ITEM_VOICE + 2 * k;
-        if (syssave_flag_get(O(91904) + k)) draw_widget(sw, hovered);
+        if (syssave_flag_get(opt()->character_flag_base + k)) draw_widget(sw, hovered);
         else draw_not_offered(sw);
-        if (O(91912)) draw_look(SLOT_WIDGETS, sw + 1, options_widget_look(sw + 1, hovered == sw + 1 || k == g.selected));
+        if (opt()->select_buttons)
+            draw_look(SLOT_WIDGETS, sw + 1, options_widget_look(sw + 1, hovered == sw + 1 || k == g.selected));
     }
     for (int j = 0; j < voice_rows(); ++j) {
-        draw_slider(SL_VOICE + j, hovered, O(91920) != 0);
-        const int k = O(91916) == 1 ? g.selected : j;
-        if (O(91924)) draw_test_button(OPT_ITEM_VOICE_ROW + 5 * j + 3, test_playing(2, 4 + k), hovered);
+        draw_slider(SL_VOICE + j, hovered, opt()->voice_numbers != 0);
+        const int k = opt()->voice_slider_rows == 1 ? g.selected : j;
+        if (opt()->voice_test_buttons)
+            draw_test_button(OPT_ITEM_VOICE_ROW + 5 * j + 3, test_playing(2, 4 + k), hovered);
     }
-    if (g.selected >= 0 && g.selected < character_count() && O(91932 + 4 * g.selected)) draw_widget(OPT_ITEM_CHAR_TOGGLE, hovered);
+    if (g.selected >= 0 && g.selected < character_count() && opt()->character_toggle[g.selected])
+        draw_widget(OPT_ITEM_CHAR_TOGGLE, hovered);
 }
 
 void draw_display_page(int hovered)
 {
-    if (!O(32)) {
+    if (!opt()->window_mode_fixed) {
         draw_widget(280, hovered);
-        if (!O(36)) draw_widget(281, hovered);
+        if (!opt()->no_full_screen) draw_widget(281, hovered);
         if (cfg_get_renderer_kind() != 0) draw_widget(282, hovered);
     }
-    if (!O(40)) draw_widgets(283, 2, hovered);
-    if (O(89384)) draw_slider(SL_DISPLAY, hovered, O(89384) == 2);
+    if (!opt()->no_background_running) draw_widgets(283, 2, hovered);
+    if (opt()->display_slider) draw_slider(SL_DISPLAY, hovered, opt()->display_slider == 2);
 }
 
 void draw_system_page(int hovered)
 {
-    if (O(92620)) draw_slider(SL_WINDOW, hovered, O(92668) != 0);
-    if (O(92624)) draw_slider(SL_HANDLE, hovered, O(92672) != 0);
-    if (O(92628)) draw_look(SLOT_WIDGETS, OPT_ITEM_PLACE_HANDLE, hovered == OPT_ITEM_PLACE_HANDLE ? 1 : 0);
-    if (O(92632)) draw_widgets(OPT_ITEM_HANDLE_HIDE, 5, hovered);
-    if (O(92636)) draw_widgets(291, 2, hovered);
-    if (O(92640)) draw_widgets(293, 2, hovered);
-    if (O(92644)) draw_widgets(295, 2, hovered);
-    draw_pair(297, 92648, hovered);
+    if (opt()->system_sliders[0]) draw_slider(SL_WINDOW, hovered, opt()->system_numbers[0] != 0);
+    if (opt()->system_sliders[1]) draw_slider(SL_HANDLE, hovered, opt()->system_numbers[1] != 0);
+    if (opt()->system_items[0])
+        draw_look(SLOT_WIDGETS, OPT_ITEM_PLACE_HANDLE, hovered == OPT_ITEM_PLACE_HANDLE ? 1 : 0);
+    if (opt()->system_items[1]) draw_widgets(OPT_ITEM_HANDLE_HIDE, 5, hovered);
+    if (opt()->system_items[2]) draw_widgets(291, 2, hovered);
+    if (opt()->system_items[3]) draw_widgets(293, 2, hovered);
+    if (opt()->system_items[4]) draw_widgets(295, 2, hovered);
+    draw_pair(297, opt()->script_option_widget, hovered);
 }
 
 void draw_confirm_page(int hovered)
 {
-    for (int b = 0; b < 9; ++b) draw_pair(OPT_ITEM_CONFIRM + 2 * b, 92692 + 4 * b, hovered);
+    for (int b = 0; b < 9; ++b) draw_pair(OPT_ITEM_CONFIRM + 2 * b, opt()->confirm_widgets[b], hovered);
 }
 
 // The parts-sheet look of the key icon whose action code a target holds.
 int icon_of_code(int code)
 {
     for (int i = 0; i < 16; ++i)
-        if (O(92728 + 4 * i) != -1 && O(92728 + 4 * i) == code) return i;
+        if (opt()->key_icons[i] != -1 && opt()->key_icons[i] == code) return i;
     return -1;
 }
 
@@ -477,7 +485,7 @@ void draw_key_page(int hovered)
         if (target && e) draw_rect(SLOT_PARTS, target, e->looks[0], 0);
     }
     for (int i = 0; i < 16; ++i)
-        if (i != g.dragged_icon && O(92728 + 4 * i) != -1)
+        if (i != g.dragged_icon && opt()->key_icons[i] != -1)
             draw_look(SLOT_PARTS, OPT_ITEM_KEY_ICON + i, hovered == OPT_ITEM_KEY_ICON + i ? 1 : 0);
 }
 
@@ -507,7 +515,7 @@ void draw_page(int hovered)
         if (!g.game_under) {
             int ww, wh;
             screen_window_size(&ww, &wh);
-            const bool title = g.from_title && O(89380) && gx_texture_exists(SLOT_TITLE_BACKGROUND);
+            const bool title = g.from_title && opt()->over_caller && gx_texture_exists(SLOT_TITLE_BACKGROUND);
             if (title) gx_draw_fullscreen(0, SLOT_TITLE_BACKGROUND, G2D_KIND_COPY, ww, wh);
             if (gx_texture_exists(SLOT_BACKGROUND))
                 gx_draw_fullscreen(0, SLOT_BACKGROUND, title ? G2D_KIND_BLEND : G2D_KIND_COPY, ww, wh);
@@ -607,7 +615,7 @@ void draw_screen(float delta)
 
 void update_help(int item)
 {
-    if (!O(89388) || item == state().hovered) return;
+    if (!opt()->help_on || item == state().hovered) return;
     // During a replay the close button names the replay.
     if (item == OPT_ITEM_CLOSE && !state().from_title && scene_is_replay_running(-1)) scene_show_replay_text(item, 0);
     else help_show_lines(item, options_help_row(item), 0);
@@ -643,9 +651,9 @@ void options_update_buttons()
         default: break;
         }
     }
-    enable(OPT_ITEM_DEFAULTS, O(44) != 0);
-    enable(OPT_ITEM_QUIT, O(48) != 0);
-    enable(OPT_ITEM_TITLE, O(52) != 0);
+    enable(OPT_ITEM_DEFAULTS, opt()->defaults_button != 0);
+    enable(OPT_ITEM_QUIT, opt()->quit_button != 0);
+    enable(OPT_ITEM_TITLE, opt()->title_button != 0);
     enable(OPT_ITEM_CLOSE, 1);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/config_tables.h"
 #include "Classes/mode/options_screen.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/tween.h"
@@ -66,7 +67,7 @@ struct OPTIONS_STATE {
 
 OPTIONS_STATE& state();
 
-int32_t O(int offset);  // an int of the options table
+OPTIONS_CONFIG* opt();  // the options table
 CHIT_AREA_LIST* list();
 int page_kind_of(int page);
 int page_count();
@@ -75,7 +76,7 @@ int voice_rows();
 int sound_row_present(int row);
 int is_sub_page(int page);
 int lit_tab(int page);
-int widget_kind(int offset);  // a widget kind 0-2 (anything else counts as 0)
+int widget_kind(int32_t value);  // a table's widget kind 0-2 (anything else counts as 0)
 int slider_present(int s);
 int slider_value(int s);
 int test_playing(int kind, int index);

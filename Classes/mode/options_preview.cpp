@@ -19,7 +19,7 @@ namespace options_detail {
 
 namespace {
 
-constexpr int TEXT_OFFSET = 92356, TEXT_BYTES = 128;
+constexpr int TEXT_BYTES = 128;
 constexpr int PREVIEW_SEGMENTS = SLOT_PREVIEW_LAST - SLOT_PREVIEW + 1;
 
 struct PREVIEW {
@@ -78,8 +78,8 @@ void render()
         uint8_t rgb[3], edge[3];
         std::memcpy(rgb, f.rgb, 3);
         std::memcpy(edge, f.edge, 3);
-        if (choice >= 0 && g_preview->text == O(92612) && i == O(92616)) {
-            const uint8_t* c = cfg_get_options()->bytes + 92124 + 8 * choice;
+        if (choice >= 0 && g_preview->text == opt()->preview_text && i == opt()->preview_segment) {
+            const uint8_t* c = opt()->font_colours[choice];
             std::memcpy(rgb, c, 3);
             std::memcpy(edge, c + 4, 3);
         }
@@ -91,7 +91,7 @@ void set_text(int index)
 {
     g_preview->text = index;
     char text[TEXT_BYTES + 1];
-    std::memcpy(text, cfg_get_options()->bytes + TEXT_OFFSET + TEXT_BYTES * index, TEXT_BYTES);
+    std::memcpy(text, opt()->preview_texts[index], TEXT_BYTES);
     text[TEXT_BYTES] = 0;
     CMESSAGE_TEXT* m = &g_preview->engine;
     msg_reset(m);
@@ -135,7 +135,7 @@ void preview_retime()
     const USER_SETTINGS* u = syssave_get_settings2();
     CMESSAGE_TEXT* m = &g_preview->engine;
     msg_set_speed(m, msg_speed_index(std::clamp(a->text_speed, 0, 100)), a->text_setting2 != 0);
-    msg_set_auto_delay(m, O(92120), std::clamp<int>(u->options4[0], 0, 100));
+    msg_set_auto_delay(m, opt()->auto_parameter, std::clamp<int>(u->options4[0], 0, 100));
     render();
 }
 
@@ -155,7 +155,7 @@ void preview_draw()
     if (!g_preview) return;
     int cx, cy;
     layout_get_centring_offset(&cx, &cy);
-    const int x0 = cx + O(92348), y0 = cy + O(92352);
+    const int x0 = cx + opt()->preview_x, y0 = cy + opt()->preview_y;
     const MESSAGE_STATE& st = g_preview->state;
     const int count = std::min<int>(st.segment_count, PREVIEW_SEGMENTS);
     for (int i = 0; i < count && i <= st.current; ++i) {

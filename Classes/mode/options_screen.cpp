@@ -36,25 +36,23 @@ OPTIONS_STATE g;
 
 OPTIONS_STATE& state() { return g; }
 
-int32_t O(int offset) { return table_i32(cfg_get_options(), offset); }
+OPTIONS_CONFIG* opt() { return cfg_get_options(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 
-int page_count() { return std::clamp<int>(O(1392), 1, OPTIONS_PAGES); }
-int character_count() { return std::clamp<int>(O(91908), 0, OPTIONS_CHARACTERS); }
-int voice_rows() { return O(91916) == 1 ? std::min(1, character_count()) : character_count(); }
-int is_sub_page(int page) { return page >= 0 && page < OPTIONS_PAGES && O(1396 + 4 * page) != 0; }
-int lit_tab(int page) { return page >= 0 && page < OPTIONS_PAGES ? std::clamp<int>(O(1460 + 4 * page), 0, 15) : 0; }
-int widget_kind(int offset)
-{
-    const int k = O(offset);
-    return k == 1 || k == 2 ? k : 0;
-}
+int page_count() { return std::clamp<int>(opt()->page_count, 1, OPTIONS_PAGES); }
+int character_count() { return std::clamp<int>(opt()->character_count, 0, OPTIONS_CHARACTERS); }
+int voice_rows() { return opt()->voice_slider_rows == 1 ? std::min(1, character_count()) : character_count(); }
+int is_sub_page(int page) { return page >= 0 && page < OPTIONS_PAGES && opt()->sub_page[page] != 0; }
+int lit_tab(int page) { return page >= 0 && page < OPTIONS_PAGES ? std::clamp<int>(opt()->lit_tab[page], 0, 15) : 0; }
+int widget_kind(int32_t value) { return value == 1 || value == 2 ? value : 0; }
 
 int page_kind_of(int page)
 {
-    static const int offsets[] = {1328, 1332, 1336, 1340, 1348, 1352, 1356};
+    const OPTIONS_CONFIG* o = opt();
+    const int32_t pages[] = {o->text_page, o->sound_page, o->voice_page, o->display_page, o->system_page,
+                             o->confirm_page, o->key_page};
     for (int k = 0; k < 7; ++k)
-        if (O(offsets[k]) == page) return k;
+        if (pages[k] == page) return k;
     return OPT_PAGE_PLAIN;
 }
 
@@ -62,11 +60,11 @@ int page_kind_of(int page)
 int sound_row_present(int row)
 {
     switch (row) {
-    case 0: return O(4) != 0;
-    case 1: return O(8) != 0;
+    case 0: return opt()->master_row != 0;
+    case 1: return opt()->music_row != 0;
     case 2: return 1;
-    case 3: return O(12) != 0;
-    case 4: return O(16) != 0;
+    case 3: return opt()->voice_row != 0;
+    case 4: return opt()->movie_row != 0;
     default: return 0;
     }
 }
@@ -89,7 +87,7 @@ CMODE_MANAGER* modes() { return screen_links()->modes; }
 int clamp100(int v) { return std::clamp(v, 0, 100); }
 
 // The character whose volume voice slider row j edits.
-int voice_character(int j) { return O(91916) == 1 ? g.selected : j; }
+int voice_character(int j) { return opt()->voice_slider_rows == 1 ? g.selected : j; }
 
 int* slider_field(int s)
 {
@@ -133,14 +131,12 @@ int slider_of_knob(int item)
 
 int background_entry()
 {
-    int entry = O(89368);
+    int entry = opt()->background;
     if (entry == -1) entry = 40;
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i) variants[i] = {O(89400 + 12 * i), O(89404 + 12 * i), O(89408 + 12 * i)};
-    return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
+    return reslist_choose(opt()->background_variants, 8, ww, wh, dw, dh, entry);
 }
 
 int first_visit_seen() { return (syssave_get_record()->reserved64[68 - 64] >> 1) & 1; }
@@ -150,16 +146,18 @@ int load_job(void*)
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background_entry());
     for (int i = 0; i < 11; ++i) {
         int entry = 41 + i;
-        if (entry == 46 && O(89372) != -1) entry = O(89372);
-        if (entry == 49 && O(89376) != -1) entry = O(89376);
+        if (entry == 46 && opt()->ui46_replacement != -1) entry = opt()->ui46_replacement;
+        if (entry == 49 && opt()->ui49_replacement != -1) entry = opt()->ui49_replacement;
         screen_load_picture(ARCHIVE_KIND_UI, SLOT_TEST + i, entry);
     }
     // The first-visit flag and "system.sav" are written on the main thread once the job is done.
-    g.first_visit_due = O(56) != -1 && !first_visit_seen();
-    if (g.first_visit_due) g.first_visit = screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIRST_VISIT, O(56)) == 0;
-    if (O(92792) != -1) g.second_picture = screen_load_picture(ARCHIVE_KIND_UI, SLOT_SECOND, O(92792)) == 0;
+    g.first_visit_due = opt()->first_visit_picture != -1 && !first_visit_seen();
+    if (g.first_visit_due)
+        g.first_visit = screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIRST_VISIT, opt()->first_visit_picture) == 0;
+    if (opt()->second_picture != -1)
+        g.second_picture = screen_load_picture(ARCHIVE_KIND_UI, SLOT_SECOND, opt()->second_picture) == 0;
     if (g.system_menu) {
-        const int entry = table_i32(cfg_get_game(), 28284);
+        const int entry = cfg_get_game()->menu_frame_picture;
         g.frame_picture = entry != -1 && screen_load_picture(ARCHIVE_KIND_UI, SLOT_FRAME, entry) == 0;
     }
     return 0;
@@ -168,8 +166,8 @@ int load_job(void*)
 void load_character_picture()
 {
     gx_free_texture(SLOT_CHARACTER);
-    if (O(91928) == -1 || g.selected < 0 || g.selected >= OPTIONS_CHARACTERS) return;
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_CHARACTER, O(91776 + 4 * g.selected));
+    if (opt()->character_decoration == -1 || g.selected < 0 || g.selected >= OPTIONS_CHARACTERS) return;
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_CHARACTER, opt()->character_picture[g.selected]);
 }
 
 void free_pictures()
@@ -229,10 +227,10 @@ void restore_set_aside()
 void set_aside()
 {
     if (g.set_aside) return;
-    if (g.previous == MODE_TITLE && O(89500)) {
+    if (g.previous == MODE_TITLE && opt()->title_music_aside) {
         sound_pause_playing(0, SET_ASIDE_REASON);
         g.set_aside = 1;
-    } else if (O(89504)) {
+    } else if (opt()->keeps_game_sound) {
         sound_pause_game_channels(SET_ASIDE_REASON);
         g.set_aside = 2;
     }
@@ -307,7 +305,7 @@ void leave_now(int target)
 {
     const int v = user()->options307[1];
     if (v != g.variant_at_start) {
-        const int entry = v >= 0 && v <= 1 ? O(92684 + 4 * v) : -1;
+        const int entry = v >= 0 && v <= 1 ? opt()->interface_pictures[v] : -1;
         gx_free_texture(SLOT_HIDDEN_WINDOW_PICTURE);
         if (entry != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_HIDDEN_WINDOW_PICTURE, entry);
         g.variant_at_start = v;
@@ -455,7 +453,7 @@ void key_drag_update()
         HIT_RECT tr;
         hit_get_rect(list(), OPT_ITEM_KEY_TARGET + t, &tr);
         if (cx >= tr.x && cx < tr.x + tr.w && cy >= tr.y && cy < tr.y + tr.h) {
-            user_bytes()[320 + t] = (uint8_t)O(92728 + 4 * icon);
+            user_bytes()[320 + t] = (uint8_t)opt()->key_icons[icon];
             sysse_play3();
             return;
         }
@@ -502,7 +500,7 @@ void press(int item)
     if (item >= OPT_ITEM_TAB && item < OPT_ITEM_TAB + OPTIONS_PAGES) {
         if (g.system_menu) {
             g.system_menu = 0;
-            g.game_under = O(89380) && g.previous == MODE_GAME;
+            g.game_under = opt()->over_caller && g.previous == MODE_GAME;
         }
         set_page(is_sub_page(g.page) ? 0 : item - OPT_ITEM_TAB);
         return;
@@ -512,21 +510,21 @@ void press(int item)
         place_sliders();
         preview_retime();
     } else if (item == 162 || item == 163) {
-        choose_int(&a->text_setting2, widget_kind(92080), item - 162);
+        choose_int(&a->text_setting2, widget_kind(opt()->choice_widgets[0]), item - 162);
         preview_retime();
     } else if (item == 164 || item == 165) {
-        choose_int(&a->setting3, widget_kind(92084), item - 164);
+        choose_int(&a->setting3, widget_kind(opt()->choice_widgets[1]), item - 164);
     } else if (item >= 166 && item <= 168) {
         a->option298 = (uint8_t)(item - 166);
     } else if (item == 169 || item == 170) {
         u->options4[1] = item == 169 ? 1 : 0;
     } else if (item >= OPT_ITEM_COLOUR && item < OPT_ITEM_COLOUR + 28) {
-        choose_byte(&u->options4[2], widget_kind(92096), item - OPT_ITEM_COLOUR);
+        choose_byte(&u->options4[2], widget_kind(opt()->font_colour_widget), item - OPT_ITEM_COLOUR);
         preview_retime();
     } else if (item == 200 || item == 201) {
-        choose_byte(&a->option299, widget_kind(92100), item - 200);
+        choose_byte(&a->option299, widget_kind(opt()->choice_option_widgets[0]), item - 200);
     } else if (item == 202 || item == 203) {
-        choose_byte(&u->options4[3], widget_kind(92104), item - 202);
+        choose_byte(&u->options4[3], widget_kind(opt()->choice_option_widgets[1]), item - 202);
     } else if (item >= OPT_ITEM_SWITCH && item < OPT_ITEM_SWITCH + 5) {
         options_toggle_sound_switch(item);
         return;
@@ -555,13 +553,13 @@ void press(int item)
         const int first = OPT_ITEM_USER307 + (item - OPT_ITEM_USER307) / 2 * 2;
         u->options307[(first - OPT_ITEM_USER307) / 2] = (uint8_t)(item - first);
     } else if (item == 297 || item == 298) {
-        choose_byte(&u->options307[3], widget_kind(92648), item - 297);
+        choose_byte(&u->options307[3], widget_kind(opt()->script_option_widget), item - 297);
     } else if (item >= OPT_ITEM_CONFIRM && item < OPT_ITEM_CONFIRM + 18) {
         const int b = (item - OPT_ITEM_CONFIRM) / 2;
         const bool on_item = (item - OPT_ITEM_CONFIRM) % 2 == 0;
         const uint32_t bit = 1u << b;
         uint32_t bits = (uint32_t)u->confirm_bits;
-        if (widget_kind(92692 + 4 * b) == 2) bits ^= bit;
+        if (widget_kind(opt()->confirm_widgets[b]) == 2) bits ^= bit;
         else bits = on_item ? bits | bit : bits & ~bit;
         u->confirm_bits = (int32_t)bits;
     } else if (item >= OPT_ITEM_SOUND_ROW && item < OPT_ITEM_SOUND_ROW + 25 && (item - OPT_ITEM_SOUND_ROW) % 5 == 3) {
@@ -591,7 +589,7 @@ bool press_common(int item)
 {
     switch (item) {
     case OPT_ITEM_DEFAULTS:
-        if (O(32)) ask(0, cfg_text(403, 0), cfg_text(404, 0), nullptr, nullptr, -1);
+        if (opt()->window_mode_fixed) ask(0, cfg_text(403, 0), cfg_text(404, 0), nullptr, nullptr, -1);
         else ask(0, cfg_text(402, 0), cfg_text(403, 0), cfg_text(404, 0), nullptr, -1);
         return true;
     case OPT_ITEM_QUIT:
@@ -775,22 +773,17 @@ using namespace options_detail;
 void Options_Init()
 {
     OPTIONS_CONFIG* c = cfg_get_options();
-    hit_set_entries(list(), reinterpret_cast<HIT_AREA*>(c->bytes + 1524), OPTIONS_ITEMS);
-    if (O(92812) == 0) {
-        for (int i = 0; i < OPTIONS_ITEMS - 1; ++i) {
-            ALIGN_CODE code;
-            std::memcpy(&code, c->bytes + 87168 + 4 * i, sizeof code);
-            layout_place_item(i, &code);
-        }
-        const int32_t one = 1;
-        std::memcpy(c->bytes + 92812, &one, sizeof one);
+    hit_set_entries(list(), c->items, OPTIONS_ITEMS);
+    if (c->items_placed == 0) {
+        for (int i = 0; i < OPTIONS_ITEMS - 1; ++i) layout_place_item(i, &c->align[i]);
+        c->items_placed = 1;
     }
     game_input_frame_reset();
     hit_set_all_enabled(list(), 0);
     hit_set_mode_word(list(), 0);
     g.previous = modes() ? mode_manager_previous(modes()) : -1;
     g.from_title = g.previous == MODE_TITLE;
-    g.game_under = g.system_menu || (O(89380) && g.previous == MODE_GAME);
+    g.game_under = g.system_menu || (opt()->over_caller && g.previous == MODE_GAME);
     bind_sliders();
     g.dragged_icon = -1;
     floatbtn_init(1);
@@ -800,9 +793,9 @@ void Options_Init()
     g.pending_window_mode = -1;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 0, 0, 0, 0, 0);
-    help_reset(O(89392), O(89396));
+    help_reset(opt()->help_x, opt()->help_y);
     pointer_fade_reset(pointer_fade_global());
-    g.preview_on = O(92108) != 0;
+    g.preview_on = opt()->preview != 0;
     if (g.preview_on) preview_create();
     for (int32_t& t : g.test) t = -2;
     g.set_aside = 0;
@@ -853,8 +846,8 @@ void Options_Main()
         tween_advance(&g.fade, delta, 0);
         tween_advance(&g.slide, delta, 0);
         if (g.fade.flags & TWEEN_FINISHED) {
-            const int count = std::clamp<int>(O(89656), 0, 8);
-            if (count > 0) sysse_play4(O(89660 + 4 * (rnd_next() % count)));
+            const int count = std::clamp<int>(opt()->open_sound_count, 0, 8);
+            if (count > 0) sysse_play4(opt()->open_sounds[rnd_next() % count]);
             screen_set_phase(PHASE_INPUT);
         }
         break;
@@ -923,7 +916,7 @@ int options_get_system_menu_flag() { return g.system_menu; }
 int options_uses_title_background()
 {
     CMODE_MANAGER* m = modes();
-    return m && mode_manager_requested(m) == MODE_OPTIONS && O(89380) != 0;
+    return m && mode_manager_requested(m) == MODE_OPTIONS && opt()->over_caller != 0;
 }
 
 void options_refresh_on_input()
@@ -977,7 +970,8 @@ void options_play_test_sound(int kind, int index)
         sound_stop(channel);
         g.test[kind] = -2;
     }
-    const int entry = index == -1 ? O(89508) : O(89512 + 4 * index);
+    // Index -1 is sound row 0, 0-3 the rows 1-4, 4 + k character k.
+    const int entry = index < 4 ? opt()->row_tests[index + 1] : opt()->voice_tests[index - 4];
     if (entry == -1) return;
     static const char* const archives[3] = {"music.dat", "sound.dat", "voice.dat"};
     int volume = 100, category = index < 0 ? 0 : index < 4 ? index : 0;

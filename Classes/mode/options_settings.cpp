@@ -12,21 +12,7 @@
 
 namespace {
 
-// Options table: the auto-delay base handed with the player's auto speed.
-constexpr size_t OPTIONS_AUTO_BASE = 92120;
-constexpr size_t OPTIONS_APP_DEFAULTS = 60, OPTIONS_USER_DEFAULTS = 360;
-constexpr size_t OPTIONS_COLOUR_WIDGET = 92096;
-constexpr size_t OPTIONS_LEVEL_SLIDER = 89384;
 constexpr int GAME_FLAG_LEVEL = 2039;
-
-int32_t options_int(size_t offset)
-{
-    const OPTIONS_CONFIG* o = cfg_get_options();
-    if (!o) return 0;
-    int32_t v;
-    std::memcpy(&v, o->bytes + offset, 4);
-    return v;
-}
 
 int clamp_percent(int32_t v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
 
@@ -39,8 +25,8 @@ void options_apply_settings()
     MSGWIN_CONFIG* c = msgwin_config();
     c->skip_read_only = app->text_setting2 != 0;
     c->auto_percent = clamp_percent(user->options4[0]);
-    // A table without an auto base keeps the window's own.
-    const int32_t base = options_int(OPTIONS_AUTO_BASE);
+    // A table without an auto base (the parameter handed with the player's auto speed) keeps the window's own.
+    const int32_t base = cfg_get_options()->auto_parameter;
     if (base > 0) c->auto_base = base;
     if (CMESSAGE_TEXT* m = msgwin_engine()) {
         msg_set_speed(m, msg_speed_index(clamp_percent(app->text_speed)), c->skip_read_only);
@@ -52,7 +38,7 @@ void options_apply_settings()
 void options_copy_default_bytes()
 {
     const OPTIONS_CONFIG* o = cfg_get_options();
-    if (o) std::memcpy(syssave_get_settings2()->pad_buttons, o->bytes + 724, 4);
+    if (o) std::memcpy(syssave_get_settings2()->pad_buttons, o->default_user.pad_buttons, 4);
 }
 
 void options_load_default_settings()
@@ -60,8 +46,8 @@ void options_load_default_settings()
     const OPTIONS_CONFIG* o = cfg_get_options();
     APP_SETTINGS* app = syssave_get_settings1();
     USER_SETTINGS* user = syssave_get_settings2();
-    std::memcpy(app, o->bytes + OPTIONS_APP_DEFAULTS, sizeof *app);
-    std::memcpy(user, o->bytes + OPTIONS_USER_DEFAULTS, sizeof *user);
+    *app = o->default_app;
+    *user = o->default_user;
     user->version = 6;
 }
 
@@ -69,7 +55,7 @@ int options_get_font_colour_choice()
 {
     const USER_SETTINGS* u = syssave_get_settings2();
     const int v = u->options4[2];
-    switch (options_int(OPTIONS_COLOUR_WIDGET)) {
+    switch (cfg_get_options()->font_colour_widget) {
     case 2: return v < 28 ? v : -1;  // a damaged save names no colour of the table
     case 1: return v == 0 ? 0 : -1;
     default: return -1;
@@ -78,6 +64,6 @@ int options_get_font_colour_choice()
 
 float options_get_scaled_level()
 {
-    if (!options_int(OPTIONS_LEVEL_SLIDER) || !savegame_flag_get(GAME_FLAG_LEVEL)) return 0.0f;
+    if (!cfg_get_options()->display_slider || !savegame_flag_get(GAME_FLAG_LEVEL)) return 0.0f;
     return float(clamp_percent(syssave_get_settings2()->level)) / 100.0f * 7.0f;
 }

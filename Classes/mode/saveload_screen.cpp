@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int ITEMS_OFFSET = 100, ALIGN_OFFSET = 12736, PLACED_OFFSET = 13584;
 constexpr int SLOT_TITLE_BACKGROUND = 600, SLOT_BACKGROUND = 601, SLOT_FIXED = 602, SLOT_THUMB = 603, SLOT_LINE = 619,
               SLOT_NUMBER = 683, SLOT_FRAME = 699, SLOT_FRAME_HI = 700, SLOT_EMPTY = 701, SLOT_EMPTY_LOAD = 702,
               SLOT_DIGITS = 703, SLOT_BUTTONS = 704, SLOT_MARKS = 705, SLOT_TABS = 706, SLOT_BACK = 707,
@@ -46,8 +45,7 @@ constexpr int MESSAGE_SUMMARY_OFFSET = 262748;  // in the game record
 constexpr int MESSAGE_SUMMARY_BYTES = 256;
 constexpr int TEXT_X = 8;
 
-int S(int offset) { return table_i32(cfg_get_saveload(), offset); }
-const uint8_t* SB(int offset) { return cfg_get_saveload() ? cfg_get_saveload()->bytes + offset : nullptr; }
+SAVELOAD_CONFIG* table() { return cfg_get_saveload(); }
 
 struct SAVELOAD_STATE {
     int32_t form;
@@ -103,8 +101,8 @@ int delete_job(void* arg) { return save_file_delete(static_cast<const WRITE_JOB*
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
-int per_page() { return std::clamp(S(4), 1, SAVELOAD_MAX_PER_PAGE); }
-int pages() { return std::clamp(S(12), 1, SAVELOAD_MAX_SLOTS / per_page()); }
+int per_page() { return std::clamp(table()->slots_per_page, 1, SAVELOAD_MAX_PER_PAGE); }
+int pages() { return std::clamp(table()->page_count, 1, SAVELOAD_MAX_SLOTS / per_page()); }
 int slot_of(int position) { return g.page * per_page() + position; }
 
 int mode_exists(int mode)
@@ -129,15 +127,13 @@ int confirm(int bit)
 
 int background_entry(int form)
 {
-    int entry = S(13064 + 4 * form);
+    int entry = table()->background[form == SAVELOAD_FORM_SAVE ? 0 : 1];
     if (entry == -1) entry = form == SAVELOAD_FORM_SAVE ? 28 : 29;
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
     // Another window size: a variant of that size or one dividing it, else the nearest aspect ratio.
-    const int base = form == SAVELOAD_FORM_SAVE ? 13284 : 13380;
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i) variants[i] = {S(base + 12 * i), S(base + 12 * i + 4), S(base + 12 * i + 8)};
+    const RES_ENTRY* variants = table()->background_variants[form == SAVELOAD_FORM_SAVE ? 0 : 1];
     return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
 }
 
@@ -156,7 +152,7 @@ void scan()
         const int number = savegame_parse_slot_name(reinterpret_cast<const char16_t*>(e->stem));
         if (number < 1 || number > count) continue;
         g.used[number - 1] = 1;
-        if (S(13552) && number != S(13524)) {
+        if (table()->newest_mark && number != table()->reserved_slot) {
             SYSTEMTIME t{};
             if (file_is_newer_than(reinterpret_cast<const char16_t*>(e->full_path), &t, &latest)) {
                 latest = t;
@@ -170,7 +166,7 @@ void scan()
 int load_job(void*)
 {
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, background_entry(g.form));
-    if (S(13580) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIXED, S(13580));
+    if (table()->fixed_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_FIXED, table()->fixed_picture);
     for (int i = 0; i < 10; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_FRAME + i, 30 + i);
     g.loaded_flag = 0;
     scan();
@@ -212,9 +208,9 @@ bool line_shown_in_slot(int l, const char* text)
     if (!text[0]) return false;
     switch (l) {
     case 0:
-    case 1: return S(32 + 4 * l) == 1;
-    case 2: return S(40) == 0;
-    default: return S(44) != 0;
+    case 1: return table()->line_display[l] == 1;
+    case 2: return table()->line2_hidden == 0;
+    default: return table()->line3_display != 0;
     }
 }
 
@@ -223,9 +219,9 @@ bool line_shown_in_detail(int l, const char* text)
     if (!text[0]) return false;
     switch (l) {
     case 0:
-    case 1: return S(32 + 4 * l) == 2;
+    case 1: return table()->line_display[l] == 2;
     case 2: return false;
-    default: return S(44) != 3;
+    default: return table()->line3_display != 3;
     }
 }
 
@@ -238,9 +234,9 @@ void draw_lines(int p)
         const char* t = g.lines[p][l];
         gx_set_color(slot, 0, 0, 0, 0);
         if (!line_shown_in_slot(l, t) && !line_shown_in_detail(l, t)) continue;
-        const uint8_t* rgb = SB(l < 2 ? 13200 : 13208);
-        const uint8_t* edge = SB(l < 2 ? 13204 : 13212);
-        screen_draw_text(slot, TEXT_X, 0, S(13128), t, S(13132), rgb, edge);
+        const uint8_t* rgb = table()->line_rgb[l < 2 ? 0 : 1][0];
+        const uint8_t* edge = table()->line_rgb[l < 2 ? 0 : 1][1];
+        screen_draw_text(slot, TEXT_X, 0, table()->font, t, table()->text_flags, rgb, edge);
     }
 }
 
@@ -254,10 +250,10 @@ void build_slot(int p, int s)
     if (rec && savegame_read_validate(s, rec, 0, nullptr) != 0) rec = nullptr;
     if (rec) {
         for (int l = 0; l < 4; ++l) screen_copy_text(g.lines[p][l], LINE_BYTES, rec->summary[l], SUMMARY_BYTES);
-        if (S(20)) {
+        if (table()->thumbnails) {
             int w, h;
             capture_size(&w, &h);
-            if (rec->picture_flag && S(13580) != -1) {
+            if (rec->picture_flag && table()->fixed_picture != -1) {
                 g.thumb[p] = SLOT_FIXED;
             } else if (rec->thumbnail_size == 0) {
                 // Saved without a picture (its capture failed): listed with none.
@@ -272,17 +268,17 @@ void build_slot(int p, int s)
     if (rec) {
         g.button[p] = 1;
         g.has_data[p] = 1;
-        if (S(13124) != -1) {
+        if (table()->summary_bytes != -1) {
             char text[MESSAGE_SUMMARY_BYTES + 1];
             screen_copy_text(text, sizeof text, reinterpret_cast<const char*>(rec) + MESSAGE_SUMMARY_OFFSET,
                              MESSAGE_SUMMARY_BYTES);
-            saveload_split_summary(text, S(13124), g.lines[p][0], g.lines[p][1]);
+            saveload_split_summary(text, table()->summary_bytes, g.lines[p][0], g.lines[p][1]);
             for (int l = 0; l < 2; ++l)
                 if (!g.lines[p][l][0]) screen_copy_text(g.lines[p][l], LINE_BYTES, cfg_text(137, 0), LINE_BYTES - 1);
         }
     } else {
         if (s < SAVELOAD_MAX_SLOTS) g.used[s] = 0;
-        const bool reserved = s + 1 == S(13524);
+        const bool reserved = s + 1 == table()->reserved_slot;
         const bool save_look = g.form == SAVELOAD_FORM_SAVE && !reserved;
         screen_copy_text(g.lines[p][0], LINE_BYTES, cfg_text(save_look ? 135 : 136, 0), LINE_BYTES - 1);
         for (int l = 1; l < 4; ++l) screen_copy_text(g.lines[p][l], LINE_BYTES, cfg_text(137, 0), LINE_BYTES - 1);
@@ -290,12 +286,13 @@ void build_slot(int p, int s)
         g.button[p] = g.form == SAVELOAD_FORM_SAVE;
         if (g.newest == s) g.newest = -1;
     }
-    if (S(28) == 2) {
+    if (table()->number_display == 2) {
         const int slot = SLOT_NUMBER + p;
         char number[160];
         std::snprintf(number, sizeof number, "%s%02d-%02d", cfg_text(138, 0), g.page + 1, p + 1);
         gx_set_color(slot, 0, 0, 0, 0);
-        screen_draw_text(slot, TEXT_X, 0, S(13128), number, S(13132), SB(13208), SB(13212));
+        screen_draw_text(slot, TEXT_X, 0, table()->font, number, table()->text_flags, table()->line_rgb[1][0],
+                         table()->line_rgb[1][1]);
     }
     draw_lines(p);
 }
@@ -308,12 +305,12 @@ void enable_items()
     for (int i = 0; i < 20; ++i) {
         HIT_AREA* e = hit_entry(l, SAVELOAD_ITEM_TAB + i);
         if (e) e->visible = n > 1 && i < n;
-        if (S(24) == 1 && n > 1 && i < n && i != g.page) hit_set_enabled(l, SAVELOAD_ITEM_TAB + i, 1);
+        if (table()->page_style == 1 && n > 1 && i < n && i != g.page) hit_set_enabled(l, SAVELOAD_ITEM_TAB + i, 1);
     }
     const int pp = per_page();
     for (int p = 0; p < SAVELOAD_MAX_PER_PAGE; ++p) {
         int on = p < pp && g.button[p];
-        if (g.form == SAVELOAD_FORM_SAVE && slot_of(p) + 1 == S(13524)) on = 0;
+        if (g.form == SAVELOAD_FORM_SAVE && slot_of(p) + 1 == table()->reserved_slot) on = 0;
         hit_set_enabled(l, SAVELOAD_ITEM_SLOT + p, on);
     }
     const bool from_title = g.previous == MODE_TITLE;
@@ -322,14 +319,15 @@ void enable_items()
         hit_set_enabled(l, item, visible && enabled);
     };
     // The save form is never offered from the title: there is no running game to save there.
-    show(SAVELOAD_ITEM_TO_LOAD, S(52) != 0 && g.form == SAVELOAD_FORM_SAVE, true);
-    show(SAVELOAD_ITEM_TO_SAVE, S(52) != 0 && g.form == SAVELOAD_FORM_LOAD && (!from_title || S(52) == 2),
+    show(SAVELOAD_ITEM_TO_LOAD, table()->form_buttons != 0 && g.form == SAVELOAD_FORM_SAVE, true);
+    show(SAVELOAD_ITEM_TO_SAVE,
+         table()->form_buttons != 0 && g.form == SAVELOAD_FORM_LOAD && (!from_title || table()->form_buttons == 2),
          !from_title);
     show(74, false, false);
     show(75, false, false);
-    show(SAVELOAD_ITEM_DELETE, S(60) != 0, true);
-    show(SAVELOAD_ITEM_QUIT, S(68) != 0, true);
-    show(SAVELOAD_ITEM_TITLE, S(72) != 0, mode_exists(MODE_TITLE));
+    show(SAVELOAD_ITEM_DELETE, table()->slot_dragging != 0, true);
+    show(SAVELOAD_ITEM_QUIT, table()->quit_button != 0, true);
+    show(SAVELOAD_ITEM_TITLE, table()->title_button != 0, mode_exists(MODE_TITLE));
     show(SAVELOAD_ITEM_BACK, true, true);
 }
 
@@ -339,7 +337,7 @@ void build_page(int page, int dir)
     for (int p = 0; p < per_page(); ++p) build_slot(p, slot_of(p));
     tween_start(&g.slide, 0, 100, 20, TWEEN_SINE_OUT, 0);
     g.slide_dir = dir;
-    g.sliding = S(13280) ? 0 : 1;
+    g.sliding = table()->no_slide ? 0 : 1;
     g.selected = -1;
 }
 
@@ -356,10 +354,11 @@ void after_load()
     int w, h;
     capture_size(&w, &h);
     for (int p = 0; p < per_page(); ++p) {
-        if (S(20)) gx_create_texture(SLOT_THUMB + p, std::max(w, 1), std::max(h, 1), 0);
-        if (S(28) == 2) gx_create_texture(SLOT_NUMBER + p, std::max(S(13112), 1), std::max(S(13116), 1), 0);
+        if (table()->thumbnails) gx_create_texture(SLOT_THUMB + p, std::max(w, 1), std::max(h, 1), 0);
+        if (table()->number_display == 2)
+            gx_create_texture(SLOT_NUMBER + p, std::max(table()->number_w, 1), std::max(table()->number_h, 1), 0);
         for (int l = 0; l < 4; ++l)
-            gx_create_texture(SLOT_LINE + 4 * p + l, std::max(S(13144), 1), std::max(S(13148), 1), 0);
+            gx_create_texture(SLOT_LINE + 4 * p + l, std::max(table()->line_w, 1), std::max(table()->line_h, 1), 0);
     }
     build_page(g.page, 0);
     resume_input(0);
@@ -482,10 +481,10 @@ void run_load()
     }
     if (modes()) mode_manager_set_previous(modes(), MODE_TITLE);
     g.loaded_flag = 1;
-    leave(S(92), MODE_GAME);
-    if (S(13484) != -1) {
-        sysse_play4(S(13484));
-        g.wait_sound = S(13484);
+    leave(table()->load_fade_out, MODE_GAME);
+    if (table()->load_sound != -1) {
+        sysse_play4(table()->load_sound);
+        g.wait_sound = table()->load_sound;
     } else {
         sysse_play1();
     }
@@ -515,7 +514,7 @@ void change_page(int page, int dir)
 void page_step(int d)
 {
     if (d < 0 && g.page > 0) change_page(g.page - 1, 0);
-    if (d > 0 && g.page < pages() - 1) change_page(g.page + 1, S(24) == 2 ? 1 : 0);
+    if (d > 0 && g.page < pages() - 1) change_page(g.page + 1, table()->page_style == 2 ? 1 : 0);
 }
 
 void click_slot(int p)
@@ -609,7 +608,7 @@ void handle_input(int item)
 // The help line names what the hovered item does.
 void update_help(int item)
 {
-    if (!S(13264) || item == g.hovered) return;
+    if (!table()->help_on || item == g.hovered) return;
     int row = -1;
     if (item >= SAVELOAD_ITEM_TAB && item < SAVELOAD_ITEM_TAB + 20) row = 105;
     else if (item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + SAVELOAD_MAX_PER_PAGE)
@@ -641,7 +640,7 @@ void dialog_answered(int id, int answer)
 
 int page_offset_x()
 {
-    if (S(13280)) return 0;
+    if (table()->no_slide) return 0;
     int ww, wh;
     screen_window_size(&ww, &wh);
     const int v = tween_value_int(&g.slide);
@@ -657,10 +656,9 @@ void draw_look(int slot, const HIT_AREA* e, int look, int dx, int alpha)
     screen_draw_part(slot, e->rect_a.x + dx, e->rect_a.y, r.x, r.y, r.w, r.h, alpha);
 }
 
-void draw_mark(int x, int y, int rect_offset, int alpha)
+void draw_mark(int x, int y, const int32_t (&rect)[4], int alpha)
 {
-    screen_draw_part(SLOT_MARKS, x, y, S(rect_offset), S(rect_offset + 4), S(rect_offset + 8), S(rect_offset + 12),
-                     alpha);
+    screen_draw_part(SLOT_MARKS, x, y, rect[0], rect[1], rect[2], rect[3], alpha);
 }
 
 void draw_slot(int p, int dx, int hovered)
@@ -670,21 +668,21 @@ void draw_slot(int p, int dx, int hovered)
     const int x = e->rect_a.x + dx, y = e->rect_a.y;
     int alpha = page_alpha();
     if (!hit_is_enabled(list(), SAVELOAD_ITEM_SLOT + p) && screen_mode_phase() != PHASE_SAVE)
-        alpha = std::min(alpha, S(13084) - 255);
-    const int style = S(13276);
+        alpha = std::min(alpha, table()->disabled_opacity - 255);
+    const int style = table()->frame_style;
     const bool hot = hovered == SAVELOAD_ITEM_SLOT + p;
     if (style == 0) screen_draw_slot(hot ? SLOT_FRAME_HI : SLOT_FRAME, x, y, alpha);
     else if (style == 1) screen_draw_slot(SLOT_FRAME, x, y, alpha);
     if (g.thumb[p] >= 0) {
         int cw, ch;
         capture_size(&cw, &ch);
-        const int dw = S(13096), dh = S(13100);
+        const int dw = table()->thumb_w, dh = table()->thumb_h;
         if (dw > 0 && dh > 0 && (cw != dw || ch != dh)) gx_set_scale(g.thumb[p], float(dw) / cw, float(dh) / ch, 1.0f);
-        screen_draw_slot(g.thumb[p], x + S(13088), y + S(13092), alpha);
+        screen_draw_slot(g.thumb[p], x + table()->thumb_x, y + table()->thumb_y, alpha);
     }
     if ((style == 1 || style == 2) && (hot || g.selected == p)) screen_draw_slot(SLOT_FRAME_HI, x, y, alpha);
     const int s = slot_of(p);
-    if (S(28) == 1) {
+    if (table()->number_display == 1) {
         int32_t sw = 0, sh = 0;
         gx_texture_size(SLOT_DIGITS, &sw, &sh);
         const int w = sw / 10;
@@ -692,27 +690,30 @@ void draw_slot(int p, int dx, int hovered)
         saveload_number_text(s, number);
         for (int i = 0; number[i]; ++i)
             if (number[i] != ' ')
-                screen_draw_part(SLOT_DIGITS, x + S(13104) + i * w, y + S(13108), (number[i] - '0') * w, 0, w, sh,
-                                 alpha);
-    } else if (S(28) == 2) {
-        const int scale = S(13120);
+                screen_draw_part(SLOT_DIGITS, x + table()->number_x + i * w, y + table()->number_y,
+                                 (number[i] - '0') * w, 0, w, sh, alpha);
+    } else if (table()->number_display == 2) {
+        const int scale = table()->number_scale;
         if (scale > 0 && scale != 100) gx_set_scale(SLOT_NUMBER + p, scale / 100.0f, scale / 100.0f, 1.0f);
-        screen_draw_slot(SLOT_NUMBER + p, x + S(13104) - TEXT_X, y + S(13108), alpha);
+        screen_draw_slot(SLOT_NUMBER + p, x + table()->number_x - TEXT_X, y + table()->number_y, alpha);
     }
     for (int l = 0; l < 4; ++l) {
         if (!line_shown_in_slot(l, g.lines[p][l])) continue;
         const int slot = SLOT_LINE + 4 * p + l;
-        const int scale = S(13184 + 4 * l);
+        const int scale = table()->line_scale[l];
         if (scale > 0 && scale != 100) gx_set_scale(slot, scale / 100.0f, scale / 100.0f, 1.0f);
-        screen_draw_slot(slot, x + S(13136) + S(13152 + 4 * l) - TEXT_X, y + S(13140) + S(13168 + 4 * l), alpha);
+        screen_draw_slot(slot, x + table()->summary_x + table()->line_x[l] - TEXT_X,
+                         y + table()->summary_y + table()->line_y[l], alpha);
     }
-    if (S(13524) > 0 && s + 1 == S(13524)) draw_mark(x + S(13528), y + S(13532), 13536, alpha);
-    if (S(13552) && s == g.newest && g.used[s]) draw_mark(x + S(13556), y + S(13560), 13564, alpha);
+    if (table()->reserved_slot > 0 && s + 1 == table()->reserved_slot)
+        draw_mark(x + table()->reserved_mark_x, y + table()->reserved_mark_y, table()->reserved_mark_rect, alpha);
+    if (table()->newest_mark && s == g.newest && g.used[s])
+        draw_mark(x + table()->newest_mark_x, y + table()->newest_mark_y, table()->newest_mark_rect, alpha);
 }
 
 void draw_detail()
 {
-    if (!S(48)) return;
+    if (!table()->detail_area) return;
     const int p = g.hovered >= SAVELOAD_ITEM_SLOT && g.hovered < SAVELOAD_ITEM_SLOT + per_page()
                       ? g.hovered - SAVELOAD_ITEM_SLOT
                       : g.selected;
@@ -720,13 +721,14 @@ void draw_detail()
     int cx, cy;
     layout_get_centring_offset(&cx, &cy);
     const int alpha = page_alpha();
-    if (S(20) == 1 && g.thumb[p] >= 0) {
+    if (table()->thumbnails == 1 && g.thumb[p] >= 0) {
         gx_set_scale(g.thumb[p], 1.0f, 1.0f, 1.0f);
-        screen_draw_slot(g.thumb[p], cx + S(13216), cy + S(13220), alpha);
+        screen_draw_slot(g.thumb[p], cx + table()->detail_thumb_x, cy + table()->detail_thumb_y, alpha);
     }
     for (int l = 0; l < 4; ++l)
         if (line_shown_in_detail(l, g.lines[p][l]))
-            screen_draw_slot(SLOT_LINE + 4 * p + l, cx + S(13224 + 4 * l) - TEXT_X, cy + S(13240 + 4 * l), alpha);
+            screen_draw_slot(SLOT_LINE + 4 * p + l, cx + table()->detail_line_x[l] - TEXT_X,
+                             cy + table()->detail_line_y[l], alpha);
 }
 
 void draw_page(int hovered)
@@ -762,8 +764,9 @@ void draw_page(int hovered)
         for (int i = 0; i < pages() && i < 20; ++i) {
             const HIT_AREA* e = hit_entry(l, SAVELOAD_ITEM_TAB + i);
             int look = 0;
-            if (S(24) == 1) look = i == g.page ? 2 : (!only_current && hovered == SAVELOAD_ITEM_TAB + i) ? 1 : 0;
-            else if (S(24) == 2) look = i == g.page ? 1 : 0;
+            if (table()->page_style == 1)
+                look = i == g.page ? 2 : (!only_current && hovered == SAVELOAD_ITEM_TAB + i) ? 1 : 0;
+            else if (table()->page_style == 2) look = i == g.page ? 1 : 0;
             draw_look(SLOT_TABS, e, look, 0, 0);
         }
     }
@@ -793,7 +796,7 @@ void draw(float delta)
 void SaveLoad_Init()
 {
     CHIT_AREA_LIST* l = list();
-    screen_install_items(cfg_get_saveload()->bytes, ITEMS_OFFSET, SAVELOAD_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
+    screen_install_items(table()->items, table()->align, SAVELOAD_ITEMS, &table()->items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     hit_set_mode_word(l, 0);
@@ -804,10 +807,10 @@ void SaveLoad_Init()
     g.slide_dir = 0;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 100, 100, 0, 0, 0);
-    help_reset(S(13268), S(13272));
+    help_reset(table()->help_x, table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     g.previous = modes() ? mode_manager_previous(modes()) : -1;
-    g.backdrop = S(13072) ? (g.previous == MODE_TITLE ? 2 : g.previous == MODE_GAME ? 1 : 0) : 0;
+    g.backdrop = table()->over_caller ? (g.previous == MODE_TITLE ? 2 : g.previous == MODE_GAME ? 1 : 0) : 0;
     const CSAVEDATA_SYSTEM* sys = syssave_get_record();
     g.snapshot[0] = sys ? sys->saveload_word1 : 0;
     g.snapshot[1] = sys ? sys->saveload_word2 : 0;
@@ -873,7 +876,7 @@ void SaveLoad_Main()
             // The first moments after the player comes back to the window take no input.
         } else if (phase == PHASE_INPUT && !g.sliding) {
             update_help(item);
-            if (S(48) == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
+            if (table()->detail_area == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
                 g.selected = item - SAVELOAD_ITEM_SLOT;
             handle_input(item);
         } else if (phase == PHASE_FADE_IN) {
@@ -889,13 +892,14 @@ void SaveLoad_Main()
             if (g.fade.flags & TWEEN_FINISHED) {
                 hit_set_mode_word(list(), 0);
                 screen_set_phase(PHASE_INPUT);
-                const int greetings = std::clamp(S(13488), 0, 8);
-                if (g.form == SAVELOAD_FORM_LOAD && greetings > 0) sysse_play4(S(13492 + 4 * (rnd_next() % greetings)));
+                const int greetings = std::clamp(table()->greeting_count, 0, 8);
+                if (g.form == SAVELOAD_FORM_LOAD && greetings > 0)
+                    sysse_play4(table()->greetings[rnd_next() % greetings]);
             }
         }
     } else if (phase == PHASE_LEAVE) {
         tween_advance(&g.fade, delta, 0);
-        const bool waiting = S(96) && g.wait_sound != -1 && sound_is_playing_entry(6, g.wait_sound);
+        const bool waiting = table()->load_wait_sound && g.wait_sound != -1 && sound_is_playing_entry(6, g.wait_sound);
         if ((g.fade.flags & TWEEN_FINISHED) && !waiting) {
             if (modes()) mode_request(modes(), g.target, 0);
             return;
@@ -936,7 +940,7 @@ void saveload_set_loaded_flag(int v) { g.loaded_flag = v; }
 int saveload_uses_title_background()
 {
     CMODE_MANAGER* m = modes();
-    return m && mode_manager_requested(m) == MODE_SAVELOAD && S(13072) != 0;
+    return m && mode_manager_requested(m) == MODE_SAVELOAD && table()->over_caller != 0;
 }
 
 int saveload_list_save_files(CKEY_LIST* out)
@@ -952,10 +956,10 @@ int saveload_get_page_count() { return pages(); }
 
 void saveload_get_thumbnail_size(int* w, int* h)
 {
-    if (S(13256) || S(13260)) {
-        *w = S(13256), *h = S(13260);
+    if (table()->capture_w || table()->capture_h) {
+        *w = table()->capture_w, *h = table()->capture_h;
     } else {
-        *w = S(13096), *h = S(13100);
+        *w = table()->thumb_w, *h = table()->thumb_h;
     }
 }
 

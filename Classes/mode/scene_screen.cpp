@@ -30,11 +30,7 @@
 
 namespace {
 
-// Table offsets.
-constexpr int ITEMS_OFFSET = 88, ALIGN_OFFSET = 11320, COUNTS_OFFSET = 11776, SCENES_OFFSET = 11840,
-              SCENE_RECORD = 20, RANGES_COUNT = 22092, RANGES_OFFSET = 22096, TITLES_OFFSET = 22160,
-              TITLE_BYTES = 64, VARIANTS_OFFSET = 23184, MUSIC_LIST = 23280, MUSIC_ENTRY = 23284,
-              VOICE_COUNT = 23300, PLACED_OFFSET = 23336;
+constexpr int TITLE_BYTES = 64;
 constexpr int MAX_RANGES = 8;  // the table has room for 8 title ranges and their texts
 constexpr int MAX_MUSIC = 4, MAX_VOICES = 8;
 constexpr int GAME_VAR_CATEGORY = 2035, GAME_VAR_REPLAY = 2039;
@@ -81,11 +77,11 @@ SCENE_REPLAY_REQUEST g_replay = {-1, -1, MODE_SCENE};
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
-SCENE_CONFIG* table(int variant) { return cfg_get_system() ? cfg_get_scene(variant) : nullptr; }
-int T(int offset) { return table(g.variant) ? table_i32(table(g.variant), offset) : 0; }
-int TV(int variant, int offset) { return table(variant) ? table_i32(table(variant), offset) : 0; }
+SCENE_CONFIG* table(int variant) { return cfg_get_scene(variant); }
+// The table of the variant shown.
+SCENE_CONFIG& layout() { return *table(g.variant); }
 
-int per_page() { return std::clamp(T(11772), 1, SCENE_MAX_PER_PAGE); }
+int per_page() { return std::clamp(layout().per_page, 1, SCENE_MAX_PER_PAGE); }
 
 // A table value plus a number, kept in the int range whatever the table holds (entry numbers, flags and
 // offsets are sums of two table values).
@@ -98,16 +94,15 @@ struct SCENE_RECORD_VIEW {
 SCENE_RECORD_VIEW scene_at(int variant, int index)
 {
     SCENE_RECORD_VIEW r{0, 0, -1, 0, 0};
-    if (index < 0 || index >= SCENE_MAX_SCENES || !table(variant)) return r;
-    const int o = SCENES_OFFSET + SCENE_RECORD * index;
-    r = {TV(variant, o), TV(variant, o + 4), TV(variant, o + 8), std::clamp(TV(variant, o + 12), 0, 7),
-         TV(variant, o + 16)};
+    if (index < 0 || index >= SCENE_MAX_SCENES) return r;
+    const SCENE_RECORD& s = table(variant)->scenes[index];
+    r = {s.thumbnail, s.flag, s.entry, std::clamp(s.style, 0, 7), s.number};
     return r;
 }
 
 int unlocked(int index)
 {
-    return syssave_flag_get(sum(T(84), scene_at(g.variant, index).id));
+    return syssave_flag_get(sum(layout().flag_base, scene_at(g.variant, index).id));
 }
 int selectable(int index) { return unlocked(index) && scene_at(g.variant, index).entry != -1; }
 
@@ -118,7 +113,7 @@ int categories_of(int variant, int32_t first[SCENE_CATEGORIES], int32_t count[SC
     int used = 0, next = 0;
     for (int c = 0; c < SCENE_CATEGORIES; ++c) first[c] = 0, count[c] = 0;
     for (int c = 0; c < SCENE_CATEGORIES; ++c) {
-        const int n = std::min(TV(variant, COUNTS_OFFSET + 4 * c), SCENE_MAX_SCENES - next);
+        const int n = std::min(table(variant)->category_size[c], SCENE_MAX_SCENES - next);
         if (n <= 0) break;
         first[c] = next;
         count[c] = n;
@@ -146,7 +141,7 @@ int pages_of(int c)
 
 int tab_usable(int c)
 {
-    return c >= 0 && c < g.categories && (T(8) != 1 || g.has_unlocked[c]);
+    return c >= 0 && c < g.categories && (layout().unlocked_tabs_only != 1 || g.has_unlocked[c]);
 }
 
 int first_unlocked_category()
@@ -164,34 +159,24 @@ int scene_of_position(int p)
     return p < per_page() && i < g.count[g.category] ? g.first[g.category] + i : -1;
 }
 
-// A bounded copy of a "count, then values" music list for cfg_pick_random.
-int32_t pick_music(const void* t, int offset, int room)
-{
-    if (!t) return -1;
-    int32_t list[1 + MAX_MUSIC] = {};
-    list[0] = std::clamp(table_i32(t, offset), 0, std::min(room, MAX_MUSIC));
-    for (int i = 0; i < std::max(list[0], 1); ++i) list[1 + i] = table_i32(t, offset + 4 + 4 * i);
-    return cfg_pick_random(list);
-}
-
-int32_t music_of_variant(int variant) { return pick_music(table(variant), MUSIC_LIST, MAX_MUSIC); }
+int32_t music_of_variant(int variant) { return cfg_pick_list(&table(variant)->music, MAX_MUSIC); }
 
 // The music entry the screen in `mode` plays (argument: the variant for the scene list), -1 none.
 int32_t music_of_mode(int mode, int argument)
 {
     if (!cfg_get_system()) return -1;
     switch (mode) {
-    case MODE_TITLE: return pick_music(cfg_get_title(), 9192, 1);
-    case MODE_GALLERY: return pick_music(cfg_get_cg(), 121428, MAX_MUSIC);
-    case MODE_SCENE: return TV(argument == 1 ? 1 : 0, MUSIC_ENTRY) == -2 ? -2 : music_of_variant(argument == 1);
-    case MODE_EXTRAS: return table_i32(cfg_get_extras(), 4128);
+    case MODE_TITLE: return cfg_pick_list(&cfg_get_title()->music, 1);
+    case MODE_GALLERY: return cfg_pick_list(&cfg_get_cg()->music, MAX_MUSIC);
+    case MODE_SCENE: return table(argument == 1 ? 1 : 0)->music.values[0] == -2 ? -2 : music_of_variant(argument == 1);
+    case MODE_EXTRAS: return cfg_get_extras()->music;
     default: return -1;
     }
 }
 
 int keeps_music_with(int mode, int argument)
 {
-    if (T(MUSIC_ENTRY) == -2) return 1;
+    if (layout().music.values[0] == -2) return 1;
     const int32_t mine = music_of_variant(g.variant);
     if (mine < 0 || !sound_is_playing_entry(0, mine)) return 0;
     if (mode == MODE_OPTIONS) return 1;
@@ -202,7 +187,7 @@ int keeps_music_with(int mode, int argument)
 void start_music()
 {
     const int32_t entry = music_of_variant(g.variant);
-    if (T(MUSIC_ENTRY) == -2 || entry < 0 || scene_keeps_bgm(0)) return;
+    if (layout().music.values[0] == -2 || entry < 0 || scene_keeps_bgm(0)) return;
     int32_t from = -1, to = -1;
     sound_music_loop_get(entry, &from, &to);
     if (sound_play_entry(0, "music.dat", entry, 1, 100, 0, 0) == 0) sound_start(0, 1, from, to, SOUND_REASON_NONE);
@@ -212,15 +197,12 @@ void start_music()
 
 int background_entry()
 {
-    int entry = T(11612);
+    int entry = layout().background;
     if (entry == -1) entry = g.variant == 1 ? 91 : 81;
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    RES_ENTRY variants[8];
-    for (int i = 0; i < 8; ++i)
-        variants[i] = {T(VARIANTS_OFFSET + 12 * i), T(VARIANTS_OFFSET + 12 * i + 4), T(VARIANTS_OFFSET + 12 * i + 8)};
-    return reslist_choose(variants, 8, ww, wh, dw, dh, entry);
+    return reslist_choose(layout().background_variants, 8, ww, wh, dw, dh, entry);
 }
 
 void load_optional(int slot, int entry)
@@ -234,12 +216,15 @@ int load_job(void*)
     const int ui_first = g.variant == 1 ? 92 : 82;
     for (int s = SLOT_UI_FIRST; s <= SLOT_UI_LAST; ++s)
         screen_load_picture(ARCHIVE_KIND_UI, s, ui_first + s - SLOT_UI_FIRST);
-    load_optional(SLOT_COMPLETE, T(11620));
-    load_optional(SLOT_FRAME, T(11624));
-    load_optional(SLOT_FRAME_LAST, T(11628));
-    for (int k = 0; k < 8; ++k)
-        for (int j = 0; j < 3; ++j) load_optional(SLOT_STYLE + 3 * k + j, T(11652 + 12 * k + 4 * j));
-    load_optional(SLOT_SELECTION, T(11748));
+    load_optional(SLOT_COMPLETE, layout().complete_picture);
+    load_optional(SLOT_FRAME, layout().frame_picture);
+    load_optional(SLOT_FRAME_LAST, layout().last_frame_picture);
+    for (int k = 0; k < 8; ++k) {
+        const SCENE_STYLE_SET& set = layout().style_sets[k];
+        const int32_t pictures[3] = {set.label, set.digits, set.locked};
+        for (int j = 0; j < 3; ++j) load_optional(SLOT_STYLE + 3 * k + j, pictures[j]);
+    }
+    load_optional(SLOT_SELECTION, layout().selection_picture);
     return 0;
 }
 
@@ -249,8 +234,9 @@ int page_job(void*)
         const int s = scene_of_position(p);
         if (s < 0) continue;
         const int thumb = scene_at(g.variant, s).thumbnail;
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_THUMB + p, sum(T(11640), thumb));
-        if (T(11752) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, sum(T(11752), thumb));
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_THUMB + p, sum(layout().first_thumbnail, thumb));
+        if (layout().first_caption != -1)
+            screen_load_picture(ARCHIVE_KIND_UI, SLOT_CAPTION + p, sum(layout().first_caption, thumb));
     }
     return 0;
 }
@@ -276,10 +262,11 @@ void free_page_pictures()
 // Background modes 1 and 2: one picture per category or per page.
 void load_page_background()
 {
-    const int mode = T(11764);
+    const int mode = layout().background_mode;
     if (mode != 1 && mode != 2) return;
     gx_free_texture(SLOT_PAGE_BACKGROUND);
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND, sum(T(11768), mode == 1 ? g.category : g.page));
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_PAGE_BACKGROUND,
+                        sum(layout().first_background, mode == 1 ? g.category : g.page));
 }
 
 void start_page_job()
@@ -298,12 +285,12 @@ void enable_items()
 {
     CHIT_AREA_LIST* l = list();
     hit_set_all_enabled(l, 0);
-    if (T(4) == 1 || T(4) == 2)
+    if (layout().category_style == 1 || layout().category_style == 2)
         for (int c = 0; c < g.categories; ++c) hit_set_enabled(l, SCENE_ITEM_TAB + c, c != g.category && tab_usable(c));
     const int pages = pages_of(g.category);
-    if (T(12) == 1) {
+    if (layout().page_style == 1) {
         for (int p = 0; p < pages && p < 8; ++p) hit_set_enabled(l, SCENE_ITEM_PAGE + p, p != g.page);
-    } else if (T(12) == 5) {
+    } else if (layout().page_style == 5) {
         hit_set_enabled(l, SCENE_ITEM_PAGE, g.page > 0);
         hit_set_enabled(l, SCENE_ITEM_PAGE + 1, g.page < pages - 1);
     }
@@ -314,9 +301,9 @@ void enable_items()
         hit_set_entry_state(l, SCENE_ITEM_THUMB + p, s >= 0 && unlocked(s) ? 1 : 0);
     }
     for (int k = 0; k < 5; ++k) {
-        const int mode = T(40 + 4 * k), arg = T(60 + 4 * k);
+        const int mode = layout().action_target[k], arg = layout().action_argument[k];
         const bool self = mode == MODE_SCENE && (arg == 1 ? 1 : 0) == g.variant;
-        hit_set_enabled(l, SCENE_ITEM_ACTION + k, T(20 + 4 * k) != 0 && !self && screen_registered(mode));
+        hit_set_enabled(l, SCENE_ITEM_ACTION + k, layout().action_present[k] != 0 && !self && screen_registered(mode));
     }
     hit_set_enabled(l, SCENE_ITEM_BACK, 1);
 }
@@ -341,7 +328,7 @@ void leave(TARGET target)
 // replaced by the replay, so it goes to the title instead of resuming an empty game.
 TARGET back_target()
 {
-    if (T(80)) return {MODE_TITLE, 0, 0};
+    if (layout().cancel_to_title) return {MODE_TITLE, 0, 0};
     TARGET t = g.ret;
     const bool gone = t.mode == MODE_GAME && g.replayed;
     if (!screen_registered(t.mode) || t.mode == MODE_BOOT || t.mode == MODE_SCENE || gone) t = {MODE_TITLE, 0, 0};
@@ -396,7 +383,7 @@ void select_page(int p)
     if (p < 0 || p >= pages_of(g.category) || p == g.page) return;
     sysse_play3();
     g.page = p;
-    if (T(11764) == 2) load_page_background();
+    if (layout().background_mode == 2) load_page_background();
     start_page_job();
 }
 
@@ -411,12 +398,12 @@ void pick_scene(int p)
 
 void pick_action(int k)
 {
-    const int mode = T(40 + 4 * k);
+    const int mode = layout().action_target[k];
     if (!screen_registered(mode)) return;
     sysse_play1();
     int keep = 1;
     if (mode == MODE_OPTIONS || g.previous == MODE_EXTRAS) keep = g.ret.keep;
-    leave({mode, T(60 + 4 * k), keep});
+    leave({mode, layout().action_argument[k], keep});
 }
 
 void go_back()
@@ -429,7 +416,7 @@ void go_back()
 // or the previous one (rightwards), once per drag. 1 when it changed the category this frame.
 int drag_step()
 {
-    if (T(4) != 2 || g.categories < 2) return 0;
+    if (layout().category_style != 2 || g.categories < 2) return 0;
     if (!game_input_mouse_left_test()) {
         g.drag_active = 0;
         return 0;
@@ -468,7 +455,7 @@ void handle_input(int item)
             return;
         }
         if (item >= SCENE_ITEM_PAGE && item < SCENE_ITEM_THUMB) {
-            if (T(12) == 5) select_page(g.page + (item == SCENE_ITEM_PAGE ? -1 : 1));
+            if (layout().page_style == 5) select_page(g.page + (item == SCENE_ITEM_PAGE ? -1 : 1));
             else select_page(item - SCENE_ITEM_PAGE);
             return;
         }
@@ -499,7 +486,7 @@ void handle_input(int item)
 
 void update_help(int item)
 {
-    if (T(22080) != 1 || item == g.hovered) return;
+    if (layout().help_on != 1 || item == g.hovered) return;
     int row;
     if (item >= SCENE_ITEM_TAB && item < SCENE_ITEM_PAGE) row = 476;
     else if (item >= SCENE_ITEM_PAGE && item < SCENE_ITEM_THUMB) row = 477;
@@ -540,7 +527,7 @@ int draw_digits(int x, int y, int value)
 
 void draw_progress()
 {
-    const int style = T(16);
+    const int style = layout().progress;
     if (style < 1 || style > 4) return;
     const bool all = style == 1 || style == 3;
     const int first = all ? 0 : g.first[std::clamp(g.category, 0, SCENE_CATEGORIES - 1)];
@@ -548,7 +535,8 @@ void draw_progress()
                           : (g.category < g.categories ? g.count[g.category] : 0);
     const int seen = seen_in(first, count);
     if (style <= 2) {
-        ui_draw_number(0, SLOT_DIGITS, -1, SCENE_ITEM_PROGRESS, T(11616), count > 0 ? seen * 100 / count : 0, 0, 0);
+        ui_draw_number(0, SLOT_DIGITS, -1, SCENE_ITEM_PROGRESS, layout().number_style,
+                       count > 0 ? seen * 100 / count : 0, 0, 0);
     } else if (const HIT_AREA* e = hit_entry(list(), SCENE_ITEM_PROGRESS)) {
         // seen / total: the digits, the separator, the digits.
         int x = draw_digits(e->rect_a.x, e->rect_a.y, seen);
@@ -565,13 +553,13 @@ void draw_thumbnail_half(int slot, int x, int y, int half, int alpha)
 {
     int32_t w = 0, h = 0;
     if (gx_texture_size(slot, &w, &h) != 0) return;
-    if (T(11648)) screen_draw_part(slot, x, y, half * (w / 2), 0, w / 2, h, alpha);
+    if (layout().halves_side_by_side) screen_draw_part(slot, x, y, half * (w / 2), 0, w / 2, h, alpha);
     else screen_draw_part(slot, x, y, 0, half * (h / 2), w, h / 2, alpha);
 }
 
 void draw_thumbnails(int hovered)
 {
-    const int thumb_style = T(11644);
+    const int thumb_style = layout().thumb_style;
     for (int p = 0; p < per_page(); ++p) {
         const int s = scene_of_position(p);
         const HIT_AREA* e = hit_entry(list(), SCENE_ITEM_THUMB + p);
@@ -580,7 +568,7 @@ void draw_thumbnails(int hovered)
         const int x = e->rect_a.x, y = e->rect_a.y;
         const bool open = unlocked(s), hot = hovered == SCENE_ITEM_THUMB + p;
         screen_draw_slot(r.id == g.last_opened_id && gx_texture_exists(SLOT_FRAME_LAST) ? SLOT_FRAME_LAST : SLOT_FRAME,
-                         sum(x, T(11632)), sum(y, T(11636)), 0);
+                         sum(x, layout().frame_x), sum(y, layout().frame_y), 0);
         if (open) {
             if (thumb_style >= 2) draw_thumbnail_half(SLOT_THUMB + p, x, y, hot ? 1 : 0, 0);
             else screen_draw_slot(SLOT_THUMB + p, x, y, hot ? tween_value_int(&g.hover) : 0);
@@ -598,10 +586,10 @@ void draw_thumbnails(int hovered)
         screen_draw_slot(set, x, y, 0);
         if (hot) {
             screen_draw_slot(SLOT_SELECTION, x, y, 0);
-            if (T(11752) != -1) {
+            if (layout().first_caption != -1) {
                 int cx, cy;
                 layout_get_centring_offset(&cx, &cy);
-                screen_draw_slot(SLOT_CAPTION + p, sum(cx, T(11756)), sum(cy, T(11760)),
+                screen_draw_slot(SLOT_CAPTION + p, sum(cx, layout().caption_x), sum(cy, layout().caption_y),
                                  tween_value_int(&g.caption));
             }
         }
@@ -612,24 +600,25 @@ void draw_screen(int hovered)
 {
     int ww, wh;
     screen_window_size(&ww, &wh);
-    const int bg = T(11764) == 1 || T(11764) == 2 ? SLOT_PAGE_BACKGROUND : SLOT_BACKGROUND;
+    const int bg =
+        layout().background_mode == 1 || layout().background_mode == 2 ? SLOT_PAGE_BACKGROUND : SLOT_BACKGROUND;
     if (gx_texture_exists(bg)) gx_draw_fullscreen(0, bg, G2D_KIND_COPY, ww, wh);
     draw_progress();
     for (int i = 2; i <= 9; ++i) draw_look(SLOT_DECOR, i, 0, 0);
     if (const HIT_AREA* e = hit_entry(list(), SCENE_ITEM_BACK))
         screen_draw_slot(hovered == SCENE_ITEM_BACK ? SLOT_BACK_HI : SLOT_BACK, e->rect_a.x, e->rect_a.y,
                          pointer_fade_alpha(pointer_fade_global(), 0));
-    if (T(4) == 1 || T(4) == 2)
+    if (layout().category_style == 1 || layout().category_style == 2)
         for (int c = 0; c < g.categories; ++c) {
             const int item = SCENE_ITEM_TAB + c;
             const int look = c == g.category ? 2 : !tab_usable(c) ? 3 : hovered == item ? 1 : 0;
             draw_look(SLOT_TABS, item, look, 0);
         }
     const int pages = pages_of(g.category);
-    if (T(12) == 1) {
+    if (layout().page_style == 1) {
         for (int p = 0; p < pages && p < 8; ++p)
             draw_look(SLOT_PAGES, SCENE_ITEM_PAGE + p, p == g.page ? 2 : hovered == SCENE_ITEM_PAGE + p ? 1 : 0, 0);
-    } else if (T(12) == 5) {
+    } else if (layout().page_style == 5) {
         for (int k = 0; k < 2; ++k)
             if (hit_is_enabled(list(), SCENE_ITEM_PAGE + k))
                 draw_look(SLOT_PAGES, SCENE_ITEM_PAGE + k, hovered == SCENE_ITEM_PAGE + k, 0);
@@ -638,7 +627,8 @@ void draw_screen(int hovered)
     if (phase == SCENE_PHASE_INPUT || phase == SCENE_PHASE_LEAVE) draw_thumbnails(hovered);
     for (int k = 0; k < 5; ++k)
         if (hit_is_enabled(list(), SCENE_ITEM_ACTION + k) || phase == SCENE_PHASE_LEAVE)
-            if (T(20 + 4 * k)) draw_look(SLOT_DECOR, SCENE_ITEM_ACTION + k, hovered == SCENE_ITEM_ACTION + k, 0);
+            if (layout().action_present[k])
+                draw_look(SLOT_DECOR, SCENE_ITEM_ACTION + k, hovered == SCENE_ITEM_ACTION + k, 0);
 }
 
 void draw(float delta)
@@ -671,8 +661,8 @@ void after_load()
 
 void page_loaded()
 {
-    const int voices = std::clamp(T(VOICE_COUNT), 0, MAX_VOICES);
-    if (voices > 0) sysse_play4(T(VOICE_COUNT + 4 + 4 * (rnd_next() % voices)));
+    const int voices = std::clamp(layout().voice_count, 0, MAX_VOICES);
+    if (voices > 0) sysse_play4(layout().voices[rnd_next() % voices]);
     enable_items();
     tween_start(&g.hover, 0, 0, 0, TWEEN_LINEAR, 0);
     tween_start(&g.caption, 0, 0, 0, TWEEN_LINEAR, 0);
@@ -720,8 +710,7 @@ void Scene_Init()
 {
     g.variant = g.next_variant;
     CHIT_AREA_LIST* l = list();
-    if (SCENE_CONFIG* c = table(g.variant))
-        screen_install_items(c->bytes, ITEMS_OFFSET, SCENE_ITEMS, ALIGN_OFFSET, PLACED_OFFSET);
+    screen_install_items(layout().items, layout().align, SCENE_ITEMS, &layout().items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     hit_set_all_entry_state(l, 0);
@@ -729,7 +718,7 @@ void Scene_Init()
     g.hovered = -1;
     count_categories(g.variant);
     mark_unlocked_categories();
-    help_reset(T(22084), T(22088));
+    help_reset(layout().help_x, layout().help_y);
     pointer_fade_reset(pointer_fade_global());
     tween_start(&g.fade, 0, 0, 0, TWEEN_LINEAR, 0);
 
@@ -823,7 +812,7 @@ int scene_keeps_bgm(int at_leave)
 {
     if (at_leave) return g.leave.mode >= 0 ? keeps_music_with(g.leave.mode, g.leave.argument) : 0;
     // Entering: the screen the list was opened from plays the same music.
-    if (T(MUSIC_ENTRY) == -2) return 1;
+    if (layout().music.values[0] == -2) return 1;
     const int32_t mine = music_of_variant(g.variant);
     if (mine < 0 || !sound_is_playing_entry(0, mine)) return 0;
     const int32_t other = music_of_mode(g.previous, g.last_variant);
@@ -864,15 +853,15 @@ void scene_set_reopen_scene(int id)
 const char* scene_replay_text(int line)
 {
     line = line == 1 ? 1 : 0;
-    if (g_replay.index >= 0 && table(g.variant)) {
+    if (g_replay.index >= 0) {
         const SCENE_CONFIG* c = table(g.variant);
-        const int ranges = std::clamp(table_i32(c, RANGES_COUNT), 0, MAX_RANGES);
+        const int ranges = std::clamp(c->title_range_count, 0, MAX_RANGES);
         for (int r = 0; r < ranges; ++r) {
-            const int lo = table_i32(c, RANGES_OFFSET + 8 * r), hi = table_i32(c, RANGES_OFFSET + 8 * r + 4);
+            const int lo = c->title_ranges[r].low, hi = c->title_ranges[r].high;
             if (g_replay.index < lo || g_replay.index > hi) continue;
             static char text[TITLE_BYTES + 1];
             screen_copy_text(text, sizeof text,
-                             reinterpret_cast<const char*>(c->bytes + TITLES_OFFSET + (2 * r + line) * TITLE_BYTES),
+                             c->titles[r][line],
                              TITLE_BYTES);
             return text;
         }

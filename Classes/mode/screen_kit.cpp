@@ -207,20 +207,17 @@ void pointer_fade_draw_item_part(POINTER_FADE* h, int target, int slot, int item
 
 // ---- help caption ----
 
-const HELP_SETTINGS* help_settings() { return reinterpret_cast<const HELP_SETTINGS*>(cfg_get_system()->help_caption); }
+const HELP_SETTINGS* help_settings() { return &cfg_get_system()->help_caption; }
 const HELP_CAPTION* help_state() { return &g_help; }
 
 namespace {
 
-int32_t word_at(const uint8_t* table, int offset)
-{
-    int32_t v = 0;
-    std::memcpy(&v, table + offset, 4);
-    return v;
-}
-
 // A screen's caption switch counts only when its table is present (its first word is set).
-bool switch_of(const uint8_t* table, int offset) { return word_at(table, 0) != 0 && word_at(table, offset) != 0; }
+template <typename TABLE>
+bool switch_of(const TABLE& table)
+{
+    return table.present != 0 && table.help_on != 0;
+}
 
 // Draws the caption text into slot 21 with the caption's font, edge style and colours.
 void help_draw_line(const char* text, int32_t y, int keep)
@@ -239,14 +236,11 @@ void help_draw_line(const char* text, int32_t y, int keep)
 int help_any_enabled()
 {
     const CONFIG_DATA* d = cfg_data();
-    if (word_at(d->title.bytes, 9084) || word_at(d->game.bytes, 27636)) return 1;
-    const bool any = switch_of(d->saveload.bytes, 13264) || switch_of(d->options.bytes, 89388) ||
-                     switch_of(d->cg.bytes, 121320) || switch_of(d->music[0].bytes, 12188) ||
-                     switch_of(d->music[1].bytes, 12188) || switch_of(d->scene[0].bytes, 22080) ||
-                     switch_of(d->scene[1].bytes, 22080) || switch_of(d->extras.bytes, 4020) ||
-                     switch_of(d->nameentry.bytes, 19936) || switch_of(d->chapter.bytes, 7988) ||
-                     switch_of(d->map.bytes, 3324) || switch_of(d->manual.bytes, 4152) ||
-                     switch_of(d->backup.bytes, 1784) || switch_of(d->status.bytes, 16568);
+    if (d->title.help_on || d->game.help_on) return 1;
+    const bool any = switch_of(d->saveload) || switch_of(d->options) || switch_of(d->cg) || switch_of(d->music[0]) ||
+                     switch_of(d->music[1]) || switch_of(d->scene[0]) || switch_of(d->scene[1]) ||
+                     switch_of(d->extras) || switch_of(d->nameentry) || switch_of(d->chapter) ||
+                     switch_of(d->map) || switch_of(d->manual) || switch_of(d->backup) || switch_of(d->status);
     return any ? 1 : 0;
 }
 
@@ -268,9 +262,7 @@ void help_reset(int x, int y)
     g_help.shown = 0;
     g_help.id = g_help.sub_id = -1;
     g_help.motion = 0;
-    ALIGN_CODE code;
-    std::memcpy(&code, help_settings()->align, sizeof code);
-    layout_apply_alignment(&x, &y, &code);
+    layout_apply_alignment(&x, &y, &help_settings()->align);
     g_help.x = x;
     g_help.y = y;
 }

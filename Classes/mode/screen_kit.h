@@ -4,6 +4,7 @@
 // caption and the number, part and slider drawing helpers.
 #include <cstdint>
 
+#include "Classes/component/config_tables.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/tween.h"
 
@@ -106,22 +107,6 @@ void pointer_fade_draw_item(POINTER_FADE* h, int target, int slot, int item, int
 void pointer_fade_draw_item_part(POINTER_FADE* h, int target, int slot, int item, int alpha, int dy, int flags);
 
 // ---- help caption ----
-// The caption record of the system configuration (60 bytes at offset 4004).
-struct HELP_SETTINGS {
-    int32_t x, y, w, h;
-    uint8_t align[4];
-    int32_t on;              // 0: no caption at all; else the caption background (slot 34) is drawn
-    int32_t text_x, text_y;  // text offset inside the caption
-    int32_t line_spacing;
-    int32_t font;            // index into the configured fonts; a font without an id draws through GDI
-    int32_t flags;           // edge style of the text
-    uint8_t text_rgb[4];
-    uint8_t edge_rgb[4];
-    int32_t slide;           // slides in from the left over 12 units
-    int32_t fade;            // fades in over 8 units
-};
-static_assert(sizeof(HELP_SETTINGS) == 60);
-
 struct HELP_CAPTION {
     int32_t allocated;  // slot 21 exists
     int32_t shown;

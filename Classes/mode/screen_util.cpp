@@ -18,22 +18,6 @@
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
 
-int32_t table_i32(const void* table, int offset)
-{
-    int32_t v = 0;
-    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
-    return v;
-}
-
-int16_t table_i16(const void* table, int offset)
-{
-    int16_t v = 0;
-    if (table) std::memcpy(&v, static_cast<const uint8_t*>(table) + offset, sizeof v);
-    return v;
-}
-
-uint8_t table_u8(const void* table, int offset) { return table ? static_cast<const uint8_t*>(table)[offset] : 0; }
-
 namespace {
 
 int font_index(int font) { return font < 0 || font > 2 ? 0 : font; }
@@ -135,18 +119,12 @@ int screen_load_picture(int archive_kind, int slot, int entry)
     return gx_load_archive_image(slot, entry, a, 0, GX_LOAD_TEXTURE) != 0 || !gx_texture_exists(slot);
 }
 
-void screen_install_items(void* table, int items_offset, int count, int align_offset, int placed_offset)
+void screen_install_items(HIT_AREA* items, const ALIGN_CODE* align, int count, int32_t* placed)
 {
-    uint8_t* t = static_cast<uint8_t*>(table);
-    hit_set_entries(hit_list_global(), reinterpret_cast<HIT_AREA*>(t + items_offset), count);
-    if (table_i32(t, placed_offset) != 0) return;
-    for (int i = 0; i < count; ++i) {
-        ALIGN_CODE code;
-        std::memcpy(&code, t + align_offset + 4 * i, sizeof code);
-        layout_place_item(i, &code);
-    }
-    const int32_t one = 1;
-    std::memcpy(t + placed_offset, &one, sizeof one);
+    hit_set_entries(hit_list_global(), items, count);
+    if (*placed != 0) return;
+    for (int i = 0; i < count; ++i) layout_place_item(i, &align[i]);
+    *placed = 1;
 }
 
 int screen_start_job(int (*job)(void*))

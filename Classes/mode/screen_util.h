@@ -1,12 +1,10 @@
 #pragma once
-// Small helpers the menu screens share: reading fields of a configuration table by byte offset, drawing a
-// text with a font of the system font table, the dimming layer, and bounded text copies.
+// Small helpers the menu screens share: installing a configuration table's items, drawing a text with a
+// font of the system font table, the dimming layer, and bounded text copies.
 #include <cstddef>
 #include <cstdint>
 
-int32_t table_i32(const void* table, int offset);
-int16_t table_i16(const void* table, int offset);
-uint8_t table_u8(const void* table, int offset);
+#include "Classes/component/config_tables.h"
 
 // Draws text into a texture slot at (x, y) with font index `font` of the system font table (0-2; a GDI font
 // through the shared drawing context when that font has no bitmap entry). rgb and edge are 3 bytes each.
@@ -31,7 +29,7 @@ int screen_load_picture(int archive_kind, int slot, int entry);
 
 // Installs a screen's items from its configuration table on the shared hit list and, the first time in a
 // run, places them by their alignment codes and sets the items-placed word.
-void screen_install_items(void* table, int items_offset, int count, int align_offset, int placed_offset);
+void screen_install_items(HIT_AREA* items, const ALIGN_CODE* align, int count, int32_t* placed);
 // Starts a job on worker 0 (without a worker it runs here). 0 started (or done), else 1.
 int screen_start_job(int (*job)(void*));
 // Polls worker 0's job: 2 running, 1 failed, 0 done (also without a worker).

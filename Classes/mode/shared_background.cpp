@@ -1,8 +1,6 @@
 // The background shared by the title, the extras menu and the backup screen.
 #include "Classes/mode/shared_background.h"
 
-#include <cstring>
-
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
@@ -16,19 +14,17 @@ int shared_background_kept()
     return syssave_runtime_word_get() && gx_texture_exists(SHARED_BACKGROUND_SLOT) ? 1 : 0;
 }
 
-int shared_background_entry(const void* variants, int32_t picture, int fallback)
+int shared_background_entry(const RES_ENTRY* variants, int32_t picture, int fallback)
 {
     const int entry = picture == -1 ? fallback : picture;
     if (!variants) return entry;
-    RES_ENTRY list[SHARED_BACKGROUND_VARIANTS];
-    std::memcpy(list, variants, sizeof list);
     int ww, wh, dw, dh;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
-    return reslist_choose(list, SHARED_BACKGROUND_VARIANTS, ww, wh, dw, dh, entry);
+    return reslist_choose(variants, SHARED_BACKGROUND_VARIANTS, ww, wh, dw, dh, entry);
 }
 
-int shared_background_load(const void* variants, int32_t picture, int fallback)
+int shared_background_load(const RES_ENTRY* variants, int32_t picture, int fallback)
 {
     if (shared_background_kept()) return 0;
     return screen_load_picture(ARCHIVE_KIND_UI, SHARED_BACKGROUND_SLOT,

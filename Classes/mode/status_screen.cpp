@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int OFF_BASE = 4, OFF_OVER_GAME = 8, OFF_ITEMS = 12, OFF_ALIGN = 15144, OFF_FONT = 15536,
-              OFF_RECORDS = 15540, OFF_HELP_ON = 16568, OFF_HELP_X = 16572, OFF_HELP_Y = 16576,
-              OFF_BACKGROUNDS = 16580, OFF_MUSIC_LIST = 16676, OFF_MUSIC = 16680, OFF_PLACED = 16696;
-constexpr int MUSIC_LIST_MAX = (OFF_PLACED - OFF_MUSIC) / 4;
 constexpr int SLOT_BACKGROUND = 600, SLOT_TEXT = 601, SLOT_DECORATION = 665, SLOT_CLOSE = 666,
               SLOT_CLOSE_HOVER = 667;
 constexpr int SCREEN_FONT_SLOT = 3;
@@ -46,28 +42,19 @@ struct STATUS_STATE {
 };
 STATUS_STATE g;
 
-uint8_t* table() { return cfg_get_status()->bytes; }
-int S(int offset) { return table_i32(table(), offset); }
-HIT_AREA* items() { return reinterpret_cast<HIT_AREA*>(table() + OFF_ITEMS); }
-const ALIGN_CODE* aligns() { return reinterpret_cast<const ALIGN_CODE*>(table() + OFF_ALIGN); }
-const uint8_t* record(int k) { return table() + OFF_RECORDS + 16 * k; }
+STATUS_CONFIG* table() { return cfg_get_status(); }
+const STATUS_TEXT& record(int k) { return table()->texts[k]; }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 // The music list holds a count and up to four entries; a damaged count reads no further than that.
-int pick_music()
-{
-    int32_t listed[1 + MUSIC_LIST_MAX];
-    listed[0] = std::clamp(S(OFF_MUSIC_LIST), 0, MUSIC_LIST_MAX);
-    for (int i = 0; i < MUSIC_LIST_MAX; ++i) listed[1 + i] = S(OFF_MUSIC + 4 * i);
-    return cfg_pick_random(listed);
-}
+int pick_music() { return cfg_pick_list(&table()->music, 4); }
 
 bool music_owned() { return g.music != MUSIC_NONE && g.music != MUSIC_KEEP; }
 
 void start_music()
 {
-    g.music = S(OFF_MUSIC) == MUSIC_KEEP ? MUSIC_KEEP : pick_music();
+    g.music = table()->music.values[0] == MUSIC_KEEP ? MUSIC_KEEP : pick_music();
     if (!music_owned()) return;
     if (g.music < 0) {
         g.music = MUSIC_NONE;
@@ -112,7 +99,7 @@ void draw_items(int hovered, int alpha)
 
 void show_help(int item)
 {
-    if (S(OFF_HELP_ON) != 1) return;
+    if (table()->help_on != 1) return;
     const int row = item == STATUS_ITEM_CLOSE ? 662 : 661;
     help_show(row, cfg_text(row, 0), 0);
 }
@@ -123,11 +110,11 @@ const char* status_item_text(int k, char* buffer, int size)
 {
     if (!buffer || size <= 0) return "";
     buffer[0] = 0;
-    if (k < 0 || k >= STATUS_TEXTS || record(k)[0] == 0xFF) return buffer;
-    const int variable = S(OFF_BASE) + k;
+    if (k < 0 || k >= STATUS_TEXTS || record(k).disabled == 0xFF) return buffer;
+    const int variable = table()->variable_base + k;
     if (variable < 0 || variable >= 2048) return buffer;
     const int32_t value = savegame_var_get(variable);
-    switch (record(k)[1]) {
+    switch (record(k).kind) {
     case 0:
         // A configuration text number; a text that does not exist shows nothing.
         if (value >= 0) screen_copy_text(buffer, (size_t)size, cfg_text_flat(value), CFG_TEXT_BYTES);
@@ -147,10 +134,8 @@ int status_load_thread(void*)
         int ww, wh, dw, dh;
         screen_window_size(&ww, &wh);
         layout_get_design_size(&dw, &dh);
-        RES_ENTRY variants[8];
-        for (int i = 0; i < 8; ++i)
-            variants[i] = {S(OFF_BACKGROUNDS + 12 * i), S(OFF_BACKGROUNDS + 12 * i + 4), S(OFF_BACKGROUNDS + 12 * i + 8)};
-        screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, reslist_choose(variants, 8, ww, wh, dw, dh, 127));
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND,
+                            reslist_choose(table()->background_variants, 8, ww, wh, dw, dh, 127));
     }
     for (int i = 0; i < 3; ++i) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION + i, 128 + i);
     const uint8_t* c = cfg_get_system()->fade_rgba;
@@ -161,20 +146,19 @@ int status_load_thread(void*)
 int status_render_items()
 {
     std::fill(std::begin(g.used), std::end(g.used), 0);
-    if (screen_load_bitmap_font(SCREEN_FONT_SLOT, S(OFF_FONT)) != 0) return 1;
+    if (screen_load_bitmap_font(SCREEN_FONT_SLOT, table()->font) != 0) return 1;
     for (int k = 0; k < STATUS_TEXTS; ++k) {
         char text[CFG_TEXT_BYTES];
         if (!status_item_text(k, text, sizeof text)[0]) continue;
-        const uint8_t* r = record(k);
-        const int32_t flags = table_i32(r, 4);
-        gxfont_draw_text(0, 0, 0, 0, 1, nullptr, text, flags, r[8], r[9], r[10], r[12], r[13], r[14], SCREEN_FONT_SLOT, 0,
-                         0, 0, 1);
+        const STATUS_TEXT& r = record(k);
+        gxfont_draw_text(0, 0, 0, 0, 1, nullptr, text, r.flags, r.text_rgb[0], r.text_rgb[1], r.text_rgb[2],
+                         r.edge_rgb[0], r.edge_rgb[1], r.edge_rgb[2], SCREEN_FONT_SLOT, 0, 0, 0, 1);
         int32_t w = 0, h = 0;
         gxfont_pen_position(&w, &h);
         const int slot = SLOT_TEXT + k;
         if (w <= 0 || h <= 0 || gx_create_texture(slot, w, h, 0) != 0) continue;
-        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, flags, r[8], r[9], r[10], r[12], r[13], r[14], SCREEN_FONT_SLOT, 0,
-                         0, 0, 0);
+        gxfont_draw_text(0, slot, 0, 0, 0, nullptr, text, r.flags, r.text_rgb[0], r.text_rgb[1], r.text_rgb[2],
+                         r.edge_rgb[0], r.edge_rgb[1], r.edge_rgb[2], SCREEN_FONT_SLOT, 0, 0, 0, 0);
         g.used[k] = 1;
     }
     gxfont_unload(0, SCREEN_FONT_SLOT);
@@ -231,20 +215,16 @@ void status_draw(float delta)
 void Status_Init()
 {
     CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, items(), STATUS_ITEMS);
-    if (S(OFF_PLACED) == 0) {
-        for (int i = 0; i < STATUS_ITEMS; ++i) layout_place_item(i, &aligns()[i]);
-        std::memcpy(table() + OFF_PLACED, "\1\0\0\0", 4);
-    }
+    screen_install_items(table()->items, table()->align, STATUS_ITEMS, &table()->items_placed);
     game_input_frame_reset();
     hit_set_all_enabled(l, 0);
     tween_seq_construct(&g.fade);
-    g.over_game = S(OFF_OVER_GAME) == 1;
+    g.over_game = table()->over_game == 1;
     syssave_set_word(g.over_game);
     g.music = MUSIC_NONE;
     g.hovered = -1;
     std::fill(std::begin(g.used), std::end(g.used), 0);
-    help_reset(S(OFF_HELP_X), S(OFF_HELP_Y));
+    help_reset(table()->help_x, table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);

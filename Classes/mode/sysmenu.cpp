@@ -24,10 +24,6 @@
 
 namespace {
 
-// Game configuration (table 6) fields.
-constexpr size_t kItems = 164, kAlign = 5000, kAlignBar = 5108, kOpenSound = 27652, kUsesOptions2 = 28288,
-                 kItem0WhileClosed = 28300, kStyle = 28304, kUsesOpener = 28308, kDarkens = 28328, kPlaced = 28700;
-
 struct SYSMENU {
     HIT_AREA items[SYSMENU_ITEMS];
     CHIT_AREA_LIST list;
@@ -50,12 +46,7 @@ SYSMENU_SAVED* saved()
 }
 SYSMENU_BUTTON* buttons() { return saved()->buttons; }
 
-int32_t game_int(size_t offset)
-{
-    int32_t v = 0;
-    if (cfg_get_system()) std::memcpy(&v, cfg_get_game()->bytes + offset, 4);
-    return v;
-}
+GAME_CONFIG* game_cfg() { return cfg_get_game(); }
 
 int link(int (*f)()) { return f ? f() : 0; }
 
@@ -82,7 +73,7 @@ void apply_state(int j)
     set_item(SYSMENU_FIRST_BUTTON + j, s == 1, s == 1 || s == 2);
 }
 
-void place_item(int i, const uint8_t* code)
+void place_item(int i, const ALIGN_CODE* code)
 {
     HIT_AREA* e = item(i);
     HIT_RECT r{e->x, e->y, e->w, e->h};
@@ -91,17 +82,15 @@ void place_item(int i, const uint8_t* code)
     layout_get_centring_offset(&cx, &cy);
     r.x += cx;
     r.y += cy;
-    ALIGN_CODE a;
-    std::memcpy(&a, code, 4);
-    layout_apply_alignment(&r.x, &r.y, &a);
+    layout_apply_alignment(&r.x, &r.y, code);
     e->x = r.x, e->y = r.y;
     e->rect_a = r;
 }
 
 void place_items()
 {
-    const uint8_t* g = cfg_get_game()->bytes;
-    std::memcpy(g_m.items, g + kItems, sizeof g_m.items);
+    GAME_CONFIG* g = game_cfg();
+    std::memcpy(g_m.items, g->menu_items, sizeof g_m.items);
     int32_t bw = 0, bh = 0;
     if (sysmenu_uses_bar() && gx_texture_size(33, &bw, &bh) == 0 && bw > 0 && bh > 0) {
         HIT_AREA* bar = item(SYSMENU_ITEM_BAR);
@@ -111,10 +100,9 @@ void place_items()
     }
     for (int i = 0; i < SYSMENU_ITEMS; ++i) {
         if (i == 2 || i == SYSMENU_ITEM_OPTIONS2) continue;  // no alignment code of their own
-        place_item(i, i == SYSMENU_ITEM_BAR ? g + kAlignBar : g + kAlign + 4 * i);
+        place_item(i, &g->menu_align[i]);
     }
-    int32_t one = 1;
-    std::memcpy(cfg_get_game()->bytes + kPlaced, &one, 4);
+    g->menu_placed = 1;
     g_m.placed = 1;
 }
 
@@ -127,8 +115,7 @@ int window_object_shown()
     const int mode = m ? mode_manager_current(m) : -1;
     const OPTIONS_CONFIG* o = cfg_get_options();
     if ((mode != 2 && mode != 4) || !o) return 0;
-    int32_t n = -1;
-    std::memcpy(&n, o->bytes + 92676, 4);
+    const int32_t n = o->frame_objects[0];
     return n >= 0 && n < 64 && gobj_in_use(n) && gobj_show_word(n, 0) != 0;
 }
 
@@ -139,8 +126,8 @@ void update_window_items()
     set_item(1, 0, 0);
     if (!window_object_shown()) return;
     const int closed = g_m.state == SYSMENU_CLOSED;
-    if (!rect_empty(0)) set_item(0, game_int(kItem0WhileClosed) ? closed : 1, 1);
-    if (game_int(kUsesOptions2) && !rect_empty(1)) set_item(1, closed, 1);
+    if (!rect_empty(0)) set_item(0, game_cfg()->menu_button_while_closed ? closed : 1, 1);
+    if (game_cfg()->uses_options_items && !rect_empty(1)) set_item(1, closed, 1);
 }
 
 void opened()
@@ -253,7 +240,7 @@ void sysmenu_init()
     hit_init(&g_m.list, display_global() ? display_global()->window : nullptr, nullptr, nullptr);
     game_input_update_transform();
     if (cfg_get_system()) {
-        if (!g_m.placed || game_int(kPlaced) == 0) place_items();
+        if (!g_m.placed || game_cfg()->menu_placed == 0) place_items();
     }
     hit_set_entries(&g_m.list, g_m.items, SYSMENU_ITEMS);
     for (HIT_AREA& e : g_m.items) e.enabled = e.visible = 0;
@@ -261,10 +248,10 @@ void sysmenu_init()
     g_m.hovered = -1;
     pointer_fade_reset(pointer_fade_global());
     update_window_items();
-    set_item(SYSMENU_ITEM_OPTIONS2, game_int(kUsesOptions2) != 0, 1);
+    set_item(SYSMENU_ITEM_OPTIONS2, game_cfg()->uses_options_items != 0, 1);
     const int style = sysmenu_style();
     if (style <= 2) {
-        set_item(2, game_int(kUsesOpener) != 0, 1);
+        set_item(2, game_cfg()->uses_opener != 0, 1);
         set_item(SYSMENU_ITEM_BAR, 0, 1);
         for (int j = 0; j < SYSMENU_BUTTONS; ++j) show_state(j, 0, 0);
         g_m.state = SYSMENU_CLOSED;
@@ -283,9 +270,9 @@ void sysmenu_init()
 void SysMenu_Open(int by_key)
 {
     game_input_update_transform();
-    const int32_t sound = game_int(kOpenSound);
+    const int32_t sound = game_cfg()->menu_open_sound;
     if (sound != -1) sysse_play4(sound);
-    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
+    if (game_cfg()->menu_darkens) fx_layer4_set_colour(0, 0, 0, 255);
     set_item(2, 0, 1);
     sysmenu_refresh_buttons();
     g_m.slide = 0;
@@ -296,7 +283,7 @@ void SysMenu_Open(int by_key)
 void sysmenu_begin_close(int sound)
 {
     if (sound != -1) sysse_play4(sound);
-    if (game_int(kDarkens)) fx_layer4_set_colour(0, 0, 0, 255);
+    if (game_cfg()->menu_darkens) fx_layer4_set_colour(0, 0, 0, 255);
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, item(SYSMENU_FIRST_BUTTON + j)->visible);
     set_item(SYSMENU_ITEM_BAR, 0, 1);
     g_m.by_key = 0;
@@ -307,7 +294,7 @@ void sysmenu_begin_close(int sound)
 void sysmenu_close()
 {
     if (sysmenu_style() == 3) return;
-    set_item(2, saved()->enabled && game_int(kUsesOpener) != 0, 1);
+    set_item(2, saved()->enabled && game_cfg()->uses_opener != 0, 1);
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) set_item(SYSMENU_FIRST_BUTTON + j, 0, 0);
     set_item(SYSMENU_ITEM_BAR, 0, 1);
     g_m.slide = 0;
@@ -329,7 +316,7 @@ int sysmenu_click(int it, CHIT_AREA_LIST* list, int pad)
             return 1;
         }
         if (pad) focus_first_or_centre(list);
-        sysmenu_begin_close(game_int(27656));
+        sysmenu_begin_close(game_cfg()->menu_close_sound);
         return 1;
     }
     if (style == 3) {
@@ -366,7 +353,7 @@ int sysmenu_update(int x, int y, float delta, int* opened_out)
         }
     }
     int hovered = hit_update_hover(&g_m.list, x, y);
-    if (game_int(28320) && sysmenu_is_button_item(hovered)) {
+    if (game_cfg()->mask_hover && sysmenu_is_button_item(hovered)) {
         // The exact button by the alpha of its picture: a transparent pixel inside the rectangle is no hit.
         int px = 0, py = 0;
         pointer_to_design(x, y, &px, &py);
@@ -407,7 +394,7 @@ void sysmenu_draw(int target, int hovered)
         else dx = (int)(bar->w * away);
         // The scene darkens to half while the bar is open: strength 256 - 128 x progress while opening
         // or open, 128 + 128 x progress while closing (progress of the running slide, 0 to 1).
-        if (game_int(kDarkens)) {
+        if (game_cfg()->menu_darkens) {
             const float p = g_m.state == SYSMENU_CLOSING ? 1.0f - sysmenu_slide_progress() : sysmenu_slide_progress();
             const int strength = g_m.state == SYSMENU_CLOSING ? 128 + (int)(128 * p) : 256 - (int)(128 * p);
             fx_layer4_draw(target, strength);
@@ -431,7 +418,7 @@ void sysmenu_draw(int target, int hovered)
         if (on) look += 2;
         int alpha = 0;
         if (!e->enabled) {
-            if (game_int(28316) == 0) {
+            if (game_cfg()->disabled_look == 0) {
                 if (b.code == 4 || b.code == 5) alpha = -192;
                 else look = 2;
             } else {
@@ -525,7 +512,7 @@ int sysmenu_toggle()
         return 1;
     }
     if (g_m.state == SYSMENU_OPEN) {
-        sysmenu_begin_close(game_int(27656));
+        sysmenu_begin_close(game_cfg()->menu_close_sound);
         return 1;
     }
     return 0;
@@ -534,7 +521,7 @@ int sysmenu_toggle()
 void sysmenu_cancel_close()
 {
     if (g_m.state != SYSMENU_OPEN) return;
-    if (game_input_cancel_pressed(1) || game_input_key_pressed(10)) sysmenu_begin_close(game_int(27656));
+    if (game_input_cancel_pressed(1) || game_input_key_pressed(10)) sysmenu_begin_close(game_cfg()->menu_close_sound);
 }
 
 int sysmenu_right_open()
@@ -549,7 +536,7 @@ int sysmenu_is_enabled() { return saved()->enabled; }
 
 void sysmenu_set_enabled(int on) { saved()->enabled = on ? 1 : 0; }
 
-int sysmenu_style() { return game_int(kStyle); }
+int sysmenu_style() { return game_cfg()->menu_style; }
 int sysmenu_uses_bar()
 {
     const int s = sysmenu_style();
@@ -580,9 +567,7 @@ float sysmenu_slide_progress()
 int sysmenu_saving_possible()
 {
     if (cfg_get_system()) {
-        int32_t any_time = 0;
-        std::memcpy(&any_time, cfg_get_saveload()->bytes + 76, 4);
-        if (any_time) return 1;
+        if (cfg_get_saveload()->save_any_time) return 1;
     }
     CMESSAGE_TEXT* m = msgwin_engine();
     if (m && msg_is_paged(m) && msg_test_flags(m, MSGF_WAITING)) return 1;
@@ -650,9 +635,7 @@ void sysmenu_refresh_buttons()
     sysmenu_refresh_save();
     sysmenu_refresh_voice();
     if (!cfg_get_system()) return;
-    int32_t replay_saves = 0, screen_on = 0;
-    std::memcpy(&replay_saves, cfg_get_saveload()->bytes + 80, 4);
-    std::memcpy(&screen_on, cfg_get_saveload()->bytes, 4);
+    const int32_t replay_saves = cfg_get_saveload()->replay_saving, screen_on = cfg_get_saveload()->present;
     if (!sysmenu_saving_possible() || (link(g_m.links.replay_running) && replay_saves == 0)) {
         if (screen_on) {
             static const int kSave[2] = {1, 2};
@@ -675,9 +658,7 @@ void sysmenu_refresh_buttons()
         hide_code(10);
         hide_code(11);
     }
-    int32_t options_on = 0;
-    std::memcpy(&options_on, cfg_get_options()->bytes, 4);
-    if (!options_on) hide_code(3);
+    if (!cfg_get_options()->present) hide_code(3);
 }
 
 void sysmenu_backup_states()
@@ -696,12 +677,12 @@ void sysmenu_restore_states()
 int sysmenu_bar_entry(int list)
 {
     if (!cfg_get_system()) return -1;
-    const int32_t fixed = game_int(28292);
+    const int32_t fixed = game_cfg()->bar_picture;
     if (fixed != -1) return fixed;
     if (list < 0 || list > 0) return -1;
     // The variants of the bar picture by window size (system configuration 2064 + 96 × list); without a
     // suitable variant there is no bar picture and the bar draws its buttons alone.
-    const RES_ENTRY* entries = reinterpret_cast<const RES_ENTRY*>(cfg_get_system()->variants[1 + list]);
+    const RES_ENTRY* entries = cfg_get_system()->variants[1 + list];
     int w = 0, h = 0;
     layout_get_window_size(&w, &h);
     CRES_LIST rl;
@@ -737,7 +718,7 @@ void sysmenu_op_button(int j, int code, int p, int q, int state)
     SCENE_REPLAY_REQUEST replay;
     scene_get_replay_request(&replay);
     if (state == 1 && replay.index >= 0 && (code == 1 || code == 2 || code == 10 || code == 11) &&
-        !(scene_is_replay_running(-1) && cfg_get_system() && table_i32(cfg_get_saveload(), 80) != 0))
+        !(scene_is_replay_running(-1) && cfg_get_system() && cfg_get_saveload()->replay_saving != 0))
         state = 2;
     sysmenu_set_button(j, code, p, q);
     sysmenu_set_button_state(j, state, 1);

@@ -91,18 +91,14 @@ struct TITLE_MEMORY {
 };
 TITLE_MEMORY m = {0, -1, 0, {}, -1, 0, 0};
 
-int T(int offset) { return table_i32(cfg_get_title(), offset); }
-int SYS(int offset) { return table_i32(cfg_get_system(), offset); }
+TITLE_CONFIG* table() { return cfg_get_title(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 
-HIT_AREA* items(int variant)
-{
-    return reinterpret_cast<HIT_AREA*>(cfg_get_title()->bytes + 984 + 3900 * variant);
-}
+HIT_AREA* items(int variant) { return table()->items[variant]; }
 const HIT_AREA* item(int i) { return i >= 0 && i < TITLE_ITEMS ? &items(g.variant)[i] : nullptr; }
-int button_kind(int b) { return T(9956 + 4 * b); }
-int button_parameter(int b) { return T(10020 + 4 * b); }
+int button_kind(int b) { return table()->button_kind[b]; }
+int button_parameter(int b) { return table()->button_parameter[b]; }
 int is_button(int item) { return item >= TITLE_BUTTON_FIRST && item < TITLE_BUTTON_FIRST + TITLE_BUTTONS; }
 int chosen_kind() { return is_button(g.chosen) ? button_kind(g.chosen - TITLE_BUTTON_FIRST) : -1; }
 
@@ -125,21 +121,21 @@ void players_advance(float delta)
     for (TWEEN& t : g.player) tween_advance(&t, delta, 0);
 }
 
-// Item k's animation fields (k 0-23): 0 fade-in direction, 1 alpha, 2 distance, 3 duration, 4 start;
-// 5-9 the same for the fade-out.
-int anim(int k, int field) { return T(24 + 40 * k + 4 * field); }
+// Item k's motion (k 0-23): the fade-in, or the fade-out.
+const TITLE_MOTION& fade_in(int k) { return table()->motion[k].fade_in; }
+const TITLE_MOTION& fade_out(int k) { return table()->motion[k].fade_out; }
 
 void items_fade_in(int start)
 {
     for (int k = 0; k < ANIMATED_ITEMS; ++k)
-        if (anim(k, 4) == start) player_start(2 + k, 100, 0, anim(k, 3), TWEEN_SINE_OUT);
+        if (fade_in(k).start == start) player_start(2 + k, 100, 0, fade_in(k).duration, TWEEN_SINE_OUT);
 }
 
 // ---- sound ----
 
 bool language_question_due()
 {
-    return SYS(1528) != 0 && !(syssave_get_record()->reserved64[SYS_LANGUAGE_CHOSEN - 64] & 1);
+    return cfg_get_system()->ask_language != 0 && !(syssave_get_record()->reserved64[SYS_LANGUAGE_CHOSEN - 64] & 1);
 }
 
 void mark_language_chosen()
@@ -164,16 +160,16 @@ void play_voice_on(int channel, int entry)
         sound_start(channel, 0, -1, -1, SOUND_REASON_NONE);
 }
 
-// One of up to `max` entries at `offset`, chosen at random; -1 when there are none.
-int random_entry(int count_offset, int list_offset, int max)
+// One of up to `max` entries of a list, chosen at random; -1 when there are none.
+int random_entry(int32_t count, const int32_t* list, int max)
 {
-    int n = T(count_offset);
+    int n = count;
     if (n <= 0) return -1;
     if (n > max) n = max;
-    return T(list_offset + 4 * (rnd_next() % n));
+    return list[rnd_next() % n];
 }
 
-void title_play_voice() { play_voice_on(8, random_entry(9212, 9216, 8)); }
+void title_play_voice() { play_voice_on(8, random_entry(table()->call_count, table()->call_voices, 8)); }
 
 void fade_music_out(int duration)
 {
@@ -194,7 +190,7 @@ void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3,
 void open_language_dialog()
 {
     screen_set_phase(PHASE_DIALOG);
-    dlg_open_alt(SYS(2172), 3, SLOT_LANGUAGE_A, SLOT_LANGUAGE_B);
+    dlg_open_alt(cfg_get_system()->system_sounds[0], 3, SLOT_LANGUAGE_A, SLOT_LANGUAGE_B);
 }
 
 void play_postponed_music()
@@ -210,19 +206,22 @@ int title_load_thread(void*)
 {
     if (!(syssave_runtime_word_get() && gx_texture_exists(SLOT_BACKGROUND))) {
         int entry = title_background_for_window_size(0);
-        if (T(9080)) entry = title_pick_background(entry, -1);
+        if (table()->alternatives_used) entry = title_pick_background(entry, -1);
         screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, entry);
         m.page = 0;
     } else {
         m.page = 0;
     }
-    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS, T(9004) == -1 ? DEFAULT_BUTTON_ENTRY : T(9004));
-    if (T(9008) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION, T(9008));
+    screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS,
+                        table()->button_picture == -1 ? DEFAULT_BUTTON_ENTRY : table()->button_picture);
+    if (table()->decoration_picture != -1)
+        screen_load_picture(ARCHIVE_KIND_UI, SLOT_DECORATION, table()->decoration_picture);
     // The language dialog's window and buttons (words 628 and 632 of its layout record).
-    if (T(10084 + 628) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LANGUAGE_A, T(10084 + 628));
-    if (T(10084 + 632) != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LANGUAGE_B, T(10084 + 632));
+    const DIALOG_LAYOUT& language = table()->language_dialog;
+    if (language.window_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LANGUAGE_A, language.window_picture);
+    if (language.button_picture != -1) screen_load_picture(ARCHIVE_KIND_UI, SLOT_LANGUAGE_B, language.button_picture);
     // A title without an effect set (-1) loads none.
-    if (T(8988) != -1 && gx_effect_load(EFFECT_SET, T(8988)) != 0) return 1;
+    if (table()->effect_set != -1 && gx_effect_load(EFFECT_SET, table()->effect_set) != 0) return 1;
     return 0;
 }
 
@@ -230,7 +229,7 @@ void title_start();
 
 void title_after_load()
 {
-    if (T(8988) != -1) {
+    if (table()->effect_set != -1) {
         gx_effect_center(EFFECT_SET);
         gx_effect_start(EFFECT_SET, -1, 0);
     }
@@ -247,13 +246,13 @@ void title_start()
     sound_stop_group(2);
     if (m.rebooted || language_question_due()) g.music_postponed = 1;
     else title_play_bgm();
-    if (T(0) && app_script_vm()) {
+    if (table()->script_title && app_script_vm()) {
         savegame_var_set(VAR_TITLE_STATE, 0);
         g.script_title = script_load_file(0, 4) == 0;
     }
     g.dialog_over_title = 1;
     syssave_pair_flag_update(MODE_TITLE, g.previous);
-    for (int k = 0; k < ANIMATED_ITEMS; ++k) player_set(2 + k, anim(k, 4) == 0 ? 0 : 100);
+    for (int k = 0; k < ANIMATED_ITEMS; ++k) player_set(2 + k, fade_in(k).start == 0 ? 0 : 100);
     items_fade_in(0);
     player_start(0, 0, 256, 15, TWEEN_LINEAR);
     screen_set_phase(PHASE_FADE_IN);
@@ -326,15 +325,15 @@ void choose_button(int item)
     g.decide_channel = -1;
     if (kind == TITLE_KIND_CONTINUE) {
         g.decide_channel = sysse_play_saveload();
-        duration = T(8);
+        duration = table()->continue_fade_out;
     } else if (kind == TITLE_KIND_NEW_GAME) {
         sysse_play5();
         g.decide_channel = 5;
-        duration = T(12);
+        duration = table()->new_game_fade_out;
     } else {
         sysse_play1();
     }
-    play_voice_on(6, random_entry(9252 + 4 * b, 9316 + 32 * b, 8));
+    play_voice_on(6, random_entry(table()->decide_voice_count[b], table()->decide_voices[b], 8));
     g.chosen = item;
     title_leave(duration);
 }
@@ -358,12 +357,12 @@ void title_handle_input(int item)
             return;
         }
     }
-    if (item >= 0 && item != g.hovered && T(9248) != -1) sysse_play4(T(9248));
+    if (item >= 0 && item != g.hovered && table()->hover_sound != -1) sysse_play4(table()->hover_sound);
 }
 
 void title_show_help(int item)
 {
-    if (!T(9084) || item == g.hovered) return;
+    if (!table()->help_on || item == g.hovered) return;
     const int row = is_button(item) ? item + 24 : 31;
     if (item < 0 || !cfg_text(row, 0)[0]) help_hide();
     else help_show_lines(item, row, 0);
@@ -372,7 +371,7 @@ void title_show_help(int item)
 // A button hit-tested against its picture's alpha counts only where slot 605 is not transparent.
 int hover_with_alpha(int hovered)
 {
-    if (!is_button(hovered) || !T(9828 + 4 * (hovered - TITLE_BUTTON_FIRST))) return hovered;
+    if (!is_button(hovered) || !table()->alpha_hit_test[hovered - TITLE_BUTTON_FIRST]) return hovered;
     int x = 0, y = 0;
     hit_get_mouse_logical(list(), &x, &y);
     const HIT_AREA* a = item(hovered);
@@ -385,30 +384,30 @@ int hover_with_alpha(int hovered)
 void input_phase(float delta, int item)
 {
     // A one-time notice of a new version.
-    if (T(10948) && !m.notice_shown) {
+    if (table()->notice_on && !m.notice_shown) {
         m.notice_shown = 1;
         int32_t shown = 0;
         std::memcpy(&shown, syssave_get_record()->reserved64 + (SYS_NOTICE_VERSION - 64), 4);
-        if (shown < T(10952)) {
-            const int32_t v = T(10952);
+        if (shown < table()->notice_version) {
+            const int32_t v = table()->notice_version;
             std::memcpy(syssave_get_record()->reserved64 + (SYS_NOTICE_VERSION - 64), &v, 4);
             syssave_write();
             char lines[3][129];
-            for (int i = 0; i < 3; ++i) screen_copy_text(lines[i], sizeof lines[i], reinterpret_cast<const char*>(cfg_get_title()->bytes + 10956 + 128 * i), 128);
+            for (int i = 0; i < 3; ++i) screen_copy_text(lines[i], sizeof lines[i], table()->notice_lines[i], 128);
             open_dialog(lines[0], lines[1], lines[2], nullptr, 1, -1, 1);
             return;
         }
     }
-    if (app_show_flag_notice(T(11340), PHASE_DIALOG, 2)) return;
+    if (app_show_flag_notice(table()->opt_in_flag, PHASE_DIALOG, 2)) return;
     // Idle: the unattended run starts when neither the hovered item nor the pointer changes for long enough.
     int px = 0, py = 0;
     pointer_get_pos(&px, &py, 1);
     if (item != g.hovered || px != g.pointer_x || py != g.pointer_y) {
         g.idle = 0;
         if (item != g.hovered) player_start(1, -255, 0, 15, TWEEN_SINE_OUT);
-    } else if (SYS(1512)) {
+    } else if (cfg_get_system()->unattended_run) {
         g.idle += delta;
-        if (g.idle >= float(SYS(1516)) * 60.0f) {
+        if (g.idle >= float(cfg_get_system()->title_idle_seconds) * 60.0f) {
             g.chosen = -1;
             title_leave(15);
             return;
@@ -442,7 +441,8 @@ void leave_phase()
         return;
     }
     const int kind = chosen_kind();
-    const bool wait = (kind == TITLE_KIND_NEW_GAME && T(20)) || (kind == TITLE_KIND_CONTINUE && T(16));
+    const bool wait = (kind == TITLE_KIND_NEW_GAME && table()->new_game_wait_sound) ||
+                      (kind == TITLE_KIND_CONTINUE && table()->continue_wait_sound);
     if (wait && g.decide_channel >= 0 && sound_is_playing_entry(g.decide_channel, -1)) return;
     if (kind != TITLE_KIND_NEW_GAME) m.pad_item = g.chosen;
     g.leave_done = 1;
@@ -517,7 +517,7 @@ int combine(int a, int b)
 void title_draw(int hovered, int alpha)
 {
     draw_background();
-    if (T(9008) != -1) {
+    if (table()->decoration_picture != -1) {
         for (int i = 0; i < 8; ++i) {
             int dx = 0, dy = 0;
             const int a = title_item_offset(i, &dx, &dy);
@@ -534,7 +534,7 @@ void title_draw(int hovered, int alpha)
         fx_fade_draw(GX_SLOT_SCREEN);
         gx_reset_viewport();
     }
-    if (T(8988) != -1) gx_effect_draw(0, EFFECT_SET, -1);
+    if (table()->effect_set != -1) gx_effect_draw(0, EFFECT_SET, -1);
     for (int b = 0; b < TITLE_BUTTONS; ++b) {
         const int i = TITLE_BUTTON_FIRST + b;
         const HIT_AREA* a = item(i);
@@ -548,7 +548,7 @@ void title_draw(int hovered, int alpha)
             } else {
                 draw_look(SLOT_BUTTONS, i, 0, dx, dy, level);
             }
-        } else if (T(9892 + 4 * b)) {
+        } else if (table()->disabled_look[b]) {
             draw_look(SLOT_BUTTONS, i, 2, dx, dy, level);
         }
     }
@@ -607,16 +607,16 @@ int title_item_offset(int i, int* dx, int* dy)
     if (i < 0 || i >= ANIMATED_ITEMS) return 0;
     const int p = player_value(2 + i);
     // Fading in the item moves along its fade-in fields, fading out along its fade-out fields.
-    const int base = screen_mode_phase() == PHASE_LEAVE && anim(i, 9) == 0 ? 5 : 0;
-    const int d = anim(i, base + 2) * p / 100;
-    switch (anim(i, base)) {
+    const TITLE_MOTION& m = screen_mode_phase() == PHASE_LEAVE && fade_out(i).start == 0 ? fade_out(i) : fade_in(i);
+    const int d = m.distance * p / 100;
+    switch (m.direction) {
     case 1: *dy = -d; break;
     case 2: *dy = d; break;
     case 3: *dx = -d; break;
     case 4: *dx = d; break;
     default: break;
     }
-    return anim(i, base + 1) ? -255 * p / 100 : 0;
+    return m.alpha ? -255 * p / 100 : 0;
 }
 
 void title_enable_buttons()
@@ -640,17 +640,12 @@ void title_enable_buttons()
 
 int title_background_for_window_size(int i)
 {
-    const int fallback = T(9000) != -1 ? T(9000) : DEFAULT_BACKGROUND_ENTRY;
+    const int fallback = table()->background != -1 ? table()->background : DEFAULT_BACKGROUND_ENTRY;
     int ww = 0, wh = 0, dw = 0, dh = 0;
     screen_window_size(&ww, &wh);
     layout_get_design_size(&dw, &dh);
     if (i < 0 || i > 0) i = 0;
-    RES_ENTRY variants[8];
-    for (int k = 0; k < 8; ++k) {
-        const int at = 9096 + 96 * i + 12 * k;
-        variants[k] = {T(at), T(at + 4), T(at + 8)};
-    }
-    return reslist_choose(variants, 8, ww, wh, dw, dh, fallback);
+    return reslist_choose(table()->background_variants, 8, ww, wh, dw, dh, fallback);
 }
 
 int title_pick_background(int default_entry, int request)
@@ -660,7 +655,7 @@ int title_pick_background(int default_entry, int request)
     entries[n] = default_entry;
     alt_of[n++] = -1;
     for (int k = 0; k < ALTERNATIVES; ++k) {
-        const int flag = T(9016 + 4 * k), entry = T(9048 + 4 * k);
+        const int flag = table()->alternative_flag[k], entry = table()->alternative_picture[k];
         if (flag != -1 && entry != -1 && syssave_flag_get(flag)) {
             entries[n] = entry;
             alt_of[n++] = k;
@@ -709,7 +704,7 @@ void title_leave(int duration)
     }
     syssave_pair_flag_update(g.chosen < 0 ? MODE_GAME : kind, MODE_TITLE);
     for (int k = 0; k < ANIMATED_ITEMS; ++k)
-        if (anim(k, 9) == 0) player_start(2 + k, 0, 100, anim(k, 8), TWEEN_SINE_OUT);
+        if (fade_out(k).start == 0) player_start(2 + k, 0, 100, fade_out(k).duration, TWEEN_SINE_OUT);
     player_start(0, 256, 0, duration, TWEEN_LINEAR);
     screen_set_phase(PHASE_LEAVE);
 }
@@ -721,9 +716,9 @@ int title_keeps_bgm(int at_leave)
     int word = -1;
     switch (other) {
     case MODE_TITLE: return 1;
-    case MODE_SAVELOAD: return at_leave && table_i32(cfg_get_saveload(), 13480) != 0;
+    case MODE_SAVELOAD: return at_leave && cfg_get_saveload()->keeps_game_sound != 0;
     case MODE_OPTIONS:
-    case MODE_MANUAL: return at_leave && table_i32(cfg_get_options(), 89504) != 0;
+    case MODE_MANUAL: return at_leave && cfg_get_options()->keeps_game_sound != 0;
     default: break;
     }
     // Screens whose own music entry decides: the same entry keeps it playing.
@@ -790,12 +785,12 @@ void title_on_activate()
 
 void Title_Init()
 {
-    const int flag = T(9012);
+    const int flag = table()->variant_flag;
     g.variant = flag != -1 && syssave_flag_get(flag) ? 1 : 0;
     hit_set_entries(list(), items(g.variant), TITLE_ITEMS);
-    int32_t* placed = reinterpret_cast<int32_t*>(cfg_get_title()->bytes + 11344 + 4 * g.variant);
+    int32_t* placed = &table()->items_placed[g.variant];
     if (*placed == 0) {
-        const ALIGN_CODE* codes = reinterpret_cast<const ALIGN_CODE*>(cfg_get_title()->bytes + 8784 + 100 * g.variant);
+        const ALIGN_CODE* codes = table()->align[g.variant];
         for (int i = 0; i < TITLE_ITEMS; ++i) layout_place_item(i, &codes[i]);
         *placed = 1;
     }
@@ -804,14 +799,14 @@ void Title_Init()
     g.chosen = -1;
     g.hovered = -1;
     g.previous = modes() ? mode_manager_previous(modes()) : -1;
-    g.music = cfg_pick_random(reinterpret_cast<const int32_t*>(cfg_get_title()->bytes + 9192));
+    g.music = cfg_pick_list(&table()->music, 4);
     g.decide_channel = -1;
     g.script_title = g.music_postponed = g.language_pending = g.leave_done = 0;
     g.dialog_over_title = 0;
     g.idle = 0;
     pointer_get_pos(&g.pointer_x, &g.pointer_y, 1);
     for (int p = 0; p < PLAYERS; ++p) player_set(p, 0);
-    help_reset(T(9088), T(9092));
+    help_reset(table()->help_x, table()->help_y);
     pointer_fade_reset(pointer_fade_global());
     screen_set_phase(PHASE_LOAD);
     wait_icon_start(1000);
@@ -836,7 +831,7 @@ void Title_Main()
     }
     const int phase = screen_mode_phase();
     if (phase >= PHASE_FADE_IN) title_script_step(delta);
-    if (T(8988) != -1 && phase >= PHASE_FADE_IN) gx_effect_update(delta);
+    if (table()->effect_set != -1 && phase >= PHASE_FADE_IN) gx_effect_update(delta);
     int x = 0, y = 0;
     pointer_get_pos(&x, &y, 1);
     // An open dialog reads the input itself: a second poll in the same frame would see no press.
@@ -902,7 +897,7 @@ void Title_Exit()
     if (!kept) gx_free_texture(SLOT_BACKGROUND);
     for (int s = SLOT_LANGUAGE_A; s <= SLOT_DECORATION; ++s) gx_free_texture(s);
     if (!title_keeps_bgm(1)) sound_stop_channel(0);
-    if (T(9212) > 0) sound_stop_channel(8);
+    if (table()->call_count > 0) sound_stop_channel(8);
     end_script_title();
 }
 

@@ -84,13 +84,6 @@ int32_t* ui_slots()
     return g ? reinterpret_cast<int32_t*>(g->ui_sound_slots) : nullptr;
 }
 
-int32_t options_int(size_t offset)
-{
-    int32_t v = 0;
-    if (const OPTIONS_CONFIG* o = cfg_get_options()) std::memcpy(&v, o->bytes + offset, sizeof v);
-    return v;
-}
-
 int player_volume(int category)
 {
     const USER_SETTINGS* s = syssave_get_settings2();
@@ -265,9 +258,7 @@ GAME_HANDLER(op_snd_play)
     if (k == 0 && g_links.music_unlock_by_key) {
         for (int v = 0; v < 2; ++v) {
             const MUSIC_CONFIG* mc = cfg_get_music(v);
-            int32_t on = 0;
-            if (mc) std::memcpy(&on, mc->bytes + 56, sizeof on);
-            if (on) g_links.music_unlock_by_key(v, entry);
+            if (mc && mc->auto_unlock) g_links.music_unlock_by_key(v, entry);
         }
     }
     return 0;
@@ -322,16 +313,17 @@ GAME_HANDLER(op_snd_voice_play)
     const int category = character == -1 ? 2 : character + 4;
     if (character >= 0) {
         const USER_SETTINGS* us = syssave_get_settings2();
-        if (options_int(91932 + 4 * size_t(character)) != 0 && us && us->voice_bytes[character] != 0 &&
-            savegame_var_get(options_int(92060)) == options_int(92064))
+        const OPTIONS_CONFIG* o = cfg_get_options();
+        if (o->character_toggle[character] != 0 && us && us->voice_bytes[character] != 0 &&
+            savegame_var_get(o->mute_value_number) == o->mute_value)
             return 0;
     }
     const int volume = player_volume(category);
 
     // The voice record is kept for replay whichever way the voice loads.
     if (character >= 0) {
-        if (options_int(92068) != 0) {
-            const int flag = character + options_int(91904);
+        if (cfg_get_options()->voice_marks_character != 0) {
+            const int flag = character + cfg_get_options()->character_flag_base;
             if (!syssave_flag_get(flag)) syssave_flag_set(flag, 1);
         }
         msg_key_init(&msgwin_record()->voice_keys[vc], 7, uint16_t(entry), uint8_t(character));

@@ -135,7 +135,7 @@ bool read_text_colours(RGB2* c)
 {
     const int choice = options_get_font_colour_choice();
     if (choice < 0) return false;
-    const uint8_t* p = cfg_get_options()->bytes + 92124 + 8 * choice;
+    const uint8_t* p = cfg_get_options()->font_colours[choice];
     *c = RGB2{p[0], p[1], p[2], p[4], p[5], p[6]};
     return true;
 }
@@ -191,39 +191,29 @@ void msgwin_config_load()
     MSGWIN_CONFIG* c = msgwin_config();
     const GAME_CONFIG* g = cfg_get_game();
     if (!g) return;
-    auto i32 = [g](int at) {
-        int32_t v;
-        std::memcpy(&v, g->bytes + at, 4);
-        return v;
-    };
-    auto i16 = [g](int at) {
-        int16_t v;
-        std::memcpy(&v, g->bytes + at, 2);
-        return int32_t(v);
-    };
-    c->voice_base = i32(27672);
-    for (int i = 0; i < 4; ++i) c->duck_channels[i] = i32(MSGWIN_CFG_DUCK + 4 * i);
+    c->voice_base = g->voice_channel_base;
+    for (int i = 0; i < 4; ++i) c->duck_channels[i] = g->duck_channels[i];
     // A strip of no frames is one picture; a frame time of 0 keeps the default pace.
-    auto icon = [&](int at, int32_t* cw, int32_t* ch, int32_t* frames, float* frame_time) {
-        *cw = i16(at);
-        *ch = i16(at + 2);
-        *frames = i32(at + 4) > 0 ? i32(at + 4) : 1;
-        *frame_time = i32(at + 8) > 0 ? float(i32(at + 8)) : 4.0f;
+    auto icon = [](const ICON_STRIP& s, int32_t* cw, int32_t* ch, int32_t* frames, float* frame_time) {
+        *cw = s.cell_w;
+        *ch = s.cell_h;
+        *frames = s.frames > 0 ? s.frames : 1;
+        *frame_time = s.frame_time > 0 ? float(s.frame_time) : 4.0f;
     };
-    icon(MSGWIN_CFG_PAGE_ICON, &c->icon_cell_w, &c->icon_cell_h, &c->icon_frames, &c->icon_frame_time);
-    icon(MSGWIN_CFG_CONTINUE_ICON, &c->icon2_cell_w, &c->icon2_cell_h, &c->icon2_frames, &c->icon2_frame_time);
-    c->two_state_choices = i32(MSGWIN_CFG_TWO_STATE) != 0;
-    c->continue_icon = i32(MSGWIN_CFG_CONTINUE) != 0;
-    c->continue_icon_x = i32(MSGWIN_CFG_CONTINUE + 4);
-    c->continue_icon_y = i32(MSGWIN_CFG_CONTINUE + 8);
-    c->text_w = i32(MSGWIN_CFG_TEXT_SLOT);
-    c->text_h = i32(MSGWIN_CFG_TEXT_SLOT + 4);
-    c->ruby_w = i32(MSGWIN_CFG_RUBY_SLOT);
-    c->ruby_h = i32(MSGWIN_CFG_RUBY_SLOT + 4);
+    icon(g->page_icon, &c->icon_cell_w, &c->icon_cell_h, &c->icon_frames, &c->icon_frame_time);
+    icon(g->continue_icon_strip, &c->icon2_cell_w, &c->icon2_cell_h, &c->icon2_frames, &c->icon2_frame_time);
+    c->two_state_choices = g->two_state_choices != 0;
+    c->continue_icon = g->continue_icon != 0;
+    c->continue_icon_x = g->continue_icon_x;
+    c->continue_icon_y = g->continue_icon_y;
+    c->text_w = g->text_slot_w;
+    c->text_h = g->text_slot_h;
+    c->ruby_w = g->ruby_slot_w;
+    c->ruby_h = g->ruby_slot_h;
     // A save and load screen that shows a message summary (its line width is not -1) has the game keep the
     // page's shown text for it in every save.
-    int32_t summary_width = -1;
-    if (const SAVELOAD_CONFIG* sl = cfg_get_saveload()) std::memcpy(&summary_width, sl->bytes + 13124, 4);
+    const SAVELOAD_CONFIG* sl = cfg_get_saveload();
+    const int32_t summary_width = sl ? sl->summary_bytes : -1;
     c->save_summary = c->summary_shown_text = summary_width != -1;
 }
 

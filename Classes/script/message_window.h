@@ -111,14 +111,6 @@ struct MSGWIN_LINKS {
 MSGWIN_LINKS* msgwin_links();
 MSGWIN_CONFIG* msgwin_config();
 void msgwin_config_defaults(MSGWIN_CONFIG* c);
-// Game configuration (table 6) offsets of the window's switches besides the voice channel base (27672):
-// 27592 four ducked script channels (-1 none); 27612 and 27624 the page and continue icons' strips, each
-// int16 cell width, int16 cell height, int32 frame count, int32 frame time in frames; 28224 two-state
-// choices; 28228 the continue icon, 28232 and 28236 its offset; 28240, 28244 the text slots' size and 28248,
-// 28252 the ruby slots' size (-1 or 0: the defaults).
-constexpr int MSGWIN_CFG_DUCK = 27592, MSGWIN_CFG_PAGE_ICON = 27612, MSGWIN_CFG_CONTINUE_ICON = 27624,
-              MSGWIN_CFG_TWO_STATE = 28224, MSGWIN_CFG_CONTINUE = 28228, MSGWIN_CFG_TEXT_SLOT = 28240,
-              MSGWIN_CFG_RUBY_SLOT = 28248;
 // Takes the values the game configuration holds into the window's settings.
 void msgwin_config_load();
 

@@ -69,7 +69,7 @@ struct GameLayer : testing::Test {
 TEST_F(GameLayer, NumberedScreenshotsContinueAfterEarlierOnesAndStayInTheirFolder)
 {
     app_game_links()->capture_screen = capture;
-    std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), "shot");
+    std::strcpy(cfg_get_game()->screenshot_prefix, "shot");
     cfg_get_system_rw()->design_w = 1280;
     cfg_get_system_rw()->design_h = 720;
     screenshot_request(3);
@@ -98,7 +98,7 @@ TEST_F(GameLayer, NumberedScreenshotsContinueAfterEarlierOnesAndStayInTheirFolde
     EXPECT_EQ(testsupport::read_file(shot(first + 41)), "old");
     // A prefix that would leave the folder takes no picture.
     for (const char* bad : {"..\\..\\evil", "../evil", "sub\\shot", "C:evil"}) {
-        std::strcpy(reinterpret_cast<char*>(cfg_get_game()->bytes + 28556), bad);
+        std::strcpy(cfg_get_game()->screenshot_prefix, bad);
         screenshot_request(3);
         screenshot_process();
         EXPECT_EQ(g_captures.size(), 3u) << bad;
@@ -195,9 +195,9 @@ TEST_F(GameLayer, InitResetAndInputPermission)
     EXPECT_EQ(script_load_all(), 1);  // no script archive
 
     savegame_get_record()->window_state = 1;
-    cfg_put_int(cfg_get_game()->bytes, 28220, -1);
+    cfg_get_game()->movie_flag_base = -1;
     EXPECT_EQ(app_input_allowed(), 0);
-    cfg_put_int(cfg_get_game()->bytes, 28220, 100);
+    cfg_get_game()->movie_flag_base = 100;
     EXPECT_EQ(app_input_allowed(), 1);
     app_game_term();
     EXPECT_EQ(app_script_vm(), nullptr);

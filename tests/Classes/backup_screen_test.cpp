@@ -57,9 +57,9 @@ struct BackupFixture : testing::Test {
     {
         fs::create_directories(save_dir());
         save_test_config(save_dir());
-        uint8_t* c = cfg_get_saveload()->bytes;
-        cfg_put_int(c, 4, 4);   // slots per page
-        cfg_put_int(c, 12, 2);  // pages: 8 slots
+        SAVELOAD_CONFIG* c = cfg_get_saveload();
+        c->slots_per_page = 4;
+        c->page_count = 2;  // pages: 8 slots
         syssave_reset();
         savegame_reset();
     }
@@ -236,9 +236,8 @@ TEST_F(BackupImage, DamagedImagesAreRejected)
 
 void put_item(int item, int x, int y, int w, int h)
 {
-    uint8_t* rec = cfg_get_backup()->bytes + 8 + 156 * item;
-    const int32_t r[4] = {x, y, w, h};
-    std::memcpy(rec, r, sizeof r);
+    HIT_AREA& e = cfg_get_backup()->items[item];
+    e.x = x, e.y = y, e.w = w, e.h = h;
 }
 
 void put_row(int row, const char* prefix)
@@ -257,12 +256,12 @@ struct BackupScreen : BackupFixture, SCREEN_DRIVER {
         cfg_data()->system.right_button_mode = 2;
         layout_set_sizes(640, 480, 640, 480);
         screens_test_dialog_buttons();
-        uint8_t* b = cfg_get_backup()->bytes;
-        cfg_put_int(b, 1772, -1);
-        cfg_put_int(b, 1776, -1);
-        cfg_put_int(b, 1780, -1);
-        cfg_put_int(b, 1892, -1);
-        cfg_put_int(b, 1920, -1);
+        BACKUP_CONFIG* b = cfg_get_backup();
+        b->background = -1;
+        b->decoration_picture = -1;
+        b->button_picture = -1;
+        b->info_font = -1;
+        b->music = -1;
         put_item(8, 450, 50, 100, 40);
         put_item(9, 450, 100, 100, 40);
         put_item(10, 450, 150, 100, 40);

@@ -42,14 +42,13 @@ struct Banner : ::testing::Test {
                                             testsupport::raw_archive({testsupport::bmp32(40, 10, 0xff00ff00)})));
         ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_GRAPHIC, 0), 0);
         ASSERT_NE(archive_get(ARCHIVE_KIND_GRAPHIC), nullptr);
-        cfg_put_int(cfg_get_options()->bytes, 89496, 1);
-        uint8_t* g = cfg_get_game()->bytes;
-        cfg_put_int(g, 27696, 2);
-        const int16_t ids[2] = {5, 7}, pictures[2] = {-1, 0};
-        std::memcpy(g + 27700, ids, sizeof ids);
-        std::memcpy(g + 27956, pictures, sizeof pictures);
-        cfg_put_int(g, 28212, 10);
-        cfg_put_int(g, 28216, 20);
+        cfg_get_options()->banner_choice = 1;
+        GAME_CONFIG* g = cfg_get_game();
+        g->banner_count = 2;
+        g->banner_music[0] = 5, g->banner_music[1] = 7;
+        g->banner_picture[0] = -1, g->banner_picture[1] = 0;
+        g->banner_x = 10;
+        g->banner_y = 20;
         syssave_reset();
         syssave_get_settings2()->banner_time = 1;
         banner_init();
@@ -127,8 +126,8 @@ TEST_F(Banner, NothingShowsWithoutABannerOrWhenTurnedOff)
     for (const Case& c : cases) {
         banner_init();
         syssave_get_settings2()->banner_time = uint8_t(c.setting);
-        cfg_put_int(cfg_get_options()->bytes, 89496, c.used);
-        cfg_put_int(cfg_get_game()->bytes, 27696, c.count);
+        cfg_get_options()->banner_choice = c.used;
+        cfg_get_game()->banner_count = c.count;
         banner_request(c.id);
         banner_update(1.0f);
         EXPECT_EQ(banner_state()->state, BANNER_IDLE) << c.what;

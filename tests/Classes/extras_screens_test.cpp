@@ -38,11 +38,10 @@ template <int M>
 void stand_in_init() { ++g_entered[M]; }
 void nothing() {}
 
-void put_item(uint8_t* table, int items_offset, int item, int x, int y, int w, int h)
+void put_item(HIT_AREA* items, int item, int x, int y, int w, int h)
 {
-    uint8_t* rec = table + items_offset + 156 * item;
-    const int32_t r[4] = {x, y, w, h};
-    std::memcpy(rec, r, sizeof r);
+    HIT_AREA& e = items[item];
+    e.x = x, e.y = y, e.w = w, e.h = h;
 }
 
 std::string click_at(int x, int y)
@@ -137,22 +136,22 @@ struct MenuScreens : testing::Test {
 
 // ---- extras menu ----
 
-uint8_t* extras() { return cfg_get_extras()->bytes; }
+EXTRAS_CONFIG* extras() { return cfg_get_extras(); }
 void extras_entry(int i, int code, int argument)
 {
-    cfg_put_int(extras(), 4136 + 4 * i, code);
-    cfg_put_int(extras(), 4200 + 4 * i, argument);
+    extras()->action[i] = code;
+    extras()->argument[i] = argument;
 }
 
 struct ExtrasMenu : MenuScreens {
     void SetUp() override
     {
         MenuScreens::SetUp();
-        cfg_put_int(extras(), 4012, -1);
-        cfg_put_int(extras(), 4016, -1);
-        cfg_put_int(extras(), 4128, -1);
-        for (int i = 0; i < 16; ++i) put_item(extras(), 8, 8 + i, 20 + 40 * i, 100, 30, 30);
-        put_item(extras(), 8, 24, 600, 440, 30, 30);
+        extras()->background = -1;
+        extras()->button_picture = -1;
+        extras()->music = -1;
+        for (int i = 0; i < 16; ++i) put_item(extras()->items, 8 + i, 20 + 40 * i, 100, 30, 30);
+        put_item(extras()->items, 24, 600, 440, 30, 30);
         mode_change_now(modes, MODE_TITLE);
         game_set_play_from_extras(0);
     }
@@ -246,8 +245,8 @@ TEST_F(ExtrasMenu, CancelAndBackReturnToTheTitle)
 
 TEST_F(ExtrasMenu, SharedBackgroundStaysFromTheTitleAndBack)
 {
-    cfg_put_int(cfg_data()->title.bytes, 4, 1);
-    cfg_put_int(extras(), 4, 1);
+    cfg_data()->title.shares_background = 1;
+    extras()->shares_background = 1;
     ASSERT_EQ(gx_create_texture(600, 8, 8, 0), 0);  // the title's background, left loaded for the next screen
     syssave_runtime_word_set(1);
     open();
@@ -259,7 +258,7 @@ TEST_F(ExtrasMenu, SharedBackgroundStaysFromTheTitleAndBack)
     EXPECT_EQ(syssave_runtime_word_get(), 1);
 
     // Without the title's switch the background goes with the menu.
-    cfg_put_int(cfg_data()->title.bytes, 4, 0);
+    cfg_data()->title.shares_background = 0;
     open();
     play(MODE_EXTRAS, "100 key ESCAPE down\n+40 key ESCAPE up\n");
     EXPECT_FALSE(gx_texture_exists(600));
@@ -272,15 +271,15 @@ TEST_F(ExtrasMenu, DamagedTableDoesNotTakeTheMenuDown)
         syssave_flag_set(832 + i, 1);
         extras_entry(i, 0x7fffffff - i, -0x7fffffff);
     }
-    cfg_put_int(extras(), 4012, 0x40000000);  // no such pictures
-    cfg_put_int(extras(), 4016, -77);
-    cfg_put_int(extras(), 4020, 1);
+    extras()->background = 0x40000000;  // no such pictures
+    extras()->button_picture = -77;
+    extras()->help_on = 1;
     for (int v = 0; v < 8; ++v) {
-        cfg_put_int(extras(), 4032 + 12 * v, 0);
-        cfg_put_int(extras(), 4032 + 12 * v + 4, -1);
-        cfg_put_int(extras(), 4032 + 12 * v + 8, 99999);
+        extras()->background_variants[v].width = 0;
+        extras()->background_variants[v].height = -1;
+        extras()->background_variants[v].value = 99999;
     }
-    std::memset(extras() + 3908, 0xff, 100);  // alignment codes
+    std::memset(extras()->align, 0xff, sizeof extras()->align);
     open();
     std::string input;
     for (int i = 0; i < 16; ++i) input += click_at(entry_x(i), 110);
@@ -291,11 +290,10 @@ TEST_F(ExtrasMenu, DamagedTableDoesNotTakeTheMenuDown)
 
 // ---- chapter select ----
 
-uint8_t* chapter() { return cfg_get_chapter()->bytes; }
+CHAPTER_CONFIG* chapter() { return cfg_get_chapter(); }
 void chapter_entry(int i, int kind, int page, int locked_style = 0, int confirmation = -1)
 {
-    const int32_t e[7] = {kind, locked_style, 0, page, 0, 0, confirmation};
-    std::memcpy(chapter() + 8164 + 28 * i, e, sizeof e);
+    chapter()->entries[i] = CHAPTER_ENTRY{kind, locked_style, 0, page, 0, 0, confirmation};
 }
 int entry_x(int i) { return 35 + 40 * (i % 8); }
 int entry_y(int i) { return 115 + 40 * (i / 8); }
@@ -304,18 +302,18 @@ struct ChapterSelect : MenuScreens {
     void SetUp() override
     {
         MenuScreens::SetUp();
-        cfg_put_int(chapter(), 4, 1);  // page buttons
-        cfg_put_int(chapter(), 8, 1);  // back button
-        cfg_put_int(chapter(), 7856, -1);
-        cfg_put_int(chapter(), 8160, -1);
+        chapter()->page_style = 1;  // page buttons
+        chapter()->back_button = 1;
+        chapter()->entry_picture = -1;
+        chapter()->choice_sound = -1;
         for (int p = 0; p < 16; ++p) {
-            cfg_put_int(chapter(), 7860 + 4 * p, -1);
-            cfg_put_int(chapter(), 7924 + 4 * p, -1);
-            cfg_put_int(chapter(), 8096 + 4 * p, -1);
+            chapter()->page_picture_a[p] = -1;
+            chapter()->page_picture_b[p] = -1;
+            chapter()->page_music[p] = -1;
         }
-        for (int i = 0; i < 16; ++i) put_item(chapter(), 12, i, 20 + 40 * i, 20, 30, 30);
-        for (int i = 0; i < 32; ++i) put_item(chapter(), 12, 16 + i, 20 + 40 * (i % 8), 100 + 40 * (i / 8), 30, 30);
-        put_item(chapter(), 12, 48, 600, 440, 30, 30);
+        for (int i = 0; i < 16; ++i) put_item(chapter()->items, i, 20 + 40 * i, 20, 30, 30);
+        for (int i = 0; i < 32; ++i) put_item(chapter()->items, 16 + i, 20 + 40 * (i % 8), 100 + 40 * (i / 8), 30, 30);
+        put_item(chapter()->items, 48, 600, 440, 30, 30);
         // The message dialog's buttons at (120 + 110 c, 290): yes at (150, 300), a notice's button at (370, 300).
         screens_test_dialog_buttons();
         savegame_var_set(2040, -5);
@@ -366,7 +364,7 @@ TEST_F(ChapterSelect, BackingOutSetsZeroOnlyWithABackButton)
         TearDown();
         SetUp();
         chapter_entry(0, 1, 0);
-        cfg_put_int(chapter(), 8, c.back);
+        chapter()->back_button = c.back;
         open();
         play(MODE_CHAPTER, c.input);
         EXPECT_EQ(current(), c.mode);
@@ -380,10 +378,10 @@ TEST_F(ChapterSelect, PagesTurnKeepAnUnchangedPictureAndAreRemembered)
     chapter_entry(1, 1, 1);
     chapter_entry(2, 1, 2);
     for (int i = 0; i < 3; ++i) savegame_flag_set(2006 + i, 1);
-    cfg_put_int(chapter(), 7860 + 0, 5);  // picture A: the same on pages 0 and 1
-    cfg_put_int(chapter(), 7860 + 4, 5);
-    cfg_put_int(chapter(), 7924 + 0, 6);  // picture B: another one on page 1
-    cfg_put_int(chapter(), 7924 + 4, 7);
+    chapter()->page_picture_a[0] = 5;  // picture A: the same on pages 0 and 1
+    chapter()->page_picture_a[1] = 5;
+    chapter()->page_picture_b[0] = 6;  // picture B: another one on page 1
+    chapter()->page_picture_b[1] = 7;
     open();
     EXPECT_EQ(chapter_page(), 0);
     EXPECT_EQ(chapter_page_count(), 3);
@@ -457,15 +455,14 @@ TEST_F(ChapterSelect, ConfirmationAsksFirst)
 TEST_F(ChapterSelect, DamagedTableDoesNotTakeTheScreenDown)
 {
     for (int i = 0; i < 32; ++i) {
-        const int32_t e[7] = {i % 2 ? 6 : 1, 2, 1, i * 1000 - 7, -0x7fffffff, 0, 0x7ffffff0};
-        std::memcpy(chapter() + 8164 + 28 * i, e, sizeof e);
+        chapter()->entries[i] = CHAPTER_ENTRY{i % 2 ? 6 : 1, 2, 1, i * 1000 - 7, -0x7fffffff, 0, 0x7ffffff0};
         savegame_flag_set(2006 + i, 1);
     }
     chapter_entry(3, 1, 0, 0, 0x7ffffff0);  // a confirmation row past the text table
-    for (int p = 0; p < 16; ++p) cfg_put_int(chapter(), 7860 + 4 * p, 0x7fffffff - p);
-    cfg_put_int(chapter(), 4, 5);
-    cfg_put_int(chapter(), 7988, 1);
-    std::memset(chapter() + 7656, 0xff, 196);
+    for (int p = 0; p < 16; ++p) chapter()->page_picture_a[p] = 0x7fffffff - p;
+    chapter()->page_style = 5;
+    chapter()->help_on = 1;
+    std::memset(chapter()->align, 0xff, sizeof chapter()->align);
     open();
     EXPECT_GE(chapter_page_count(), 1);
     EXPECT_LE(chapter_page_count(), 16);
@@ -478,18 +475,18 @@ TEST_F(ChapterSelect, DamagedTableDoesNotTakeTheScreenDown)
 
 // ---- manual ----
 
-uint8_t* manual() { return cfg_get_manual()->bytes; }
+MANUAL_CONFIG* manual() { return cfg_get_manual(); }
 
 struct ManualScreen : MenuScreens {
     void SetUp() override
     {
         MenuScreens::SetUp();
-        cfg_put_int(manual(), 4, 5);     // previous and next buttons
-        cfg_put_int(manual(), 4936, 3);  // pages
-        for (int p = 0; p < 8; ++p) cfg_put_int(manual(), 4120 + 4 * p, -1);
-        put_item(manual(), 12, 0, 20, 20, 30, 30);
-        put_item(manual(), 12, 1, 60, 20, 30, 30);
-        put_item(manual(), 12, 24, 600, 440, 30, 30);
+        manual()->page_style = 5;     // previous and next buttons
+        manual()->page_count = 3;  // pages
+        for (int p = 0; p < 8; ++p) manual()->pages[p] = -1;
+        put_item(manual()->items, 0, 20, 20, 30, 30);
+        put_item(manual()->items, 1, 60, 20, 30, 30);
+        put_item(manual()->items, 24, 600, 440, 30, 30);
         savegame_var_set(2040, 0);
         mode_register(modes, MODE_EXTRAS, stand_in_init<MODE_EXTRAS>, nothing, nothing);
     }
@@ -499,8 +496,8 @@ struct ManualScreen : MenuScreens {
 
 TEST_F(ManualScreen, ScriptCallHoldsCloseUntilTheLastPageButCancelCloses)
 {
-    cfg_put_int(manual(), 8, 1);
-    cfg_put_int(manual(), 4116, 1);  // drawn over the game
+    manual()->close_on_last_page = 1;
+    manual()->over_opener = 1;  // drawn over the game
     call_from_game(MODE_MANUAL);
     ASSERT_TRUE(input_phase());
     EXPECT_EQ(manual_underlay(), 1);
@@ -558,8 +555,8 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
         SCOPED_TRACE(c.from);
         TearDown();
         SetUp();
-        cfg_put_int(manual(), 8, 1);
-        cfg_put_int(manual(), 4116, 1);
+        manual()->close_on_last_page = 1;
+        manual()->over_opener = 1;
         savegame_var_set(2040, c.value);
         mode_change_now(modes, c.from);
         mode_request(modes, MODE_MANUAL, 0);
@@ -587,14 +584,14 @@ TEST_F(ManualScreen, OpenedFromTheTitleOrTheExtrasClosesAnyTimeAndGoesBack)
 
 TEST_F(ManualScreen, DamagedTableDoesNotTakeTheScreenDown)
 {
-    cfg_put_int(manual(), 4, 1);
-    cfg_put_int(manual(), 4936, 1000);
-    cfg_put_int(manual(), 4152, 1);
-    for (int p = 0; p < 8; ++p) cfg_put_int(manual(), 4120 + 4 * p, 0x7fffffff);
-    std::memset(manual() + 4164, 0x7f, 768);
+    manual()->page_style = 1;
+    manual()->page_count = 1000;
+    manual()->help_on = 1;
+    for (int p = 0; p < 8; ++p) manual()->pages[p] = 0x7fffffff;
+    std::memset(manual()->page_variants, 0x7f, sizeof manual()->page_variants);
     for (int i = 8; i < 24; ++i) {
-        const int16_t words[2] = {int16_t(i * 3000), int16_t(-i)};
-        std::memcpy(manual() + 12 + 156 * i + 148, words, sizeof words);
+        manual()->items[i].user_word[0] = int16_t(i * 3000);
+        manual()->items[i].user_word[1] = int16_t(-i);
     }
     call_from_game(MODE_MANUAL);
     ASSERT_TRUE(input_phase());

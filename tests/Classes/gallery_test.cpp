@@ -52,13 +52,10 @@ constexpr int W = 160, H = 90;
 uint32_t g_now = 0;
 int g_music_variant = -1;
 
-uint8_t* cg() { return cfg_get_cg()->bytes; }
-void put(int offset, int32_t v) { cfg_put_int(cg(), offset, v); }
-void put16(int offset, int16_t v) { std::memcpy(cg() + offset, &v, 2); }
-
+CG_CONFIG* cg() { return cfg_get_cg(); }
 void put_item(int item, int x, int y, int w, int h)
 {
-    HIT_AREA* e = reinterpret_cast<HIT_AREA*>(cg() + 92 + 156 * item);
+    HIT_AREA* e = &cg()->items[item];
     e->x = e->rect_a.x = x;
     e->y = e->rect_a.y = y;
     e->w = e->rect_a.w = w;
@@ -83,30 +80,29 @@ constexpr uint32_t RED = 0xffff0000, GREEN = 0xff00ff00, BLUE = 0xff0000ff, YELL
 // Pictures are numbered e0: 0-3, e1: 4, e2: 5, e3: 6, e4: 7, e5: 8 (system flag 2048 + n).
 void gallery_table()
 {
-    put(0, 1);
-    put(4, 1);      // tabs
-    put(8, 5);      // previous / next
-    put(20, 1);     // viewer controls
-    put(44, 1);
-    put(12096, -1);
-    for (int o : {12112, 12128, 12148, 12172}) put(o, -1);
-    put(12104, 6);
-    put(12124, 63);
-    put(12184, 4);
-    put(12192, 5);
-    put(12196, 1);
-    put(121432, -1);  // no music
-    put(121488, 6);
+    cg()->present = 1;
+    cg()->group_style = 1;      // tabs
+    cg()->page_style = 5;      // previous / next
+    cg()->viewer_controls = 1;
+    cg()->auto_unlock = 1;
+    cg()->background = -1;
+    cg()->frame_picture = cg()->hover_frame_picture = cg()->page_digits = cg()->variation_digits = -1;
+    cg()->step_fade = 6;
+    cg()->first_thumbnail = 63;
+    cg()->per_page = 4;
+    cg()->group_size[0] = 5;
+    cg()->group_size[1] = 1;
+    cg()->music.values[0] = -1;  // no music
+    cg()->entry_count = 6;
     const std::vector<std::vector<int16_t>> pictures = {{0, 1, 2, 3}, {4}, {5}, {7}, {11}, {0}};
     for (int e = 0; e < 6; ++e) {
-        for (int v = 0; v < 64; ++v) put16(14816 + 128 * e + 2 * v, v < int(pictures[e].size()) ? pictures[e][v] : -1);
-        cg()[121492 + e] = uint8_t(pictures[e].size());
-        put(12768 + 4 * e, e == 0 ? 10 : -1);
+        for (int v = 0; v < 64; ++v) cg()->pictures[e][v] = v < int(pictures[e].size()) ? pictures[e][v] : -1;
+        cg()->variation_count[e] = uint8_t(pictures[e].size());
+        cg()->overlay[e] = e == 0 ? 10 : -1;
     }
-    std::strcpy(reinterpret_cast<char*>(cg() + 80352 + 64 * 4), "clip.nut");
-    put(113120, 1);
-    const int32_t anim[4] = {7, 9, 0, 24};
-    std::memcpy(cg() + 113124, anim, sizeof anim);
+    std::strcpy(cg()->movies[4], "clip.nut");
+    cg()->animation_count = 1;
+    cg()->animations[0] = CG_ANIMATION{7, 9, 0, 24};
     RANGE_A_CONFIG& r = cfg_data()->range_a;
     r.count = 1;
     r.records[0].low = r.records[0].high = 5;
@@ -228,7 +224,7 @@ struct Gallery : testing::Test {
     }
     void click_item(int item, int want)
     {
-        const HIT_AREA* e = reinterpret_cast<const HIT_AREA*>(cg() + 92 + 156 * item);
+        const HIT_AREA* e = &cg()->items[item];
         click(e->x + e->w / 2, e->y + e->h / 2, want);
     }
     void move(int x, int y)
@@ -283,11 +279,11 @@ TEST(GalleryData, UnlocksFollowEntryOrderAndTheSwitches)
     cg_picture_shown(5);
     EXPECT_EQ(cg_picture_open(2, 0), 0);
     savegame_flag_set(2005, 0);
-    put(44, 0);
+    cg()->auto_unlock = 0;
     cg_picture_shown(5);
     EXPECT_EQ(cg_picture_open(2, 0), 0);
     // Without the gallery nothing opens at all.
-    put(0, 0);
+    cg()->present = 0;
     cg_unlock_by_picture(5);
     cg_unlock_by_name("clip.nut");
     EXPECT_EQ(cg_picture_open(2, 0), 0);
@@ -312,8 +308,8 @@ TEST(GalleryData, DamagedCountsReadAsEmptyOrClamped)
     };
     for (const Case& c : cases) {
         std::memset(cg(), 0, sizeof(CG_CONFIG));
-        put(121488, c.entries);
-        for (size_t i = 0; i < c.groups.size(); ++i) put(12192 + 4 * int(i), c.groups[i]);
+        cg()->entry_count = c.entries;
+        for (size_t i = 0; i < c.groups.size(); ++i) cg()->group_size[int(i)] = c.groups[i];
         EXPECT_EQ(cg_entry_count(), c.want_entries) << c.entries;
         EXPECT_EQ(cg_group_count(), c.want_groups) << c.entries;
         for (size_t i = 0; i < c.want_sizes.size(); ++i) EXPECT_EQ(cg_group_size(int(i)), c.want_sizes[i]) << i;
@@ -321,11 +317,11 @@ TEST(GalleryData, DamagedCountsReadAsEmptyOrClamped)
 
     // 512 entries of 64 variations number 32768 pictures; only the first 2048 have flags.
     std::memset(cg(), 0, sizeof(CG_CONFIG));
-    put(0, 1);
-    put(121488, 512);
+    cg()->present = 1;
+    cg()->entry_count = 512;
     for (int e = 0; e < 512; ++e) {
-        cg()[121492 + e] = 200;  // read as 64
-        for (int v = 0; v < 64; ++v) put16(14816 + 128 * e + 2 * v, int16_t(1000 + e));
+        cg()->variation_count[e] = 200;  // read as 64
+        for (int v = 0; v < 64; ++v) cg()->pictures[e][v] = int16_t(1000 + e);
     }
     EXPECT_EQ(cg_variation_count(0), 64);
     EXPECT_EQ(cg_picture_flag(31, 63), CG_FLAG_BASE + 2047);
@@ -339,7 +335,7 @@ TEST(GalleryData, DamagedCountsReadAsEmptyOrClamped)
     cg_count_unlocked(1, &total, &opened);
     EXPECT_EQ(total, 512 * 64);
     EXPECT_EQ(opened, 1);
-    put(122008, 0);  // a group without pictures
+    cg()->group_pictures[0] = 0;  // a group without pictures
     cg_count_unlocked(2, &total, &opened);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(opened, 0);
@@ -402,7 +398,7 @@ TEST_F(Gallery, LockedAndOpenThumbnailsPagesAndGroups)
 TEST_F(Gallery, ViewerStepsOverClosedVariationsAndCloses)
 {
     open_pictures({0, 3});
-    put(20, 0);  // no controls: a click on the picture steps on
+    cg()->viewer_controls = 0;  // no controls: a click on the picture steps on
     open_and_settle();
     click_item(CG_ITEM_THUMB, CG_PHASE_VIEW);
     EXPECT_EQ(cg_viewer_entry(), 0);
@@ -465,7 +461,7 @@ TEST_F(Gallery, ViewerControlsStepBackHideAndClose)
 TEST_F(Gallery, ComposedAndWidePictures)
 {
     open_pictures({4, 5});
-    put(20, 0);
+    cg()->viewer_controls = 0;
     open_and_settle();
     // Picture 5 (40 x 20 white) on base 6 (black) at (130, 80): the part beyond the base is cut off.
     click_item(CG_ITEM_THUMB + 2, CG_PHASE_VIEW);
@@ -492,7 +488,7 @@ TEST_F(Gallery, ComposedAndWidePictures)
 TEST_F(Gallery, AnimationAdvancesAtItsRateAndHoldsOnTheLastFrame)
 {
     open_pictures({6});
-    put(20, 0);
+    cg()->viewer_controls = 0;
     open_and_settle();
     freeze_while_busy = true;
     click_item(CG_ITEM_THUMB + 3, CG_PHASE_VIEW);
@@ -565,9 +561,9 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
     };
     for (const Case& c : cases) {
         cg_reset_run();
-        put(24, 1);
-        put(48, MODE_MUSIC);
-        put(68, 1);
+        cg()->jump_present[0] = 1;
+        cg()->jump_target[0] = MODE_MUSIC;
+        cg()->jump_parameter[0] = 1;
         open_and_settle(c.caller);
         EXPECT_EQ(hit_is_enabled(hit_list_global(), 50), 1);
         click_item(c.item, CG_PHASE_INPUT);
@@ -586,7 +582,7 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
     EXPECT_EQ(mode_manager_current(modes), kHome);
     // A jump to a screen the program does not have is not offered.
     cg_reset_run();
-    put(48, 31);
+    cg()->jump_target[0] = 31;
     open_and_settle();
     EXPECT_EQ(hit_is_enabled(hit_list_global(), 50), 0);
 }
@@ -594,13 +590,13 @@ TEST_F(Gallery, LeavingKeepsTheFirstCallerUnlessEnteredFromTheExtras)
 TEST_F(Gallery, ExtrasMenuOpensTheGalleryAndBackReturnsThere)
 {
     mode_register(modes, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
-    uint8_t* x = cfg_data()->extras.bytes;
-    HIT_AREA* entry = reinterpret_cast<HIT_AREA*>(x + 8 + 156 * EXTRAS_ITEM_ENTRY);
+    EXTRAS_CONFIG* x = &cfg_data()->extras;
+    HIT_AREA* entry = &x->items[EXTRAS_ITEM_ENTRY];
     entry->x = entry->rect_a.x = 20;
     entry->y = entry->rect_a.y = 40;
     entry->w = entry->rect_a.w = entry->h = entry->rect_a.h = 30;
-    cfg_put_int(x, 4128, -1);
-    cfg_put_int(x, 4136, MODE_GALLERY);  // entry 0 opens the gallery
+    x->music = -1;
+    x->action[0] = MODE_GALLERY;  // entry 0 opens the gallery
     syssave_flag_set(EXTRAS_FLAG_FIRST, 1);
     mode_change_now(modes, kHome);
     mode_change_now(modes, MODE_EXTRAS);
@@ -632,11 +628,11 @@ TEST_F(Gallery, MusicPlaysOnOnlyIntoAScreenThatSharesIt)
     ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_MUSIC, 0), 0);
     ASSERT_EQ(sound_music_loop_load(), 0);
     mode_register(modes, MODE_OPTIONS, [] {}, [] {}, [] {});
-    put(121428, 1);
-    put(121432, 2);  // the gallery plays entry 2
-    cfg_put_int(cfg_data()->title.bytes, 9196, 2);
-    cfg_put_int(cfg_data()->extras.bytes, 4128, 1);
-    put(24, 1);
+    cg()->music.count = 1;
+    cg()->music.values[0] = 2;  // the gallery plays entry 2
+    cfg_data()->title.music.values[0] = 2;
+    cfg_data()->extras.music = 1;
+    cg()->jump_present[0] = 1;
     struct Case {
         int back_to_title;
         int jump_target;
@@ -651,8 +647,8 @@ TEST_F(Gallery, MusicPlaysOnOnlyIntoAScreenThatSharesIt)
     };
     for (const Case& c : cases) {
         cg_reset_run();
-        put(88, c.back_to_title);
-        put(48, c.jump_target);
+        cg()->back_to_title = c.back_to_title;
+        cg()->jump_target[0] = c.jump_target;
         open_and_settle(kHome);
         EXPECT_EQ(sound_is_playing_entry(0, 2), 1);
         click_item(c.item, CG_PHASE_INPUT);
@@ -665,26 +661,26 @@ TEST_F(Gallery, MusicPlaysOnOnlyIntoAScreenThatSharesIt)
 
 TEST_F(Gallery, DamagedTableRunsWithoutCrashing)
 {
-    put(121488, 100000);
-    put(12192, 40000);
-    put(12196, -3);
-    put(12184, 0);
-    put(12188, -4);
-    put(8, 3);  // scrolling rows
-    put(4, 2);  // group drag
-    put(121448, 99);
-    put(121428, 99);
-    put(121432, 5000);
-    put(113120, 1 << 30);
-    put(12140, 2);
-    put(12144, 1 << 30);
-    put(12, 2);
-    put(16, 1);
-    put(12148, 3);
-    for (int i = 0; i < 5; ++i) put(24 + 4 * i, 1), put(48 + 4 * i, i == 0 ? -7 : 99);
+    cg()->entry_count = 100000;
+    cg()->group_size[0] = 40000;
+    cg()->group_size[1] = -3;
+    cg()->per_page = 0;
+    cg()->per_row = -4;
+    cg()->page_style = 3;  // scrolling rows
+    cg()->group_style = 2;  // group drag
+    cg()->voice_count = 99;
+    cg()->music.count = 99;
+    cg()->music.values[0] = 5000;
+    cg()->animation_count = 1 << 30;
+    cg()->background_mode = 2;
+    cg()->first_background = 1 << 30;
+    cg()->completion = 2;
+    cg()->thumb_numbers = 1;
+    cg()->page_digits = 3;
+    for (int i = 0; i < 5; ++i) cg()->jump_present[i] = 1, cg()->jump_target[i] = i == 0 ? -7 : 99;
     for (int e = 0; e < CG_MAX_ENTRIES; ++e) {
-        cg()[121492 + e] = 255;
-        put16(14816 + 128 * e, 500);  // not in the archive
+        cg()->variation_count[e] = 255;
+        cg()->pictures[e][0] = 500;  // not in the archive
     }
     for (int n = 0; n < CG_MAX_PICTURES; ++n) syssave_flag_set(CG_FLAG_BASE + n, 1);
     open_and_settle();

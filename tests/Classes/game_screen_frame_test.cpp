@@ -105,8 +105,8 @@ TEST_F(GameFrame, OpenBarMenuHoldsTheScriptUnlessTheLayoutLetsItRun)
         SCOPED_TRACE(runs_on);
         TearDown();
         SetUp();
-        cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
-        cfg_put_int(cfg_get_game()->bytes, 28312, runs_on);
+        cfg_get_game()->menu_style = 0;  // a bar from the top
+        cfg_get_game()->script_runs_in_menu = runs_on;
         start(std::string("l: add r1, 1\nwait 1\njmp l\n"));
         run(2);
         sysmenu_set_enabled(1);
@@ -124,7 +124,7 @@ TEST_F(GameFrame, OpenBarMenuHoldsTheScriptUnlessTheLayoutLetsItRun)
 // player hides the window and under a dialog.
 TEST_F(GameFrame, ObjectsMoveInThePlayPhasesOnly)
 {
-    cfg_put_int(cfg_get_game()->bytes, 28304, 0);
+    cfg_get_game()->menu_style = 0;
     start(kIdle);
     run(1);
     ASSERT_EQ(gobj_set_object(0, 0, 1, 0, "graphic.dat", 0, 0, 0, 1), 0);
@@ -177,7 +177,7 @@ TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
 {
     gx_reset_pointers();
     ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
-    cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
+    cfg_get_game()->menu_style = 0;  // a bar from the top
     start(kIdle);
     run(1);
     auto red_after_draw = [] {
@@ -191,7 +191,7 @@ TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
     };
     for (int darkens : {0, 1}) {
         SCOPED_TRACE(darkens);
-        cfg_put_int(cfg_get_game()->bytes, 28328, darkens);
+        cfg_get_game()->menu_darkens = darkens;
         sysmenu_set_enabled(1);
         sysmenu_set_button_state(0, 1, 1);
         SysMenu_Open(0);
@@ -213,7 +213,7 @@ TEST_F(GameFrame, BarMenuDarkensTheSceneWhileItSlides)
 // first logged text.
 TEST_F(GameFrame, AlwaysOpenMenuEnablesTheLogButtonAfterTheFirstText)
 {
-    cfg_put_int(cfg_get_game()->bytes, 28304, 3);
+    cfg_get_game()->menu_style = 3;
     start(std::string("game 169, 1\ngame 170, 5, 6, 0, 0, 1\n.byte 63\n.slot \"Hello.@P\"\n") + kIdle);
     run(1);
     const int log_item = SYSMENU_FIRST_BUTTON + 5;
@@ -231,13 +231,13 @@ TEST_F(GameFrame, MenuButtonsOfSavingAreDisabledDuringAReplay)
         int code, replay, replay_saves;
         bool enabled;
     } rows[] = {{1, 0, 0, true}, {1, 1, 0, false}, {11, 1, 0, false}, {2, 1, 1, true}, {4, 1, 0, true}};
-    cfg_put_int(cfg_get_game()->bytes, 28304, 3);
+    cfg_get_game()->menu_style = 3;
     start(kIdle);
     run(1);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         scene_set_replay_request(row.replay ? 0 : -1, 0, MODE_TITLE);
-        cfg_put_int(cfg_get_saveload()->bytes, 80, row.replay_saves);
+        cfg_get_saveload()->replay_saving = row.replay_saves;
         sysmenu_op_button(7, row.code, 0, 0, 1);
         EXPECT_EQ(sysmenu_button(7)->state == 1, row.enabled);
     }

@@ -273,7 +273,7 @@ TEST_F(GameScreenInput, ShortcutKeysAndPadActionsPickMenuButtons)
 
 TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
 {
-    cfg_put_int(cfg_get_game()->bytes, 28304, 0);  // a bar from the top
+    cfg_get_game()->menu_style = 0;  // a bar from the top
     start("");
     run_to(100);
     for (int j = 0; j < SYSMENU_BUTTONS; ++j) sysmenu_set_button_state(j, 0, 1);
@@ -303,10 +303,10 @@ TEST_F(GameScreenInput, BarMenuOpensOnlyWithAShownButtonAndSlidesOpenAndClosed)
 
 TEST_F(GameScreenInput, MenuNavigationThroughALoopOfDisabledButtonsEnds)
 {
-    cfg_put_int(cfg_get_game()->bytes, 27588, 1);  // navigation by neighbours
-    cfg_put_int(cfg_get_game()->bytes, 28304, 3);  // always open
+    cfg_get_game()->nav_neighbours = 1;  // navigation by neighbours
+    cfg_get_game()->menu_style = 3;  // always open
     auto right_of = [](int item, int right) {
-        HIT_AREA* e = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 164 + 156 * item);
+        HIT_AREA* e = &cfg_get_game()->menu_items[item];
         e->neighbour[0] = e->neighbour[1] = e->neighbour[2] = -1;
         e->neighbour[3] = right;
         e->w = e->h = 10;
@@ -326,11 +326,13 @@ TEST_F(GameScreenInput, FloatingHandleTapAndUpwardDrag)
 {
     // Thresholds of 100 pixels with a dead zone of 10, a 40-pixel handle at (100, 300).
     auto configure = [] {
-        for (size_t at : {2228u, 2232u, 2236u, 2240u}) cfg_put_int(&cfg_data()->system, at, 100);
-        cfg_put_int(&cfg_data()->system, 2244, 10);
-        HIT_AREA* item = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 8);
+        SYSTEM_CONFIG& s = cfg_data()->system;
+        s.handle_up = s.handle_down = s.handle_left = s.handle_right = 100;
+        s.handle_dead_zone = 10;
+        HIT_AREA* item = &cfg_get_game()->handle;
         item->w = item->h = 40;
-        std::memcpy(reinterpret_cast<uint8_t*>(syssave_get_settings2()) + 302, "\x64\x00\x2c\x01", 4);
+        syssave_get_settings2()->handle_x = 100;
+        syssave_get_settings2()->handle_y = 300;
         syssave_get_settings2()->options4[1] = 1;  // a tap may stop auto
     };
     configure();
@@ -372,8 +374,8 @@ TEST_F(GameScreenInput, LayoutFourLatchesAndSwipe)
         SCOPED_TRACE(moved);
         restart();
         cfg_data()->system.right_button_mode = 4;
-        cfg_put_int(&cfg_data()->system, 2248, 1);   // swipe on
-        cfg_put_int(&cfg_data()->system, 2252, 10);  // a tenth of the window width
+        cfg_data()->system.swipe = 1;
+        cfg_data()->system.swipe_distance = 10;  // a tenth of the window width
         layout_set_sizes(960, 540, 960, 540);
         // Pages that wait for a click at their end.
         start(moved ? "100 move 100 100\n200 button left down\n600 move 300 100\n900 button left up\n"
@@ -439,9 +441,9 @@ TEST_F(GameScreenInput, FirstTimeMovieCannotBeSkippedASeenOneCan)
         ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", m));
         game_movie_clear();
         game_movie_create();
-        cfg_put_int(cfg_get_game()->bytes, 28220, 100);  // movie flags from system flag 100
+        cfg_get_game()->movie_flag_base = 100;  // movie flags from system flag 100
         syssave_flag_set(100, r.seen ? 1 : 0);
-        HIT_AREA* screen = reinterpret_cast<HIT_AREA*>(cfg_get_game()->bytes + 27432);
+        HIT_AREA* screen = &cfg_get_game()->items[64];
         *screen = HIT_AREA{};
         screen->w = screen->rect_a.w = 4000;
         screen->h = screen->rect_a.h = 4000;

@@ -239,7 +239,7 @@ TEST_F(Frame, SaveRequestWaitsForTheThumbnail)
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/system.sav"));
 
     save_test_thumbnails(0);
-    cfg_put_int(cfg_get_saveload()->bytes, 13524, 0);
+    cfg_get_saveload()->reserved_slot = 0;
     EXPECT_EQ(call(op_sys_save_request, {-1, 0}), 2);  // the quick slot, written at once
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/game_000.sav"));
     save_request(7, 0, 1);  // automatic: the continue file

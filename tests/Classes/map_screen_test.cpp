@@ -38,7 +38,7 @@ int g_game_inits = 0;
 int g_saveload_form = -1;
 int g_opened = -1;
 
-uint8_t* map_table() { return cfg_get_map()->bytes; }
+MAP_CONFIG* map_table() { return cfg_get_map(); }
 
 // Destination j of the test map at (100 + 150 j, 200), 100 x 80.
 int dest_x(int j) { return 150 + 150 * j; }
@@ -52,13 +52,12 @@ void put_map(int index, int count)
     for (int j = 0; j < MAP_DESTINATIONS; ++j) {
         d.destinations[j] = MAP_DESTINATION{-1, int16_t(100 + 150 * j), 200, 100, 80, -1, {}, 0.0f, 0.0f};
     }
-    std::memcpy(map_table() + 3856 + sizeof d * index, &d, sizeof d);
+    map_table()->maps[index] = d;
 }
 
 void put_marker(int kind, int picture, int frames, int frame_time)
 {
-    const MAP_MARKER_KIND m{picture, -1, frames, frame_time};
-    std::memcpy(map_table() + 3064 + 16 * kind, &m, sizeof m);
+    map_table()->markers[kind] = MAP_MARKER_KIND{picture, -1, frames, frame_time};
 }
 
 struct MapScreen : testing::Test, SCREEN_DRIVER {
@@ -74,17 +73,18 @@ struct MapScreen : testing::Test, SCREEN_DRIVER {
         layout_set_sizes(640, 480, 640, 480);
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        cfg_put_int(cfg_get_saveload()->bytes, 13096, 64);  // thumbnail size
-        cfg_put_int(cfg_get_saveload()->bytes, 13100, 36);
-        uint8_t* m = map_table();
-        cfg_put_int(m, 4, kFlagBase);
-        cfg_put_int(m, 8, kVarBase);
-        for (int offset : {3052, 3056, 3060, 3336, 3340}) cfg_put_int(m, offset, -1);
+        cfg_get_saveload()->thumb_w = 64;  // thumbnail size
+        cfg_get_saveload()->thumb_h = 36;
+        MAP_CONFIG* m = map_table();
+        m->flag_base = kFlagBase;
+        m->variable_base = kVarBase;
+        m->first_destination_picture = m->first_name_picture = m->date_digits = -1;
+        m->hover_sound = m->choice_sound = -1;
         for (int k = 0; k < 16; ++k) put_marker(k, -1, 0, 0);
         put_map(kMap, 3);
-        cfg_put_int(cfg_get_game()->bytes, 28304, 3);  // the system menu: buttons always shown
-        cfg_put_int(cfg_get_saveload()->bytes, 0, 1);  // the save and load screen and the options exist
-        cfg_put_int(cfg_get_options()->bytes, 0, 1);
+        cfg_get_game()->menu_style = 3;  // the system menu: buttons always shown
+        cfg_get_saveload()->present = 1;  // the save and load screen and the options exist
+        cfg_get_options()->present = 1;
         workbuf_alloc(workbuf_a(), 4096);
         syssave_reset();
         savegame_reset();

@@ -66,7 +66,7 @@ struct MenuScreen : ::testing::Test {
     void SetUp() override
     {
         std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        std::memcpy(cfg_get_game()->bytes + 28684, "\xff\xff\xff\xff", 4);
+        cfg_get_game()->mark_picture = -1;
         cfg_get_system_rw()->wait_indicator[4] = -1;
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
@@ -131,8 +131,8 @@ TEST_F(MenuScreen, WalksThroughLoadingFadeInputAndLeave)
 
 TEST_F(MenuScreen, SharedBackgroundStaysThroughTheSwitch)
 {
-    std::memcpy(cfg_data()->title.bytes + 4, "\x01\0\0\0", 4);
-    std::memcpy(cfg_data()->extras.bytes + 4, "\x01\0\0\0", 4);
+    cfg_data()->title.shares_background = 1;
+    cfg_data()->extras.shares_background = 1;
     mode_change_now(modes, 1);
     ASSERT_TRUE(run_to(2));
     ASSERT_EQ(gx_create_texture(600, 4, 4, 0), 0);

@@ -16,15 +16,14 @@ namespace {
 
 constexpr uint32_t kStart = 200000;
 
-uint8_t* layout() { return reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM; }
+DIALOG_LAYOUT* layout() { return &cfg_get_system_rw()->message_dialog; }
 
 // Layout button c at (x, y) relative to the centred window, 100 x 40.
-void put_button(uint8_t* l, int c, int x, int y)
+void put_button(DIALOG_LAYOUT* l, int c, int x, int y)
 {
-    cfg_put_int(l, 728 + 4 * c, x);
-    cfg_put_int(l, 744 + 4 * c, y);
-    const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-    for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
+    l->button_x[c] = x;
+    l->button_y[c] = y;
+    for (HIT_SOURCE_RECT& look : l->button_looks[c]) look = {0, int16_t(40 * c), 100, 40};
 }
 
 struct MessageDialog : testing::Test {
@@ -36,9 +35,8 @@ struct MessageDialog : testing::Test {
         cfg_get_system_rw()->right_button_mode = 2;
         syssave_reset();
         layout_set_sizes(640, 480, 640, 480);
-        uint8_t* l = layout();
-        cfg_put_int(l, 636, -1);
-        cfg_put_int(l, 640, -1);
+        DIALOG_LAYOUT* l = layout();
+        l->window_x = l->window_y = -1;
         for (int c = 0; c < 4; ++c) put_button(l, c, -200 + 110 * c, 50);
         clock_fake_install(kStart, 0);
         dlg_set_language(-1);
@@ -113,7 +111,9 @@ TEST_F(MessageDialog, ButtonsOfEachLayoutTypeAfterTheFadeIn)
         SCOPED_TRACE(testing::Message() << "type " << r.type << " language " << r.language);
         dlg_set_language(r.language);
         if (r.type == 4 || r.type == 5) {
-            cfg_put_int(cfg_data()->title.bytes, 10896, r.type == 5 ? 0x00010001 : 0);
+            // The third language's button has a size: three languages.
+            HIT_SOURCE_RECT& third = cfg_data()->title.language_dialog.button_looks[2][0];
+            third.w = third.h = r.type == 5 ? 1 : 0;
             dlg_open_alt(-1, 3, DLG_SLOT_WINDOW, DLG_SLOT_BUTTONS);
         } else {
             dlg_open("q", nullptr, nullptr, nullptr, r.type, -1, 1, 0);
@@ -168,12 +168,12 @@ TEST_F(MessageDialog, BusyBoxIgnoresInputUntilClosedFromOutside)
 
 TEST_F(MessageDialog, NeighbourWalkThroughDisabledButtonsEnds)
 {
-    uint8_t* l = layout();
-    cfg_put_int(l, 624, 1);  // neighbour tables
+    DIALOG_LAYOUT* l = layout();
+    l->neighbour_navigation = 1;
     // Right of 0 is 2, right of 2 is 3 and right of 3 is 2 again: both disabled in a type-0 dialog.
     const int right[4] = {2, -1, 3, 2};
     for (int b = 0; b < 4; ++b) {
-        for (int d = 0; d < 4; ++d) cfg_put_int(l, 156 * b + 132 + 4 * d, d == 3 ? right[b] : -1);
+        for (int d = 0; d < 4; ++d) l->buttons[b].neighbour[d] = d == 3 ? right[b] : -1;
     }
     input("300 move 150 300\n340 key RIGHT down\n380 key RIGHT up\n");
     dlg_open("q", nullptr, nullptr, nullptr, 0, -1, 0, 0);

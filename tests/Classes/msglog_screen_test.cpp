@@ -37,7 +37,7 @@ constexpr int kHome = 20;  // a stand-in for the game screen under the log
 uint32_t g_now = 0;
 int g_replay = 0;
 
-void log_put(int offset, int32_t v) { cfg_put_int(cfg_get_game()->bytes, CFG_GAME_SUB + offset, v); }
+MSGLOG_LAYOUT* log_layout() { return &cfg_get_game()->log; }
 
 struct MessageLog : testing::Test {
     testsupport::TempDir dir;
@@ -56,14 +56,15 @@ struct MessageLog : testing::Test {
         for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
         for (int& s : cfg_data()->system.system_sounds) s = -1;
         cfg_data()->system.right_button_mode = 2;
-        cfg_put_int(cfg_get_game()->bytes, 27672, -1);
+        cfg_get_game()->voice_channel_base = -1;
         layout_set_sizes(640, 480, 640, 480);
         // The window is the whole design area, the list has no margins, every row is 100 high: four rows
         // fit on a page.
-        log_put(28, 2);
-        log_put(192, 100);
-        log_put(24, 1);
-        log_put(96, 500), log_put(100, 10), log_put(104, 20), log_put(108, 20);
+        log_layout()->entries_shown = 2;
+        log_layout()->min_row_height = 100;
+        log_layout()->jump_buttons = 1;
+        log_layout()->jump_icon_x = 500, log_layout()->jump_icon_y = 10;
+        log_layout()->jump_icon_w = 20, log_layout()->jump_icon_h = 20;
         workbuf_alloc(workbuf_a(), 2048);
         syssave_reset();
         savegame_reset();
@@ -152,7 +153,7 @@ TEST_F(MessageLog, EntriesShownBySetting)
         const int n = (int)std::strlen(r.kinds);
         for (int i = n - r.continued_tail; i < n; ++i) backlog_entry(msgwin_backlog(), i)->flags |= 0x10;
         msgwin_record()->state.segment_count = r.message_on_screen;
-        log_put(28, r.setting);
+        log_layout()->entries_shown = r.setting;
         EXPECT_EQ(msglog_entry_count(), r.count);
     }
 }

@@ -42,11 +42,11 @@ constexpr int kHome = 20;  // the screen that opens the music room
 constexpr int kFlagBase = 100;
 uint32_t g_now = 0;
 
-uint8_t* music_table(int variant = 0) { return cfg_get_music(variant)->bytes; }
+MUSIC_CONFIG* music_table(int variant = 0) { return cfg_get_music(variant); }
 
 void put_item(int item, int x, int y, int w, int h, int variant = 0)
 {
-    HIT_AREA* e = reinterpret_cast<HIT_AREA*>(music_table(variant) + 108 + 156 * item);
+    HIT_AREA* e = &music_table(variant)->items[item];
     e->x = e->rect_a.x = x;
     e->y = e->rect_a.y = y;
     e->w = e->rect_a.w = w;
@@ -57,24 +57,24 @@ void put_item(int item, int x, int y, int w, int h, int variant = 0)
 // Six tracks on "music.dat" entries 0, 1, (hidden), 2, 3, 4; four rows per page, two pages with tabs.
 void music_layout(int variant)
 {
-    uint8_t* m = music_table(variant);
-    cfg_put_int(m, 0, 1);
-    cfg_put_int(m, 4, 1);   // page tabs
-    cfg_put_int(m, 8, 2);   // slider and number
-    cfg_put_int(m, 16, 1);  // random
-    cfg_put_int(m, 20, 1);  // repeat cycles off, all, one
-    cfg_put_int(m, 24, 1);  // mute
-    cfg_put_int(m, 28, 0);
-    cfg_put_int(m, 104, kFlagBase);
-    cfg_put_int(m, 11632, 0);  // background: ui entry 0
-    cfg_put_int(m, 11636, 1);  // list pictures from ui entry 1
-    cfg_put_int(m, 11644, 4);
-    cfg_put_int(m, 11648, 6);
+    MUSIC_CONFIG* m = music_table(variant);
+    m->present = 1;
+    m->page_style = 1;   // page tabs
+    m->volume = 2;   // slider and number
+    m->random_button = 1;
+    m->repeat_button = 1;  // repeat cycles off, all, one
+    m->mute_button = 1;
+    m->now_playing_view = 0;
+    m->track_flag_base = kFlagBase;
+    m->background = 0;  // background: ui entry 0
+    m->first_list_picture = 1;  // list pictures from ui entry 1
+    m->rows_per_page = 4;
+    m->track_count = 6;
     const int entries[6] = {0, 1, MUSIC_HIDDEN, 2, 3, 4};
-    for (int t = 0; t < 6; ++t) cfg_put_int(m, 11652 + 4 * t, entries[t]);
-    for (int o : {12164, 12176, 12336, 12344}) cfg_put_int(m, o, -1);
-    cfg_put_int(m, 12188, 1);  // help line
-    cfg_put_int(m, 12352, 2);
+    for (int t = 0; t < 6; ++t) m->tracks[t] = entries[t];
+    m->row_mark_picture = m->highlight_picture = m->first_track_picture = m->second_picture_base = -1;
+    m->help_on = 1;  // help line
+    m->page_count = 2;
     for (int r = 0; r < 4; ++r) put_item(MUSIC_ITEM_ROW + r, 20, 20 + 12 * r, 80, 10, variant);
     const int transport[] = {40, 41, 42, 44, 45, 46, 47, 48, 49};
     for (int k = 0; k < 9; ++k) put_item(transport[k], 10 + 20 * k, 100, 16, 16, variant);
@@ -136,8 +136,8 @@ struct MusicRoom : testing::Test {
             cfg_put_text(425 + t / 4, t % 4, name);
         }
         cfg_put_text(457, 0, "playing");
-        cfg_put_int(cfg_get_system_rw(), 4004 + 8, 200);  // help caption of 200 x 20
-        cfg_put_int(cfg_get_system_rw(), 4004 + 12, 20);
+        cfg_get_system_rw()->help_caption.w = 200;  // help caption of 200 x 20
+        cfg_get_system_rw()->help_caption.h = 20;
         help_init();
         for (int row = 416; row <= 424; ++row) cfg_put_text(row, 0, ("help " + std::to_string(row)).c_str());
 
@@ -277,7 +277,7 @@ TEST_F(MusicRoom, RowsAndTransportFollowTheChannel)
 
 TEST_F(MusicRoom, SimpleModeTogglesALoopingTrack)
 {
-    cfg_put_int(music_table(0), 52, 1);
+    music_table(0)->simple_mode = 1;
     open_tracks({0, 1});
     open();
     for (int item : {40, 41, 42, 44, 45, 48}) EXPECT_EQ(enabled(item), 0) << item;
@@ -332,8 +332,8 @@ TEST_F(MusicRoom, PreviousAndNextByPlayMode)
 
 TEST_F(MusicRoom, ScrolledListBringsTheCurrentTrackIntoView)
 {
-    cfg_put_int(music_table(0), 4, 3);  // scrolling by rows
-    cfg_put_int(music_table(0), 11644, 2);
+    music_table(0)->page_style = 3;  // scrolling by rows
+    music_table(0)->rows_per_page = 2;
     for (int i = 2; i < 4; ++i) put_item(MUSIC_ITEM_TAB + i, 200, 10 + 20 * i, 30, 15);
     open_tracks({0, 1, 3, 4, 5});
     open();
@@ -359,7 +359,7 @@ TEST_F(MusicRoom, ScrolledListBringsTheCurrentTrackIntoView)
 
 TEST_F(MusicRoom, DragPagingTurnsPagesByKeys)
 {
-    cfg_put_int(music_table(0), 4, 2);
+    music_table(0)->page_style = 2;
     open_tracks({0, 5});
     open();
     ASSERT_EQ(platform::input_script_set_text("20 key NEXT down\n+40 key NEXT up\n"), 0);
@@ -454,14 +454,14 @@ TEST_F(MusicRoom, LeavingRestoresTheMusicSettingsAndReturnsToTheCaller)
 
 TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
 {
-    uint8_t* m = music_table(0);
-    cfg_put_int(m, 32, 1);
-    cfg_put_int(m, 60, MODE_MUSIC);
-    cfg_put_int(m, 80, 1);
-    cfg_put_int(music_table(1), 32, 1);
-    cfg_put_int(music_table(1), 60, MODE_MUSIC);
-    cfg_put_int(music_table(1), 80, 1);  // a jump to the variant already shown is not offered
-    cfg_put_int(music_table(1), 11628, 1);  // pad navigation in variant 1 only
+    MUSIC_CONFIG* m = music_table(0);
+    m->jump_present[0] = 1;
+    m->jump_target[0] = MODE_MUSIC;
+    m->jump_parameter[0] = 1;
+    music_table(1)->jump_present[0] = 1;
+    music_table(1)->jump_target[0] = MODE_MUSIC;
+    music_table(1)->jump_parameter[0] = 1;  // a jump to the variant already shown is not offered
+    music_table(1)->nav_neighbours = 1;  // pad navigation in variant 1 only
     GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
     hooks.modes = modes;
     game_input_bind(&hooks);
@@ -483,29 +483,33 @@ TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
 
 TEST_F(MusicRoom, UnlockMarksTheFirstTrackOfTheEntry)
 {
-    uint8_t* m = music_table(0);
-    cfg_put_int(m, 11652 + 4 * 4, 2);  // track 4 plays entry 2 like track 3
+    MUSIC_CONFIG* m = music_table(0);
+    m->tracks[4] = 2;  // track 4 plays entry 2 like track 3
     music_unlock_by_key(0, 2);
     EXPECT_EQ(syssave_flag_get(kFlagBase + 3), 1);
     EXPECT_EQ(syssave_flag_get(kFlagBase + 4), 0);
     music_unlock_by_key(0, MUSIC_HIDDEN);  // a hidden track is never opened
     EXPECT_EQ(syssave_flag_get(kFlagBase + 2), 0);
-    cfg_put_int(music_table(1), 0, 0);  // no music room in variant 1
+    music_table(1)->present = 0;  // no music room in variant 1
     music_unlock_by_key(1, 0);
     EXPECT_EQ(syssave_flag_get(kFlagBase + 0), 0);
-    cfg_put_int(m, 104, 0x7fffffff);  // a flag number beyond the flags
+    m->track_flag_base = 0x7fffffff;  // a flag number beyond the flags
     music_unlock_by_key(0, 1);
 }
 
 TEST_F(MusicRoom, DamagedLayoutStillRuns)
 {
     struct Field {
-        int offset, value;
-    } fields[] = {{11648, 100000}, {11644, -5},  {12352, 0x7fffffff}, {12340, 50}, {12336, 0},
-                  {12300, 99},     {104, -200},  {4, 3},              {11636, -9}, {12344, 0x7fffffff}};
+        int32_t MUSIC_CONFIG::*field;
+        int32_t value;
+    } fields[] = {{&MUSIC_CONFIG::track_count, 100000},        {&MUSIC_CONFIG::rows_per_page, -5},
+                  {&MUSIC_CONFIG::page_count, 0x7fffffff},     {&MUSIC_CONFIG::pictures_per_track, 50},
+                  {&MUSIC_CONFIG::first_track_picture, 0},     {&MUSIC_CONFIG::voice_count, 99},
+                  {&MUSIC_CONFIG::track_flag_base, -200},      {&MUSIC_CONFIG::page_style, 3},
+                  {&MUSIC_CONFIG::first_list_picture, -9},     {&MUSIC_CONFIG::second_picture_base, 0x7fffffff}};
     open_tracks({0, 1});
-    for (const Field& f : fields) cfg_put_int(music_table(0), f.offset, f.value);
-    for (int t = 6; t < MUSIC_MAX_TRACKS; ++t) cfg_put_int(music_table(0), 11652 + 4 * t, 0x40000000);
+    for (const Field& f : fields) music_table(0)->*f.field = f.value;
+    for (int t = 6; t < MUSIC_MAX_TRACKS; ++t) music_table(0)->tracks[t] = 0x40000000;
     open();
     click(MUSIC_ITEM_TAB + 2);  // scroll down a row
     click(MUSIC_ITEM_NEXT);
@@ -516,7 +520,7 @@ TEST_F(MusicRoom, DamagedLayoutStillRuns)
 
 TEST_F(MusicRoom, MissingBackgroundEndsTheProgram)
 {
-    cfg_put_int(music_table(0), 11632, 500);
+    music_table(0)->background = 500;
     ASSERT_EQ(platform::input_script_set_text(""), 0);
     ASSERT_EQ(game_input_init(nullptr), 0);
     mode_change_now(modes, kHome);

@@ -53,23 +53,23 @@ uint32_t g_now = 0;
 const char* const kLetters[5] = {"\x82\x60", "\x82\x61", "\x82\x62", "\x82\x63", "\x82\x64"};
 const char* const kKatakanaA = "\x83\x41";
 
-uint8_t* ne() { return cfg_get_nameentry()->bytes; }
+NAMEENTRY_CONFIG* ne() { return cfg_get_nameentry(); }
 
 void put_item(int item, int x, int y, int w, int h)
 {
-    HIT_AREA* e = reinterpret_cast<HIT_AREA*>(ne() + 8) + item;
+    HIT_AREA* e = &ne()->items[item];
     e->x = e->rect_a.x = x;
     e->y = e->rect_a.y = y;
     e->w = e->rect_a.w = w;
     e->h = e->rect_a.h = h;
 }
 
-void put_cell(int page, int cell, const char* c) { std::memcpy(ne() + 19080 + 270 * page + 3 * cell, c, 2); }
+void put_cell(int page, int cell, const char* c) { std::memcpy(ne()->grid[page][cell], c, 2); }
 
 // Centre of an item in window pixels (the window is the design size).
 std::string click(int item, int after_ms = 100)
 {
-    const HIT_AREA* e = reinterpret_cast<HIT_AREA*>(ne() + 8) + item;
+    const HIT_AREA* e = &ne()->items[item];
     return "+" + std::to_string(after_ms) + " move " + std::to_string(e->x + e->w / 2) + " " +
            std::to_string(e->y + e->h / 2) + "\n+50 button left down\n+50 button left up\n";
 }
@@ -106,10 +106,10 @@ struct NameEntry : testing::Test {
             put_cell(2, 30 + d, lo);
             put_cell(2, 75 + d, hi);
         }
-        cfg_put_int(ne(), 4, 1);        // reset button on
-        cfg_put_int(ne(), 20044, -1);   // no music
-        cfg_put_int(ne(), 20048, -1);   // no confirmation sound
-        for (int i = 0; i < 8; ++i) cfg_put_int(ne(), 19948 + 12 * i + 8, -1);
+        ne()->reset_button = 1;        // reset button on
+        ne()->music = -1;   // no music
+        ne()->confirm_sound = -1;   // no confirmation sound
+        for (int i = 0; i < 8; ++i) ne()->background_variants[i].value = -1;
         for (int row = 514; row <= 521; ++row) cfg_put_text(row, 0, ("Row " + std::to_string(row)).c_str());
         screens_test_dialog_buttons();
         workbuf_alloc(workbuf_a(), 2048);
@@ -177,8 +177,8 @@ TEST_F(NameEntry, GridClicksEnterANameThatOkWrites)
 TEST_F(NameEntry, GridAndNameAreDrawnAndTheHoveredCellIsRecolouredWhileDrawn)
 {
     const uint8_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
-    std::memcpy(ne() + 19892, red, 3);
-    std::memcpy(ne() + 19896, green, 3);
+    std::memcpy(ne()->cell_rgb, red, 3);
+    std::memcpy(ne()->hover_rgb, green, 3);
     open(NAME_KIND_GRID, (std::string(kLetters[0]) + kLetters[1]).c_str());
     ASSERT_EQ(mode_get_phase(modes), 2);
     play("+20 move 65 105\n");  // over cell 1

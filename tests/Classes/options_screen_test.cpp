@@ -35,13 +35,11 @@ constexpr uint32_t kStart = 500000;
 constexpr int kHome = 20;  // a stand-in for the screen that opened the options
 uint32_t g_now = 0;
 
-uint8_t* opt() { return cfg_get_options()->bytes; }
-void put(int offset, int32_t v) { cfg_put_int(opt(), offset, v); }
-
+OPTIONS_CONFIG* opt() { return cfg_get_options(); }
 void put_item(int item, int x, int y, int w, int h)
 {
-    const int32_t r[4] = {x, y, w, h};
-    std::memcpy(opt() + 1524 + 156 * item, r, sizeof r);
+    HIT_AREA& e = opt()->items[item];
+    e.x = x, e.y = y, e.w = w, e.h = h;
 }
 
 // Pages: 0 text, 1 sound, 2 confirmations. Tabs along the top, widgets at y 100.
@@ -68,20 +66,23 @@ struct OptionsScreen : testing::Test {
     {
         fs::create_directories(save_dir());
         screens_test_config(save_dir());
-        put(1392, 3);  // pages
-        put(1328, 0);  // text
-        put(1332, 1);  // sound
-        put(1352, 2);  // confirmations
-        for (int o : {1336, 1340, 1348, 1356, 56, 92792, 89368, 89372, 89376, 91928, 89508}) put(o, -1);
+        opt()->page_count = 3;  // pages
+        opt()->text_page = 0;
+        opt()->sound_page = 1;
+        opt()->confirm_page = 2;  // confirmations
+        OPTIONS_CONFIG* o = opt();
+        o->voice_page = o->display_page = o->system_page = o->key_page = o->first_visit_picture = -1;
+        o->second_picture = o->background = o->ui46_replacement = o->ui49_replacement = -1;
+        o->character_decoration = o->row_tests[0] = -1;
         for (int i = 0; i < 3; ++i) put_item(141 + i, tab_x(i), kTabY - 10, 50, 20);
-        put(92072, 2);  // text speed buttons
+        opt()->speed_widget = 2;  // text speed buttons
         for (int i = 0; i < 5; ++i) put_item(157 + i, widget_x(i), kWidgetY - 10, 50, 20);
-        put(4, 1);   // sound row 0 (all sound, master volume)
-        put(24, 1);  // switches offered
+        opt()->master_row = 1;   // sound row 0 (all sound, master volume)
+        opt()->sound_switches = 1;  // switches offered
         put_item(204, widget_x(0), kWidgetY - 10, 50, 20);
         put_item(348, 100, 200, 220, 20);  // row 0 slider track
         put_item(349, 100, 200, 20, 20);   // its knob
-        put(92692 + 4 * 1, 1);  // confirmation bit 1 as an on/off pair
+        opt()->confirm_widgets[1] = 1;  // confirmation bit 1 as an on/off pair
         put_item(301, widget_x(0), kWidgetY - 10, 50, 20);
         put_item(302, widget_x(1), kWidgetY - 10, 50, 20);
         put_item(547, 600, 10, 30, 30);
@@ -279,7 +280,7 @@ TEST_F(OptionsScreen, ConfirmationPairSetsAndClearsItsBit)
 TEST_F(OptionsScreen, PadPagesAndStepsSliders)
 {
     cfg_data()->system.pad_switch = 1;
-    put(89364, 1);  // pad navigation on this screen
+    opt()->nav_neighbours = 1;  // pad navigation on this screen
     open(2);
     // The pointer rests on the master volume knob; the pad steps it.
     play("0 pad 0 connect\n200 move 270 210\n1300 pad 0 right down\n+40 pad 0 right up\n"
@@ -312,7 +313,7 @@ TEST_F(OptionsScreen, SystemMenuFormOffersTabsAndCloseOnly)
 
 TEST_F(OptionsScreen, FirstVisitIsMarkedOncePerSystemSave)
 {
-    put(56, 3);  // a first-visit picture (its archive is missing, so nothing shows)
+    opt()->first_visit_picture = 3;  // a first-visit picture (its archive is missing, so nothing shows)
     fs::remove(system_file());
     open();
     EXPECT_TRUE(fs::exists(system_file()));
@@ -333,7 +334,7 @@ TEST_F(OptionsScreen, HelpRowsByItem)
                            {345, 193}, {354, 198}, {371, 208}, {379, 311}, {381, 279}, {534, 348}, {542, 364},
                            {545, 397}, {547, 400}, {-1, 141}, {278, 141}};
     for (const auto& r : rows) EXPECT_EQ(options_help_row(r[0]), r[1]) << r[0];
-    put(1392, 1);
+    opt()->page_count = 1;
     EXPECT_EQ(options_help_row(-1), 141);
 }
 
@@ -346,9 +347,9 @@ TEST_F(OptionsScreen, SecondSpeedStepsSnapToTheEnds)
         SetUp();
         t = 0;
         cfg_data()->system.pad_switch = 1;
-        put(89364, 1);
-        put(92072, 1);  // the text speed as a slider ...
-        put(92076, 1);  // ... and the second speed slider
+        opt()->nav_neighbours = 1;
+        opt()->speed_widget = 1;  // the text speed as a slider ...
+        opt()->second_speed_slider = 1;  // ... and the second speed slider
         put_item(344, 100, 300, 220, 20);
         put_item(345, 100, 300, 20, 20);
         syssave_get_settings2()->options4[0] = (uint8_t)r[0];
@@ -372,15 +373,15 @@ TEST_F(OptionsScreen, OutOfRangeTablesAndSavesDoNotBreakTheScreen)
         TearDown();
         SetUp();
         t = 0;
-        put(1392, r.page_count);
-        put(91908, r.characters);
-        put(1336, 1);  // the voice page
-        put(12, 2);
-        put(91916, 1);
-        put(92096, 2);  // the colour choice ...
-        put(92108, 1);  // ... and the preview
-        put(92612, 0);
-        put(89656, r.greetings);
+        opt()->page_count = r.page_count;
+        opt()->character_count = r.characters;
+        opt()->voice_page = 1;  // the voice page
+        opt()->voice_row = 2;
+        opt()->voice_slider_rows = 1;
+        opt()->font_colour_widget = 2;  // the colour choice ...
+        opt()->preview = 1;  // ... and the preview
+        opt()->preview_text = 0;
+        opt()->open_sound_count = r.greetings;
         syssave_get_record()->options_page = r.last_page;
         syssave_get_settings2()->options4[2] = (uint8_t)r.colour;
         syssave_get_settings2()->options307[1] = (uint8_t)r.variant;
@@ -397,13 +398,13 @@ TEST_F(OptionsScreen, OutOfRangeTablesAndSavesDoNotBreakTheScreen)
 
 TEST_F(OptionsScreen, OneVoiceRowEditsTheSelectedCharacter)
 {
-    put(1336, 1);  // the voice page instead of the sound page
-    put(1332, -1);
-    put(12, 2);
-    put(91908, 3);  // three characters
-    put(91912, 1);  // select buttons
-    put(91916, 1);  // one slider row
-    put(91904, 100);  // character k is offered by system flag 100 + k
+    opt()->voice_page = 1;  // the voice page instead of the sound page
+    opt()->sound_page = -1;
+    opt()->voice_row = 2;
+    opt()->character_count = 3;  // three characters
+    opt()->select_buttons = 1;
+    opt()->voice_slider_rows = 1;  // one slider row
+    opt()->character_flag_base = 100;  // character k is offered by system flag 100 + k
     syssave_flag_set(100, 1);
     syssave_flag_set(102, 1);
     for (int k = 0; k < 3; ++k) {
@@ -436,11 +437,11 @@ TEST_F(OptionsScreen, OneVoiceRowEditsTheSelectedCharacter)
 
 TEST_F(OptionsScreen, KeyIconDroppedOnATargetBindsItsAction)
 {
-    put(1356, 1);  // the key page instead of the sound page
-    put(1332, -1);
-    put(92728, 7);  // icon 0: action 7
-    for (int i = 2; i < 16; ++i) put(92728 + 4 * i, -1);
-    put(92732, 6);  // icon 1: action 6
+    opt()->key_page = 1;  // the key page instead of the sound page
+    opt()->sound_page = -1;
+    opt()->key_icons[0] = 7;  // icon 0: action 7
+    for (int i = 2; i < 16; ++i) opt()->key_icons[i] = -1;
+    opt()->key_icons[1] = 6;  // icon 1: action 6
     put_item(317, 60, 100, 40, 40);
     put_item(318, 110, 100, 40, 40);
     for (int t = 0; t < 6; ++t) put_item(333 + t, 60 + 60 * t, 300, 50, 50);
@@ -461,8 +462,8 @@ int g_switch_calls = 0;
 
 TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
 {
-    put(1340, 1);  // the display page instead of the sound page
-    put(1332, -1);
+    opt()->display_page = 1;  // the display page instead of the sound page
+    opt()->sound_page = -1;
     for (int i = 0; i < 3; ++i) put_item(280 + i, widget_x(i), kWidgetY - 10, 50, 20);
     GAME_INPUT_HOOKS h = *game_input_get_hooks();
     h.switch_window_mode = [](int) {
@@ -495,12 +496,12 @@ TEST_F(OptionsScreen, WindowModeFollowsTheShellsAnswer)
 TEST_F(OptionsScreen, DefaultsQuestionRestoresTheTableButKeepsTheWindowMode)
 {
     screens_test_dialog_buttons();
-    put(44, 1);  // the defaults button
+    opt()->defaults_button = 1;  // the defaults button
     put_item(544, 500, 10, 40, 20);
-    put(60 + 0, 30);       // default text speed
-    put(60 + 20, 55);      // default master volume
-    put(360 + 8 + 4 * 2, 1);    // voices on
-    put(360 + 152 + 4 * 2, 40);  // voice volume
+    opt()->default_app.text_speed = 30;       // default text speed
+    opt()->default_app.master_volume = 55;      // default master volume
+    opt()->default_user.sound_switch[2] = 1;    // voices on
+    opt()->default_user.volume[2] = 40;  // voice volume
     syssave_get_settings1()->screen_mode = 2;
     syssave_get_settings2()->sound_switch[4 + 5] = 0;
     open(1);
@@ -526,7 +527,7 @@ TEST(OptionsSettings, ScaledLevelAndColourChoice)
     savegame_reset();
     syssave_get_settings2()->level = 50;
     EXPECT_EQ(options_get_scaled_level(), 0.0f);  // the table does not offer it
-    cfg_put_int(cfg_get_options()->bytes, 89384, 1);
+    cfg_get_options()->display_slider = 1;
     EXPECT_EQ(options_get_scaled_level(), 0.0f);  // the game has not switched it on
     savegame_flag_set(2039, 1);
     EXPECT_FLOAT_EQ(options_get_scaled_level(), 3.5f);
@@ -537,7 +538,7 @@ TEST(OptionsSettings, ScaledLevelAndColourChoice)
         int widget, value, choice;
     };
     for (const Row& r : {Row{0, 3, -1}, Row{2, 5, 5}, Row{2, 27, 27}, Row{2, 28, -1}, Row{1, 0, 0}, Row{1, 1, -1}}) {
-        cfg_put_int(cfg_get_options()->bytes, 92096, r.widget);
+        cfg_get_options()->font_colour_widget = r.widget;
         syssave_get_settings2()->options4[2] = (uint8_t)r.value;
         EXPECT_EQ(options_get_font_colour_choice(), r.choice) << r.widget << " " << r.value;
     }

@@ -9,8 +9,6 @@
 #include "Classes/component/game_input.h"
 #include "platform/fs.h"
 
-inline void cfg_put_int(void* table, size_t offset, int32_t v) { std::memcpy(static_cast<uint8_t*>(table) + offset, &v, 4); }
-
 inline void cfg_put_text(int row, int column, const char* text)
 {
     std::strncpy(cfg_data()->text.text[row][column], text, CFG_TEXT_BYTES - 1);
@@ -20,15 +18,15 @@ inline void cfg_put_text(int row, int column, const char* text)
 inline void save_test_config(const std::string& folder)
 {
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-    cfg_put_int(cfg_get_saveload()->bytes, 0, 1);
-    cfg_put_int(cfg_get_saveload()->bytes, 84, 1);
+    cfg_get_saveload()->present = 1;
+    cfg_get_saveload()->saving_allowed = 1;
     std::u16string f;
     fs_engine_path(folder + "/", &f);
     str_copy_w(app_global()->save_folder, f.c_str());
 }
 
-inline void save_test_saving(int on) { cfg_put_int(cfg_get_saveload()->bytes, 84, on); }
-inline void save_test_thumbnails(int on) { cfg_put_int(cfg_get_saveload()->bytes, 20, on); }
+inline void save_test_saving(int on) { cfg_get_saveload()->saving_allowed = on; }
+inline void save_test_thumbnails(int on) { cfg_get_saveload()->thumbnails = on; }
 
 // Zeroed tables as save_test_config leaves them, with no fonts or system sounds, the right button as cancel
 // and a 640 x 480 screen.

@@ -33,10 +33,10 @@ struct SaveFixture : testing::Test {
         cfg_put_text(139, 0, "Time ");
         cfg_put_text(67, 0, "slot zero");
         // Defaults: text speed 3 in the first settings block, volume 77 for category 0 in the second.
-        uint8_t* options = cfg_get_options()->bytes;
-        cfg_put_int(options, 60, 3);
-        cfg_put_int(options, 80, 55);
-        cfg_put_int(options, 360 + 152, 77);
+        OPTIONS_CONFIG* options = cfg_get_options();
+        options->default_app.text_speed = 3;
+        options->default_app.master_volume = 55;
+        options->default_user.volume[0] = 77;
         *savegame_links() = SAVEGAME_LINKS{};
     }
     std::string file(const std::string& name) const { return dir.path() + "/save/" + name; }

@@ -40,9 +40,8 @@ int g_game_inits = 0;
 
 void put_item(int item, int x, int y, int w, int h)
 {
-    uint8_t* rec = cfg_get_saveload()->bytes + 100 + 156 * item;
-    const int32_t r[4] = {x, y, w, h};
-    std::memcpy(rec, r, sizeof r);
+    HIT_AREA& e = cfg_get_saveload()->items[item];
+    e.x = x, e.y = y, e.w = w, e.h = h;
 }
 
 // Slot position p on the page is at (50 + 120 p, 100), 100 x 80.
@@ -66,16 +65,16 @@ struct SaveLoadScreen : testing::Test {
     {
         fs::create_directories(save_dir());
         screens_test_config(save_dir());
-        uint8_t* c = cfg_get_saveload()->bytes;
-        cfg_put_int(c, 4, 4);    // slots per page
-        cfg_put_int(c, 12, 2);   // pages
-        cfg_put_int(c, 24, 1);   // page tabs
-        cfg_put_int(c, 32, 1);   // summary line 0 in the slot
-        cfg_put_int(c, 13124, -1);
-        cfg_put_int(c, 13484, -1);
-        cfg_put_int(c, 13580, -1);
-        cfg_put_int(c, 13064, -1);
-        cfg_put_int(c, 13068, -1);
+        SAVELOAD_CONFIG* c = cfg_get_saveload();
+        c->slots_per_page = 4;
+        c->page_count = 2;   // pages
+        c->page_style = 1;   // page tabs
+        c->line_display[0] = 1;   // summary line 0 in the slot
+        c->summary_bytes = -1;
+        c->load_sound = -1;
+        c->fixed_picture = -1;
+        c->background[0] = -1;
+        c->background[1] = -1;
         for (int p = 0; p < 4; ++p) put_item(56 + p, 50 + 120 * p, 100, 100, 80);
         put_item(80, 10, 10, 20, 20);
         cfg_put_text(135, 0, "Empty");
@@ -152,7 +151,7 @@ struct SaveLoadScreen : testing::Test {
 
 TEST_F(SaveLoadScreen, ScanListsNumberedSlotsAndMarksTheNewest)
 {
-    cfg_put_int(cfg_get_saveload()->bytes, 13552, 1);
+    cfg_get_saveload()->newest_mark = 1;
     for (int n : {1, 3, 9}) write_save(n, "x");
     ASSERT_EQ(savegame_write(nullptr, 0, nullptr, SAVEGAME_SLOT_QUICK, nullptr), 0);  // game_000.sav
     testsupport::write_file(save_dir() + "/game_01.sav", "short");
@@ -226,8 +225,8 @@ TEST_F(SaveLoadScreen, ACraftedSaveIsRefusedWithTheLoadFailureNotice)
 TEST_F(SaveLoadScreen, SaveWithoutAPictureIsListedADamagedPictureIsNot)
 {
     save_test_thumbnails(1);
-    cfg_put_int(cfg_get_saveload()->bytes, 13096, 64);
-    cfg_put_int(cfg_get_saveload()->bytes, 13100, 36);
+    cfg_get_saveload()->thumb_w = 64;
+    cfg_get_saveload()->thumb_h = 36;
     SAVEGAME_LINKS* links = savegame_links();
     const SAVEGAME_LINKS kept = *links;
     links->capture_thumbnail = [](uint8_t*, size_t, int32_t*) { return 1; };  // no picture to take
@@ -310,9 +309,9 @@ TEST_F(SaveLoadScreen, FailedWriteIsReportedAndKeepsTheOldSave)
 
 TEST_F(SaveLoadScreen, DeleteRemovesTheSelectedSlotsFile)
 {
-    uint8_t* c = cfg_get_saveload()->bytes;
-    cfg_put_int(c, 60, 1);  // the delete button is offered
-    cfg_put_int(c, 48, 2);  // hovering a slot selects it
+    SAVELOAD_CONFIG* c = cfg_get_saveload();
+    c->slot_dragging = 1;  // the delete button is offered
+    c->detail_area = 2;  // hovering a slot selects it
     put_item(76, 500, 400, 100, 60);
     screens_test_dialog_buttons();
     write_save(1, "Doomed");
@@ -332,7 +331,7 @@ TEST_F(SaveLoadScreen, DeleteRemovesTheSelectedSlotsFile)
 
 TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)
 {
-    cfg_put_int(cfg_get_saveload()->bytes, 13524, 6);  // slot number 6: page 1, position 1
+    cfg_get_saveload()->reserved_slot = 6;  // slot number 6: page 1, position 1
     syssave_get_record()->saveload_word1 = 57;
     open(SAVELOAD_FORM_SAVE, "");
     settle();
@@ -346,15 +345,15 @@ TEST_F(SaveLoadScreen, ReservedSlotCannotBeSavedIntoAndThePageIsClamped)
 TEST(SaveLoadFormat, SlotNumbersSummaryLinesAndThumbnails)
 {
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-    uint8_t* c = cfg_get_saveload()->bytes;
+    SAVELOAD_CONFIG* c = cfg_get_saveload();
     struct NumberRow {
         int per_page, pages, slot;
         const char* text;
     };
     for (const NumberRow& r : {NumberRow{10, 10, 0, "  1"}, NumberRow{10, 10, 99, "100"}, NumberRow{5, 2, 9, "10"},
                                NumberRow{4, 2, 3, "4"}}) {
-        cfg_put_int(c, 4, r.per_page);
-        cfg_put_int(c, 12, r.pages);
+        c->slots_per_page = r.per_page;
+        c->page_count = r.pages;
         char out[8];
         saveload_number_text(r.slot, out);
         EXPECT_STREQ(out, r.text);

@@ -40,24 +40,18 @@ constexpr int kHome = 20;  // stands in for the screen that opened the list
 constexpr int kFlagBase = 1536;
 uint32_t g_now = 0;
 
-uint8_t* scene_table(int variant = 0) { return cfg_get_scene(variant)->bytes; }
+SCENE_CONFIG* scene_table(int variant = 0) { return cfg_get_scene(variant); }
 
 void put_item(int variant, int item, int x, int y, int w, int h)
 {
-    const int32_t r[4] = {x, y, w, h};
-    std::memcpy(scene_table(variant) + 88 + 156 * item, r, sizeof r);
+    HIT_AREA& e = scene_table(variant)->items[item];
+    e.x = x, e.y = y, e.w = w, e.h = h;
 }
 
 // Scene i of the whole list: thumbnail i, id 10 + i, the given script entry, style 0, number i + 1.
 void put_scene(int variant, int i, int entry)
 {
-    uint8_t* t = scene_table(variant);
-    const int o = 11840 + 20 * i;
-    cfg_put_int(t, o, i);
-    cfg_put_int(t, o + 4, 10 + i);
-    cfg_put_int(t, o + 8, entry);
-    cfg_put_int(t, o + 12, 0);
-    cfg_put_int(t, o + 16, i + 1);
+    scene_table(variant)->scenes[i] = SCENE_RECORD{i, 10 + i, entry, 0, i + 1};
 }
 
 void unlock(int i) { syssave_flag_set(kFlagBase + 10 + i, 1); }
@@ -65,14 +59,15 @@ void unlock(int i) { syssave_flag_set(kFlagBase + 10 + i, 1); }
 // Two scenes a page at (50 + 120 p, 100); tabs at (10 + 60 c, 10); page buttons at (10 + 60 p, 40).
 void layout_variant(int variant, const std::vector<int>& counts)
 {
-    uint8_t* t = scene_table(variant);
-    cfg_put_int(t, 4, 1);
-    cfg_put_int(t, 12, 1);
-    cfg_put_int(t, 84, kFlagBase);
-    for (int off : {11612, 11620, 11624, 11628, 11748, 11752, 23284}) cfg_put_int(t, off, -1);
-    for (int k = 0; k < 24; ++k) cfg_put_int(t, 11652 + 4 * k, -1);
-    cfg_put_int(t, 11772, 2);
-    for (size_t c = 0; c < counts.size(); ++c) cfg_put_int(t, 11776 + 4 * int(c), counts[c]);
+    SCENE_CONFIG* t = scene_table(variant);
+    t->category_style = 1;
+    t->page_style = 1;
+    t->flag_base = kFlagBase;
+    t->background = t->complete_picture = t->frame_picture = t->last_frame_picture = -1;
+    t->selection_picture = t->first_caption = t->music.values[0] = -1;
+    for (SCENE_STYLE_SET& set : t->style_sets) set = SCENE_STYLE_SET{-1, -1, -1};
+    t->per_page = 2;
+    for (size_t c = 0; c < counts.size(); ++c) t->category_size[c] = counts[c];
     for (int c = 0; c < 16; ++c) put_item(variant, 10 + c, 10 + 60 * c, 10, 50, 20);
     for (int p = 0; p < 8; ++p) put_item(variant, 26 + p, 10 + 60 * p, 40, 50, 20);
     for (int p = 0; p < 4; ++p) put_item(variant, 34 + p, 50 + 120 * p, 100, 100, 80);
@@ -242,7 +237,7 @@ TEST_F(SceneList, TabSwitchesTheCategory)
 // drag does nothing.
 TEST_F(SceneList, DragMovesBetweenCategories)
 {
-    cfg_put_int(scene_table(), 4, 2);
+    scene_table()->category_style = 2;
     unlock(0);
     unlock(3);
     savegame_var_set(2035, 0);
@@ -276,10 +271,10 @@ TEST_F(SceneList, ActionButtonOpensTheOtherVariant)
     layout_variant(1, {1});
     put_scene(1, 0, 1);
     for (int v : {0, 1}) {
-        uint8_t* t = scene_table(v);
-        cfg_put_int(t, 20, 1);
-        cfg_put_int(t, 40, MODE_SCENE);
-        cfg_put_int(t, 60, 1);
+        SCENE_CONFIG* t = scene_table(v);
+        t->action_present[0] = 1;
+        t->action_target[0] = MODE_SCENE;
+        t->action_argument[0] = 1;
         put_item(v, 66, 300, 440, 60, 30);
     }
     open();
@@ -399,12 +394,11 @@ TEST_F(SceneList, FromTheGameBackResumesItUntilAReplayReplacesIt)
 
 TEST_F(SceneList, ReplayTitleTextsAndRequestQueries)
 {
-    uint8_t* t = scene_table(0);
-    cfg_put_int(t, 22092, 1);
-    cfg_put_int(t, 22096, 2);
-    cfg_put_int(t, 22100, 4);
-    std::strcpy(reinterpret_cast<char*>(t + 22160), "Night");
-    std::strcpy(reinterpret_cast<char*>(t + 22160 + 64), "Second line");
+    SCENE_CONFIG* t = scene_table(0);
+    t->title_range_count = 1;
+    t->title_ranges[0] = SCENE_TITLE_RANGE{2, 4};
+    std::strcpy(t->titles[0][0], "Night");
+    std::strcpy(t->titles[0][1], "Second line");
     cfg_put_text(479, 0, "Replay");
     cfg_put_text(480, 0, "Default");
 
@@ -436,20 +430,21 @@ TEST_F(SceneList, ReplayTitleTextsAndRequestQueries)
 // ranges and voices outside their tables, an unlock base outside the flags.
 TEST_F(SceneList, DamagedTablesDoNotCrash)
 {
-    uint8_t* t = scene_table(0);
-    for (int c = 0; c < 16; ++c) cfg_put_int(t, 11776 + 4 * c, 400);
-    cfg_put_int(t, 11772, 1000);
+    SCENE_CONFIG* t = scene_table(0);
+    for (int c = 0; c < 16; ++c) t->category_size[c] = 400;
+    t->per_page = 1000;
     for (int i = 0; i < 512; ++i) {
         put_scene(0, i, 1);
-        cfg_put_int(t, 11840 + 20 * i + 12, 99);
-        cfg_put_int(t, 11840 + 20 * i + 16, -5);
+        t->scenes[i].style = 99;
+        t->scenes[i].number = -5;
     }
-    cfg_put_int(t, 22092, 1000);
-    cfg_put_int(t, 23300, 1000);
-    cfg_put_int(t, 23280, 1 << 30);
-    cfg_put_int(t, 16, 3);
-    cfg_put_int(t, 84, INT32_MAX);
-    for (int off : {11632, 11636, 11640, 11752, 11756, 11760}) cfg_put_int(t, off, INT32_MAX);
+    t->title_range_count = 1000;
+    t->voice_count = 1000;
+    t->music.count = 1 << 30;
+    t->progress = 3;
+    t->flag_base = INT32_MAX;
+    t->frame_x = t->frame_y = t->first_thumbnail = INT32_MAX;
+    t->first_caption = t->caption_x = t->caption_y = INT32_MAX;
     unlock(0);
     savegame_var_set(2035, 1 << 30);
     scene_set_replay_request(511, 1, MODE_SCENE);

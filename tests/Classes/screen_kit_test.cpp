@@ -23,8 +23,9 @@ struct ScreenKit : ::testing::Test {
     void SetUp() override
     {
         std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        std::memcpy(cfg_get_game()->bytes + 28684, "\xff\xff\xff\xff", 4);
+        cfg_get_game()->mark_picture = -1;
         cfg_get_system_rw()->wait_indicator[4] = -1;
+        game_input_clear();  // no input device used yet, whatever a test before left
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);
         layout_set_sizes(160, 90, 160, 90);
@@ -183,8 +184,8 @@ TEST_F(ScreenKit, HelpCaptionShowsOnceSlidesAndHides)
     help_show(1, "text", 0);
     EXPECT_EQ(help_state()->shown, 0);
 
-    std::memcpy(cfg_get_game()->bytes + 27636, "\x01\0\0\0", 4);
-    HELP_SETTINGS* c = reinterpret_cast<HELP_SETTINGS*>(cfg_get_system_rw()->help_caption);
+    cfg_get_game()->help_on = 1;
+    HELP_SETTINGS* c = &cfg_get_system_rw()->help_caption;
     c->w = 60;
     c->h = 16;
     c->text_x = 4;

@@ -79,14 +79,11 @@ inline void screens_test_load_scripts(const std::string& base_dir, const std::ve
 // 100 x 40 (in a 640 x 480 window button 0 covers (120-220, 290-330)).
 inline void screens_test_dialog_buttons()
 {
-    uint8_t* l = reinterpret_cast<uint8_t*>(cfg_get_system_rw()) + DLG_LAYOUT_SYSTEM;
-    auto put = [l](int offset, int32_t v) { std::memcpy(l + offset, &v, 4); };
-    put(636, -1);
-    put(640, -1);
+    DIALOG_LAYOUT& l = cfg_get_system_rw()->message_dialog;
+    l.window_x = l.window_y = -1;
     for (int c = 0; c < 4; ++c) {
-        put(728 + 4 * c, -200 + 110 * c);
-        put(744 + 4 * c, 50);
-        const int16_t r[4] = {0, int16_t(40 * c), 100, 40};
-        for (int look = 0; look < 3; ++look) std::memcpy(l + 760 + 24 * c + 8 * look, r, sizeof r);
+        l.button_x[c] = -200 + 110 * c;
+        l.button_y[c] = 50;
+        for (HIT_SOURCE_RECT& look : l.button_looks[c]) look = {0, int16_t(40 * c), 100, 40};
     }
 }

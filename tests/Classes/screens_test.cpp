@@ -57,7 +57,7 @@ struct Screens : testing::Test {
         for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
         cfg_data()->system.splash_entry = -1;
         cfg_data()->system.wait_indicator[4] = -1;
-        cfg_data()->system.boot_ui_entry = -1;
+        cfg_data()->system.message_dialog.button_picture = -1;
         workbuf_alloc(workbuf_a(), 2048);
         syssave_reset();
         savegame_reset();
@@ -123,18 +123,17 @@ TEST_F(Screens, BootFillsTheInterfaceSlotsAndHoldsTheSplash)
     sys->music_loop_entry = sys->sound_loop_entry = -1;
     for (int32_t& e : sys->system_sounds) e = -1;
     sys->wait_indicator[4] = 26;
-    sys->boot_ui_entry = 27;
-    HELP_SETTINGS* help = reinterpret_cast<HELP_SETTINGS*>(sys->help_caption);
+    sys->message_dialog.button_picture = 27;
+    HELP_SETTINGS* help = &sys->help_caption;
     help->w = 100, help->h = 20, help->on = 1;
-    auto put = [](void* table, size_t at, int32_t v) { std::memcpy(static_cast<uint8_t*>(table) + at, &v, 4); };
-    put(cfg_get_game()->bytes, 27636, 1);  // the game screen's caption: the caption is allocated
-    put(cfg_get_game()->bytes, 28296, 28);
-    put(cfg_get_game()->bytes, 28684, -1);
-    put(cfg_get_game()->bytes, 28336, 20);
-    put(cfg_get_game()->bytes, 28344, 21);
-    put(cfg_get_game()->bytes, 27608, 22);
-    put(cfg_get_options()->bytes, 92684, 23);
-    put(cfg_get_game()->bytes, 28304, 4);  // no bar menu
+    cfg_get_game()->help_on = 1;  // the game screen's caption: the caption is allocated
+    cfg_get_game()->menu_buttons_picture = 28;
+    cfg_get_game()->mark_picture = -1;
+    cfg_get_game()->auto_indicator_picture = 20;
+    cfg_get_game()->skip_indicator_picture = 21;
+    cfg_get_game()->continue_icon_picture = 22;
+    cfg_get_options()->interface_pictures[0] = 23;
+    cfg_get_game()->menu_style = 4;  // no bar menu
     gx_reset_pointers();
     ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
     mode_change_now(modes, MODE_BOOT);
@@ -161,6 +160,12 @@ TEST_F(Screens, BootFillsTheInterfaceSlotsAndHoldsTheSplash)
         {6, 26}, {11, 23}, {28, 20}, {29, 21}, {30, 22}};
     for (const auto& [slot, entry] : expected) EXPECT_EQ(entry_in(slot), entry) << "slot " << slot;
     for (int slot = 38; slot <= 55; ++slot) EXPECT_EQ(entry_in(slot), slot - 31) << "slot " << slot;
+    // A damaged system save's picture variant past the layout's two reads no other field as a picture.
+    gx_free_texture(11);
+    syssave_get_settings2()->options307[1] = 2;
+    cfg_get_options()->confirm_widgets[0] = 25;  // the word after the two variants' entries
+    EXPECT_EQ(boot_load_job(nullptr), 0);
+    EXPECT_EQ(entry_in(11), -1);
     gx_shutdown();
 }
 
@@ -456,8 +461,7 @@ TEST_F(Screens, PlayerHidesTheWindowAndBringsItBack)
 // continue go on.
 TEST_F(Screens, MovieInstructionMarksTheMovieSeenAndGoesOnWithoutIt)
 {
-    const int32_t flag_base = 100;
-    std::memcpy(cfg_get_game()->bytes + 28220, &flag_base, 4);
+    cfg_get_game()->movie_flag_base = 100;
     ASSERT_NO_FATAL_FAILURE(start_game({"game 159, \"missing.mpg\", 3, 1\n.byte 63\n.slot \"After.@I@P\"\nret\n"}));
     ASSERT_TRUE(run_game_until(modes, [] { return shown_page() == "After."; }));
     EXPECT_EQ(syssave_flag_get(103), 1);

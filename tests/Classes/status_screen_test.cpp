@@ -42,16 +42,15 @@ constexpr int kBase = 100;
 uint32_t g_now = 0;
 int g_game_inits = 0;
 
-uint8_t* st() { return cfg_get_status()->bytes; }
+STATUS_CONFIG* st() { return cfg_get_status(); }
 
 // Text record k: kind, flags 0, white text.
 void put_record(int k, int kind)
 {
-    uint8_t* r = st() + 15540 + 16 * k;
-    std::memset(r, 0, 16);
-    r[0] = 0;
-    r[1] = (uint8_t)kind;
-    r[8] = r[9] = r[10] = 255;
+    STATUS_TEXT& r = st()->texts[k];
+    r = STATUS_TEXT{};
+    r.kind = uint8_t(kind);
+    r.text_rgb[0] = r.text_rgb[1] = r.text_rgb[2] = 255;
 }
 
 struct Status : testing::Test {
@@ -64,12 +63,12 @@ struct Status : testing::Test {
     {
         text_screen_test_start(dir.path(), 160, 120,
                                {testsupport::stored_bitmap_font(8, 8, 0x1, 95, [](int, int, int) { return 255; })});
-        for (int k = 0; k < STATUS_TEXTS; ++k) st()[15540 + 16 * k] = 0xFF;
-        cfg_put_int(st(), 4, kBase);
-        cfg_put_int(st(), 16676, 1);   // a music list of one entry: none
-        cfg_put_int(st(), 16680, -1);
-        for (int i = 0; i < 8; ++i) cfg_put_int(st(), 16580 + 12 * i + 8, -1);
-        HIT_AREA* items = reinterpret_cast<HIT_AREA*>(st() + 12);
+        for (int k = 0; k < STATUS_TEXTS; ++k) st()->texts[k].disabled = 0xFF;
+        st()->variable_base = kBase;
+        st()->music.count = 1;   // a music list of one entry: none
+        st()->music.values[0] = -1;
+        for (int i = 0; i < 8; ++i) st()->background_variants[i].value = -1;
+        HIT_AREA* items = st()->items;
         items[STATUS_ITEM_CLOSE] = HIT_AREA{};
         items[STATUS_ITEM_CLOSE].x = items[STATUS_ITEM_CLOSE].rect_a.x = 120;
         items[STATUS_ITEM_CLOSE].w = items[STATUS_ITEM_CLOSE].rect_a.w = 30;
@@ -134,7 +133,7 @@ TEST_F(Status, LinesShowTheGameVariables)
         if (lines[k].kind >= 0) put_record(k, lines[k].kind);
         savegame_var_set(kBase + k, lines[k].value);
     }
-    HIT_AREA* first = reinterpret_cast<HIT_AREA*>(st() + 12) + STATUS_ITEM_TEXT;
+    HIT_AREA* first = &st()->items[STATUS_ITEM_TEXT];
     first->x = 10;  // the first placement puts the picture rectangle there
     first->y = 50;
     call();
@@ -150,7 +149,7 @@ TEST_F(Status, LinesShowTheGameVariables)
         EXPECT_EQ(gx_texture_exists(601 + k), lines[k].shown[0] ? 1 : 0) << "record " << k;
     }
     // Records past the last game variable show nothing.
-    cfg_put_int(st(), 4, 2047);
+    st()->variable_base = 2047;
     put_record(1, 1);
     EXPECT_STREQ(status_item_text(1, text, sizeof text), "");
 }
@@ -179,7 +178,7 @@ TEST_F(Status, LeavesBackTheWayItCame)
 TEST_F(Status, OverTheGameTheFadeLayerIsNeverDrawn)
 {
     for (int over : {0, 1}) {
-        cfg_put_int(st(), 8, over);
+        st()->over_game = over;
         call();
         run_while_phase(0);
         ASSERT_EQ(mode_get_phase(modes), 1);
@@ -193,15 +192,15 @@ TEST_F(Status, OverTheGameTheFadeLayerIsNeverDrawn)
 
 TEST_F(Status, DamagedTableOrMissingFontDoesNotCrash)
 {
-    cfg_put_int(st(), 16676, 1 << 30);  // music list count
-    cfg_put_int(st(), 4, -1000);        // variable base
+    st()->music.count = 1 << 30;  // music list count
+    st()->variable_base = -1000;
     put_record(0, 1);
     call();
     run_while_phase(0);
     EXPECT_EQ(mode_manager_quit_code(modes), 0);
     EXPECT_EQ(mode_get_phase(modes), 1);
     mode_return(modes);
-    cfg_put_int(st(), 15536, 3);  // no such font entry
+    st()->font = 3;  // no such font entry
     call();
     run_while_phase(0);
     EXPECT_EQ(mode_manager_quit_code(modes), 1);

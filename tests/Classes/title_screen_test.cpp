@@ -38,18 +38,18 @@ constexpr uint32_t kStart = 700000;
 uint32_t g_now = 0;
 int g_game_inits = 0;
 
-uint8_t* title() { return cfg_get_title()->bytes; }
-void put(int offset, int32_t v) { cfg_put_int(title(), offset, v); }
+TITLE_CONFIG* title() { return cfg_get_title(); }
 
 // Button b (item 8 + b) at (100, 60 + 50 b), 200 x 40, with an action kind.
 void put_button(int b, int kind, int parameter = 0)
 {
-    const int at = 984 + 156 * (TITLE_BUTTON_FIRST + b);
-    const int32_t r[4] = {100, 60 + 50 * b, 200, 40};
-    std::memcpy(title() + at, r, sizeof r);
-    std::memcpy(title() + at + 64, r, sizeof r);
-    put(9956 + 4 * b, kind);
-    put(10020 + 4 * b, parameter);
+    HIT_AREA& e = title()->items[0][TITLE_BUTTON_FIRST + b];
+    e.x = e.rect_a.x = 100;
+    e.y = e.rect_a.y = 60 + 50 * b;
+    e.w = e.rect_a.w = 200;
+    e.h = e.rect_a.h = 40;
+    title()->button_kind[b] = kind;
+    title()->button_parameter[b] = parameter;
 }
 
 struct TitleScreen : testing::Test {
@@ -65,17 +65,17 @@ struct TitleScreen : testing::Test {
         for (int& s : cfg_data()->system.system_sounds) s = -1;
         for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
         layout_set_sizes(640, 480, 640, 480);
-        put(8988, -1);  // no effect set
-        put(9000, -1);
-        put(9004, -1);
-        put(9008, -1);
-        put(9012, -1);
-        for (int k = 0; k < 16; ++k) put(9016 + 4 * k, -1);
-        put(9196, -1);
-        put(9248, -1);
-        put(10084 + 628, -1);
-        put(10084 + 632, -1);
-        put(11340, -1);
+        title()->effect_set = -1;  // no effect set
+        title()->background = -1;
+        title()->button_picture = -1;
+        title()->decoration_picture = -1;
+        title()->variant_flag = -1;
+        for (int k = 0; k < 8; ++k) title()->alternative_flag[k] = title()->alternative_picture[k] = -1;
+        title()->music.values[0] = -1;
+        title()->hover_sound = -1;
+        title()->language_dialog.window_picture = -1;
+        title()->language_dialog.button_picture = -1;
+        title()->opt_in_flag = -1;
         put_button(0, TITLE_KIND_NEW_GAME);
         put_button(1, TITLE_KIND_LOAD);
         put_button(2, TITLE_KIND_QUIT);
@@ -161,23 +161,23 @@ TEST_F(TitleScreen, ButtonsAreEnabledByTheirFlagsTheContinueFileAndTheScreensTha
         } else if (r.cont) {
             testsupport::write_file(dir.path() + "/save/continue.sav", std::string(5000, 'x'));
         }
-        put(9956 + 4 * 6, r.lock ? TITLE_KIND_LOCK_EXTRAS : 0);
+        title()->button_kind[6] = r.lock ? TITLE_KIND_LOCK_EXTRAS : 0;
         title_enable_buttons();
         for (int b = 0; b < 6; ++b) EXPECT_EQ(enabled(b), r.want[b]) << "button " << b;
     }
     // With a gallery screen registered the gallery button follows its flag, unless locked.
     mode_register(modes, MODE_GALLERY, [] {}, [] {}, [] {});
-    put(9956 + 4 * 6, 0);
+    title()->button_kind[6] = 0;
     title_enable_buttons();
     EXPECT_EQ(enabled(4), 1);
-    put(9956 + 4 * 6, TITLE_KIND_LOCK_EXTRAS);
+    title()->button_kind[6] = TITLE_KIND_LOCK_EXTRAS;
     title_enable_buttons();
     EXPECT_EQ(enabled(4), 0);
 }
 
 TEST_F(TitleScreen, NewGameFadesOutThenStartsTheGameWithItsParameter)
 {
-    put(12, 20);  // fade-out of a new game
+    title()->new_game_fade_out = 20;  // fade-out of a new game
     put_button(0, TITLE_KIND_NEW_GAME, 7);
     open();
     input(click(0));
@@ -283,11 +283,11 @@ TEST_F(TitleScreen, ContinueLoadsTheFileAndResumesTheGame)
 
 TEST_F(TitleScreen, BackgroundAlternativesAreCountedSeenAndCycled)
 {
-    put(9080, 1);
-    put(9016, 2000);  // alternative 0: flag 2000, entry 50
-    put(9048, 50);
-    put(9020, 2001);  // alternative 1: flag 2001, entry 51
-    put(9052, 51);
+    title()->alternatives_used = 1;
+    title()->alternative_flag[0] = 2000;  // alternative 0: flag 2000, entry 50
+    title()->alternative_picture[0] = 50;
+    title()->alternative_flag[1] = 2001;  // alternative 1: flag 2001, entry 51
+    title()->alternative_picture[1] = 51;
     // Nothing unlocked: the default alone, no switch.
     EXPECT_EQ(title_pick_background(10, -1), 10);
     EXPECT_EQ(title_background_count(), 0);
@@ -314,7 +314,7 @@ TEST_F(TitleScreen, BackgroundAlternativesAreCountedSeenAndCycled)
 
 TEST_F(TitleScreen, EffectSetThatCannotLoadEndsTheProgramWithCodeOne)
 {
-    put(8988, 3);  // no effect archive
+    title()->effect_set = 3;  // no effect archive
     mode_change_now(modes, MODE_TITLE);
     for (int i = 0; i < 3000 && !mode_manager_quit_code(modes); ++i) frame();
     EXPECT_EQ(mode_manager_quit_code(modes), 1);

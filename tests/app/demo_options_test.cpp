@@ -94,7 +94,7 @@ TEST_F(DemoOptions, TextSpeedChosenOnTheScreenIsTheGamesRevealSpeed)
 TEST_F(DemoOptions, FirstVisitPictureWithoutAnOkAreaClosesWithAClick)
 {
     // The demo's background as a first-visit picture; its OK item (548) has no area in the demo's table.
-    cfg_put_int(cfg_get_options()->bytes, 56, 131);
+    cfg_get_options()->first_visit_picture = 131;
     ASSERT_NO_FATAL_FAILURE(to_title());
     click(480, 436);
     run_until([&] { return mode() == MODE_OPTIONS && phase() == 2; });

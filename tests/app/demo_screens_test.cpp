@@ -72,9 +72,9 @@ TEST_F(DemoScreens, SaveKeepsTheGameAndLoadBringsItsPageBack)
     // Saving waits for the page to be shown whole. Then save into the first slot (position 0 at 160, 90 of the
     // demo layout); the screen then returns to the game. With thumbnails on, the save keeps the scene's picture.
     run_until([] { return page_finished(); }, 600);
-    const int32_t thumbnails[3] = {1, 160, 90};  // switch, width, height
-    std::memcpy(cfg_get_saveload()->bytes + 20, &thumbnails[0], 4);
-    std::memcpy(cfg_get_saveload()->bytes + 13256, &thumbnails[1], 8);
+    cfg_get_saveload()->thumbnails = 1;
+    cfg_get_saveload()->capture_w = 160;
+    cfg_get_saveload()->capture_h = 90;
     open_saveload(1);
     EXPECT_EQ(saveload_get_mode(), SAVELOAD_FORM_SAVE);
     click_at(200, 120);

@@ -1,5 +1,6 @@
-// datatool config: several sources (a folder's *.cfg in name order) make one archive; names given by "let",
-// table names, sums and products, and item lines; a fault names the source file and its line.
+// datatool config: several sources (a folder's *.cfg in name order) make one archive; field paths and byte
+// offsets, names given by "let", sums and products, and item lines; a fault names the source file and its
+// line; "config dump" prints an archive back as a source that builds it again.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -120,7 +121,22 @@ TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
         {"item title 0 = 1 2 3", "bad.cfg:2: an item needs X Y W H"},
         {"item title 0 = 1 2 3 4 nav 1 2", "bad.cfg:2: nav takes UP DOWN LEFT RIGHT"},
         {"item title 11380 = 1 2 3 4", "bad.cfg:2: item runs past the table"},
-        {"system.nothing = 1", "bad.cfg:2: unknown field 'nothing'"},
+        {"system.nothing = 1", "bad.cfg:2: 'system' has no field 'nothing'"},
+        {"set nowhere.x = 1", "bad.cfg:2: unknown table 'nowhere'"},
+        {"set title.nothing = 1", "bad.cfg:2: 'title' has no field 'nothing'"},
+        {"set title.button_kind[16] = 1", "bad.cfg:2: index 16 of 'title.button_kind' is outside 0-15"},
+        {"set title.hover_sound[0] = 1", "bad.cfg:2: 'title.hover_sound' is not an array"},
+        {"set title.items[0].x = 1", "bad.cfg:2: 'title.items[0]' has no fields (an index first?)"},
+        {"set title.button_kind[14] = 1 2 3", "bad.cfg:2: 3 values for the 2 of 'title.button_kind[14]'"},
+        {"set cg.fill_rgb = 1 300", "bad.cfg:2: 300 does not fit cg.fill_rgb[1] (uint8)"},
+        {"set cg.pictures[0] = 40000", "bad.cfg:2: 40000 does not fit cg.pictures[0][0] (int16)"},
+        {"set title.hover_sound = 0x80000000", "bad.cfg:2: 2147483648 does not fit title.hover_sound (int32)"},
+        {"set title.notice_lines = 1", "bad.cfg:2: 'title.notice_lines' holds texts"},
+        {"set title.notice_version = 1 2", "bad.cfg:2: 2 values for the 1 of 'title.notice_version'"},
+        {"set title.button_kind[3..1] = 1", "bad.cfg:2: the range of 'title.button_kind[3..1]' runs backwards"},
+        {"item title.motion[0] = 1 2 3 4", "bad.cfg:2: 'title.motion[0]' is not a screen item"},
+        {"cells title.hover_sound = A", "bad.cfg:2: 'title.hover_sound' is not an array of texts"},
+        {"set title.hover_sound x = 1", "bad.cfg:2: 'x' after a field path"},
         {"frob", "bad.cfg:2: missing '='"},
         {"set title 4 i32 = 1 repeat 0 every 4", "bad.cfg:2: repeat takes a count, 'every' and a stride"},
         {"set title 4 i32 = 1 repeat 2 every 4 5", "bad.cfg:2: nothing may follow the repeat"},
@@ -137,6 +153,88 @@ TEST(DatatoolConfig, AFaultNamesTheSourceAndLineAndWritesNothing)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::ifstream(arc).good());
     }
+}
+
+// A source written by byte offsets and its twin written by field paths build the same archive.
+TEST(DatatoolConfig, FieldPathsBuildWhatByteOffsetsBuild)
+{
+    TempDir dir;
+    write_file(dir.file("offsets.cfg"),
+               "let items = 984\n"
+               "set title 4 i32 = 1\n"
+               "set title 24+40*8 i32 = 3 1 40 20 0  3 1 40 15 0\n"
+               "set title 9956 i32 = 2 3 -1\n"
+               "set title 9956+4*6 i32 = 103\n"
+               "item title items+156*9 = 360 300 240 48 looks 0 48 240 48 nav 8 10 -1 -1\n"
+               "set title 9096 i32 = -1 -1 -1 repeat 8 every 12\n"
+               "set title 10956 str = Notice\n"
+               "set game 27700 i16 = 1 2\n"
+               "set game 28348+164 u8 = 255 255 255\n"
+               "set saveload 13200 u8 = 1 2 3\n"
+               "set nameentry 19080+270 cells 3 = A\xE3\x81\x82z\n"
+               "set status 15540+16*4 u8 = 255 repeat 3 every 16\n"
+               "set 0 2276+728 i32 = -100 30\n"
+               "set 0 1632+64 str = Face\n"
+               "set options 360+302 i16 = 880 250\n"
+               "set map 3856+396*2+12+24 i16 = 1 150 230\n");
+    write_file(dir.file("names.cfg"),
+               "set title.shares_background = 1\n"
+               "set title.motion[8].fade_in = 3 1 40 20 0\n"
+               "set title.motion[8].fade_out = 3 1 40 15 0\n"
+               "set title.button_kind = 2 3 -1\n"
+               "set title.button_kind[6] = 103\n"
+               "item title.items[0][9] = 360 300 240 48 looks 0 48 240 48 nav 8 10 -1 -1\n"
+               "set title.background_variants = -1 -1 -1 repeat 8\n"
+               "set title.notice_lines[0] = Notice\n"
+               "set game.banner_music = 1 2\n"
+               "set game.log.text_rgb = 255 255 255\n"
+               "set saveload.line_rgb[0][0] = 1 2 3\n"
+               "cells nameentry.grid[1] = A\xE3\x81\x82z\n"
+               "set status.texts[4..6].disabled = 255\n"
+               "set system.message_dialog.button_x = -100 30\n"
+               "system.font_face[1] = Face\n"
+               "set options.default_user.handle_x = 880\n"
+               "set options.default_user.handle_y = 250\n"
+               "set map.maps[2].destinations[1] = 1 150 230\n");
+    ToolRun r = datatool(dir, "config " + quote(dir.file("a.dat")) + " " + quote(dir.file("offsets.cfg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = datatool(dir, "config " + quote(dir.file("b.dat")) + " " + quote(dir.file("names.cfg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("a.dat")), read_file(dir.file("b.dat")));
+}
+
+// The dump of the demo's configuration names its fields, gives the bytes that no name covers by offset, and
+// builds the same archive again.
+TEST(DatatoolConfig, DumpBuildsTheSameArchiveAgain)
+{
+    TempDir dir;
+    const std::string demo = dir.file("demo.dat"), again = dir.file("again.dat"), dump = dir.file("dump.cfg");
+    ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string cmd =
+        quote(testsupport::binary_dir() + "/tools/datatool") + " config dump " + quote(demo) + " >" + quote(dump);
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string text = read_file(dump);
+    for (const char* line : {"\nset title.button_kind[0] = 2 3 -1 4 9 30 103\n", "\nset system.design_w = 960\n",
+                             "\nset options.preview_texts[0] = Text appears at the speed you choose.@P\n",
+                             "\nset title.items[0][8].rect_a = 360 300 240 48\n",
+                             "\nset options 1344 u8 = 255 255 255 255\n", "\ntext 5 0 = "})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("reserved"), std::string::npos);
+    r = datatool(dir, "config " + quote(again) + " " + quote(dump));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(again), read_file(demo));
+
+    // An archive that is not a configuration, or no archive at all, is refused with the reason.
+    write_file(dir.file("one.bin"), "x");
+    const std::string small = quote(dir.file("small.dat"));
+    ASSERT_EQ(datatool(dir, "arc create " + small + " --method raw " + quote(dir.file("one.bin"))).code, 0);
+    r = datatool(dir, "config dump " + small);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("small.dat: it holds fewer than 22 entries"), std::string::npos) << r.err;
+    r = datatool(dir, "config dump " + quote(dir.file("missing.dat")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
 // Texts are stored in the code page the build asks for: Shift-JIS unless it says 1252 (Western); a text with

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        int32_t none = -1;
-        std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
+        cfg_get_game()->mark_picture = -1;
         cfg_data()->system.renderer_kind = 1;
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, 1.0f, 1.0f, nullptr, 4), 0);

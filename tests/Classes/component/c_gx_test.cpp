@@ -15,18 +15,13 @@
 
 namespace {
 
-void set_game_int(int offset, int32_t v)
-{
-    std::memcpy(cfg_get_game()->bytes + offset, &v, 4);
-}
-
 // A renderer of kind 0 over a logical screen of 160 x 90, with the back buffer scaled by the DPI factor.
 class GxTest : public ::testing::Test {
 protected:
     void start(float dpi)
     {
         std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        set_game_int(28684, -1);
+        cfg_get_game()->mark_picture = -1;
         gx_reset_pointers();
         ASSERT_EQ(gx_init(nullptr, 0, 160, 90, 32, dpi, dpi, nullptr, 4), 0);
     }
@@ -194,9 +189,9 @@ TEST_F(GxTest, CapturesThumbnailsAndScreenshots)
     // A screenshot file carries the mark picture at its configured place.
     std::string mark = bmp32(4, 4, 0xFFFFFFFFu);
     ASSERT_EQ(gx_load_image(GX_SLOT_SCREENSHOT_MARK, nullptr, mark.data(), 0, uint32_t(mark.size()), 0, 0), 0);
-    set_game_int(28684, 3);
-    set_game_int(28688, 10);
-    set_game_int(28692, 6);
+    cfg_get_game()->mark_picture = 3;
+    cfg_get_game()->mark_x = 10;
+    cfg_get_game()->mark_y = 6;
     testsupport::TempDir dir;
     std::string native = dir.file("shots/a.jpg");
     std::u16string path(native.begin(), native.end());

@@ -103,11 +103,9 @@ TEST_F(ConfigFixture, LoadsAndPostProcessesTheTables)
     int w, h;
     cfg_logical_size(&w, &h);
     EXPECT_EQ(w, 640);
-    int32_t v;
-    std::memcpy(&v, cfg_get_game()->bytes + CFG_GAME_LOGICAL_SIZE + 4, 4);
-    EXPECT_EQ(v, 480);
-    std::memcpy(&v, cfg_get_music(1)->bytes + CFG_MUSIC_PLACED + 8, 4);
-    EXPECT_EQ(v, 640);
+    // The items that cover the screen take the logical size.
+    EXPECT_EQ(cfg_get_game()->items[64].h, 480);
+    EXPECT_EQ(cfg_get_music(1)->items[71].w, 640);
     // Texts are terminated at load; accessors outside the table give "".
     EXPECT_EQ(std::strlen(cfg_text_flat(1)), (size_t)CFG_TEXT_BYTES - 1);
     EXPECT_STREQ(cfg_text(CFG_TEXT_ROWS, 0), "");
@@ -215,9 +213,7 @@ TEST_F(ConfigFixture, ReloadKeepsTheOldTablesOnFailureAndTheFirstSizes)
     cfg_logical_size(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    int32_t v;
-    std::memcpy(&v, cfg_get_game()->bytes + CFG_GAME_LOGICAL_SIZE, 4);
-    EXPECT_EQ(v, 640);
+    EXPECT_EQ(cfg_get_game()->items[64].w, 640);
 }
 
 TEST_F(ConfigFixture, SmallDesktopAsksAndNoEndsWithMessage16)
@@ -274,6 +270,12 @@ TEST(ConfigHelpers, PickRandomKeepsOnePositionForTheRun)
     }
     // The same kept number: its position mod 3 and mod 6 agree.
     EXPECT_EQ((a - 10) % 3, (b - 20) % 3);
+    // A table's list reads no further than its four values, whatever its count says; a room of one takes the
+    // first value.
+    const CFG_PICK_LIST damaged{9, {30, 31, 32, 33}};
+    const int32_t picked = cfg_pick_list(&damaged, 4);
+    EXPECT_TRUE(picked >= 30 && picked <= 33) << picked;
+    EXPECT_EQ(cfg_pick_list(&damaged, 1), 30);
     EXPECT_EQ(cfg_bit_mask(0), 1);
     EXPECT_EQ(cfg_bit_mask(8), 256);
     EXPECT_EQ(cfg_bit_mask(9), 0);

@@ -19,7 +19,7 @@
 
 namespace {
 
-void set_options_movie_category(int32_t v) { std::memcpy(cfg_get_options()->bytes + 16, &v, sizeof v); }
+void set_options_movie_category(int32_t v) { cfg_get_options()->movie_row = v; }
 
 // A data folder with a clip, a design area of 120x90 centred in a 160x90 screen shown at twice its size
 // with a letterbox offset of (5, 3).

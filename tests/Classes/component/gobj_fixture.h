@@ -19,8 +19,7 @@ inline bool gobj_world_start(int32_t renderer_kind = 0)
 {
     std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
     cfg_get_system_rw()->renderer_kind = renderer_kind;
-    int32_t none = -1;
-    std::memcpy(cfg_get_game()->bytes + 28684, &none, 4);
+    cfg_get_game()->mark_picture = -1;
     cfg_get_system_rw()->logical_w = 160;
     cfg_get_system_rw()->logical_h = 90;
     layout_set_sizes(160, 90, 160, 90);
