@@ -45,7 +45,7 @@ constexpr struct {
 
 // The small fields that the components index, count and walk with, as regions of their own: an edit that
 // names a whole block lands on one of them once in tens of thousands, so a fault that needs two or three of
-// them set together is out of reach. Inputs whose first byte is 11 modulo 16 edit these besides the blocks.
+// them set together is out of reach. Inputs whose first byte is 11 modulo 16 edit these instead of the blocks.
 constexpr size_t kWindow = offsetof(CSAVEDATA_GAME, message_window), kState = kWindow + offsetof(MSGWIN_RECORD_HEAD, state);
 constexpr size_t kObjects = offsetof(CSAVEDATA_GAME, planes_objects) + (125420 - 124856);
 constexpr struct {
@@ -166,9 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(image.get(), &base, sizeof base);
     auto* bytes = reinterpret_cast<uint8_t*>(image.get());
     std::vector<fuzz::Region> regions;
-    for (const auto& f : kGameFields) regions.push_back({bytes + f.offset, f.size});
-    if (shape % 16 == kSmallFieldsShape)
+    if (shape % 16 == kSmallFieldsShape) {
         for (const auto& f : kSmallFields) regions.push_back({bytes + f.offset, f.size});
+    } else {
+        for (const auto& f : kGameFields) regions.push_back({bytes + f.offset, f.size});
+    }
     // The checksum follows the edits: the base's byte sum, the edits' change, less the field's own bytes.
     static const int64_t base_total = fuzz::byte_total(reinterpret_cast<const uint8_t*>(&base), sizeof base);
     int64_t total = base_total;
