@@ -264,26 +264,31 @@ void press_row_test(int row)
 
 // ---- dialogs and leaving ----
 
-void ask(int id, const char* t0, const char* t1, const char* t2, const char* t3, int sound)
+// Dialog ids: 0 defaults, 1 title, 2 quit, 3 the placement notice, 4 the notice of a failed write.
+constexpr int DLG_WRITE_FAILED = 4;
+
+void ask(int id, const char* t0, const char* t1, const char* t2, const char* t3, int sound, int type = 0)
 {
     const int phase = screen_mode_phase();
     g.dialog_return_phase = phase == PHASE_DIALOG ? PHASE_INPUT : phase;
-    dlg_open(t0, t1, t2, t3, 0, sound, id, 0);
+    dlg_open(t0, t1, t2, t3, type, sound, id, 0);
     screen_set_phase(PHASE_DIALOG);
 }
 
-// The settings and the page go to "system.sav" when either changed against the start of the screen.
-void save_if_changed()
+// The settings and the page go to "system.sav" when either changed against the start of the screen. 1
+// when that write failed (the settings stay in force for this run).
+int save_if_changed()
 {
     CSAVEDATA_SYSTEM* sys = syssave_get_record();
     const bool page_changed = sys->options_page != g.page;
     sys->options_page = g.page;
     const bool blocks_changed = std::memcmp(&g.snap1, app(), sizeof g.snap1) != 0 ||
                                 std::memcmp(&g.snap2, user(), sizeof g.snap2) != 0;
-    if (!page_changed && !blocks_changed) return;
-    syssave_write_settings();
+    if (!page_changed && !blocks_changed) return 0;
+    const int failed = syssave_write_settings() != 0;
     options_apply_settings();
     snapshot();
+    return failed;
 }
 
 
@@ -295,9 +300,8 @@ void fade_out_channel(int channel)
     snd_channel_start_fade(m, channel, sound_get_volume(channel), 0, 15);
 }
 
-void leave(int target)
+void leave_now(int target)
 {
-    save_if_changed();
     const int v = user()->options307[1];
     if (v != g.variant_at_start) {
         const int entry = v >= 0 && v <= 1 ? opt()->interface_pictures[v] : -1;
@@ -311,6 +315,15 @@ void leave(int target)
     tween_start(&g.fade, tween_value_int(&g.fade), 0, 15, TWEEN_LINEAR, 0);
     if (g.system_menu) tween_start(&g.slide, tween_value_int(&g.slide), 0, 15, TWEEN_SINE_OUT, 0);
     screen_set_phase(PHASE_LEAVE);
+}
+
+// Settings that could not be written are told with the save screen's failure notice before the screen
+// goes; the answer carries on to the target.
+void leave(int target)
+{
+    if (save_if_changed() == 0) return leave_now(target);
+    g.target = target;
+    ask(DLG_WRITE_FAILED, cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, -1, 1);
 }
 
 void leave_back() { leave(g.previous); }
@@ -348,6 +361,7 @@ void dialog_answered(int id, int answer)
     case 1: if (answer == 0) go_title(); break;
     case 2: if (answer == 0) options_quit_program(); break;
     case 3: options_update_buttons(); break;
+    case DLG_WRITE_FAILED: leave_now(g.target); break;
     default: break;
     }
 }

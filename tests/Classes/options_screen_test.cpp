@@ -196,6 +196,44 @@ TEST_F(OptionsScreen, SpeedButtonReachesTheSystemSave)
     EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
 }
 
+// Changed settings reach "system.sav" however it fares: a missing file is written anew, and a write that
+// fails is told with the save screen's failure notice before the screen goes.
+TEST_F(OptionsScreen, MissingFileIsWrittenAnewAndAFailedWriteIsTold)
+{
+    screens_test_dialog_buttons();
+    cfg_put_text(116, 0, "The game could not be saved.");
+    const std::string escape = "100 key ESCAPE down\n+40 key ESCAPE up\n";
+    fs::remove(system_file());
+    open(1);
+    play(click(widget_x(1) + 5, kWidgetY));
+    run(300);
+    play(escape);
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    ASSERT_TRUE(reload_system());
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
+
+    // A save folder below a plain file cannot be made: every write fails.
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/blocker", "not a folder"));
+    std::u16string blocked;
+    fs_engine_path(dir.path() + "/blocker/save/", &blocked);
+    str_copy_w(app_global()->save_folder, blocked.c_str());
+    mode_change_now(modes, MODE_OPTIONS);
+    for (int i = 0; i < 2000 && mode_get_phase(modes) != 5; ++i) run_to(t + 16);
+    play(click(widget_x(2) + 5, kWidgetY));
+    run(300);
+    play(escape);
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), MODE_OPTIONS);
+    ASSERT_EQ(dlg_get_phase(), 1);
+    EXPECT_EQ(dlg_get_id(), 4);
+    EXPECT_STREQ(dlg_line(0), "The game could not be saved.");
+    play(click(360, 300));  // the notice's OK
+    run(1500);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 50);  // in force for the rest of the run
+}
+
 TEST_F(OptionsScreen, StoredSpeedsChooseTheirButton)
 {
     const int rows[][2] = {{100, 157}, {79, 158}, {50, 159}, {30, 160}, {0, 161}, {250, 157}, {-7, 161}};
