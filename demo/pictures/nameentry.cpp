@@ -1,8 +1,10 @@
-// The name entry screen's pictures (ui.dat 106-111): the background, the sheet of tabs and buttons, the
-// number pad, the text box frame, the decorations of the forms the demo uses (the character grid for the
-// player's name, one keyboard text box for the wish, the number pad and two text boxes in "Look around the
-// town") and the cursor. The characters of the grid are drawn by the game
-// with the bitmap font; config/15-nameentry.cfg places everything.
+// The name entry's pictures (ui.dat 106-111): the background, the tab and button sheet, the number pad, the
+// text box frame, the decorations of the forms the demo uses (the character grid for the player's name, one
+// keyboard text box for the wish, the number pad and two text boxes in "Look around the town") and the
+// cursor. The characters of the grid are drawn by the game with the bitmap font; config/15-nameentry.cfg
+// places everything. The button sheet holds every language's buttons one block below the other, the number
+// pad every language's erase and OK keys below its digits, and the decorations every language's headings and
+// hint.
 #include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
@@ -18,11 +20,14 @@ DEMO_PICTURES(nameentry)
     out.jpeg("ne_background.jpg", bg);
 
     // Tabs and buttons, 160 x 40, normal and hovered side by side: the three pages of the grid, erase,
-    // OK and (for the text box) reset.
-    const char* const labels[] = {"ABC", "123", "かな", "Erase", "OK", "Reset"};
-    Canvas sheet(320, 240);
-    for (int i = 0; i < 6; ++i)
-        menu_button_row(sheet, i * 40, 160, 40, labels[i], {NORMAL, HOVER});
+    // OK and (for the text box) reset; six rows a language.
+    const char* const labels[] = {"ABC", "123", "Kana", "Erase", "OK", "Reset"};
+    Canvas sheet(320, kLanguageCount * 240);
+    for (const Language& l : kLanguages) {
+        Canvas buttons(320, 240);
+        for (int i = 0; i < 6; ++i) menu_button_row(buttons, i * 40, 160, 40, i < 2 ? labels[i] : say(l, labels[i]), {NORMAL, HOVER});
+        paste(sheet, buttons, 0, l.number * 240);
+    }
     out.bmp("ne_buttons.bmp", sheet);
 
     // The text box's frame, 600 x 56: normal, then hovered below it.
@@ -31,23 +36,32 @@ DEMO_PICTURES(nameentry)
         round_box(box, 0, k * 56, 600, 56, 10, {6, 10, 30, 230}, k ? kGold : kBorder, 2);
     out.bmp("ne_box.bmp", box);
 
-    // The number pad (ui.dat 108): twelve keys of 80 x 60, normal and hovered side by side, one row each:
-    // the digits 0-9, erase and OK.
-    const char* const keys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Erase", "OK"};
-    Canvas pad(160, 12 * 60);
-    for (int i = 0; i < 12; ++i) menu_button_row(pad, i * 60, 80, 60, keys[i], {NORMAL, HOVER});
+    // The number pad (ui.dat 108): keys of 80 x 60, normal and hovered side by side, one row each: the digits
+    // 0-9, then erase and OK in each language (two rows a language).
+    const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    Canvas pad(160, (10 + 2 * kLanguageCount) * 60);
+    for (int i = 0; i < 10; ++i) menu_button_row(pad, i * 60, 80, 60, digits[i], {NORMAL, HOVER});
+    for (const Language& l : kLanguages) {
+        const int y = (10 + 2 * l.number) * 60;
+        menu_button_row(pad, y, 80, 60, say(l, "Erase"), {NORMAL, HOVER});
+        menu_button_row(pad, y + 60, 80, 60, say(l, "OK"), {NORMAL, HOVER});
+    }
     out.bmp("ne_pad.bmp", pad);
 
-    // Decorations: the grid's heading, the box under the name, the grid's panel, the text box's heading and
-    // its hint, the number pad's heading and the two boxes' heading.
-    Canvas decor(620, 466);
-    text_shadowed(decor, 260, 2, "What is your name?", 34, kGold, CENTRE, true);
+    // Decorations: the box under the name and the grid's panel; then, 206 pixels a language from y = 378, the
+    // grid's heading (520 x 44), the text box's heading (520 x 44), its hint (600 x 30), the number pad's
+    // heading (520 x 44) and the two boxes' heading (520 x 44).
+    Canvas decor(620, 378 + kLanguageCount * 206);
     round_box(decor, 0, 44, 272, 56, 10, {6, 10, 30, 230}, kGold, 2);
     round_box(decor, 0, 100, 620, 204, 14, {20, 26, 60, 200}, kBorder, 1);
-    text_shadowed(decor, 260, 306, "Write a wish to carry along", 34, kGold, CENTRE, true);
-    text_shadowed(decor, 0, 352, "Click the box, type, press Enter, then OK.", 20, kWhite);
-    text_shadowed(decor, 260, 378, "How many?", 34, kGold, CENTRE, true);
-    text_shadowed(decor, 260, 422, "Two names on a bench", 34, kGold, CENTRE, true);
+    for (const Language& l : kLanguages) {
+        const int y = 378 + l.number * 206;
+        text_fitted(decor, 0, y, 520, 44, say(l, "What is your name?"), 34, kGold, true);
+        text_fitted(decor, 0, y + 44, 520, 44, say(l, "Write a wish to carry along"), 34, kGold, true);
+        text_shadowed(decor, 0, y + 92, say(l, "Click the box, type, press Enter, then OK."), 20, kWhite);
+        text_fitted(decor, 0, y + 118, 520, 44, say(l, "How many?"), 34, kGold, true);
+        text_fitted(decor, 0, y + 162, 520, 44, say(l, "Two names on a bench"), 34, kGold, true);
+    }
     out.bmp("ne_decor.bmp", decor);
 
     // The cursor under the next character of the name.
