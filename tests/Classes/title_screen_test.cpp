@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -243,6 +245,35 @@ TEST_F(TitleScreen, IdleTimeStartsTheUnattendedRun)
     frames(60 + 20);
     EXPECT_EQ(mode(), MODE_GAME);
     EXPECT_EQ(game_get_start_kind(), 3);
+}
+
+// The notice of a new version shows once: the version it showed is kept in the system save, and only a
+// higher version shows it again.
+TEST_F(TitleScreen, OneTimeNoticeShowsOncePerNewVersion)
+{
+    title()->notice_on = 1;
+    const auto visit = [&](int version) {
+        title()->notice_version = version;
+        title_reset_memory();
+        open();
+        frames(5);
+    };
+    std::snprintf(title()->notice_lines[0], sizeof title()->notice_lines[0], "What is new");
+    visit(2);
+    ASSERT_EQ(dlg_get_phase(), 1);
+    EXPECT_STREQ(dlg_line(0), "What is new");
+    // The version shown is kept at byte 72 of the system record (byte 8 of its reserved block from 64).
+    int32_t shown = 0;
+    std::memcpy(&shown, syssave_get_record()->reserved64 + 8, 4);
+    EXPECT_EQ(shown, 2);
+    dlg_close();
+    for (int i = 0; i < 200 && phase() != 4; ++i) frame();
+    ASSERT_EQ(phase(), 4);
+
+    visit(2);
+    EXPECT_EQ(dlg_get_phase(), 0);
+    visit(3);
+    EXPECT_EQ(dlg_get_phase(), 1);
 }
 
 TEST_F(TitleScreen, ContinueFileThatCannotBeReadStaysOnTheTitle)
