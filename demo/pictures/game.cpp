@@ -1,7 +1,9 @@
 // The game screen's pictures: the message window frame and name plate (graphic objects), the page wait
 // icon, the system menu's bar and buttons, the auto and skip indicators, the floating handle, the loading
 // strip and the music title banners.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
@@ -22,6 +24,19 @@ void menu_button(Canvas& c, int x, int y, int w, int h, const std::string& label
     const bool hover = look & 1, on = look & 2;
     const Colour fill_colour = on ? Colour{150, 110, 30, 235} : hover ? Colour{70, 110, 200, 235} : Colour{24, 30, 70, 220};
     round_box(c, x + 2, y + 2, w - 4, h - 4, 8, fill_colour, hover ? kGold : kBorder, 2);
+    // A long Japanese label (no spaces, not ASCII, more than five characters) that is too wide for one line is
+    // broken between the characters nearest its middle, so that it keeps a readable size on two lines.
+    const bool ascii = std::all_of(label.begin(), label.end(), [](char ch) { return uint8_t(ch) < 0x80; });
+    if (!ascii && label.find(' ') == std::string::npos && text_width(label, 16) > w - 12) {
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < label.size(); ++i)
+            if ((uint8_t(label[i]) & 0xC0) != 0x80) starts.push_back(i);
+        if (starts.size() > 5) {
+            const size_t cut = starts[starts.size() / 2];
+            text_fitted(c, x + 2, y + 2, w - 4, h - 4, label.substr(0, cut) + " " + label.substr(cut), 16, kWhite);
+            return;
+        }
+    }
     text_fitted(c, x + 2, y + 2, w - 4, h - 4, label, 16, kWhite);
 }
 
