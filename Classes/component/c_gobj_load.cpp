@@ -67,7 +67,7 @@ int load_composed(CARCHIVE* a, int image, int base, int x, int y, int tex)
     // A compositor-only load reports no failure: the composition finds the images missing.
     load_entry(a, image, SCRATCH_PICTURE, GX_LOAD_G2D, false);
     load_entry(a, base, SCRATCH_BASE, GX_LOAD_G2D, true);
-    return gx_compose_into(SCRATCH_BASE, SCRATCH_PICTURE, x, y, G2D_KIND_COPY, tex);
+    return gx_compose_into(SCRATCH_BASE, SCRATCH_PICTURE, x, y, tex);
 }
 
 int load_from_archive(CARCHIVE* a, int image, int tex)

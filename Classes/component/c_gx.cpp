@@ -581,7 +581,7 @@ void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y)
     gx_set_mask_offset(slot, float(x) / float(mw), float(y) / float(mh), 0, x, y);
 }
 
-int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t kind, int32_t slot)
+int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t slot)
 {
     CG2D* g = gx_g2d();
     if (!g) return 1;
@@ -596,7 +596,7 @@ int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t
         if (dy < 0) sy = -dy, h += dy, dy = 0;
         w = std::min<int32_t>(w, bw - dx);
         h = std::min<int32_t>(h, bh - dy);
-        if (w > 0 && h > 0) g2d_draw(g, base, picture, dx, dy, sx, sy, w, h, kind, 0, 0, 0, 0, G2D_P_NONE);
+        if (w > 0 && h > 0) g2d_draw(g, base, picture, dx, dy, sx, sy, w, h, G2D_KIND_COPY, 0, 0, 0, 0, G2D_P_NONE);
         const size_t bytes = size_t(bw) * size_t(bh) * 4 + 54;
         bmp = static_cast<uint8_t*>(std::malloc(bytes));
         CIMAGE_SAVE_PARAM p;

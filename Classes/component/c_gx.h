@@ -117,11 +117,11 @@ void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_
 // picture is missing.
 void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y);
 
-// Draws compositor image `picture` onto compositor image `base` at (x, y) with the effect kind, clipped to
+// Copies compositor image `picture` onto compositor image `base` at (x, y), its alpha with it, clipped to
 // the base, and loads the result into the slot (as a 32-bit BMP in memory, so that both renderers show the
 // same pixels). Both compositor images are freed. 0, or 1 when an image is missing or the load fails. Safe
 // on a worker: it sets no viewport.
-int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t kind, int32_t slot);
+int gx_compose_into(int32_t base, int32_t picture, int32_t x, int32_t y, int32_t slot);
 
 // ---- screenshots and thumbnails ----
 // Scales the source slot (src_w x src_h) to out_w x out_h; with a JPEG path writes it there (with the

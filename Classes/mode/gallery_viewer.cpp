@@ -44,7 +44,8 @@ int load_compositor_image(CARCHIVE* a, int id, int entry)
     return g2d_find_image(c, id) ? 0 : 1;
 }
 
-// The picture drawn onto its base picture at (x, y), handed to the slot.
+// The picture drawn onto its base picture at (x, y), handed to the slot: composed as a graphic object of the
+// same picture is, so that the gallery shows what the game showed.
 int compose(int picture, const RANGE_A_RECORD* r, int slot)
 {
     int16_t base, x, y;
@@ -54,7 +55,7 @@ int compose(int picture, const RANGE_A_RECORD* r, int slot)
     CARCHIVE* a = archive_get(ARCHIVE_KIND_GRAPHIC);
     load_compositor_image(a, COMPOSE_PICTURE, picture);
     load_compositor_image(a, COMPOSE_BASE, base);
-    return gx_compose_into(COMPOSE_BASE, COMPOSE_PICTURE, x, y, G2D_KIND_BLEND, slot);
+    return gx_compose_into(COMPOSE_BASE, COMPOSE_PICTURE, x, y, slot);
 }
 
 int picture_job(void*)

@@ -472,6 +472,11 @@ TEST_F(Gallery, ComposedAndWidePictures)
     EXPECT_EQ(pixel(cg_viewer_slot(), 135, 85), WHITE & 0xffffff);
     EXPECT_EQ(pixel(cg_viewer_slot(), 129, 85), BLACK & 0xffffff);
     EXPECT_EQ(pixel(cg_viewer_slot(), 10, 10), BLACK & 0xffffff);
+    // The picture keeps its own alpha on the base, as the same record composes it for a graphic object: an
+    // opaque picture stays opaque rather than leaving a see-through patch.
+    const uint32_t* composed = g2d_get_pixels(gx_g2d(), cg_viewer_slot());
+    ASSERT_NE(composed, nullptr);
+    EXPECT_EQ(composed[size_t(85) * W + 135] >> 24, 0xffu);
     EXPECT_FALSE(g2d_find_image(gx_g2d(), 698));
     EXPECT_FALSE(g2d_find_image(gx_g2d(), 699));
     click(80, 45, CG_PHASE_INPUT);
