@@ -1,5 +1,6 @@
 // The two characters, Aki and Ren: a standing picture each and a mouth strip of three frames (closed, half
-// open, open) that the game animates while their line is shown.
+// open, open) that the game animates while their line is shown; Ren's smile, a picture the game draws over
+// his standing picture.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 #include "demo/pictures/scenario_pictures.h"
@@ -51,6 +52,20 @@ Canvas mouths()
     return c;
 }
 
+// Ren's smile (80 x 32): the part of his face around the eyes, opaque, with his eyes closed in two arcs. The
+// game copies it over his standing picture at (110, 110), where it covers his open eyes.
+Canvas smile()
+{
+    Canvas c(80, 32);
+    fill(c, 0, 0, 80, 32, {250, 222, 200});
+    for (int side = -1; side <= 1; side += 2)
+        for (int dx = -9; dx <= 9; ++dx) {
+            const int y = 16 - int(6.0 * (1.0 - (dx * dx) / 81.0));
+            fill(c, 40 + side * 26 + dx, y, 1, 3, {40, 40, 60});
+        }
+    return c;
+}
+
 const Look kAki{{200, 70, 60}, {70, 100, 190}, {90, 50, 30}, true};
 const Look kRen{{40, 40, 60}, {60, 130, 90}, {40, 80, 140}, false};
 
@@ -75,6 +90,7 @@ DEMO_PICTURES(characters)
     out.bmp("aki_mouth.bmp", mouths());
     out.bmp("ren.bmp", figure(kRen));
     out.bmp("ren_mouth.bmp", mouths());
+    out.bmp("ren_smile.bmp", smile());
 }
 
 demo::Canvas demo::character_picture(int who) { return figure(who ? kRen : kAki); }

@@ -308,6 +308,11 @@ thanks_story:
         .slot "Thanks for listening to our story, @Vs00.@I@P"
 goodbye:
         game VAR_SYSFLAG_SET, 1704, 1704, 1     ; chapter 5 reached
+        ; Ren smiles as he says goodbye: entry 24, his smile drawn over his picture (which opens it in the gallery).
+        game G2D_LOAD, 4, "", 24, 0, 0, 0, 0
+        game G2D_PRIORITY, 4, 22
+        game G2D_MOVE, 4, 560, 80, 0, 0, 0
+        game G2D_COMMIT, 4, 0, 0, 0
         call ren_talks
         game MSG_NAME, "Ren"
         game SND_VOICE_PLAY, 1, VOICES+20, -1
