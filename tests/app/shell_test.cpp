@@ -59,7 +59,8 @@ struct ShellFixture : ::testing::Test {
     void install_demo_config()
     {
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
-        for (const char* name : {"config.dat", "graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat"})
+        for (const char* name : {"config.dat", "graphic.dat", "sound.dat", "ui.dat", "script.dat", "font.dat",
+                                 "effect.dat"})
             ASSERT_EQ(system(("cp '" + testsupport::binary_dir() + "/app/base/" + name + "' '" + dir.path() + "/base/'").c_str()), 0);
     }
     // Runs app_main with the arguments and returns what it wrote to standard error.
