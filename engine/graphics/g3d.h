@@ -46,8 +46,9 @@ enum : int32_t {
     G3D_TECH_STRENGTH = 1029,         // add or subtract by per-channel strengths (1030 masked)
     G3D_TECH_STRETCH_NEAREST = 1031,  // the compositor's stepping of a nearest-pixel stretch
     G3D_TECH_STRETCH_BILINEAR = 1032, // its four-bit bilinear stretch with the edge rows and columns
+    G3D_TECH_LEVEL = 1033,            // the per-channel level blend against the target's own pixels
     G3D_TECH_FIRST = 1000,
-    G3D_TECH_LAST = 1032,
+    G3D_TECH_LAST = 1033,
 };
 
 // The blend node's value: a blend kind (0-5) in the low byte and what becomes of the target's alpha above it.

@@ -588,8 +588,8 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     settle(true);
     uint32_t tex1 = 0;
     CGL_TEXTURE* second = nullptr;
-    if (first->tex2 != 0 && first->tex2 != first->source && first->tex2 != current_target_)
-        second = slot_texture(first->tex2);
+    if (first->tex2 != 0 && first->tex2 != current_target_)
+        second = first->tex2 == first->source ? src : slot_texture(first->tex2);
     if (second && (tex1 = sync(second)) != 0) second->get_alloc_size(&t2w, &t2h);
 
     PRIMITIVE_NODE* last = n;
