@@ -126,7 +126,8 @@ void game_movie_stop()
     if (!g_created || !movie_is_active(&g_player)) return;
     movie_close(&g_player);
     gx_resize_display(0, 0, 0, 0, 0);
-    if (CFRAME_TIMER* ft = app_game_links()->frame_timer) frame_timer_reset(ft, cfg_get_renderer_kind() == 1 ? 1.0f : 0.0f);
+    // The frame delta starts afresh from 0 on either renderer, so that both go on from the movie alike.
+    if (CFRAME_TIMER* ft = app_game_links()->frame_timer) frame_timer_reset(ft, 0.0f);
 }
 
 void game_movie_pause()
