@@ -166,15 +166,17 @@ int game_movie_present()
     static std::vector<uint32_t> canvas;
     static int canvas_w = 0, canvas_h = 0;
     static MOVIE_FRAME placed{};
-    MOVIE_FRAME f;
-    if (movie_get_frame(&g_player, &f) != 0) return 1;
+    // A movie that has no picture yet shows black, as its video window does until the first one.
+    MOVIE_FRAME f{};
+    const bool picture = movie_get_frame(&g_player, &f) == 0;
+    if (!picture && !movie_is_active(&g_player)) return 1;
     if (w != canvas_w || h != canvas_h || f.x != placed.x || f.y != placed.y || f.w != placed.w || f.h != placed.h) {
         canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
         canvas_w = w;
         canvas_h = h;
         placed = f;
     }
-    if (movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
+    if (picture && movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
     platform::present_bgra(window, canvas.data(), w, h, w);
     return 0;
 }
