@@ -79,6 +79,13 @@ void sprite_set_scale(CG3D_SPRITE* s, float x, float y, float z);
 void sprite_set_pivot(CG3D_SPRITE* s, float x, float y);
 void sprite_set_mask_offset(CG3D_SPRITE* s, float x, float y);
 int sprite_set_texture(CG3D_SPRITE* s, CG3D_TEXTURE* t);
+// What a slot's parameters make of a quad of w x h drawn from it: a turned slot turns the quad about its
+// middle, a scaled one scales it about the slot's pivot (which then serves the turn too); either makes it a
+// filtered quad. Values the slot does not set are left as the caller gave them (rotations in radians).
+void sprite_shape_quad(const CG3D_SPRITE* s, int32_t w, int32_t h, float rotation[3], float scale[3],
+                       float pivot[2], uint8_t* transform);
+// The matrix that places a quad's corners (0..w, 0..h, row vectors): T(-pivot) S Rz Rx Ry T(pivot) T(x, y).
+G3D_MATRIX g3d_quad_matrix(const float pivot[2], const float scale[3], const float rotation[3], float x, float y);
 
 struct TEXTURE_SLOT {
     int32_t id = 0;

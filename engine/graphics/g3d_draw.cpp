@@ -130,16 +130,7 @@ void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
         set_draw_colour(r, 1, 1, 1, float(sp.opacity) / 255.0f);
         r->blend = BLEND_NORMAL;
     }
-    if (sp.rotation_used) {
-        for (int i = 0; i < 3; ++i) r->rotation[i] = sp.rotation[i] * kDegToRad;
-        r->pivot[0] = float(r->w) * 0.5f, r->pivot[1] = float(r->h) * 0.5f;
-        r->transform = (sp.rotation[0] != 0 || sp.rotation[1] != 0 || sp.rotation[2] != 0) ? 1 : 0;
-    }
-    if (sp.scale_used) {
-        for (int i = 0; i < 3; ++i) r->scale[i] = sp.scale[i];
-        r->pivot[0] = sp.pivot[0], r->pivot[1] = sp.pivot[1];
-        r->transform = (sp.scale[0] != 1 || sp.scale[1] != 1 || sp.scale[2] != 1) ? 1 : 0;
-    }
+    sprite_shape_quad(&sp, r->w, r->h, r->rotation, r->scale, r->pivot, &r->transform);
     prim_append_blend(r->body, g3d_blend_value(r->blend, r->alpha_mode));
     auto* n = alloc_node<PRIM_SPRITE_NODE>(r->body, PRIM_SPRITE);
     if (!n) return;
