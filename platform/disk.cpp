@@ -73,7 +73,7 @@ int fs_copy_file(const char16_t* from, const char16_t* to)
 {
     std::string src, dst;
     if (!fs_native_path(from, &src) || !fs_native_path(to, &dst)) return 1;
-    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) return 1;
     struct stat st;
     if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -110,6 +110,19 @@ int fs_copy_file(const char16_t* from, const char16_t* to)
     if (ok) ok = fchmod(out, st.st_mode & 0777) == 0 && fsync(out) == 0;
     if (close(out) != 0) ok = false;
     if (ok) ok = rename(tmp.c_str(), dst.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok ? 0 : 1;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return 1;
+    }
+    fs_observe("rename", dst);
+    // The rename reaches the disk before the copy counts as done.
+    const size_t slash = dst.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : dst.substr(0, slash == 0 ? 1 : slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced) return 1;
+    fs_observe("sync-folder", folder);
+    return 0;
 }

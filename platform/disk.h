@@ -13,7 +13,8 @@ int fs_folder_can_hold(const char16_t* folder);
 int fs_is_link(const char16_t* path);
 // Removes every write permission (0), 1 on failure.
 int fs_make_read_only(const char16_t* path);
-// Copies a regular file: the bytes go to a temporary file beside the target, which is then renamed over
-// the target, so a failed copy leaves any old target as it was and a link at the target is replaced,
-// never followed. The copy gets the source's permission bits. 0, 1 on failure.
+// Copies a regular file: the bytes go to a temporary file beside the target, which is synced and then
+// renamed over the target, and the target's folder is synced, so a failed copy leaves any old target as it
+// was and a finished one survives a power cut; a link at the target is replaced, never followed, and a
+// source that is a link is refused. The copy gets the source's permission bits. 0, 1 on failure.
 int fs_copy_file(const char16_t* from, const char16_t* to);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +417,15 @@ int fs_set_mtime(int fd, int64_t seconds)
 
 int fs_sync(int fd) { return fsync(fd) == 0 ? 0 : 1; }
 
+static std::atomic<FS_OBSERVER> g_observer{nullptr};
+
+void fs_set_observer(FS_OBSERVER observer) { g_observer = observer; }
+
+void fs_observe(const char* op, const std::string& native_path)
+{
+    if (FS_OBSERVER o = g_observer.load()) o(op, native_path);
+}
+
 int fs_sync_folder(const char16_t* folder)
 {
     std::string native;
@@ -424,6 +434,7 @@ int fs_sync_folder(const char16_t* folder)
     if (fd < 0) return 1;
     int r = fsync(fd) == 0 ? 0 : 1;
     close(fd);
+    if (r == 0) fs_observe("sync-folder", native);
     return r;
 }
 
@@ -441,8 +452,9 @@ int fs_stat(const char16_t* path, int* is_folder)
 int fs_mkdir(const char16_t* path)
 {
     std::string native;
-    if (!fs_native_path(path, &native)) return 1;
-    return mkdir(native.c_str(), 0755) == 0 ? 0 : 1;
+    if (!fs_native_path(path, &native) || mkdir(native.c_str(), 0755) != 0) return 1;
+    fs_observe("mkdir", native);
+    return 0;
 }
 
 int fs_rmdir(const char16_t* path)
@@ -479,8 +491,9 @@ int fs_make_writable(const char16_t* path)
 int fs_rename(const char16_t* from, const char16_t* to)
 {
     std::string a, b;
-    if (!fs_native_path(from, &a) || !fs_native_path(to, &b)) return 1;
-    return rename(a.c_str(), b.c_str()) == 0 ? 0 : 1;
+    if (!fs_native_path(from, &a) || !fs_native_path(to, &b) || rename(a.c_str(), b.c_str()) != 0) return 1;
+    fs_observe("rename", b);
+    return 0;
 }
 
 static int remove_tree(const std::string& path)

@@ -64,6 +64,12 @@ int fs_set_mtime(int fd, int64_t seconds);
 int fs_sync(int fd);
 // Flushes a folder's entries (a rename or deletion in it) to the disk. 0, 1 on failure.
 int fs_sync_folder(const char16_t* folder);
+// Tests: every rename ("rename", the new name), folder made ("mkdir") and folder synced ("sync-folder") is
+// told to the observer with its Linux path, so that a test can work out what a power cut would keep. Null
+// stops the reports. fs_observe reports one (also for the platform's other services).
+using FS_OBSERVER = void (*)(const char* op, const std::string& native_path);
+void fs_set_observer(FS_OBSERVER observer);
+void fs_observe(const char* op, const std::string& native_path);
 
 // Path operations: 0 success, 1 failure.
 int fs_stat(const char16_t* path, int* is_folder);  // 0 when the path exists

@@ -144,6 +144,11 @@ int regstore_write(const char16_t* key, const char16_t* name, const char16_t* va
     bool ok = fs_write(fd, text.data(), uint32_t(text.size()), &done) == 0 && done == text.size() && fs_sync(fd) == 0;
     if (fs_close(fd) != 0) ok = false;
     if (ok) ok = fs_rename(tmp.c_str(), file.c_str()) == 0;
-    if (!ok) fs_unlink(tmp.c_str());
-    return ok ? 0 : 1;
+    if (!ok) {
+        fs_unlink(tmp.c_str());
+        return 1;
+    }
+    // The new value counts as written once the rename has reached the disk.
+    const size_t cut = file.find_last_of(u'\\');
+    return cut == std::u16string::npos || fs_sync_folder(file.substr(0, cut + 1).c_str()) == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // copy job, and the version record.
 #include "update/update_app.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,11 +83,11 @@ static const char16_t* const k_reasons[UPD_REFUSE_COUNT_OF][2] = {
     {u"", u""},
     {u"the count is negative or larger than the rows that follow", u"数が負か、後に続く行より多くなっています"},
     {u"the path is empty, absolute, too long or leaves its folder", u"パスが空か、絶対パスか、長すぎるか、フォルダの外を指しています"},
-    {u"only the game's own folder (row 1, second cell) may be deleted",
-     u"削除できるのはこのゲームのフォルダ（1 行目の 2 番目の項目）だけです"},
+    {u"only the game's own folder (SaveFolder of its install record) may be deleted",
+     u"削除できるのはこのゲームのフォルダ（インストール記録の SaveFolder）だけです"},
     {u"the file is missing from the package", u"このファイルがパッケージにありません"},
     {u"the destination cannot be written", u"インストール先に書き込めません"},
-    {u"the path passes a symbolic link", u"パスがシンボリック リンクを通ります"},
+    {u"the path is or passes a symbolic link", u"パスがシンボリック リンクであるか、それを通ります"},
     {u"there is not enough free space at the destination", u"インストール先の空き容量が足りません"},
 };
 
@@ -157,6 +158,29 @@ static int refuse(UPD_CHECK* check, int row, int reason)
     return 1;
 }
 
+// True when a folder on the way from the folder to folder + rel is a symbolic link (the last part of rel
+// counts only with include_last), so that reading or writing there could leave the folder.
+static bool passes_link(const std::u16string& folder, const std::u16string& rel, bool include_last)
+{
+    for (size_t i = 0; i <= rel.size(); ++i) {
+        bool end = i == rel.size();
+        if (!end && rel[i] != u'\\' && rel[i] != u'/') continue;
+        if (end && !include_last) break;
+        if (i == 0) continue;
+        if (fs_is_link((folder + rel.substr(0, i)).c_str())) return true;
+    }
+    return false;
+}
+
+// The game's own folder under "My Games\" as its install record names it; empty when the record names none.
+static std::u16string recorded_save_folder(const CTEXT_TABLE* table)
+{
+    char16_t value[REG_VALUE_BYTES / 2];
+    const std::u16string key = cell_of(table, ROW_GAME, 2);
+    if (key.empty() || uninstall_read_save_folder(key.c_str(), value) != 0) return std::u16string();
+    return value;
+}
+
 int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, UPD_CHECK* check)
 {
     *check = UPD_CHECK{};
@@ -166,9 +190,15 @@ int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, 
     if (folders < 0 || int64_t(ROW_LIST) + folders > rows) return refuse(check, ROW_FOLDER_COUNT, UPD_REFUSE_COUNT);
     if (files < 0 || int64_t(ROW_LIST) + folders + files > rows) return refuse(check, ROW_FILE_COUNT, UPD_REFUSE_COUNT);
     if (table_get_int(table, ROW_DELETE, 0, 0) != 0) {
-        // Only the game's own folder under "My Games\" may go, never another game's saves.
-        const std::u16string name = cell_of(table, ROW_DELETE, 1), game = cell_of(table, ROW_GAME, 1);
-        if (!path_name_is_confined(game.c_str(), 1, 1) || !same_name(name, game)) return refuse(check, ROW_DELETE, UPD_REFUSE_DELETE);
+        // Only the folder that the install record of the game being updated names may go: the description
+        // comes with the package and could name any game's saves. An installed game whose record names no
+        // folder has nothing the updater may delete; one not installed cannot be updated at all.
+        const std::u16string name = cell_of(table, ROW_DELETE, 1), own = recorded_save_folder(table);
+        const std::u16string key = cell_of(table, ROW_GAME, 2);
+        const bool installed = !key.empty() && uninstall_is_registered(key.c_str());
+        if (!path_name_is_confined(name.c_str(), 1, 1) ||
+            (installed && (!path_name_is_confined(own.c_str(), 1, 1) || !same_name(name, own))))
+            return refuse(check, ROW_DELETE, UPD_REFUSE_DELETE);
     }
     const std::u16string source_folder = std::u16string(exe_folder) + u"Program\\";
     for (int i = 0; i < folders + files; ++i) {
@@ -177,25 +207,13 @@ int upd_check_description(const CTEXT_TABLE* table, const char16_t* exe_folder, 
         if (!path_name_is_confined(rel.c_str(), 0, 1) || source_folder.size() + rel.size() >= size_t(STR_MAX_PATH))
             return refuse(check, row, UPD_REFUSE_PATH);
         if (i < folders) continue;
+        // A file of the package is a file of it: a link could copy anything the updater may read.
+        if (passes_link(source_folder, rel, true)) return refuse(check, row, UPD_REFUSE_LINK);
         int is_folder = 0;
         if (fs_stat((source_folder + rel).c_str(), &is_folder) != 0 || is_folder)
             return refuse(check, row, UPD_REFUSE_MISSING);
     }
     return 0;
-}
-
-// True when a folder on the way from the destination to dest + rel is a symbolic link (the last part
-// of rel counts only with include_last), so that writing there could leave the destination.
-static bool passes_link(const std::u16string& dest, const std::u16string& rel, bool include_last)
-{
-    for (size_t i = 0; i <= rel.size(); ++i) {
-        bool end = i == rel.size();
-        if (!end && rel[i] != u'\\' && rel[i] != u'/') continue;
-        if (end && !include_last) break;
-        if (i == 0) continue;
-        if (fs_is_link((dest + rel.substr(0, i)).c_str())) return true;
-    }
-    return false;
 }
 
 int upd_check_destination(const CTEXT_TABLE* table, const char16_t* dest_folder, UPD_CHECK* check)
@@ -396,6 +414,35 @@ void upd_progress_dialog_proc(PLAT_DIALOG* dlg, int msg, int id, void*)
     if (msg == DLG_MSG_COMMAND && id == UPD_ID_CANCEL) g_cancel_requested = 1;
 }
 
+// Syncs every folder from the destination down to each listed folder and each copied file's folder, the
+// deepest first, so that the folders made and the names renamed in them are on the disk.
+static void sync_folders_of_update(const std::u16string& dest, int32_t folders, int32_t files)
+{
+    std::vector<std::u16string> chain;
+    for (int32_t i = 0; i < folders + files; ++i) {
+        std::u16string rel = cell_w(ROW_LIST + i, 0);
+        for (char16_t& c : rel) {
+            if (c == u'/') c = u'\\';
+        }
+        // A folder row names a folder; a file row's folder is its path up to the last separator.
+        size_t end = i < folders ? rel.size() : rel.find_last_of(u'\\');
+        if (end == std::u16string::npos) end = 0;
+        for (;;) {
+            while (end > 0 && rel[end - 1] == u'\\') --end;
+            const std::u16string folder = dest + rel.substr(0, end);
+            if (std::find(chain.begin(), chain.end(), folder) == chain.end()) chain.push_back(folder);
+            if (end == 0) break;
+            const size_t up = rel.find_last_of(u'\\', end - 1);
+            end = up == std::u16string::npos ? 0 : up;
+        }
+    }
+    std::sort(chain.begin(), chain.end(), [](const std::u16string& a, const std::u16string& b) {
+        return a.size() > b.size();
+    });
+    for (const std::u16string& folder : chain)
+        if (folder.size() < size_t(STR_MAX_PATH)) fs_sync_folder(folder.c_str());
+}
+
 static int fail_copy(PLAT_DIALOG* dlg, const std::u16string& path)
 {
     dlg_message_box(dlg, format(u"%s のコピーに失敗しました。", upd_display_path(path).c_str()).c_str(),
@@ -426,9 +473,11 @@ int upd_copy_worker(void*)
     dlg_progress_range(dlg, UPD_ID_PROGRESS_BAR, n * 10);
 
     if (table_get_int(&g_update_table, ROW_DELETE, 0, 0) != 0) {
+        // The folder the install record names (the check above found the delete row naming it).
         char16_t docs[STR_MAX_PATH];
-        if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1) == 0) {
-            std::u16string d = std::u16string(docs) + u"My Games\\" + cell_w(ROW_DELETE, 1) + u"\\";
+        const std::u16string own = recorded_save_folder(&g_update_table);
+        if (!own.empty() && path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1) == 0) {
+            std::u16string d = std::u16string(docs) + u"My Games\\" + own + u"\\";
             if (d.size() < size_t(STR_MAX_PATH)) dir_remove_tree(d.c_str(), 1, 1);
         }
     }
@@ -475,6 +524,9 @@ int upd_copy_worker(void*)
         dlg_set_text(dlg, UPD_ID_1012, progress);
     }
     dlg_set_text(dlg, UPD_ID_1012, progress);
+    // The new version is recorded last, once every folder the update made or filled is on the disk: a
+    // power cut never leaves a record of the new version over old or missing files.
+    sync_folders_of_update(dest, folders, n);
     uninstall_write_display_version(cell_w(ROW_GAME, 2).c_str(), cell_w(ROW_GAME, 3).c_str());
     dlg_message_box(dlg, format(u"『%s』 の\nアップデートが完了しました。\n", cell_w(ROW_GAME, 0).c_str()).c_str(),
                     g_caption.c_str(), MB_ICONINFORMATION);

@@ -208,6 +208,12 @@ int uninstall_read_uninstall_string(const char16_t* product, char16_t* buffer)
     return reg_read_value(HKEY_LOCAL_MACHINE, product_key(product).c_str(), u"UninstallString", buffer, &type);
 }
 
+int uninstall_read_save_folder(const char16_t* product, char16_t* buffer)
+{
+    uint32_t type = REG_SZ;
+    return reg_read_value(HKEY_LOCAL_MACHINE, product_key(product).c_str(), u"SaveFolder", buffer, &type);
+}
+
 int uninstall_is_registered(const char16_t* product)
 {
     char16_t local[REG_VALUE_BYTES / 2];

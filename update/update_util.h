@@ -50,6 +50,9 @@ int reg_read_value(REG_ROOT root, const char16_t* subkey, const char16_t* name, 
 int reg_write_string(REG_ROOT root, const char16_t* subkey, const char16_t* name, const char16_t* text,
                      uint32_t type);
 int uninstall_read_uninstall_string(const char16_t* product, char16_t* buffer);
+// "SaveFolder" of the product's record: the name of the game's own folder under "My Games\", written by
+// the game's installer. 0 and the name, else 1 with an empty buffer (1024 bytes).
+int uninstall_read_save_folder(const char16_t* product, char16_t* buffer);
 // 1 when the product's "DisplayName" can be read, else 0.
 int uninstall_is_registered(const char16_t* product);
 // 0 when "DisplayVersion" was written, else 1.

@@ -281,21 +281,27 @@ void screenshot_process()
     // The prefix comes from the configuration: a plain name, so the pictures stay in their folder.
     const char* prefix = screenshot_prefix();
     if (prefix[0] && !path_name_is_confined(prefix, 1, 0)) return;
+    // A picture that cannot be written is told, as a save that cannot be.
+    auto failed = [] {
+        if (g_links.screenshot_failed) g_links.screenshot_failed();
+    };
     const char16_t* folder = savecfg_save_folder();
     char16_t dir[260];
-    if (!folder[0] || str_format_n_w(dir, 260, u"%sscreenshot\\", folder) < 0) return;
+    if (!folder[0] || str_format_n_w(dir, 260, u"%sscreenshot\\", folder) < 0) return failed();
     // Numbered pictures of earlier runs are never overwritten: the number goes on after the highest there.
     if (kind == 3) g_screenshot_number = std::max(g_screenshot_number, highest_screenshot_number(dir, prefix) + 1);
     char name[260];
     char16_t wname[260], path[260];
-    if (screenshot_file_name(kind, name) != 0) return;
+    if (screenshot_file_name(kind, name) != 0) return failed();
     if (kind == 3) ++g_screenshot_number;
     to_wide(name, wname);
-    if (str_len_w(folder) + str_len_w(wname) >= 260) return;
+    if (str_len_w(folder) + str_len_w(wname) >= 260) return failed();
     str_copy_w(path, folder);
     str_cat_w(path, wname);
     dir_create_tree(dir, 1);
-    if (g_links.capture_screen) g_links.capture_screen(cfg_get_system()->design_w, cfg_get_system()->design_h, path);
+    if (!g_links.capture_screen ||
+        g_links.capture_screen(cfg_get_system()->design_w, cfg_get_system()->design_h, path) != 0)
+        failed();
 }
 
 // ---- mail and shell ----

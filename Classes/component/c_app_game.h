@@ -59,6 +59,7 @@ struct APP_GAME_LINKS {
     void (*message_engine_reset)();
     // Capture: thumbnail into slot 5 or a JPEG file (engine path, null for none); 0 on success.
     int (*capture_screen)(int width, int height, const char16_t* file);
+    void (*screenshot_failed)();                   // a screenshot file could not be written
     void (*thumbnail_size)(int* width, int* height);
     void (*set_phase)(int phase);                  // phase of the current mode
     void (*open_dialog)(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id, int overlay);

@@ -2,6 +2,7 @@
 // the priority order and the message sync of strips.
 #include "Classes/component/c_gobj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +110,8 @@ void update_text_variable(const GOBJ_STATE& s, int n)
 
 }  // namespace
 
+int gobj_far_held(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
 GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* r)
 {
     GOBJ_STATE s;
@@ -135,6 +138,18 @@ GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* r)
     s.text_areas = at<int32_t>(r, 122560);
     return s;
 }
+
+const char* gobj_validate_saved(const CSAVEDATA_GAME* r)
+{
+    const GOBJ_STATE s = gobj_state_of(const_cast<CSAVEDATA_GAME*>(r));
+    auto parts_ok = [](const GRAPHIC_OBJECT& o) { return o.part_count >= 0 && o.part_count <= GOBJ_PARTS; };
+    for (int n = 0; n < GOBJ_COUNT; ++n)
+        if (!parts_ok(s.objects[n])) return "object part count out of range";
+    for (int n = 0; n < GOBJ_BANK_COUNT; ++n)
+        if (!parts_ok(s.bank[n].object)) return "object part count out of range";
+    return nullptr;
+}
+
 // The object block lies inside the regions the record keeps for it.
 static_assert(125420 + GOBJ_COUNT * sizeof(GRAPHIC_OBJECT) <= 203572);
 static_assert(743476 + GOBJ_BANK_COUNT * sizeof(GRAPHIC_OBJECT_BANK) == 829492);
@@ -262,7 +277,7 @@ int gobj_rect(int n, int32_t rect[4])
 {
     GRAPHIC_OBJECT* o = gobj_object(n, 0);
     if (!o || o->source == -1) return 0;
-    int x = tween_value_int(&o->props[GOBJ_X]), y = tween_value_int(&o->props[GOBJ_Y]);
+    int x = gobj_far_held(tween_value_int(&o->props[GOBJ_X])), y = gobj_far_held(tween_value_int(&o->props[GOBJ_Y]));
     layout_apply_alignment(&x, &y, reinterpret_cast<const ALIGN_CODE*>(o->align));
     rect[0] = x;
     rect[1] = y;
@@ -576,18 +591,14 @@ int gobj_any_animating()
 
 void gobj_sort_by_priority(int order[GOBJ_DRAWN])
 {
+    // By priority, -1 last; objects of equal priority keep their numbers' order.
     GOBJ_STATE s = st();
-    auto key = [&](int n) { return s.objects[n].priority == -1 ? 64 : s.objects[n].priority; };
-    for (int i = 0; i < GOBJ_DRAWN; ++i) order[i] = i;
-    for (int i = 0; i < GOBJ_DRAWN - 1; ++i) {
-        for (int j = 0; j < GOBJ_DRAWN - 1 - i; ++j) {
-            if (key(order[j + 1]) < key(order[j])) {
-                int t = order[j];
-                order[j] = order[j + 1];
-                order[j + 1] = t;
-            }
-        }
+    int key[GOBJ_DRAWN];
+    for (int i = 0; i < GOBJ_DRAWN; ++i) {
+        order[i] = i;
+        key[i] = s.objects[i].priority == -1 ? 64 : s.objects[i].priority;
     }
+    std::stable_sort(order, order + GOBJ_DRAWN, [&](int a, int b) { return key[a] < key[b]; });
 }
 
 void gobj_sync_start()

@@ -159,6 +159,9 @@ struct GOBJ_STATE {
     int32_t* text_areas;                     // first field of each of the 4 text areas, 5 int32 apart
 };
 GOBJ_STATE gobj_state_of(CSAVEDATA_GAME* record);
+// Checks the object block of a loaded save: the part counts of the objects and of the load bank. Null when
+// it can be used, else the reason.
+const char* gobj_validate_saved(const CSAVEDATA_GAME* record);
 
 // Work of parts that the objects call but that live elsewhere. Each entry is optional (null: nothing).
 struct GOBJ_LINKS {
@@ -171,6 +174,10 @@ struct GOBJ_LINKS {
 };
 GOBJ_LINKS* gobj_links();
 void gobj_attach_vm(CSCRIPT_VM* vm);
+
+// Positions and clip rectangles from scripts and saves may be anywhere in int. Beyond 2^30 either way an
+// object lies far off any picture; holding it there leaves room for the offsets added to it afterwards.
+int gobj_far_held(int64_t v);
 
 // ---- records ----
 void gobj_init();

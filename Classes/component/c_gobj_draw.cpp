@@ -1,6 +1,8 @@
 // Drawing of the graphic objects in priority order with the emitters and effect tracks between them, the
 // screen planes, the scroll planes, the fit of an object to the window, the pixel hit test and the fill.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Classes/component/c_gobj.h"
@@ -53,8 +55,10 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     int32_t win_w = 0, win_h = 0;
     layout_get_window_size(&win_w, &win_h);
     if (o->effect & GOBJ_EFFECT_CLIP) {
-        int32_t cx = tween_value_int(&o->props[GOBJ_CLIP_X]), cy = tween_value_int(&o->props[GOBJ_CLIP_Y]);
-        int32_t cw = tween_value_int(&o->props[GOBJ_CLIP_W]), ch = tween_value_int(&o->props[GOBJ_CLIP_H]);
+        int32_t cx = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_X]));
+        int32_t cy = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_Y]));
+        int32_t cw = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_W]));
+        int32_t ch = gobj_far_held(tween_value_int(&o->props[GOBJ_CLIP_H]));
         if (cw == -1) cw = win_w;
         if (ch == -1) ch = win_h;
         if ((cw == 0 && ch == 0) || o->fit_active) {
@@ -92,14 +96,15 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
     gx_set_center(tex, o->centre_x, o->centre_y);
     gx_set_scale(tex, zx, zy, 1.0f);
     gx_set_rotation(tex, 0, 0, tween_value(&o->props[GOBJ_ROTATION]));
-    int x = tween_value_int(&o->props[GOBJ_X]) + c.scroll_x + ox;
-    int y = tween_value_int(&o->props[GOBJ_Y]) + c.scroll_y + oy;
+    int x = gobj_far_held(int64_t(tween_value_int(&o->props[GOBJ_X])) + c.scroll_x + ox);
+    int y = gobj_far_held(int64_t(tween_value_int(&o->props[GOBJ_Y])) + c.scroll_y + oy);
     layout_apply_alignment(&x, &y, reinterpret_cast<const ALIGN_CODE*>(o->align));
     x += o->fit_x;
     y += o->fit_y;
     int p7 = tween_value_int(&o->props[GOBJ_P7]);
     if (n == cfg_get_options()->frame_objects[0] || n == cfg_get_options()->frame_objects[1]) {
-        if (const USER_SETTINGS* u = syssave_get_settings2()) p7 = (p7 + 255) * u->frame_opacity / 100 - 255;
+        if (const USER_SETTINGS* u = syssave_get_settings2())
+            p7 = int(std::clamp<int64_t>((int64_t(p7) + 255) * u->frame_opacity / 100 - 255, INT32_MIN, INT32_MAX));
     }
     int p8 = tween_value_int(&o->props[GOBJ_P8]), p9 = tween_value_int(&o->props[GOBJ_P9]);
     int p10 = tween_value_int(&o->props[GOBJ_P10]);
@@ -204,8 +209,8 @@ int gobj_pixel_hit(int n, int px, int py, int mode)
     if (!o || o->source == -1) return 2;
     int dx = 0, dy = 0;
     pointer_to_design(px, py, &dx, &dy);
-    dx -= tween_value_int(&o->props[GOBJ_X]);
-    dy -= tween_value_int(&o->props[GOBJ_Y]);
+    dx = gobj_far_held(int64_t(dx) - tween_value_int(&o->props[GOBJ_X]));
+    dy = gobj_far_held(int64_t(dy) - tween_value_int(&o->props[GOBJ_Y]));
     int32_t w = 0, h = 0;
     int tex = GX_SLOT_OBJECT_FIRST + o->source;
     gx_texture_size(tex, &w, &h);

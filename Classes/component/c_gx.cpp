@@ -592,7 +592,10 @@ void gx_set_mask_offset(int32_t slot, float fx, float fy, int32_t unused, int32_
 void gx_set_mask_place(int32_t slot, int32_t mask, int32_t x, int32_t y)
 {
     int32_t mw = 0, mh = 0;
-    if (gx_texture_size(slot + mask, &mw, &mh) || mw <= 0 || mh <= 0) return;
+    const int64_t mask_slot = int64_t(slot) + mask;  // the mask distance may be any level a script gives
+    if (mask_slot < INT32_MIN || mask_slot > INT32_MAX || gx_texture_size(int32_t(mask_slot), &mw, &mh) || mw <= 0 ||
+        mh <= 0)
+        return;
     // The device takes the origin in fractions of the mask picture, the compositor in pixels.
     gx_set_mask_offset(slot, float(x) / float(mw), float(y) / float(mh), 0, x, y);
 }

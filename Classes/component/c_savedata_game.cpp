@@ -153,9 +153,10 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         why = "message log damaged";
     } else if (vm_validate_state(r->script_state) != 0) {
         why = "script machine state damaged";
-    } else if (msg_validate_state(&reinterpret_cast<const MSGWIN_RECORD*>(r->message_window)->state) != 0) {
-        why = "message state damaged";
+    } else {
+        why = msgwin_validate_record(reinterpret_cast<const MSGWIN_RECORD*>(r->message_window));
     }
+    if (!why) why = gobj_validate_saved(r);
     for (int i = 0; !why && i < 4; ++i) {
         if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";
     }
@@ -166,7 +167,6 @@ int savegame_validate_image(const uint8_t* image, size_t size, const char** reas
         const VAR_RECORD& v = r->records[i];
         if ((v.used != 0 && v.used != 1) || !terminated(v.text, sizeof v.text)) why = "keyed record damaged";
     }
-    if (!why && g_links.validate_blocks) why = g_links.validate_blocks(r);
     if (reason) *reason = why;
     return why ? 1 : 0;
 }
@@ -316,18 +316,15 @@ void savegame_apply_loaded()
 int savegame_load(int slot, const CSAVEDATA_GAME* image, int skip)
 {
     if (skip) return 0;
-    CSAVEDATA_GAME* buffer = new (std::nothrow) CSAVEDATA_GAME;
-    if (!buffer) return 1;
-    int r;
-    if (image) {
-        std::memcpy(buffer, image, sizeof *buffer);
-        r = savegame_read_validate(slot, buffer, 1, nullptr);
-    } else {
-        r = savegame_read_validate(slot, buffer, 0, nullptr);
-    }
+    // A memory image is checked where it lies; a file is read aside and checked there.
+    CSAVEDATA_GAME* buffer = image ? nullptr : new (std::nothrow) CSAVEDATA_GAME;
+    if (!image && !buffer) return 1;
+    const CSAVEDATA_GAME* source = image ? image : buffer;
+    int r = image ? savegame_validate_image(reinterpret_cast<const uint8_t*>(image), sizeof *image, nullptr)
+                  : savegame_read_validate(slot, buffer, 0, nullptr);
     if (r == 0) {
         savegame_before_load();
-        std::memcpy(&g_record, buffer, sizeof g_record);
+        if (source != &g_record) std::memcpy(&g_record, source, sizeof g_record);
         // An emitter state the emitter cannot run is not a reason to refuse the save: that emitter starts empty.
         auto* emitters = reinterpret_cast<PARTICLE_STATE*>(g_record.particle_states);
         for (int i = 0; i < SAVED_EMITTERS; ++i)

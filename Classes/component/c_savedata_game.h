@@ -109,9 +109,6 @@ struct SAVEGAME_LINKS {
     void (*reset_components)();               // components reset their blocks for a new game
     void (*save_script_state)(uint8_t* state, size_t size);  // machine state into the record
     int (*capture_thumbnail)(uint8_t* area, size_t size, int32_t* used);  // 24-bit BMP of the thumbnail
-    // Checks the blocks of other components in a record that passed header and checksum; returns a
-    // reason when one cannot be used, else null.
-    const char* (*validate_blocks)(const CSAVEDATA_GAME* record);
 };
 SAVEGAME_LINKS* savegame_links();
 
@@ -145,8 +142,10 @@ int savegame_write_prepared(const SAVEGAME_PREPARED* prepared, const SYSTEMTIME*
 void savegame_prepared_free(SAVEGAME_PREPARED* prepared);
 // Reads (unless in_memory) and validates a save image of the slot into buffer (2,094,136 bytes).
 int savegame_read_validate(int slot, CSAVEDATA_GAME* buffer, int in_memory, SYSTEMTIME* file_time);
-// Validates a whole file image: size, header, checksum and every field the game uses. 0 ok, else 1 and a
-// reason.
+// Validates a whole file image: size, header, checksum and every field the game uses as an index, count,
+// offset or size and only ever writes within its range (the blocks' owners check theirs). A field that a
+// script may set to any value is taken as it is: where it is used, a value outside its range does nothing.
+// Every load, the save list and the data tool's verify come through here. 0 ok, else 1 and a reason.
 int savegame_validate_image(const uint8_t* image, size_t size, const char** reason);
 // Loads a slot (or a memory image) over the live record after validating it whole; nothing changes
 // when it does not validate. skip non-zero → 0 without loading.

@@ -21,7 +21,12 @@ int save_header_matches(const SAVE_HEADER* h, int32_t kind, int32_t version)
 namespace {
 
 // Unsigned sum of bytes [from, to), eight at a time: each word's bytes are added pairwise into four 16-bit
-// lanes, which are folded into the sum before they can overflow (64 words of at most 510 a lane).
+// lanes, which are folded into the sum before they can overflow (64 words of at most 510 a lane). Its loops
+// decide nothing about the data, so a fuzzing build leaves them without coverage callbacks, which would
+// otherwise take most of the time of every input.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 uint32_t byte_sum(const uint8_t* p, size_t from, size_t to)
 {
     constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;

@@ -261,11 +261,9 @@ int syssave_write_settings()
     CSAVEDATA_SYSTEM* image = new (std::nothrow) CSAVEDATA_SYSTEM;
     if (!image) return 1;
     int r;
-    if (file_exists(path, 1) != 0) {
-        r = 1;
-    } else if (save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) != 0 ||
-               syssave_validate_image(reinterpret_cast<const uint8_t*>(image), SYSSAVE_FILE_SIZE, nullptr) != 0) {
-        // The stored file cannot be patched safely: write the whole live record instead.
+    if (file_exists(path, 1) != 0 || save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) != 0 ||
+        syssave_validate_image(reinterpret_cast<const uint8_t*>(image), SYSSAVE_FILE_SIZE, nullptr) != 0) {
+        // A missing file, or one that cannot be patched safely, is written anew from the whole live record.
         r = syssave_write();
     } else {
         image->options_page = g_record.options_page;

@@ -560,9 +560,21 @@ int game_input_select_first(CHIT_AREA_LIST* list)
     return i;
 }
 
+int game_input_focus(int hovered)
+{
+    if (hovered >= 0) return hovered;
+    CHIT_AREA_LIST* list = hit_list_global();
+    const HIT_AREA* e = hit_entry(list, g().last_selected);
+    if (!e) return -1;
+    int x = 0, y = 0;
+    hit_get_mouse_logical(list, &x, &y);
+    return e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h ? g().last_selected : -1;
+}
+
 void game_input_navigate(int current)
 {
     CHIT_AREA_LIST* list = hit_list_global();
+    current = game_input_focus(current);
     if (game_input_menu_pressed()) {
         if (g().hooks.sysmenu_click) g().hooks.sysmenu_click(-1, list, 1);
         return;

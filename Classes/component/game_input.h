@@ -112,6 +112,10 @@ int game_input_nav_enabled();
 int game_input_select_item(CHIT_AREA_LIST* list, int i);
 int game_input_select_first(CHIT_AREA_LIST* list);
 void game_input_navigate(int current);
+// The entry that holds the keyboard and pad focus: the hovered one, else the one the keys or the pad moved to
+// last while the pointer still rests on it, even when it has become disabled since (a choice that is now the
+// chosen one). Screens draw it focused, and the next move by keys or pad starts from it. -1 when none.
+int game_input_focus(int hovered);
 void game_input_fullscreen_toggle();
 
 // ---- cursor files ----

@@ -94,7 +94,8 @@ int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
     return 0;
 }
 
-// A save the script asked for failed: the game screen shows the save screen's failure notice (rows 116-118).
+// A save the script asked for, or a screenshot, could not be written: the game screen shows the save
+// screen's failure notice (rows 116-118).
 void save_failed()
 {
     if (!modes() || mode_manager_current(modes()) != MODE_GAME || dlg_get_phase() != 0) return;
@@ -116,5 +117,6 @@ void game_bind_script_links()
     APP_GAME_LINKS* a = app_game_links();
     a->open_dialog = open_dialog;
     a->capture_screen = capture_screen;
+    a->screenshot_failed = save_failed;
     savegame_links()->capture_thumbnail = thumbnail_image;
 }

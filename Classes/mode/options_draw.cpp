@@ -130,14 +130,15 @@ void enable_text_page()
     enable_pair(202, opt()->choice_option_widgets[1]);
 }
 
+// The switches and test buttons are offered to the pad as well as to the mouse and keyboard: every control
+// that the mouse reaches, the pad reaches too.
 void enable_sound_page()
 {
-    const bool pad = device_is_pad();
     for (int row = 0; row < 5; ++row) {
         if (!sound_row_present(row)) continue;
-        enable(OPT_ITEM_SWITCH + row, opt()->sound_switches && !pad);
+        enable(OPT_ITEM_SWITCH + row, opt()->sound_switches);
         enable(OPT_ITEM_SOUND_ROW + 5 * row + 1, 1);
-        enable(OPT_ITEM_SOUND_ROW + 5 * row + 3, opt()->test_buttons && !pad && row_on(row));
+        enable(OPT_ITEM_SOUND_ROW + 5 * row + 3, opt()->test_buttons && row_on(row));
     }
     if (opt()->banner_choice) enable_choice(OPT_ITEM_BANNER, 5);
 }
@@ -308,7 +309,7 @@ void draw_test_button(int item, int playing, int hovered)
     const HIT_AREA* e = hit_entry(list(), item);
     if (!e) return;
     const int slot = (playing ? SLOT_TEST_PLAYING : SLOT_TEST) + (hovered == item ? 1 : 0);
-    const int alpha = !hit_is_enabled(list(), item) && !device_is_pad() ? -96 : 0;
+    const int alpha = !hit_is_enabled(list(), item) ? -96 : 0;
     screen_draw_slot(slot, e->x, e->y, alpha);
 }
 
@@ -590,7 +591,7 @@ void draw_screen(float delta)
         if (fade_value() < 256) draw_centred(SLOT_FIRST_VISIT, fade_value() - 255);
         break;
     case PHASE_INPUT:
-        draw_page(g.hovered);
+        draw_page(game_input_focus(g.hovered));
         if (!g.system_menu) help_draw();
         draw_dragged_icon();
         break;
@@ -661,6 +662,10 @@ int options_widget_look(int item, int hovered)
 {
     const WIDGET w = widget_of(item);
     if (w.kind == 2) return (w.on ? 2 : 0) + (hovered ? 1 : 0);
+    // The chosen button of a choice is disabled, so only the keyboard and pad focus rests on it: it takes the
+    // fourth look (chosen and focused) when the item has one.
+    const HIT_AREA* e = hit_entry(list(), item);
+    if (hovered && w.kind == 1 && w.on && e && (e->looks[3].x != 0 || e->looks[3].y != 0)) return 3;
     if (hovered) return 1;
     if (w.kind == 1 && w.on) return has_selected_look(hit_entry(list(), item)) ? 2 : 1;
     return 0;

@@ -44,6 +44,7 @@ struct OPTIONS_STATE {
     int32_t set_aside;     // 0 nothing, 1 the title's music paused, 2 the game's channels paused
     int32_t pending_window_mode;
     int32_t window_mode_before;
+    int32_t focus_before_mode;  // the item that held the focus when the window mode was asked for, -1 none
     int32_t window_w, window_h;
     int32_t dragged_icon;  // key icon carried, -1 none
     int32_t drag_x, drag_y;  // pointer at the pick-up (logical)
@@ -80,7 +81,6 @@ int widget_kind(int32_t value);  // a table's widget kind 0-2 (anything else cou
 int slider_present(int s);
 int slider_value(int s);
 int test_playing(int kind, int index);
-int device_is_pad();
 int mode_exists(int mode);
 
 // Presentation.

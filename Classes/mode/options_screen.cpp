@@ -69,7 +69,6 @@ int sound_row_present(int row)
     }
 }
 
-int device_is_pad() { return game_input_device_mode() == DEVICE_MODE_PAD; }
 
 int mode_exists(int mode)
 {
@@ -265,26 +264,31 @@ void press_row_test(int row)
 
 // ---- dialogs and leaving ----
 
-void ask(int id, const char* t0, const char* t1, const char* t2, const char* t3, int sound)
+// Dialog ids: 0 defaults, 1 title, 2 quit, 3 the placement notice, 4 the notice of a failed write.
+constexpr int DLG_WRITE_FAILED = 4;
+
+void ask(int id, const char* t0, const char* t1, const char* t2, const char* t3, int sound, int type = 0)
 {
     const int phase = screen_mode_phase();
     g.dialog_return_phase = phase == PHASE_DIALOG ? PHASE_INPUT : phase;
-    dlg_open(t0, t1, t2, t3, 0, sound, id, 0);
+    dlg_open(t0, t1, t2, t3, type, sound, id, 0);
     screen_set_phase(PHASE_DIALOG);
 }
 
-// The settings and the page go to "system.sav" when either changed against the start of the screen.
-void save_if_changed()
+// The settings and the page go to "system.sav" when either changed against the start of the screen. 1
+// when that write failed (the settings stay in force for this run).
+int save_if_changed()
 {
     CSAVEDATA_SYSTEM* sys = syssave_get_record();
     const bool page_changed = sys->options_page != g.page;
     sys->options_page = g.page;
     const bool blocks_changed = std::memcmp(&g.snap1, app(), sizeof g.snap1) != 0 ||
                                 std::memcmp(&g.snap2, user(), sizeof g.snap2) != 0;
-    if (!page_changed && !blocks_changed) return;
-    syssave_write_settings();
+    if (!page_changed && !blocks_changed) return 0;
+    const int failed = syssave_write_settings() != 0;
     options_apply_settings();
     snapshot();
+    return failed;
 }
 
 
@@ -296,9 +300,8 @@ void fade_out_channel(int channel)
     snd_channel_start_fade(m, channel, sound_get_volume(channel), 0, 15);
 }
 
-void leave(int target)
+void leave_now(int target)
 {
-    save_if_changed();
     const int v = user()->options307[1];
     if (v != g.variant_at_start) {
         const int entry = v >= 0 && v <= 1 ? opt()->interface_pictures[v] : -1;
@@ -312,6 +315,15 @@ void leave(int target)
     tween_start(&g.fade, tween_value_int(&g.fade), 0, 15, TWEEN_LINEAR, 0);
     if (g.system_menu) tween_start(&g.slide, tween_value_int(&g.slide), 0, 15, TWEEN_SINE_OUT, 0);
     screen_set_phase(PHASE_LEAVE);
+}
+
+// Settings that could not be written are told with the save screen's failure notice before the screen
+// goes; the answer carries on to the target.
+void leave(int target)
+{
+    if (save_if_changed() == 0) return leave_now(target);
+    g.target = target;
+    ask(DLG_WRITE_FAILED, cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, -1, 1);
 }
 
 void leave_back() { leave(g.previous); }
@@ -349,6 +361,7 @@ void dialog_answered(int id, int answer)
     case 1: if (answer == 0) go_title(); break;
     case 2: if (answer == 0) options_quit_program(); break;
     case 3: options_update_buttons(); break;
+    case DLG_WRITE_FAILED: leave_now(g.target); break;
     default: break;
     }
 }
@@ -381,17 +394,21 @@ void request_window_mode(int mode)
     sysse_play3();
     screen_window_size(&g.window_w, &g.window_h);
     g.window_mode_before = app()->screen_mode;
+    g.focus_before_mode = game_input_focus(g.hovered);
     if (h->switch_window_mode(mode) != 0) return;  // a mode that cannot be set changes nothing
     app()->screen_mode = (uint8_t)mode;
     g.pending_window_mode = mode;
 }
 
-// The frame after a switch: the buttons follow, and a new window size gets its background variant.
+// The frame after a switch: the buttons follow, a new window size gets its background variant, and the
+// pointer goes back onto the button that had the focus (the window's new size moved it elsewhere), so the
+// keyboard and pad focus stays where it was.
 void window_mode_settled()
 {
     if (g.pending_window_mode < 0) return;
     g.pending_window_mode = -1;
     options_update_buttons();
+    if (g.focus_before_mode >= 0) hit_warp_to_entry(list(), g.focus_before_mode);
     int w, h;
     screen_window_size(&w, &h);
     if (w != g.window_w || h != g.window_h) {
@@ -777,6 +794,7 @@ void Options_Init()
     g.page = g.start_request > 0 ? std::clamp(g.start_request - 1, 0, page_count() - 1) : last;
     g.start_request = 0;
     g.pending_window_mode = -1;
+    g.focus_before_mode = -1;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 0, 0, 0, 0, 0);
     help_reset(opt()->help_x, opt()->help_y);

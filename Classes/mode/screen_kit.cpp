@@ -172,7 +172,10 @@ const WAIT_ICON* wait_icon_state() { return &g_wait; }
 POINTER_FADE* pointer_fade_global() { return &g_pointer_fade; }
 
 namespace {
-int pointer_target() { return game_input_device_mode() == DEVICE_MODE_PAD ? 0 : 100; }
+// The pad shows what the mouse and keyboard show: the controls drawn with the pointer fade (back and close
+// buttons, the options' defaults) are controls the pad reaches too, so they stay at full strength for every
+// device.
+int pointer_target() { return 100; }
 }  // namespace
 
 void pointer_fade_reset(POINTER_FADE* h)

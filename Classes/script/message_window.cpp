@@ -1107,11 +1107,22 @@ void msgwin_name_reset()
 
 // ---- after a load ----
 
+const char* msgwin_validate_record(const MSGWIN_RECORD* r)
+{
+    if (msg_validate_state(&r->state) != 0) return "message state damaged";
+    if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) return "message thread out of range";
+    if (r->indent_count < 0 || r->indent_count > int32_t(sizeof r->indents / sizeof r->indents[0]))
+        return "message indent count out of range";
+    if (!std::memchr(r->name.name, 0, sizeof r->name.name)) return "name plate text not terminated";
+    return nullptr;
+}
+
 void msgwin_after_load()
 {
     style_rebuild_fonts();
     MSGWIN_RECORD* r = rec();
-    // The record came from a file: a state the engine cannot use is dropped, not drawn.
+    // A load checks the block first (msgwin_validate_record); a state the engine cannot use is still
+    // dropped here, not drawn, whoever put it in the record.
     if (msg_validate_state(&r->state) != 0) {
         std::memset(&r->state, 0, sizeof r->state);
         if (g_engine_ptr) msg_reset(g_engine_ptr);

@@ -196,6 +196,9 @@ void msgwin_name_reset();
 // After a load: fonts rebuilt, the restored message and name plate drawn again (a damaged message state is
 // dropped), snapshots cleared.
 void msgwin_after_load();
+// Checks the window's block of a loaded save: the message state, the thread that showed the message, the
+// indent table's count and the name plate's text. Null when it can be used, else the reason.
+const char* msgwin_validate_record(const MSGWIN_RECORD* record);
 
 // Message log and snapshots.
 void msgwin_log_option(int on);

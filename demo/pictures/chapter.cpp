@@ -1,7 +1,8 @@
 // The chapter select's pictures: in ui.dat the background, the page buttons and the chapter entries
 // (112-114, fixed by the screen) and each page's two pictures (450-453): picture A, an illustration that
 // slides in from the right, and picture B, the part's heading that slides in from the left. Both are
-// window-sized and transparent around what they show, as the screen centres them.
+// window-sized and transparent around what they show, as the screen centres them. The entries (844-846) and
+// the headings (847-852) exist once per language, and the page-button sheet holds every language's rows.
 #include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
@@ -20,11 +21,11 @@ const Chapter kChapters[] = {{"Chapter 1", "Morning"},
                              {"Chapter 4", "The evening"},
                              {"Chapter 5", "Goodbye"}};
 
-void entry(Canvas& c, int x, int y, const Chapter& ch, bool hover)
+void entry(Canvas& c, int x, int y, const Language& l, const Chapter& ch, bool hover)
 {
     round_box(c, x + 2, y + 2, 396, 60, 12, hover ? kHover : Colour{20, 26, 64, 230}, hover ? kGold : kBorder, 2);
-    text(c, x + 20, y + 8, ch.number, 16, hover ? kGold : Colour{180, 190, 230});
-    text_shadowed(c, x + 20, y + 28, ch.title, 26, kWhite, LEFT, true);
+    text(c, x + 20, y + 8, say(l, ch.number), 16, hover ? kGold : Colour{180, 190, 230});
+    text_shadowed(c, x + 20, y + 28, say(l, ch.title), 26, kWhite, LEFT, true);
 }
 
 // Picture A: an illustration in a frame at the right of the window.
@@ -54,11 +55,11 @@ Canvas illustration(bool night)
 }
 
 // Picture B: the part's heading at the top left.
-Canvas heading(const char* line)
+Canvas heading(const std::string& line)
 {
     Canvas c(960, 540);
     round_box(c, 30, 22, 460, 58, 14, kPanel, kGold, 2);
-    text_shadowed(c, 260, 34, line, 28, kGold, CENTRE, true);
+    text_fitted(c, 30, 22, 460, 58, line, 28, kGold, true);
     whiten_transparent(c);
     return c;
 }
@@ -72,20 +73,23 @@ DEMO_PICTURES(chapter)
     for (int i = 0; i < 12; ++i) blend(bg, 0, 100 + i * 36, 960, 1, {255, 255, 255, 18});
     out.jpeg("chapter_background.jpg", bg);
 
-    // Page buttons 100 x 36, one row a page: normal, hovered and current side by side.
-    Canvas pages(300, 72);
-    menu_button_row(pages, 0, 100, 36, "Part 1", {NORMAL, HOVER, ON});
-    menu_button_row(pages, 36, 100, 36, "Part 2", {NORMAL, HOVER, ON});
+    // Page buttons 100 x 36, one row a page: normal, hovered and current side by side; two rows a language.
+    Canvas pages(300, kLanguageCount * 72);
+    for (const Language& l : kLanguages) {
+        Canvas rows(300, 72);
+        menu_button_row(rows, 0, 100, 36, say(l, "Part 1"), {NORMAL, HOVER, ON});
+        menu_button_row(rows, 36, 100, 36, say(l, "Part 2"), {NORMAL, HOVER, ON});
+        paste(pages, rows, 0, l.number * 72);
+
+        // Entries 400 x 64, one row a chapter: normal and hovered side by side.
+        Canvas entries(800, 5 * 64);
+        for (int i = 0; i < 5; ++i)
+            for (int k = 0; k < 2; ++k) entry(entries, k * 400, i * 64, l, kChapters[i], k == 1);
+        out.bmp(std::string("chapter_entries") + l.suffix + ".bmp", entries);
+        out.bmp(std::string("chapter_b1") + l.suffix + ".bmp", heading(say(l, "Part One: A Day in Town")));
+        out.bmp(std::string("chapter_b2") + l.suffix + ".bmp", heading(say(l, "Part Two: Night Falls")));
+    }
     out.bmp("chapter_pages.bmp", pages);
-
-    // Entries 400 x 64, one row a chapter: normal and hovered side by side.
-    Canvas entries(800, 5 * 64);
-    for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 2; ++k) entry(entries, k * 400, i * 64, kChapters[i], k == 1);
-    out.bmp("chapter_entries.bmp", entries);
-
     out.bmp("chapter_a1.bmp", illustration(false));
     out.bmp("chapter_a2.bmp", illustration(true));
-    out.bmp("chapter_b1.bmp", heading("Part One: A Day in Town"));
-    out.bmp("chapter_b2.bmp", heading("Part Two: Night Falls"));
 }

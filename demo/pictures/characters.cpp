@@ -37,11 +37,13 @@ Canvas figure(const Look& l)
     return c;
 }
 
-// Mouth strip: 40 x 20 frames stacked vertically.
+// Mouth strip: 40 x 20 frames stacked vertically, the lips alone on a transparent ground. The figure has no
+// mouth of its own, and the strip is a graphic object of its own that fades in and out with the figure: a
+// ground of skin colour would be blended over the half-faded face a second time and show as a lighter
+// rectangle on it.
 Canvas mouths()
 {
     Canvas c(40, 60);
-    fill(c, 0, 0, 40, 60, {250, 222, 200});
     blend(c, 12, 10, 16, 2, {150, 60, 60});                 // closed
     ellipse(c, 20, 30, 7, 4, {150, 50, 60});                // half open
     ellipse(c, 20, 50, 8, 7, {130, 40, 50});                // open
@@ -63,7 +65,6 @@ Canvas evening(const Canvas& aki, const Canvas& ren)
     fill(c, 0, 470, 960, 70, {50, 40, 70});
     paste(c, aki, 170, 90);
     paste(c, ren, 490, 90);
-    text_shadowed(c, 940, 500, "An evening together", 22, kWhite, RIGHT);
     return c;
 }
 

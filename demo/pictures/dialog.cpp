@@ -1,5 +1,6 @@
 // The message dialog's pictures (ui.dat 24 and 25, the boot's texture slots 55 and 56): the window that
-// every question, notice and busy box of the game is drawn on, and its buttons.
+// every question, notice and busy box of the game is drawn on, and its buttons in each language (25 the
+// Japanese ones, 760-762 those of every language, which the boot loads in place of 25).
 #include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
@@ -15,11 +16,15 @@ DEMO_PICTURES(dialog)
     frame(window, 8, 8, 504, 224, 1, {150, 170, 230, 90});
     out.bmp("dialog_window.bmp", window);
 
-    // Buttons 120 x 40: Yes, No, OK and Close side by side; rows normal, hovered and selected.
+    // Buttons 120 x 40: Yes, No, OK and Close side by side; rows normal, hovered and selected; one sheet per
+    // language.
     const char* const labels[] = {"Yes", "No", "OK", "Close"};
-    Canvas buttons(480, 120);
     const ButtonLook looks[3] = {NORMAL, HOVER, ON};
-    for (int i = 0; i < 4; ++i)
-        for (int look = 0; look < 3; ++look) menu_button(buttons, i * 120, look * 40, 120, 40, labels[i], looks[look]);
-    out.bmp("dialog_buttons.bmp", buttons);
+    for (const Language& l : kLanguages) {
+        Canvas buttons(480, 120);
+        for (int i = 0; i < 4; ++i)
+            for (int look = 0; look < 3; ++look)
+                menu_button(buttons, i * 120, look * 40, 120, 40, say(l, labels[i]), looks[look]);
+        out.bmp(std::string("dialog_buttons") + l.suffix + ".bmp", buttons);
+    }
 }

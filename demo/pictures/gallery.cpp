@@ -1,6 +1,6 @@
 // The gallery's pictures: its screen (ui.dat 52-62: background, locked thumbnail, completion digits and
 // sign, the button sheet; the back button is the save screen's), the thumbnails of its six entries and
-// their frames (ui.dat 200-208), and the frames of the animated entry (graphic.dat 110-139): the effect
+// their frames (ui.dat 200-208; the backgrounds 787-789 and the thumbnails 790-807 in each language), and the frames of the animated entry (graphic.dat 110-139): the effect
 // set's sparkles circling the lamp of the park at night, 15 frames a second.
 #include <algorithm>
 #include <cmath>
@@ -49,9 +49,9 @@ Canvas lights_frame(const Canvas& park, const Canvas& star, int f)
 }
 
 // A thumbnail: the picture made small, with its name on a plate at the bottom.
-Canvas thumbnail(const Canvas& picture, const char* name)
+Canvas thumbnail(const Canvas& small, const std::string& name)
 {
-    Canvas t = shrink(picture, kThumbW, kThumbH);
+    Canvas t = small;
     blend(t, 0, kThumbH - 26, kThumbW, 26, {10, 12, 30, 190});
     text(t, 8, kThumbH - 22, name, 16, kWhite);
     return t;
@@ -76,7 +76,9 @@ Canvas film()
         fill(c, x, 470, 40, 40, {220, 220, 210});
     }
     gradient(c, 60, 110, 840, 320, {60, 90, 160}, {200, 120, 80});
-    text_shadowed(c, 480, 230, "Film", 72, kWhite, CENTRE, true);
+    // A play sign in a circle.
+    circle(c, 480, 270, 90, {0, 0, 0, 110});
+    for (int i = 0; i < 100; ++i) blend(c, 445 + i, 270 - (100 - i) / 2, 1, 100 - i, kWhite);
     return c;
 }
 
@@ -84,37 +86,60 @@ Canvas film()
 
 DEMO_PICTURES(gallery)
 {
-    Canvas background = menu_background("Gallery", {30, 24, 70}, {70, 40, 80});
-    text_shadowed(background, 838, 34, "Completion", 20, kWhite, RIGHT);
-    out.jpeg("gallery_background.jpg", background);
-    out.bmp("gallery_locked.bmp", locked_card(kThumbW, kThumbH, "Not seen yet"));
+    for (const Language& l : kLanguages) {
+        Canvas background = menu_background(say(l, "Gallery"), {30, 24, 70}, {70, 40, 80});
+        text_shadowed(background, 838, 34, say(l, "Completion"), 20, kWhite, RIGHT);
+        out.jpeg(std::string("gallery_background") + l.suffix + ".jpg", background);
+    }
+    out.bmp("gallery_locked.bmp", locked_card(kThumbW, kThumbH));
     out.bmp("gallery_digits.bmp", digit_strip(18, 28, 26, kGold));
     Canvas percent(18, 28);
     text_shadowed(percent, 9, 1, "%", 26, kGold, CENTRE);
     out.bmp("gallery_percent.bmp", percent);
 
-    // The button sheet: the jump buttons (200 x 40; normal, hovered, not available), the viewer's panel
-    // (360 x 56) and its buttons (48 x 40 in the same three looks): previous, next, hide and close.
-    Canvas sheet(600, 176);
-    menu_button_row(sheet, 0, 200, 40, "Music room", {NORMAL, HOVER, OFF});
-    menu_button_row(sheet, 40, 200, 40, "Scene list", {NORMAL, HOVER, OFF});
-    round_box(sheet, 0, 80, 360, 56, 12, kPanel, kBorder, 2);
-    const char* const marks[] = {"<", ">", "-", "x"};
-    for (int b = 0; b < 4; ++b)
-        for (int look = 0; look < 3; ++look)
-            menu_button(sheet, (3 * b + look) * 48, 136, 48, 40, marks[b], ButtonLook(look == 2 ? OFF : look), 24);
+    // The button sheet: the jump buttons (200 x 40; normal, hovered, not available) of each language, two rows
+    // a language from y = 0; the viewer's panel (360 x 56) at y = 240 and its buttons in the same three looks:
+    // previous and next (48 x 40, arrows) at y = 296, then hide and close (88 x 40) with each language's
+    // words, a row a language from y = 336.
+    Canvas sheet(600, 336 + kLanguageCount * 40);
+    for (const Language& l : kLanguages) {
+        Canvas row(600, 80);
+        menu_button_row(row, 0, 200, 40, say(l, "Music room"), {NORMAL, HOVER, OFF});
+        menu_button_row(row, 40, 200, 40, say(l, "Scene list"), {NORMAL, HOVER, OFF});
+        paste(sheet, row, 0, l.number * 80);
+        const char* const words[] = {"Hide", "Close"};
+        for (int b = 0; b < 2; ++b)
+            for (int look = 0; look < 3; ++look)
+                menu_button(sheet, (3 * b + look) * 88, 336 + l.number * 40, 88, 40, say(l, words[b]),
+                            ButtonLook(look == 2 ? OFF : look), 18);
+    }
+    round_box(sheet, 0, 240, 360, 56, 12, kPanel, kBorder, 2);
+    for (int b = 0; b < 2; ++b)
+        for (int look = 0; look < 3; ++look) {
+            const int x = (3 * b + look) * 48, y = 296;
+            menu_button(sheet, x, y, 48, 40, "", ButtonLook(look == 2 ? OFF : look));
+            const Colour ink = look == 2 ? Colour{140, 140, 150} : kWhite;
+            for (int i = 0; i < 9; ++i) blend(sheet, b ? x + 19 + i : x + 28 - i, y + 11 + i, 1, 18 - 2 * i, ink);
+        }
     out.bmp("gallery_buttons.bmp", sheet);
 
     // Thumbnails in entry order: the places (the morning sky stands for all five), the evening, the lights
     // in the park, the film, Aki and Ren; the frame of every thumbnail and the one of the hovered one.
     const Canvas star = sparkle_picture();
     const Canvas park = shrink(background_picture(3), kFrameW, kFrameH);
-    out.bmp("thumb_places.bmp", thumbnail(background_picture(0), "Places"), false);
-    out.bmp("thumb_evening.bmp", thumbnail(evening_picture(), "An evening together"), false);
-    out.bmp("thumb_lights.bmp", thumbnail(lights_frame(park, star, 0), "Lights in the park"), false);
-    out.bmp("thumb_film.bmp", thumbnail(film(), "The film"), false);
-    out.bmp("thumb_aki.bmp", thumbnail(portrait(character_picture(0), {250, 200, 170}, {200, 120, 110}), "Aki"), false);
-    out.bmp("thumb_ren.bmp", thumbnail(portrait(character_picture(1), {170, 210, 190}, {90, 130, 150}), "Ren"), false);
+    const Canvas small[] = {
+        shrink(background_picture(0), kThumbW, kThumbH),
+        shrink(evening_picture(), kThumbW, kThumbH),
+        shrink(lights_frame(park, star, 0), kThumbW, kThumbH),
+        shrink(film(), kThumbW, kThumbH),
+        shrink(portrait(character_picture(0), {250, 200, 170}, {200, 120, 110}), kThumbW, kThumbH),
+        shrink(portrait(character_picture(1), {170, 210, 190}, {90, 130, 150}), kThumbW, kThumbH),
+    };
+    const char* const names[] = {"Places", "An evening together", "Lights in the park", "The film", "Aki", "Ren"};
+    const char* const files[] = {"places", "evening", "lights", "film", "aki", "ren"};
+    for (const Language& l : kLanguages)
+        for (int e = 0; e < 6; ++e)
+            out.bmp(std::string("thumb_") + files[e] + l.suffix + ".bmp", thumbnail(small[e], say(l, names[e])), false);
     Canvas thumb_frame(kThumbW + 8, kThumbH + 8), hover_frame(kThumbW + 8, kThumbH + 8);
     frame(thumb_frame, 0, 0, kThumbW + 8, kThumbH + 8, 3, kBorder);
     frame(hover_frame, 0, 0, kThumbW + 8, kThumbH + 8, 4, kGold);

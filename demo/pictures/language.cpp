@@ -1,5 +1,6 @@
-// The title's language dialog: its window, headed in the three languages, and the sheet of its buttons
-// (each language in its own words; normal, hover and selected looks side by side) with the close button.
+// The title's language dialog: its window, headed in the three languages so that a player who cannot read
+// the one shown finds their own, and the sheet of its buttons (each language in its own words; normal, hover
+// and selected looks side by side) with the close button.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -8,7 +9,8 @@ DEMO_PICTURES(language)
     using namespace demo;
     Canvas window(360, 300);
     round_box(window, 0, 0, 360, 300, 16, kPanel, kBorder, 2);
-    text_shadowed(window, 180, 22, "言語 / Language / Idioma", 22, kGold, CENTRE);
+    // The heading is centred left of the close button, which sits in the top right corner.
+    text_shadowed(window, 160, 22, "言語 / Language / Idioma", 22, kGold, CENTRE);
     fill(window, 30, 58, 300, 1, {150, 170, 230, 160});
     out.bmp("language_window.bmp", window);
 

@@ -1,5 +1,6 @@
-// The manual's pictures: the four pages of "How to play" (ui.dat 550-553), the previous and next buttons
-// (118) and the close button (120, 121); 118-121 are fixed by the screen, 119 (decorations) is not used.
+// The manual's pictures: the four pages of "How to play" (ui.dat 550-553 in Japanese, 883-894 in each
+// language), the previous and next buttons (118, every language's rows) and the close button (120, 121: the
+// shared back button); 118-121 are fixed by the screen, 119 (decorations) is not used.
 #include <string>
 #include <vector>
 
@@ -36,17 +37,17 @@ const Page kPages[] = {
       " from a chapter you have reached.", "The backup screen asks to copy or restore your saves."}},
 };
 
-Canvas page(int n)
+Canvas page(const Language& l, int n)
 {
     Canvas c(960, 540);
     gradient(c, 0, 0, 960, 540, {24, 36, 70}, {60, 40, 80});
     round_box(c, 30, 80, 900, 390, 18, {12, 16, 44, 235}, kBorder, 2);
-    text_shadowed(c, 40, 22, "How to play", 34, kGold, LEFT, true);
-    text_shadowed(c, 300, 30, std::to_string(n + 1) + " / 4  " + kPages[n].title, 26, kWhite);
+    const int heading = text_shadowed(c, 40, 22, say(l, "How to play"), 34, kGold, LEFT, true);
+    text_shadowed(c, 40 + heading + 24, 30, std::to_string(n + 1) + " / 4  " + say(l, kPages[n].title), 26, kWhite);
     int y = 112;
     for (const char* line : kPages[n].lines) {
         if (line[0] != ' ') circle(c, 76, y + 13, 5, kGold);
-        text_shadowed(c, line[0] == ' ' ? 110 : 96, y, line[0] == ' ' ? line + 1 : line, 26, kWhite);
+        text_shadowed(c, line[0] == ' ' ? 110 : 96, y, say(l, line[0] == ' ' ? line + 1 : line), 26, kWhite);
         y += 56;
     }
     return c;
@@ -56,15 +57,16 @@ Canvas page(int n)
 
 DEMO_PICTURES(manual)
 {
-    for (int n = 0; n < 4; ++n) out.jpeg("manual_page" + std::to_string(n + 1) + ".jpg", page(n));
-    // Previous and next, 120 x 40: one row each, the four looks side by side.
-    Canvas turns(480, 80);
-    menu_button_row(turns, 0, 120, 40, "< Prev", {NORMAL, HOVER, ON, OFF});
-    menu_button_row(turns, 40, 120, 40, "Next >", {NORMAL, HOVER, ON, OFF});
-    out.bmp("manual_turns.bmp", turns);
-    for (int k = 0; k < 2; ++k) {
-        Canvas close(140, 40);
-        menu_button(close, 0, 0, 140, 40, "Close", k ? HOVER : NORMAL);
-        out.bmp(k ? "manual_close_hover.bmp" : "manual_close.bmp", close);
+    // Previous and next, 120 x 40: one row each, the four looks side by side; two rows a language.
+    Canvas turns(480, kLanguageCount * 80);
+    for (const Language& l : kLanguages) {
+        for (int n = 0; n < 4; ++n) out.jpeg("manual_page" + std::to_string(n + 1) + l.suffix + ".jpg", page(l, n));
+        Canvas rows(480, 80);
+        menu_button_row(rows, 0, 120, 40, say(l, "Previous"), {NORMAL, HOVER, ON, OFF});
+        menu_button_row(rows, 40, 120, 40, say(l, "Next"), {NORMAL, HOVER, ON, OFF});
+        paste(turns, rows, 0, l.number * 80);
     }
+    out.bmp("manual_turns.bmp", turns);
+    out.bmp("manual_close.bmp", back_button(false));
+    out.bmp("manual_close_hover.bmp", back_button(true));
 }

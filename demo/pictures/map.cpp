@@ -1,7 +1,8 @@
 // The map screen's pictures: the town map itself (graphic.dat 200, a picture of the script's graphic
-// archive) and, in ui.dat, the title banner (117, fixed by the screen), the date digits, the two
-// destinations' badges with their names, and the animated markers (500-549). config/17-map.cfg places
-// them; the park is destination 0, the station destination 1.
+// archive) and, in ui.dat, the title picture (117, fixed by the screen and so the same in every language: a
+// calendar page that the game writes the date's month and day on), the date digits, the two destinations'
+// badges with their names in each language (853-864, 865-882), and the animated markers (500-549).
+// config/17-map.cfg places them; the park is destination 0, the station destination 1.
 #include <string>
 
 #include "demo/pictures/paint.h"
@@ -51,7 +52,7 @@ Canvas town_map()
 }
 
 // A destination's badge, 140 x 110: a round sign with a symbol and its label.
-Canvas badge(const char* label, bool park, bool hover)
+Canvas badge(const std::string& label, bool park, bool hover)
 {
     Canvas c(140, 110);
     circle(c, 70, 44, 42, hover ? kGold : kBorder);
@@ -65,7 +66,7 @@ Canvas badge(const char* label, bool park, bool hover)
         fill(c, 44, 58, 52, 4, kWhite);
     }
     round_box(c, 20, 84, 100, 24, 8, {16, 20, 48, 220}, hover ? kGold : kBorder, 1);
-    text(c, 70, 86, label, 18, kWhite, CENTRE, true);
+    text_fitted(c, 20, 84, 100, 24, label, 18, kWhite, true, false);
     return c;
 }
 
@@ -93,19 +94,19 @@ Canvas star_strip()
     return c;
 }
 
-Canvas name_plate(const char* name)
+Canvas name_plate(const std::string& name)
 {
     Canvas c(220, 36);
     round_box(c, 0, 0, 220, 36, 10, kPanel, kGold, 2);
-    text_shadowed(c, 110, 6, name, 22, kGold, CENTRE, true);
+    text_fitted(c, 0, 0, 220, 36, name, 22, kGold, true);
     return c;
 }
 
-Canvas caption(const char* line)
+Canvas caption(const std::string& line)
 {
     Canvas c(260, 28);
     round_box(c, 0, 0, 260, 28, 8, {16, 20, 48, 200}, {0, 0, 0, 0}, 0);
-    text(c, 130, 5, line, 16, kWhite, CENTRE);
+    text_fitted(c, 0, 0, 260, 28, line, 16, kWhite, false, false);
     return c;
 }
 
@@ -114,24 +115,27 @@ Canvas caption(const char* line)
 DEMO_PICTURES(map)
 {
     out.jpeg("map_town.jpg", town_map());
-    // The title banner: the name of the map, and a slash between the date's two numbers (month and day),
-    // which the game draws from the digit strip.
-    Canvas title(360, 52);
-    round_box(title, 0, 0, 360, 52, 14, kPanel, kGold, 2);
-    text_shadowed(title, 24, 10, "Town Map", 28, kGold, LEFT, true);
-    text_shadowed(title, 254, 12, "/", 24, kWhite);
-    out.bmp("map_title.bmp", title);
+    // The calendar page, 72 x 80: the month goes on its red head, the day below it.
+    Canvas calendar(72, 80);
+    round_box(calendar, 0, 4, 72, 76, 8, {250, 248, 240}, kInk, 2);
+    round_box(calendar, 0, 4, 72, 26, 8, {230, 120, 110}, kInk, 2);
+    for (int x : {20, 52}) round_box(calendar, x - 3, 0, 6, 12, 3, {90, 90, 100}, kInk, 1);
+    out.bmp("map_title.bmp", calendar);
     Canvas digits(160, 24);
-    for (int d = 0; d < 10; ++d) text(digits, d * 16 + 8, 0, std::to_string(d), 22, kWhite, CENTRE, true);
+    for (int d = 0; d < 10; ++d) text(digits, d * 16 + 8, 0, std::to_string(d), 22, kInk, CENTRE, true);
     out.bmp("map_digits.bmp", digits);
-    out.bmp("map_park.bmp", badge("Park", true, false));
-    out.bmp("map_park_hover.bmp", badge("Park", true, true));
-    out.bmp("map_station.bmp", badge("Station", false, false));
-    out.bmp("map_station_hover.bmp", badge("Station", false, true));
-    out.bmp("map_park_name.bmp", name_plate("Night Park"));
-    out.bmp("map_park_caption.bmp", caption("Lights among the trees"));
-    out.bmp("map_station_name.bmp", name_plate("Old Station"));
-    out.bmp("map_station_caption.bmp", caption("The last train of the day"));
+    // Each language's destination badges (normal and hovered by style) and their names and captions.
+    for (const Language& l : kLanguages) {
+        const std::string suffix = std::string(l.suffix) + ".bmp";
+        out.bmp("map_park" + suffix, badge(say(l, "Park"), true, false));
+        out.bmp("map_park_hover" + suffix, badge(say(l, "Park"), true, true));
+        out.bmp("map_station" + suffix, badge(say(l, "Station"), false, false));
+        out.bmp("map_station_hover" + suffix, badge(say(l, "Station"), false, true));
+        out.bmp("map_park_name" + suffix, name_plate(say(l, "Night Park")));
+        out.bmp("map_park_caption" + suffix, caption(say(l, "Lights among the trees")));
+        out.bmp("map_station_name" + suffix, name_plate(say(l, "Old Station")));
+        out.bmp("map_station_caption" + suffix, caption(say(l, "The last train of the day")));
+    }
     out.bmp("map_arrow.bmp", arrow_strip());
     out.bmp("map_star.bmp", star_strip());
 }

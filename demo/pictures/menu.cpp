@@ -6,7 +6,7 @@
 
 namespace demo {
 
-Canvas menu_background(const char* title, Colour top, Colour bottom)
+Canvas menu_background(const std::string& title, Colour top, Colour bottom)
 {
     Canvas c(960, 540);
     gradient(c, 0, 0, 960, 540, top, bottom);
@@ -20,7 +20,7 @@ void menu_button(Canvas& c, int x, int y, int w, int h, const std::string& label
     const Colour fills[] = {{28, 36, 80, 235}, kHover, {150, 110, 40, 240}, {50, 52, 64, 200}};
     const Colour borders[] = {kBorder, kGold, kGold, {100, 100, 110}};
     round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fills[look], borders[look], 2);
-    text_shadowed(c, x + w / 2, y + (h - size) / 2, label, size, look == OFF ? Colour{140, 140, 150} : kWhite, CENTRE);
+    text_fitted(c, x, y, w, h, label, size, look == OFF ? Colour{140, 140, 150} : kWhite);
 }
 
 void menu_button_row(Canvas& c, int y, int w, int h, const std::string& label, std::initializer_list<ButtonLook> looks)
@@ -30,6 +30,20 @@ void menu_button_row(Canvas& c, int y, int w, int h, const std::string& label, s
         menu_button(c, x, y, w, h, label, look);
         x += w;
     }
+}
+
+Canvas back_button(bool hover, bool forward)
+{
+    Canvas c(160, 40);
+    round_box(c, 1, 1, 158, 38, 8, hover ? kHover : Colour{28, 36, 80, 235}, hover ? kGold : kBorder, 2);
+    // An arrow pointing left (or right): its head and its shaft, with a shadow.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int d = pass == 0 ? 1 : 0;
+        const Colour ink = pass == 0 ? Colour{0, 0, 0, 150} : kWhite;
+        for (int i = 0; i < 11; ++i) blend(c, (forward ? 99 - i : 58 + i) + d, 20 - i + d, 3, 2 * i + 1, ink);
+        blend(c, (forward ? 58 : 66) + d, 17 + d, 36, 7, ink);
+    }
+    return c;
 }
 
 Canvas digit_strip(int w, int h, int size, Colour colour)
@@ -61,18 +75,17 @@ Canvas shrink(const Canvas& src, int w, int h)
     return out;
 }
 
-Canvas locked_card(int w, int h, const char* word)
+Canvas locked_card(int w, int h)
 {
     Canvas c(w, h);
     round_box(c, 0, 0, w, h, 8, {30, 32, 48, 240}, {80, 86, 110}, 2);
-    const int cx = w / 2, cy = h / 2 - 8;
+    const int cx = w / 2, cy = h / 2 - 2;
     // The padlock: a shackle over a body.
     ellipse(c, cx, cy - 10, 14, 16, {150, 150, 170});
     ellipse(c, cx, cy - 10, 8, 10, {30, 32, 48});
     fill(c, cx - 14, cy - 10, 28, 12, {30, 32, 48});
     round_box(c, cx - 20, cy - 4, 40, 30, 5, {150, 150, 170}, {0, 0, 0, 0}, 0);
     circle(c, cx, cy + 10, 4, {30, 32, 48});
-    text(c, cx, h - 28, word, 16, {150, 150, 170}, CENTRE);
     return c;
 }
 

@@ -1,5 +1,5 @@
 // The message log's pictures (ui.dat 9-23, texture slots 40-54): the window, the separator, the scroll bar
-// and its buttons and knob, the icon sheet (voice replay, jump back) and the close button.
+// and its buttons and knob, the icon sheet (voice replay, jump back), the heading and the close button.
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -22,8 +22,13 @@ DEMO_PICTURES(msglog)
 {
     Canvas window(840, 460);
     round_box(window, 0, 0, 840, 460, 16, {12, 16, 40, 235}, kBorder, 3);
-    text_shadowed(window, 24, 8, "Message log", 20, kGold, LEFT, true);
     out.bmp("log_window.bmp", window);
+    // Decorations (ui.dat 21): the window's heading in each language, one row of 300 x 28 each, which the
+    // configuration picks by the game's language.
+    Canvas heading(300, kLanguageCount * 28);
+    for (const Language& l : kLanguages)
+        text_shadowed(heading, 0, l.number * 28 + 4, say(l, "Message log"), 20, kGold, LEFT, true);
+    out.bmp("log_heading.bmp", heading);
     Canvas separator(760, 2);
     fill(separator, 0, 0, 760, 2, {150, 170, 230, 110});
     out.bmp("log_separator.bmp", separator);

@@ -3,7 +3,10 @@
 // the digits, the widget sheet (choices and switches), the page tabs, the sliders, the parts sheet (labels,
 // the preview panel, the samples of the window and the floating handle) and the back button.
 // config/08-options.cfg places every item on these sheets: the row and column numbers below are the ones
-// it uses.
+// it uses. The background and the widget and parts sheets exist once per language (778-780, 781-783 and
+// 784-786); the tab sheet holds every language's tabs, one block of rows below the other; the test and back
+// buttons, shared by all languages, carry symbols.
+#include "demo/pictures/menu.h"
 #include "demo/pictures/paint.h"
 #include "demo/pictures/palette.h"
 
@@ -14,13 +17,27 @@ using namespace demo;
 const Colour kButton{28, 36, 80, 235};
 const Colour kChosen{150, 110, 30, 240};
 
-// A button look: 0 normal, 1 hovered, 2 chosen (or on), 3 chosen and hovered.
+// A button look: 0 normal, 1 hovered, 2 chosen (or on), 3 chosen and hovered (or holding the keyboard and
+// pad focus): brighter, with a white rim, so that the focus shows on a chosen button too.
 void button(Canvas& c, int x, int y, int w, int h, const std::string& label, int look)
 {
     const bool hover = look == 1 || look == 3, chosen = look >= 2;
-    const Colour fill_colour = chosen ? kChosen : hover ? kHover : kButton;
-    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fill_colour, hover || chosen ? kGold : kBorder, 2);
-    text_shadowed(c, x + w / 2, y + (h - 18) / 2, label, 18, kWhite, CENTRE);
+    const Colour fill_colour = look == 3 ? Colour{205, 155, 50, 250} : chosen ? kChosen : hover ? kHover : kButton;
+    const Colour rim = look == 3 ? kWhite : hover || chosen ? kGold : kBorder;
+    round_box(c, x + 1, y + 1, w - 2, h - 2, 8, fill_colour, rim, look == 3 ? 3 : 2);
+    if (!label.empty()) text_fitted(c, x, y, w, h, label, 18, kWhite);
+}
+
+// The test button's symbols: a triangle that plays, a square that stops.
+void test_button(Canvas& c, bool playing, int look)
+{
+    button(c, 0, 0, 72, 32, "", look);
+    const Colour ink = kWhite;
+    if (playing) {
+        fill(c, 29, 9, 14, 14, ink);
+    } else {
+        for (int i = 0; i < 14; ++i) blend(c, 30 + i, 9 + i / 2, 1, 14 - (i / 2) * 2, ink);
+    }
 }
 
 // Widget sheet rows (32 high): the label and the width of each look; four looks side by side.
@@ -51,47 +68,55 @@ const char* const kLabels[] = {
 
 DEMO_PICTURES(options)
 {
-    // Background: a dusk gradient, the title, the panel behind the page and a line for the bottom buttons.
-    Canvas bg(960, 540);
-    gradient(bg, 0, 0, 960, 540, {18, 30, 70}, {70, 40, 90});
-    for (int i = 0; i < 20; ++i) blend(bg, 0, 90 + i * 20, 960, 1, {255, 255, 255, 10});
-    text_shadowed(bg, 40, 24, "Options", 40, kGold, LEFT, true);
-    round_box(bg, 40, 88, 880, 384, 14, {12, 16, 44, 200}, kBorder, 2);
-    text(bg, 480, 518, "Page Up / Page Down or the shoulder buttons change the page", 14, {170, 180, 210}, CENTRE);
-    out.jpeg("options_background.jpg", bg);
+    for (const Language& l : kLanguages) {
+        // Background: a dusk gradient, the title, the panel behind the page and a line for the bottom buttons.
+        Canvas bg(960, 540);
+        gradient(bg, 0, 0, 960, 540, {18, 30, 70}, {70, 40, 90});
+        for (int i = 0; i < 20; ++i) blend(bg, 0, 90 + i * 20, 960, 1, {255, 255, 255, 10});
+        text_shadowed(bg, 40, 24, say(l, "Options"), 40, kGold, LEFT, true);
+        // The panel ends left of where the floating handle sits (x 880 by default), so that the system page's
+        // sample of the handle, drawn at the handle's own place, stays clear of the panel's border.
+        round_box(bg, 40, 88, 824, 384, 14, {12, 16, 44, 200}, kBorder, 2);
+        text(bg, 480, 518, say(l, "Page Up / Page Down or the shoulder buttons change the page"), 14, {170, 180, 210},
+             CENTRE);
+        out.jpeg(std::string("options_background") + l.suffix + ".jpg", bg);
 
-    // Test buttons (ui.dat 41-44): "Play" and hovered, "Stop" (playing) and hovered.
+        // Widget sheet (ui.dat 781-783, in place of 46).
+        const int rows = int(sizeof kWidgetRows / sizeof kWidgetRows[0]);
+        Canvas widgets(560, rows * 32);
+        for (int r = 0; r < rows; ++r)
+            for (int look = 0; look < 4; ++look) {
+                const Row& row = kWidgetRows[r];
+                const std::string label = r == kSwitchRow ? (look < 2 ? "Off" : "On") : row.label;
+                button(widgets, look * row.w, r * 32, row.w, 32, say(l, label), look);
+            }
+        out.bmp(std::string("options_widgets") + l.suffix + ".bmp", widgets);
+    }
+
+    // Test buttons (ui.dat 41-44): play and hovered, stop (playing) and hovered.
     for (int k = 0; k < 4; ++k) {
         Canvas t(72, 32);
-        button(t, 0, 0, 72, 32, k < 2 ? "Play" : "Stop", k % 2 ? (k < 2 ? 1 : 3) : (k < 2 ? 0 : 2));
+        test_button(t, k >= 2, k % 2 ? (k < 2 ? 1 : 3) : (k < 2 ? 0 : 2));
         out.bmp("options_test" + std::to_string(k) + ".bmp", t);
     }
 
-    // Digits 0-9 (ui.dat 45), 16 x 24 each.
-    Canvas digits(160, 24);
-    for (int d = 0; d < 10; ++d) text(digits, d * 16 + 8, 2, std::string(1, char('0' + d)), 20, kWhite, CENTRE);
+    // Digits 0-9 (ui.dat 45), 12 x 24 each: a number's digits stand as close as a word's letters.
+    Canvas digits(120, 24);
+    for (int d = 0; d < 10; ++d) text(digits, d * 12 + 6, 2, std::string(1, char('0' + d)), 20, kWhite, CENTRE);
     out.bmp("options_digits.bmp", digits);
 
-    // Widget sheet (ui.dat 132, in place of 46).
-    const int rows = int(sizeof kWidgetRows / sizeof kWidgetRows[0]);
-    Canvas widgets(560, rows * 32);
-    for (int r = 0; r < rows; ++r)
-        for (int look = 0; look < 4; ++look) {
-            const Row& row = kWidgetRows[r];
-            const std::string label = r == kSwitchRow ? (look < 2 ? "Off" : "On") : row.label;
-            button(widgets, look * row.w, r * 32, row.w, 32, label, look);
-        }
-    out.bmp("options_widgets.bmp", widgets);
-
-    // Page tabs (ui.dat 47): 120 x 40, one column per page, rows normal, hovered, current.
+    // Page tabs (ui.dat 47): 120 x 40, one column per page, rows normal, hovered, current; each language's three
+    // rows below the one before (120 pixels apart).
     const char* const tabs[] = {"Text", "Sound", "Display", "System", "Confirm"};
-    Canvas tab_sheet(600, 120);
-    for (int p = 0; p < 5; ++p)
-        for (int look = 0; look < 3; ++look) {
-            const Colour fill_colour = look == 2 ? kChosen : look == 1 ? kHover : kButton;
-            round_box(tab_sheet, p * 120 + 2, look * 40 + 2, 116, 36, 8, fill_colour, look ? kGold : kBorder, 2);
-            text_shadowed(tab_sheet, p * 120 + 60, look * 40 + 9, tabs[p], 18, kWhite, CENTRE);
-        }
+    Canvas tab_sheet(600, kLanguageCount * 120);
+    for (const Language& l : kLanguages)
+        for (int p = 0; p < 5; ++p)
+            for (int look = 0; look < 3; ++look) {
+                const int y = l.number * 120 + look * 40;
+                const Colour fill_colour = look == 2 ? kChosen : look == 1 ? kHover : kButton;
+                round_box(tab_sheet, p * 120 + 2, y + 2, 116, 36, 8, fill_colour, look ? kGold : kBorder, 2);
+                text_fitted(tab_sheet, p * 120, y, 120, 40, say(l, tabs[p]), 18, kWhite);
+            }
     out.bmp("options_tabs.bmp", tab_sheet);
 
     // Sliders (ui.dat 48): tracks of 400 and 300 x 32, the knob 24 x 32 normal and hovered.
@@ -103,25 +128,24 @@ DEMO_PICTURES(options)
     for (int k = 0; k < 2; ++k) round_box(sliders, k * 24 + 2, 64, 20, 32, 6, k ? kGold : kWhite, kInk, 2);
     out.bmp("options_sliders.bmp", sliders);
 
-    // Parts sheet (ui.dat 133, in place of 49).
+    // Parts sheet (ui.dat 784-786, in place of 49).
     const int labels = int(sizeof kLabels / sizeof kLabels[0]);
-    Canvas parts(820, labels * 32 + 160);
-    for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, kLabels[i], 20, kWhite);
-    const int below = labels * 32;
-    // The preview panel (820 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
-    round_box(parts, 0, below, 820, 100, 10, {8, 10, 30, 230}, kBorder, 1);
-    text(parts, 12, below + 6, "Preview", 14, {170, 180, 210});
-    round_box(parts, 0, below + 104, 160, 48, 8, {16, 20, 48, 255}, kGold, 2);
-    text(parts, 80, below + 116, "Message", 18, kWhite, CENTRE);
-    // The floating handle's sample (56 x 56), drawn where the handle sits, at its opacity.
-    circle(parts, 188, below + 132, 26, {250, 220, 130, 230});
-    circle(parts, 188, below + 132, 21, {40, 50, 110, 240});
-    out.bmp("options_parts.bmp", parts);
-
-    // Back button (ui.dat 50, 51).
-    for (int k = 0; k < 2; ++k) {
-        Canvas back(160, 40);
-        button(back, 0, 0, 160, 40, "Back", k);
-        out.bmp(k ? "options_back_hover.bmp" : "options_back.bmp", back);
+    for (const Language& l : kLanguages) {
+        Canvas parts(820, labels * 32 + 160);
+        for (int i = 0; i < labels; ++i) text_shadowed(parts, 4, i * 32 + 6, say(l, kLabels[i]), 20, kWhite);
+        const int below = labels * 32;
+        // The preview panel (780 x 100), and a sample of the message window (160 x 48) drawn at its opacity.
+        round_box(parts, 0, below, 780, 100, 10, {8, 10, 30, 230}, kBorder, 1);
+        text(parts, 12, below + 6, say(l, "Preview"), 14, {170, 180, 210});
+        round_box(parts, 0, below + 104, 160, 48, 8, {16, 20, 48, 255}, kGold, 2);
+        text_fitted(parts, 0, below + 104, 160, 48, say(l, "Message"), 18, kWhite, false, false);
+        // The floating handle's sample (56 x 56), drawn where the handle sits, at its opacity.
+        circle(parts, 188, below + 132, 26, {250, 220, 130, 230});
+        circle(parts, 188, below + 132, 21, {40, 50, 110, 240});
+        out.bmp(std::string("options_parts") + l.suffix + ".bmp", parts);
     }
+
+    // Back button (ui.dat 50, 51): the one every screen shares.
+    out.bmp("options_back.bmp", back_button(false));
+    out.bmp("options_back_hover.bmp", back_button(true));
 }

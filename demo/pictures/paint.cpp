@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "engine/graphics/font_render.h"
 #include "engine/graphics/image.h"
 #include "platform/codepage.h"
 #include "platform/fonts/ft_glyph_source.h"
 #include "platform/fs.h"
+#include "tools/datatool/translation.h"
 
 namespace demo {
 
@@ -40,7 +42,7 @@ bool clip(const Canvas& c, int& x, int& y, int& w, int& h)
     return w > 0 && h > 0;
 }
 
-// The engine's text rasteriser over the system face the game uses, one per size and weight.
+// The engine's text rasteriser over the proportional face the game's interface uses, one per size and weight.
 struct Face {
     int size = 0;
     bool bold = false;
@@ -57,7 +59,7 @@ Face& face(int size, bool bold)
     auto f = std::make_unique<Face>();
     f->size = size;
     f->bold = bold;
-    f->dc = platform::glyph_source_open("MS Gothic", -size, bold ? 700 : 400, 0);
+    f->dc = platform::glyph_source_open("MS PGothic", -size, bold ? 700 : 400, 0);
     if (!f->dc || font_init(&f->render, 512)) {
         std::fprintf(stderr, "demo pictures: no font for text of %d pixels\n", size);
         std::exit(1);
@@ -206,6 +208,33 @@ int text_width(const std::string& utf8, int size, bool bold)
     return draw_text(nullptr, 0, 0, utf8, size, {}, LEFT, bold);
 }
 
+int text_fitted(Canvas& c, int x, int y, int w, int h, const std::string& utf8, int size, Colour colour, bool bold,
+                bool shadowed)
+{
+    const int room = w - 8;
+    // The two lines of a break at the space nearest the middle (none: one line).
+    std::string first = utf8, second;
+    if (text_width(utf8, size, bold) > room) {
+        size_t best = std::string::npos;
+        for (size_t i = utf8.find(' '); i != std::string::npos; i = utf8.find(' ', i + 1))
+            if (best == std::string::npos || std::abs(int(i) - int(utf8.size() / 2)) < std::abs(int(best) - int(utf8.size() / 2)))
+                best = i;
+        if (best != std::string::npos) {
+            first = utf8.substr(0, best);
+            second = utf8.substr(best + 1);
+        }
+    }
+    const int lines = second.empty() ? 1 : 2;
+    while (size > 8 && (std::max(text_width(first, size, bold), text_width(second, size, bold)) > room ||
+                        lines * (size + 2) > h - 2))
+        --size;
+    const int top = y + (h - lines * (size + 2) + 2) / 2;
+    auto draw = shadowed ? text_shadowed : text;
+    draw(c, x + w / 2, top, first, size, colour, CENTRE, bold);
+    if (lines == 2) draw(c, x + w / 2, top + size + 2, second, size, colour, CENTRE, bold);
+    return size;
+}
+
 namespace {
 
 bool save(const Canvas& c, const std::string& path, int format, int bits, int quality)
@@ -266,6 +295,28 @@ std::vector<Registered>& sets()
 
 }  // namespace
 
+namespace {
+
+// The translation tables of the languages other than English (null: none loaded), and whether a label was
+// missing from one.
+const datatool::Translation* g_tables[kLanguageCount] = {};
+bool g_missing = false;
+
+}  // namespace
+
+std::string say(const Language& language, const std::string& english)
+{
+    const datatool::Translation* table = g_tables[language.number];
+    if (!table) return english;
+    std::string text = english;
+    static std::set<std::string> reported;
+    if (!datatool::translation_apply(*table, true, text) && reported.insert(table->path + english).second) {
+        std::fprintf(stderr, "demo pictures: %s\n", datatool::translation_missing(*table, english).c_str());
+        g_missing = true;
+    }
+    return text;
+}
+
 bool register_pictures(const char* name, PictureSet make)
 {
     sets().push_back({name, make});
@@ -274,16 +325,30 @@ bool register_pictures(const char* name, PictureSet make)
 
 }  // namespace demo
 
-// demo_pictures OUT_FOLDER: writes every registered picture set into the folder.
+// demo_pictures OUT_FOLDER [ja=TEXTS] [es=TEXTS]: writes every registered picture set into the folder, the
+// words of each language from its translation table.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: demo_pictures OUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: demo_pictures OUT_FOLDER [ja=TEXTS] [es=TEXTS]\n");
         return 1;
+    }
+    static datatool::Translation tables[demo::kLanguageCount];
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        int language = -1;
+        for (const demo::Language& l : demo::kLanguages)
+            if (arg.rfind(std::string(l.suffix + 1) + "=", 0) == 0) language = l.number;
+        std::string error;
+        if (language < 0 || !datatool::translation_load(arg.substr(3), tables[language], error)) {
+            std::fprintf(stderr, "demo_pictures: %s\n", language < 0 ? ("unknown argument " + arg).c_str() : error.c_str());
+            return 1;
+        }
+        demo::g_tables[language] = &tables[language];
     }
     std::sort(demo::sets().begin(), demo::sets().end(),
               [](const demo::Registered& a, const demo::Registered& b) { return std::strcmp(a.name, b.name) < 0; });
     demo::Out out(argv[1]);
     for (const demo::Registered& s : demo::sets()) s.make(out);
-    return out.ok() ? 0 : 1;
+    return out.ok() && !demo::g_missing ? 0 : 1;
 }

@@ -48,8 +48,26 @@ int text(Canvas& c, int x, int y, const std::string& utf8, int size, Colour colo
 // The same with a dark shadow one pixel down and right (two for larger text).
 int text_shadowed(Canvas& c, int x, int y, const std::string& utf8, int size, Colour colour, Align align = LEFT,
                   bool bold = false);
+// A label centred in the box (x, y, w, h): one line when it fits, else broken at the space nearest its middle
+// into two, and made smaller until it fits. Returns the size it was drawn at.
+int text_fitted(Canvas& c, int x, int y, int w, int h, const std::string& utf8, int size, Colour colour,
+                bool bold = false, bool shadowed = true);
 // Width of a line of text without drawing it.
 int text_width(const std::string& utf8, int size, bool bold = false);
+
+// The demo's languages by number (0 Japanese, the one a new player starts in, 1 English, 2 Spanish). A
+// picture with words is drawn once per language, its file name ending in the language's suffix, or holds
+// every language's words side by side where the screen picks its part of the picture.
+struct Language {
+    int number;
+    const char* suffix;  // "_ja", "_en", "_es"
+};
+inline constexpr Language kLanguages[] = {{0, "_ja"}, {1, "_en"}, {2, "_es"}};
+inline constexpr int kLanguageCount = 3;
+// What a language says for an English text of the pictures, from its demo/lang/LANG/texts.txt (English is the
+// text itself). A text that a table does not give is reported and fails the generator once every picture is
+// drawn, so that one build names every missing text.
+std::string say(const Language& language, const std::string& english);
 
 // A numbered set of pictures: the generator writes every registered set into its output folder.
 class Out {

@@ -80,8 +80,17 @@ Canvas station()
         fill(c, x, 120, 14, 200, {60, 60, 70});
         fill(c, x - 40, 110, 94, 14, {60, 60, 70});
     }
-    round_box(c, 600, 160, 240, 60, 8, {30, 40, 80}, {200, 200, 220}, 3);
-    text(c, 720, 176, "Station", 26, kWhite, CENTRE, true);
+    // The station's sign hangs high between the roof's posts, above where the characters' heads are: a
+    // train drawn on it, which reads the same in every language.
+    fill(c, 656, 18, 4, 26, {60, 60, 70});
+    fill(c, 780, 18, 4, 26, {60, 60, 70});
+    round_box(c, 620, 40, 200, 56, 8, {30, 40, 80}, {200, 200, 220}, 3);
+    round_box(c, 690, 50, 60, 32, 8, kWhite, {0, 0, 0, 0}, 0);
+    fill(c, 698, 56, 18, 10, {30, 40, 80});
+    fill(c, 724, 56, 18, 10, {30, 40, 80});
+    circle(c, 702, 84, 5, kWhite);
+    circle(c, 738, 84, 5, kWhite);
+    fill(c, 676, 90, 88, 3, kWhite);
     return c;
 }
 

@@ -16,11 +16,11 @@
         call show_window
         game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 19, -1
+        game SND_VOICE_PLAY, 0, VOICES+19, -1
         .byte MSG_SHOW
         .slot "Thanks for listening to our story.@I@P"
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 20, -1
+        game SND_VOICE_PLAY, 1, VOICES+20, -1
         .byte MSG_SHOW
         .slot "Come back any time. Goodbye!@I@P"
         ret
@@ -39,7 +39,7 @@ park:   game G2D_LOAD, 0, "", 3, 0, 0, 0, 0
         game EFFECT_POS, 0, -1, 1, 30, 0, 0
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 15, -1
+        game SND_VOICE_PLAY, 0, VOICES+15, -1
         .byte MSG_SHOW
         .slot "It's beautiful. Let's slow down a little.@I@P"
         ret
@@ -57,7 +57,7 @@ train:  game G2D_LOAD, 0, "", 4, 0, 0, 0, 0
         .slot "The last train of the day pulls in.@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 16, -1
+        game SND_VOICE_PLAY, 1, VOICES+16, -1
         .byte MSG_SHOW
         .slot "Time moves slowly here.@I@P"
         ret

@@ -39,13 +39,13 @@
         wait 30
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 0, -1
+        game SND_VOICE_PLAY, 0, VOICES+0, -1
         .byte MSG_SHOW
         .slot "Good morning! Welcome to the demo of our engine.@I@P"
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 1, -1
+        game SND_VOICE_PLAY, 0, VOICES+1, -1
         .byte MSG_SHOW
-        .slot "I am Aki. Every line I say has a voice,@I@Land my mouth moves while I talk.@I@P"
+        .slot "I am Aki. Every line I say has a voice, @I@Land my mouth moves while I talk.@I@P"
         ; Petals drift across the sky (particle emitter 0 with the picture of object 6), with the wind.
         game G2D_LOAD, 6, "", 60, 0, 0, 0, 0
         game G2D_COMMIT, 6, 0, 0, 0
@@ -56,7 +56,7 @@
         .byte MSG_SHOW
         .slot "A soft wind carries petals across the sky.@I@P"
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 2, -1
+        game SND_VOICE_PLAY, 0, VOICES+2, -1
         .byte MSG_SHOW
         .slot "Let me show you my room.@I@P"
 
@@ -89,22 +89,22 @@
         wait 30
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 3, -1
+        game SND_VOICE_PLAY, 1, VOICES+3, -1
         .byte MSG_SHOW
         .slot "Morning, Aki. Who are you talking to?@I@P"
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 4, -1
+        game SND_VOICE_PLAY, 0, VOICES+4, -1
         .byte MSG_SHOW
         .slot "To our player! Before we go on, tell us your name.@I@P"
         call_script "", ENTRY_NAME_ENTRY              ; --- name entry: leaves the name in string variable 0
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 5, -1
+        game SND_VOICE_PLAY, 0, VOICES+5, -1
         .byte MSG_SHOW
         .slot "Nice to meet you, @Vs00!@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 6, -1
+        game SND_VOICE_PLAY, 1, VOICES+6, -1
         .byte MSG_SHOW
         .slot "Then let's pick a chapter, or just go on.@I@P"
         call_script "", ENTRY_CHAPTER           ; --- chapter select: game value 21 is the chapter chosen
@@ -116,7 +116,7 @@
         jeq r4, 5, goodbye
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 7, -1
+        game SND_VOICE_PLAY, 0, VOICES+7, -1
         .byte MSG_SHOW
         .slot "What shall we do today?@LGo for a walk@T@LStay inside and talk@T@I@P"
         jeq r15, 1, story
@@ -129,7 +129,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         add r1, 1
         game VAR_SET, 0, 0, r1
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 8, -1
+        game SND_VOICE_PLAY, 0, VOICES+8, -1
         .byte MSG_SHOW
         .slot "A walk it is! Let's go out.@I@P"
         ; The street slides in from the right over the room.
@@ -151,7 +151,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
         game PLANE_ROTATE, 0, 6, 40, 1, 0
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 9, -1
+        game SND_VOICE_PLAY, 1, VOICES+9, -1
         .byte MSG_SHOW
         .slot "Look, the whole street seems to lean.@I@P"
         game PLANE_ZOOM, 0, 100, 100, 30, 1, 0
@@ -163,7 +163,7 @@ walk:   game VAR_SYSFLAG_SET, 1701, 1701, 1     ; chapter 2 reached
 story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 10, -1
+        game SND_VOICE_PLAY, 1, VOICES+10, -1
         .byte MSG_SHOW
         .slot "Then let me tell you an old story.@I@P"
         ; A warm sepia tint over the whole screen while the story is told.
@@ -181,7 +181,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
         game SCREEN_TONE_KIND, 0
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 11, -1
+        game SND_VOICE_PLAY, 0, VOICES+11, -1
         .byte MSG_SHOW
         .slot "I remember it! Let's go and see it.@I@P"
 
@@ -189,7 +189,7 @@ story:  game VAR_SYSFLAG_SET, 1702, 1702, 1     ; chapter 3 reached
 together:
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 12, -1
+        game SND_VOICE_PLAY, 0, VOICES+12, -1
         .byte MSG_SHOW
         .slot "Write a wish, and we will carry it with us.@I@P"
         call_script "", ENTRY_TEXT_FIELD        ; --- text entry field
@@ -198,12 +198,12 @@ together:
         .slot "On the way, a short film plays on a big screen.@I@P"
         game SYS_MOVIE, "movie\\demo.mpg", -1, 1 ; the movie (a click ends it early)
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 13, -1
+        game SND_VOICE_PLAY, 0, VOICES+13, -1
         .byte MSG_SHOW
         .slot "That was the engine's movie player.@I@P"
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 14, -1
+        game SND_VOICE_PLAY, 1, VOICES+14, -1
         .byte MSG_SHOW
         .slot "Where to next? Let's look at the map.@I@P"
         call_script "", ENTRY_MAP               ; --- map: game value 20 is the destination
@@ -236,7 +236,7 @@ together:
         call aki_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1     ; everything slows down...
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 15, -1
+        game SND_VOICE_PLAY, 0, VOICES+15, -1
         .byte MSG_SHOW
         .slot "It's beautiful. Let's slow down a little.@I@P"
         game SYS_TIME_SCALE, 40, 100, 60, 1     ; ...and comes back to speed
@@ -263,7 +263,7 @@ station:
         call ren_talks
         game SYS_TIME_SCALE, 100, 40, 60, 1
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 16, -1
+        game SND_VOICE_PLAY, 1, VOICES+16, -1
         .byte MSG_SHOW
         .slot "Time moves slowly here.@I@P"
         game SYS_TIME_SCALE, 40, 100, 60, 1
@@ -273,7 +273,7 @@ evening:
         game VAR_SYSFLAG_SET, 1703, 1703, 1     ; chapter 4 reached
         call aki_talks
         game MSG_NAME, "Aki"
-        game SND_VOICE_PLAY, 0, 17, -1
+        game SND_VOICE_PLAY, 0, VOICES+17, -1
         .byte MSG_SHOW
         .slot "Let's check how we are doing.@I@P"
         call_script "", ENTRY_STATUS            ; --- status screen
@@ -297,19 +297,19 @@ evening_picture:
         pop r3
         game MSG_NAME, "Aki"
         jeq r3, 0, thanks_story
-        game SND_VOICE_PLAY, 0, 18, -1
+        game SND_VOICE_PLAY, 0, VOICES+18, -1
         .byte MSG_SHOW
         .slot "Thanks for walking with us, @Vs00.@I@P"
         jmp goodbye
 thanks_story:
-        game SND_VOICE_PLAY, 0, 19, -1
+        game SND_VOICE_PLAY, 0, VOICES+19, -1
         .byte MSG_SHOW
         .slot "Thanks for listening to our story, @Vs00.@I@P"
 goodbye:
         game VAR_SYSFLAG_SET, 1704, 1704, 1     ; chapter 5 reached
         call ren_talks
         game MSG_NAME, "Ren"
-        game SND_VOICE_PLAY, 1, 20, -1
+        game SND_VOICE_PLAY, 1, VOICES+20, -1
         .byte MSG_SHOW
         .slot "Come back any time. Goodbye!@I@P"
         game SND_PLAY, 5, "music.dat", 0, 100, 0, -1, -1, -1 ; the title's theme ends the story

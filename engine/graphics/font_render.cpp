@@ -1,6 +1,7 @@
 // Text rasteriser: bitmap-font slots and glyph-source ("GDI") text into 32-bit pixels.
 #include "engine/graphics/font_render.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -335,6 +336,13 @@ void font_draw_bitmap_glyph(CFONT_RENDER* f, uint32_t* target, int32_t pitch, in
     }
 }
 
+// The pen moves by sums of glyph sizes and spacings that a script may set to anything; beyond 2^30 either
+// way it is far off any picture and held there.
+static int32_t pen_add(int32_t a, int64_t b)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, -(int64_t(1) << 30), int64_t(1) << 30));
+}
+
 void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text, FONT_PARAM* p, int32_t* out_1,
                       int32_t* out_2)
 {
@@ -368,11 +376,11 @@ void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text
             if (!p->vertical) {
                 if (x > widest) widest = x;
                 x = sx;
-                y += line_h + p->line_spacing;
+                y = pen_add(y, int64_t(line_h) + p->line_spacing);
             } else {
                 if (y > lowest) lowest = y;
                 y = sy;
-                x += line_h + p->char_spacing;
+                x = pen_add(x, int64_t(line_h) + p->char_spacing);
             }
             i += 2;
             continue;
@@ -397,18 +405,18 @@ void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text
         if (gh > tallest) tallest = gh;
         int32_t rec_adv, rec_h;
         if (!p->vertical) {
-            const int32_t nx = x + adv + p->char_spacing;
+            const int32_t nx = pen_add(x, int64_t(adv) + p->char_spacing);
             if (f->wrap_width && nx > f->wrap_width) {
                 f->wrap_result = f->word_wrap ? after_space : i;
                 break;
             }
             x = nx;
-            rec_adv = adv + p->char_spacing;
+            rec_adv = pen_add(adv, p->char_spacing);
             rec_h = line_h;
         } else {
-            y += gh + p->line_spacing;
+            y = pen_add(y, int64_t(gh) + p->line_spacing);
             rec_adv = line_h;
-            rec_h = gh + p->line_spacing;
+            rec_h = pen_add(gh, p->line_spacing);
         }
         if (n == 1 && ch[0] == ' ') after_space = i + 1;
         if (p->char_count < FONT_MAX_CHARS) {
@@ -421,9 +429,9 @@ void font_draw_string(CFONT_RENDER* f, int32_t x, int32_t y, const uint8_t* text
     f->codepage = saved_cp;
     if (!p->vertical) {
         if (out_1) *out_1 = x > widest ? x : widest;
-        if (out_2) *out_2 = y + p->line_spacing + tallest;
+        if (out_2) *out_2 = pen_add(y, int64_t(p->line_spacing) + tallest);
     } else {
-        if (out_1) *out_1 = (y > lowest ? y : lowest) + p->char_spacing + line_h;
+        if (out_1) *out_1 = pen_add(y > lowest ? y : lowest, int64_t(p->char_spacing) + line_h);
         if (out_2) *out_2 = x;
     }
 }

@@ -102,7 +102,8 @@ void img_row_set_alpha(uint32_t* px, const uint8_t* alpha, int n);
 // rows, then rows height..rows.
 void img_clear_padding(uint32_t* out, int width, int height, int pitch, int rows);
 // Writes a finished file image to the parameters' memory target (checking its capacity) or to the target
-// path (old file deleted, folders created). 0 on success.
+// path (written beside it and renamed over it when whole, folders created; a failed write leaves the old
+// file or none). 0 on success.
 int img_write_target(const uint8_t* data, size_t size, CIMAGE_SAVE_PARAM* param);
 // The same written in pieces: a file of `total` bytes made piece by piece into the memory target (whose
 // capacity is checked first) or a temporary file that replaces the target path at the end. Every piece
@@ -120,7 +121,10 @@ int img_sink_close(IMG_SINK* sink);
 int img_read_file_at(const char16_t* path, uint32_t offset, void* dst, uint32_t size);
 // Writes size bytes at offset of an existing file, keeping the rest; 0 on success.
 int img_write_file_at(const char16_t* path, uint32_t offset, const void* src, uint32_t size);
-// Replaces a file with the given bytes (the old file deleted, missing folders created); 0 on success.
+// Replaces a file with the given bytes (written beside it and renamed over it, missing folders created); 0
+// on success, else 1 with the old file as it was.
 int img_replace_file(const char16_t* path, const void* data, size_t size);
+// 1 when both paths name the same existing file (also through links), else 0.
+int img_same_file(const char16_t* a, const char16_t* b);
 // Size of a file (0 when it cannot be opened).
 uint32_t img_file_size(const char16_t* path);

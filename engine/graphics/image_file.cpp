@@ -2,6 +2,10 @@
 #include "engine/base/file.h"
 #include "engine/graphics/image.h"
 
+#include <string>
+
+#include "platform/fs.h"
+
 int img_read_file_at(const char16_t* path, uint32_t offset, void* dst, uint32_t size)
 {
     if (!path || !path[0]) return 1;
@@ -39,4 +43,11 @@ int img_replace_file(const char16_t* path, const void* data, size_t size)
 {
     if (!path || !path[0] || size > 0xFFFFFFFFu) return 1;
     return file_write_replace(path, 1, data, uint32_t(size));
+}
+
+int img_same_file(const char16_t* a, const char16_t* b)
+{
+    std::string x, y;
+    if (!a || !b || !a[0] || !b[0] || !fs_resolved_path(a, &x) || !fs_resolved_path(b, &y)) return 0;
+    return x == y ? 1 : 0;
 }

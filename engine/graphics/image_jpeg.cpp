@@ -471,10 +471,11 @@ int jpeg_save(const uint32_t* pixels, int width, int height, CIMAGE_SAVE_PARAM* 
         height > IMG_MAX_SIDE || int64_t(width) * height > IMG_MAX_PIXELS)
         return 1;
     const bool to_file = !param->mem_flag;
-    // The target is emptied before the Exif source is read, so a source equal to the target carries nothing.
-    if (to_file && img_write_target(nullptr, 0, param)) return 1;
+    // The target keeps its old bytes until the new file is whole; a source that is the target itself
+    // carries nothing, as if the target had been emptied first.
     uint32_t exif_len = 0;
-    uint8_t* exif = to_file ? read_exif_prefix(param->exif_src, &exif_len) : nullptr;
+    uint8_t* exif = to_file && !img_same_file(param->exif_src, param->path) ? read_exif_prefix(param->exif_src, &exif_len)
+                                                                             : nullptr;
 
     EncodeJob* job = static_cast<EncodeJob*>(std::calloc(1, sizeof(EncodeJob)));
     if (!job) {

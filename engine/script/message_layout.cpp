@@ -1,4 +1,6 @@
 // Measuring every character of a message and placing the segments' boxes.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/graphics/font_render.h"
@@ -53,20 +55,27 @@ void msg_set_char_table(CMESSAGE_TEXT* m, const MESSAGE_INDENT_CHAR* table, int3
 
 namespace {
 
+// The boxes hold 16-bit positions: origins, indents and spacings from a script or a save beyond that range
+// are held at its ends, which keeps the sums of a layout inside int.
+int32_t held16(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
 int32_t line_start_x(const CMESSAGE_TEXT* m)
 {
     const MESSAGE_STATE* s = m->state;
     int32_t indent = 0;
-    if (s->segment_count > 0 && msg_char_table_lookup(m, s->segments[0].text, &indent)) return s->origin_x + indent;
-    return s->origin_x;
+    if (s->segment_count > 0 && msg_char_table_lookup(m, s->segments[0].text, &indent))
+        return held16(int64_t(s->origin_x) + indent);
+    return held16(s->origin_x);
 }
 
 // Places the boxes. measure = 1 also computes widths, edges and fades from the character sizes; 0 reuses
 // the box sizes already stored.
 void place(CMESSAGE_TEXT* m, int measure, int32_t char_spacing, int32_t line_spacing)
 {
+    char_spacing = held16(char_spacing);
+    line_spacing = held16(line_spacing);
     MESSAGE_STATE* s = m->state;
-    const int32_t ox = s->origin_x, oy = s->origin_y;
+    const int32_t ox = held16(s->origin_x), oy = held16(s->origin_y);
     const int32_t start = line_start_x(m);
     int32_t x = ox, y = oy, bx = ox, by = oy;
     for (int32_t i = 0; i < s->segment_count; ++i) {

@@ -521,7 +521,9 @@ int msg_validate_state(const MESSAGE_STATE* s)
 {
     if (s->segment_count < 0 || s->segment_count > MSG_MAX_SEGMENTS) return 1;
     if (s->choice_count < 0 || s->choice_count > MSG_MAX_SEGMENTS) return 1;
-    if (s->segment_count > 0 && (s->current < 0 || s->current >= s->segment_count)) return 1;
+    // The current segment lies inside the page; an empty page (reset, or a page that has ended) leaves it
+    // at 0 or where the last page ended, inside the segment array. The reveal walks from it.
+    if (s->current < 0 || s->current >= (s->segment_count > 0 ? s->segment_count : MSG_MAX_SEGMENTS)) return 1;
     if (s->current_char < 0 || s->current_char >= MSG_MAX_CHARS) return 1;
     if (s->byte_pos < 0 || s->byte_pos >= MSG_SEGMENT_TEXT) return 1;
     if (s->chars_per_step < 0 || s->chars_per_step > MSG_MAX_CHARS) return 1;

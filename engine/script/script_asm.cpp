@@ -120,6 +120,8 @@ public:
     {
     }
     bool run(const std::string& src, std::vector<uint8_t>& image, std::string& error);
+    // Names given before the source, as if by .equ lines at its top.
+    void define(const std::map<std::string, int64_t>& constants) { constants_.insert(constants.begin(), constants.end()); }
 
 private:
     bool fail(const std::string& msg)
@@ -276,6 +278,21 @@ bool Assembler::parse_operands(const std::string& t, size_t pos, std::vector<Ope
             } else if (constants_.count(w)) {
                 op.type = Operand::INT;
                 op.value = constants_[w];
+            } else if (w.find('+', 1) != std::string::npos) {
+                // A sum of numbers and constants, written without spaces: VOICES+3.
+                int64_t sum = 0;
+                for (size_t a = 0; a <= w.size();) {
+                    const size_t b = std::min(w.find('+', a + 1), w.size());
+                    const std::string part = w.substr(a, b - a);
+                    int64_t term;
+                    if (parse_int(part, term)) sum += term;
+                    else if (constants_.count(part)) sum += constants_[part];
+                    else return fail("bad operand '" + w + "'");
+                    a = b + 1;
+                }
+                if (sum < INT32_MIN || sum > 0xFFFFFFFFll) return fail("bad operand '" + w + "'");
+                op.type = Operand::INT;
+                op.value = sum;
             } else if (!w.empty() && is_ident_start(w[0])) {
                 for (char c : w)
                     if (!is_ident(c)) return fail("bad operand '" + w + "'");
@@ -516,9 +533,10 @@ std::string quote(const char* s)
 
 bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
                      const ScriptIncludeReader& include, const ScriptTextTranslator& translate,
-                     const ScriptTextEncoder& encode)
+                     const ScriptTextEncoder& encode, const std::map<std::string, int64_t>& constants)
 {
     Assembler a(&include, &translate, &encode);
+    a.define(constants);
     return a.run(source, image, error);
 }
 

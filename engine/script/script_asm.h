@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,10 @@ using ScriptTextEncoder = std::function<bool(const std::string& written, std::st
 // file). Without a reader ".include" fails. A translator replaces each literal's text before it is read;
 // literals still name table entries by the text the source wrote, so a translated script numbers its
 // strings as the source does. Without an encoder literals keep the bytes as written; "\xHH" escapes always
-// give their byte as it is.
+// give their byte as it is. `constants` are named numbers given before the source, as if by .equ lines.
 bool script_assemble(const std::string& source, std::vector<uint8_t>& image, std::string& error,
                      const ScriptIncludeReader& include = {}, const ScriptTextTranslator& translate = {},
-                     const ScriptTextEncoder& encode = {});
+                     const ScriptTextEncoder& encode = {}, const std::map<std::string, int64_t>& constants = {});
 
 // Lists an image in the assembler's syntax. Returns false (and an error text) when the header's sizes do
 // not fit the image.

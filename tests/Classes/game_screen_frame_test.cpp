@@ -271,4 +271,43 @@ TEST_F(GameFrame, FailedScriptSaveIsReported)
     }
 }
 
+// A screenshot that cannot be written is reported with the same notice; one that can be is not.
+TEST_F(GameFrame, FailedScreenshotIsReported)
+{
+    for (int writable : {1, 0}) {
+        SCOPED_TRACE(writable);
+        TearDown();
+        SetUp();
+        gx_reset_pointers();
+        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        std::string folder = dir.path() + "/save";
+        if (!writable) {
+            ASSERT_TRUE(testsupport::write_file(dir.path() + "/blocker", std::string("not a folder")));
+            folder = dir.path() + "/blocker/save";
+        }
+        std::u16string f;
+        fs_engine_path(folder + "/", &f);
+        str_copy_w(app_global()->save_folder, f.c_str());
+        cfg_put_text(116, 0, "The game could not be saved.");
+        cfg_get_system_rw()->design_w = 64;  // the picture's size
+        cfg_get_system_rw()->design_h = 48;
+        start(kIdle);
+        run(2);
+        screenshot_request(3);
+        screenshot_process();
+        int pictures = 0;  // numbered on from earlier pictures of the run
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/screenshot", ec))
+            pictures += e.path().extension() == ".jpg" && std::filesystem::file_size(e.path()) > 0;
+        EXPECT_EQ(pictures, writable);
+        EXPECT_EQ(dlg_get_phase() == 1, writable == 0);
+        if (!writable) {
+            EXPECT_EQ(dlg_get_id(), 6);
+            EXPECT_STREQ(dlg_line(0), "The game could not be saved.");
+        }
+        dlg_end();
+        gx_shutdown();
+    }
+}
+
 }  // namespace

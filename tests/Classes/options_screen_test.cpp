@@ -196,6 +196,44 @@ TEST_F(OptionsScreen, SpeedButtonReachesTheSystemSave)
     EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
 }
 
+// Changed settings reach "system.sav" however it fares: a missing file is written anew, and a write that
+// fails is told with the save screen's failure notice before the screen goes.
+TEST_F(OptionsScreen, MissingFileIsWrittenAnewAndAFailedWriteIsTold)
+{
+    screens_test_dialog_buttons();
+    cfg_put_text(116, 0, "The game could not be saved.");
+    const std::string escape = "100 key ESCAPE down\n+40 key ESCAPE up\n";
+    fs::remove(system_file());
+    open(1);
+    play(click(widget_x(1) + 5, kWidgetY));
+    run(300);
+    play(escape);
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    ASSERT_TRUE(reload_system());
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
+
+    // A save folder below a plain file cannot be made: every write fails.
+    ASSERT_TRUE(testsupport::write_file(dir.path() + "/blocker", "not a folder"));
+    std::u16string blocked;
+    fs_engine_path(dir.path() + "/blocker/save/", &blocked);
+    str_copy_w(app_global()->save_folder, blocked.c_str());
+    mode_change_now(modes, MODE_OPTIONS);
+    for (int i = 0; i < 2000 && mode_get_phase(modes) != 5; ++i) run_to(t + 16);
+    play(click(widget_x(2) + 5, kWidgetY));
+    run(300);
+    play(escape);
+    run(1000);
+    EXPECT_EQ(mode_manager_current(modes), MODE_OPTIONS);
+    ASSERT_EQ(dlg_get_phase(), 1);
+    EXPECT_EQ(dlg_get_id(), 4);
+    EXPECT_STREQ(dlg_line(0), "The game could not be saved.");
+    play(click(360, 300));  // the notice's OK
+    run(1500);
+    EXPECT_EQ(mode_manager_current(modes), kHome);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 50);  // in force for the rest of the run
+}
+
 TEST_F(OptionsScreen, StoredSpeedsChooseTheirButton)
 {
     const int rows[][2] = {{100, 157}, {79, 158}, {50, 159}, {30, 160}, {0, 161}, {250, 157}, {-7, 161}};
@@ -255,6 +293,43 @@ TEST_F(OptionsScreen, PadPagesAndStepsSliders)
     play("100 pad 0 rshoulder down\n+40 pad 0 rshoulder up\n");
     run(500);
     EXPECT_EQ(options_current_page(), 0);  // wraps round
+}
+
+// The keys move the focus onto a speed button and choose it: the chosen button is disabled, yet the focus
+// stays on it (drawn in its chosen-and-focused look) and the next move starts from it. The pad reaches the
+// sound page's switch, and the controls drawn with the pointer fade stay shown for it.
+TEST_F(OptionsScreen, KeysAndPadKeepTheFocusOnAChosenButtonAndReachWhatTheMouseReaches)
+{
+    cfg_data()->system.pad_switch = 1;
+    opt()->nav_neighbours = 1;
+    for (int i = 157; i < 162; ++i) {
+        HIT_AREA& e = opt()->items[i];
+        e.neighbour[HIT_NEIGHBOUR_UP] = e.neighbour[HIT_NEIGHBOUR_DOWN] = -1;
+        e.neighbour[HIT_NEIGHBOUR_LEFT] = i > 157 ? i - 1 : -1;
+        e.neighbour[HIT_NEIGHBOUR_RIGHT] = i < 161 ? i + 1 : -1;
+        e.looks[2] = {0, 40, 50, 20};   // chosen
+        e.looks[3] = {50, 40, 50, 20};  // chosen and focused
+    }
+    open(1);
+    ASSERT_EQ(syssave_get_settings1()->text_speed, 50);  // button 159 is the chosen one
+    play("100 move " + std::to_string(widget_x(0) + 5) + " " + std::to_string(kWidgetY) +
+         "\n+200 key RIGHT down\n+40 key RIGHT up\n+200 key RETURN down\n+40 key RETURN up\n");
+    run(1000);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 70);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 158), 0);
+    EXPECT_EQ(hit_get_current(hit_list_global()), -1);  // nothing is hovered ...
+    EXPECT_EQ(game_input_focus(-1), 158);                // ... but the focus stays on the chosen button
+    EXPECT_EQ(options_widget_look(158, 1), 3);
+    play("100 key RIGHT down\n+40 key RIGHT up\n");
+    run(400);
+    EXPECT_EQ(game_input_focus(hit_get_current(hit_list_global())), 159);
+
+    play("100 pad 0 connect\n+100 pad 0 rshoulder down\n+40 pad 0 rshoulder up\n");
+    run(800);
+    ASSERT_EQ(game_input_device_mode(), DEVICE_MODE_PAD);
+    ASSERT_EQ(options_page_kind(options_current_page()), 1);
+    EXPECT_EQ(hit_is_enabled(hit_list_global(), 204), 1);  // the sound switch
+    EXPECT_EQ(pointer_fade_alpha(pointer_fade_global(), 0), 0);  // the back button at full strength
 }
 
 TEST_F(OptionsScreen, SystemMenuFormOffersTabsAndCloseOnly)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/component/c_game_speed.h"
+#include "Classes/component/c_gobj.h"
 #include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
@@ -188,6 +189,12 @@ TEST_F(SystemSave, SettingsRewriteKeepsStoredFlagsAndWindowPosition)
     // Nor is an empty one made where there is none.
     EXPECT_EQ(syssave_write_window_pos(1, 2), 1);
     EXPECT_FALSE(std::filesystem::exists(file("system.sav")));
+    // Settings are written anew where the file is missing: the whole live record, so they are kept.
+    syssave_get_settings1()->text_speed = 7;
+    ASSERT_EQ(syssave_write_settings(), 0);
+    syssave_get_settings1()->text_speed = 1;
+    ASSERT_EQ(syssave_read_validate(), 0);
+    EXPECT_EQ(syssave_get_settings1()->text_speed, 7);
 }
 
 TEST_F(SystemSave, BootRemovesTemporaryFilesOfCutWrites)
@@ -321,8 +328,16 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
     rec->speed = TWEEN{};
     speed_reset();
     rec->message_log.count = 0;  // entries past the count are carried as they are
-    // The message state must pass its own check; a zero state is a window with no message.
-    std::memset(&reinterpret_cast<MSGWIN_RECORD*>(rec->message_window)->state, 0, sizeof(MESSAGE_STATE));
+    // The message window's block must pass its own check; a zero state is a window with no message.
+    auto* window = reinterpret_cast<MSGWIN_RECORD*>(rec->message_window);
+    std::memset(&window->state, 0, sizeof(MESSAGE_STATE));
+    window->owner_thread = -1;
+    window->indent_count = 0;
+    window->name.name[0] = 0;
+    // So must the objects' part counts.
+    GOBJ_STATE objects = gobj_state_of(rec);
+    for (int n = 0; n < GOBJ_COUNT; ++n) objects.objects[n].part_count = 0;
+    for (int n = 0; n < GOBJ_BANK_COUNT; ++n) objects.bank[n].object.part_count = 0;
     std::memset(rec->chapter_text, 0, sizeof rec->chapter_text);
     // So must the emitter states (else they load empty); a zero state is an emitter with nothing to show.
     std::memset(rec->particle_states, 0, sizeof rec->particle_states);
@@ -421,6 +436,21 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
         {"script focus", [](CSAVEDATA_GAME* r) { reinterpret_cast<SCRIPT_STATE*>(r->script_state)->focus = 99; }},
         {"message segments",
          [](CSAVEDATA_GAME* r) { reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->state.segment_count = -1; }},
+        {"current segment of an empty page",
+         [](CSAVEDATA_GAME* r) {
+             MESSAGE_STATE& m = reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->state;
+             m.segment_count = 0;
+             m.current = -262144;
+         }},
+        {"message thread", [](CSAVEDATA_GAME* r) { reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->owner_thread = 64; }},
+        {"indent count", [](CSAVEDATA_GAME* r) { reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->indent_count = 3; }},
+        {"name plate text",
+         [](CSAVEDATA_GAME* r) {
+             auto& name = reinterpret_cast<MSGWIN_RECORD*>(r->message_window)->name.name;
+             std::memset(name, 'x', sizeof name);
+         }},
+        {"object parts", [](CSAVEDATA_GAME* r) { gobj_state_of(r).objects[65].part_count = 17; }},
+        {"load bank parts", [](CSAVEDATA_GAME* r) { gobj_state_of(r).bank[0].object.part_count = -1; }},
     };
     for (const auto& b : bad) {
         auto copy = std::make_unique<CSAVEDATA_GAME>();
@@ -433,10 +463,6 @@ TEST_F(GameSave, RefusedSavesChangeNothing)
         EXPECT_EQ(savegame_load(2, copy.get(), 0), 1) << b.what;
         EXPECT_EQ(std::memcmp(savegame_get_record(), before.get(), sizeof *before), 0) << b.what;
     }
-    // Another component's check refuses too.
-    savegame_links()->validate_blocks = [](const CSAVEDATA_GAME*) -> const char* { return "object count"; };
-    EXPECT_EQ(savegame_load(2, image.get(), 0), 1);
-    savegame_links()->validate_blocks = nullptr;
     EXPECT_EQ(savegame_load(2, image.get(), 0), 0);
     EXPECT_EQ(savegame_var_get(1), 11);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
+#include "Classes/script/message_window.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/work_buffer.h"
 #include "engine/base/worker_thread.h"
@@ -184,6 +186,38 @@ TEST_F(SaveLoadScreen, DamagedSlotsShowAsEmpty)
         EXPECT_STREQ(saveload_line(p, 0), "No data");
         EXPECT_EQ(hit_is_enabled(hit_list_global(), 56 + p), 0);  // empty slots cannot be loaded
     }
+}
+
+// A save whose checksum is right but whose message state names a current segment far before the segment
+// array (an empty page) is refused: a load from the list shows the load-failure notice and the game stays.
+TEST_F(SaveLoadScreen, ACraftedSaveIsRefusedWithTheLoadFailureNotice)
+{
+    write_save(2, "Listed");
+    cfg_put_text(122, 0, "The game could not be loaded.");
+    std::strcpy(savegame_get_record()->summary[0], "Playing");
+    open_and_play(SAVELOAD_FORM_LOAD, "");
+    ASSERT_EQ(saveload_position_has_data(1), 1);
+    // The file changes after it was listed, as a shared save copied in would.
+    const std::string bytes = testsupport::read_file(file(2));
+    ASSERT_EQ(bytes.size(), size_t(SAVEGAME_FILE_SIZE));
+    auto crafted = std::make_unique<CSAVEDATA_GAME>();
+    std::memcpy(crafted.get(), bytes.data(), sizeof *crafted);
+    MESSAGE_STATE& m = reinterpret_cast<MSGWIN_RECORD*>(crafted->message_window)->state;
+    m.segment_count = 0;
+    m.current = -262144;
+    crafted->checksum = save_checksum(reinterpret_cast<const uint8_t*>(crafted.get()), 0, sizeof *crafted,
+                                      offsetof(CSAVEDATA_GAME, checksum));
+    std::string out(bytes);
+    std::memcpy(out.data(), crafted.get(), sizeof *crafted);
+    ASSERT_TRUE(testsupport::write_file(file(2), out));
+    const std::string click = "100 move " + std::to_string(slot_x(1)) + " 120\n+40 button left down\n+40 button left up\n";
+    ASSERT_EQ(platform::input_script_set_text(click.c_str()), 0);
+    run_to(t + 1000);
+    ASSERT_EQ(mode_manager_current(modes), MODE_SAVELOAD);
+    ASSERT_EQ(dlg_get_phase(), 1);
+    EXPECT_EQ(dlg_get_id(), 4);
+    EXPECT_STREQ(dlg_line(0), "The game could not be loaded.");
+    EXPECT_STREQ(savegame_get_record()->summary[0], "Playing");
 }
 
 // With thumbnails on, a save made without a picture (its capture failed) is listed and can be loaded; a save

@@ -29,6 +29,7 @@
 #include "engine/script/message_text.h"
 #include "platform/input.h"
 #include "tests/app/demo_shell_fixture.h"
+#include "tests/support/demo_text.h"
 
 namespace {
 
@@ -262,7 +263,8 @@ TEST_F(DemoExtras, MusicRoomPlaysATrackByItsName)
     EXPECT_TRUE(sound_is_playing_entry(0, 2));
     char text[256];
     music_track_help_text(2, music_room_state()->length_ms, text, sizeof text);
-    EXPECT_EQ(std::string(text).rfind("Quiet Night (00:", 0), 0u) << text;
+    const std::string name = testsupport::demo_text(testsupport::kDemoLanguage, "Quiet Night") + " (00:";
+    EXPECT_EQ(std::string(text).rfind(name, 0), 0u) << text;
     EXPECT_GT(music_room_state()->length_ms, 1000);
     EXPECT_EQ(help_state()->id, 425);  // the playing track's name row, its column as the sub-id
     EXPECT_EQ(help_state()->sub_id, 2);
@@ -277,9 +279,10 @@ TEST_F(DemoExtras, AReplayPlaysItsSceneAndComesBackToTheList)
     click(kSceneList);
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_SCENE, kSceneInput));
     click(kScene0);
-    run_until([&] { return mode() == MODE_GAME && page() == "Thanks for l"; });
+    const std::string last = testsupport::demo_head(testsupport::kDemoLanguage, "Thanks for listening to our story.", 12);
+    run_until([&] { return mode() == MODE_GAME && page() == last; });
     ASSERT_EQ(mode(), MODE_GAME);
-    EXPECT_EQ(page(), "Thanks for l");
+    EXPECT_EQ(page(), last);
     EXPECT_EQ(scene_is_replay_running(-1), 1);
 
     std::string clicks = "0 move 480 150\n";

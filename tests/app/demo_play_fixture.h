@@ -159,11 +159,11 @@ const std::vector<std::string> kOpening = heads({"Good morn", "I am Aki.", "A so
                                                  "Morning, ", "To our pl", "Nice to m", "Then let'", "What shal"});
 const std::vector<std::string> kWalk = heads({"A walk it", "The stree", "Look, the"});
 const std::vector<std::string> kStory = heads({"Then let ", "Long ago,", "I remembe"});
-const std::vector<std::string> kTogether = heads({"Write a w", "(Your wis", "On the wa", "That was ", "Where to "});
+const std::vector<std::string> kTogether = heads({"Write a wish,", "(Your wis", "On the wa", "That was ", "Where to "});
 const std::vector<std::string> kPark = heads({"Night fal", "It's beau"});
-const std::vector<std::string> kStation = heads({"The last ", "Time move"});
+const std::vector<std::string> kStation = heads({"The last train of the day pulls", "Time move"});
 const std::vector<std::string> kEveningWalk = heads({"Let's che", "(This pic", "Thanks for walking", "Come back", "The end."});
 const std::vector<std::string> kEveningStory =
-    heads({"Let's che", "(This pic", "Thanks for listening", "Come back", "The end."});
+    heads({"Let's che", "(This pic", "Thanks for listening to our story,", "Come back", "The end."});
 
 }  // namespace

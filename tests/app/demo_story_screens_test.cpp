@@ -184,7 +184,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     play_input("+150 pad 0 a down\n+50 pad 0 a up\n");
     run_until([&] { return mode() == MODE_GAME; });
     EXPECT_EQ(var(20), 1);
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day")); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("The last train of the day pulls")); }));
 
     // The status over the evening's scene: its lines as the story made them; the pad's B closes it.
     ASSERT_NO_FATAL_FAILURE(read_until([&] { return mode() == MODE_STATUS; }));
@@ -196,7 +196,7 @@ TEST_F(DemoStory, TheScenarioCallsItsScreensAndTheStoryUsesWhatThePlayerChose)
     }
     press({"pad 0 b"});
     run_until([&] { return mode() == MODE_GAME; });
-    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Thanks for listening")); }));
+    ASSERT_NO_FATAL_FAILURE(read_until([&] { return saw(head("Thanks for listening to our story,")); }));
 }
 
 // From the extras menu the manual, the chapter select and the backup are reached by the keys and the pad;
@@ -256,8 +256,9 @@ TEST_F(DemoStory, ManualChapterSelectAndBackupFromTheExtrasByKeysAndPad)
 }
 
 // The backup screen: the restore check on entry shows its busy box and ends in the menu; backing up asks,
-// shows its busy box and then the notice that the backup could not be kept; restoring asks, shows its busy
-// box and the result that no backup could be read. The saves on disk stay as they were.
+// shows its busy box and then the notice that the game cannot keep a backup, with what the player does
+// instead; restoring asks, shows its busy box and the result that the game cannot read one, with how to
+// bring a copy back. The saves on disk stay as they were.
 TEST_F(DemoStory, BackupShowsItsFailureDialogsAsDesigned)
 {
     ASSERT_NO_FATAL_FAILURE(to_extras());
@@ -284,8 +285,8 @@ TEST_F(DemoStory, BackupShowsItsFailureDialogsAsDesigned)
         int result_id;
         std::string result;
     } actions[] = {
-        {"back up", 340, tr("Back up every save now?"), 1, tr("Making the backup..."), 2, tr("The backup could not be kept:")},
-        {"restore", 620, tr("Restore the saves from a backup?"), 4, tr("Restoring the saves..."), 5, tr("No backup could be read.")},
+        {"back up", 340, tr("Back up every save now?"), 1, tr("Making the backup..."), 2, tr("This game cannot keep a backup itself.")},
+        {"restore", 620, tr("Restore the saves from a backup?"), 4, tr("Restoring the saves..."), 5, tr("This game cannot read a backup itself.")},
     };
     for (const Action& a : actions) {
         SCOPED_TRACE(a.name);

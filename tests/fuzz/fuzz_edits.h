@@ -49,8 +49,18 @@ T get(const uint8_t* p)
     return v;
 }
 
-// Applies every edit the input holds (at most max_edits).
-inline void apply_edits(Reader& in, const Region* regions, size_t count, int max_edits = 64)
+inline int64_t byte_total(const uint8_t* p, size_t n)
+{
+    int64_t t = 0;
+    for (size_t i = 0; i < n; ++i) t += p[i];
+    return t;
+}
+
+// Applies every edit the input holds (at most max_edits). With sum_change, adds to it how much the sum of
+// all the bytes the edits wrote changed, so that a checksum can follow the edits without a new pass over
+// the record.
+inline void apply_edits(Reader& in, const Region* regions, size_t count, int max_edits = 64,
+                        int64_t* sum_change = nullptr)
 {
     for (int e = 0; e < max_edits && in.left() >= 6; ++e) {
         const Region& r = regions[in.u8() % count];
@@ -63,6 +73,9 @@ inline void apply_edits(Reader& in, const Region* regions, size_t count, int max
         off -= off % align;
         if (off + (kind % 8 == 6 ? 1 : align) > r.size) continue;
         uint8_t* p = r.data + off;
+        const size_t written = kind % 8 == 6 ? std::min<size_t>(r.size - off, 1 + (value >> 8) % 64)
+                                             : (kind % 8 == 2 ? 1 : kind % 8 == 3 ? 2 : 4);
+        if (sum_change) *sum_change -= byte_total(p, written);
         switch (kind % 8) {
         case 0: put<uint32_t>(p, value); break;
         case 1: put<int32_t>(p, kInterestingInts[value % (sizeof kInterestingInts / sizeof kInterestingInts[0])]); break;
@@ -70,9 +83,10 @@ inline void apply_edits(Reader& in, const Region* regions, size_t count, int max
         case 3: put<uint16_t>(p, uint16_t(value)); break;
         case 4: put<float>(p, interesting_float(value)); break;
         case 5: put<int32_t>(p, int32_t(uint32_t(get<int32_t>(p)) + uint32_t(int8_t(value)))); break;
-        case 6: std::memset(p, int(value & 0xFF), std::min<size_t>(r.size - off, 1 + (value >> 8) % 64)); break;
+        case 6: std::memset(p, int(value & 0xFF), written); break;
         default: put<int32_t>(p, int32_t(value % 64)); break;
         }
+        if (sum_change) *sum_change += byte_total(p, written);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_world.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/archive.h"
 #include "engine/base/work_buffer.h"
@@ -35,6 +37,16 @@ namespace fuzz {
 namespace {
 
 constexpr int kSide[2] = {160, 90};
+constexpr const char* kArchives[] = {"graphic.dat", "ui.dat", "font.dat", "script.dat", "sound.dat"};
+// The game runs in language 0 on the English data: its bitmap fonts hold a few hundred characters where the
+// Japanese ones hold thousands, and every load of an input loads the fonts of the text styles again.
+constexpr const char* kLanguage = "_en";
+
+std::string per_language(const std::string& name)
+{
+    if (name != "font.dat" && name != "script.dat") return name;
+    return name.substr(0, name.size() - 4) + kLanguage + ".dat";
+}
 uint32_t g_now = 1000;
 
 [[noreturn]] void fail(const char* what)
@@ -46,7 +58,7 @@ uint32_t g_now = 1000;
 // The demo's configuration, read as the game reads it, at a small screen size.
 void load_config()
 {
-    const std::string bytes = read_demo("config.dat");
+    const std::string bytes = read_demo(std::string("config") + kLanguage + ".dat");
     CARCHIVE arc;
     arc_construct(&arc);
     bool ok = arc_open_memory(&arc, bytes.data(), uint32_t(bytes.size())) == 0 &&
@@ -88,6 +100,9 @@ std::string small_pictures(const std::string& archive)
     return raw_archive(entries);
 }
 
+// The archives' bytes, kept for the process: the slots read their entries from memory, not from the files.
+std::vector<std::string> g_archive_bytes;
+
 // The demo's archives in a data folder of this process, which the game's file names stay inside.
 void make_data_folder()
 {
@@ -96,11 +111,12 @@ void make_data_folder()
     std::error_code ec;
     fs::create_directories(base, ec);
     fs::create_directories(temp_dir() + "/game/save", ec);
-    for (const char* name : {"graphic.dat", "ui.dat", "font.dat", "script.dat", "sound.dat"}) {
-        std::string bytes = read_demo(name);
+    for (const char* name : kArchives) {
+        std::string bytes = read_demo(per_language(name));
         if (bytes.empty()) fail("a demo archive is missing");
         if (!std::strcmp(name, "graphic.dat") || !std::strcmp(name, "ui.dat")) bytes = small_pictures(bytes);
         write_temp(std::string("game/base/") + name, bytes);
+        g_archive_bytes.push_back(std::move(bytes));
     }
     app_clear_global_block();
     if (app_set_module_folder(engine_path(temp_dir() + "/game/").c_str()) != 0) fail("module folder too long");
@@ -130,6 +146,20 @@ void world_start()
     load_config();
     syssave_reset();
     archive_open_all(0);
+    // Every load of an input reads pictures and scripts: from memory they cost no file reads.
+    for (int kind = 0; kind < ARCHIVE_SLOTS; ++kind) {
+        CARCHIVE* a = archive_get(kind);
+        if (!a) continue;
+        const std::u16string path = a->path;
+        for (size_t i = 0; i < g_archive_bytes.size(); ++i) {
+            const std::string& name = kArchives[i];
+            if (path.size() < name.size() + 1 || path[path.size() - name.size() - 1] != u'\\' ||
+                !std::equal(name.begin(), name.end(), path.end() - ptrdiff_t(name.size())))
+                continue;
+            if (arc_open_memory(a, g_archive_bytes[i].data(), uint32_t(g_archive_bytes[i].size())) != 0)
+                fail("cannot read an archive");
+        }
+    }
     workbuf_alloc(workbuf_a(), 4096);
     gx_reset_pointers();
     if (gx_init(nullptr, 0, kSide[0], kSide[1], 32, 1.0f, 1.0f, savegame_get_record()->particle_states, 4) != 0)
@@ -174,6 +204,12 @@ int world_frames(int n, int click_every)
         msgwin_update(-1, 1.0f);
         if (click_every && i % click_every == 0)
             if (CMESSAGE_TEXT* m = msgwin_engine(); m && msg_is_waiting(m)) msg_on_click(m, 0, 0);
+        // The hotspots follow their objects; the pointer crosses the screen and now and then a hotspot is
+        // clicked, so that their actions reach the script machine.
+        hot_update_rects();
+        hot_update_hover(hot_hit_test(i * 7 % kSide[0], i * 3 % kSide[1], -1));
+        if (click_every && i % click_every == 1) hot_activate(i % 64);
+        if (click_every && i % (click_every * 4) == 2) hot_activate_cancel();
         const int r = vm_run_frame(g_vm, 1.0f, 0, 0, nullptr);
         gobj_planes_update(1.0f);
         gobj_update_all(1.0f, GOBJ_LAYER1 | GOBJ_LAYER2);

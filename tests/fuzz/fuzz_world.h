@@ -1,8 +1,10 @@
 #pragma once
-// A small game for the targets that need one: the demo's configuration and archives, the software renderer
-// at 160 x 90, the game layer with its script machine and every game instruction, the message window and
-// the text styles, a save folder of this process and a fixed clock. The frames run what the game screen
-// runs while a script plays: message window, script step, planes, objects, screen effects, drawing.
+// A small game for the targets that need one, built once per process: the demo's English configuration,
+// scripts and fonts with every picture replaced by a small one, its archives read from memory, the software
+// renderer at 160 x 90, the game layer with its script machine and every game instruction, the message
+// window and the text styles, a save folder of this process and a fixed clock. The frames run what the game
+// screen runs while a script plays: message window, hotspots, script step, planes, objects, screen effects,
+// drawing.
 #include <cstdint>
 
 struct CSCRIPT_VM;

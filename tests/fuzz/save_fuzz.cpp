@@ -3,7 +3,8 @@
 // input in eight keeps it stale), validates the record as the save list does and, when it passes, loads it
 // over the running game, rebuilds the components from it and plays frames of the loaded game. A whole save
 // file given as input (2 MB) is taken as it is. One input in sixteen is a system save, edited the same way,
-// written as "system.sav" and read back by the game's own reader.
+// written as "system.sav" and read back by the game's own reader. The game saves what it then plays on to,
+// and that save must pass the same check.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include "Classes/component/c_savedata_header.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/c_app_game.h"
+#include "Classes/script/instruction_hotspot.h"
+#include "Classes/script/message_window.h"
+#include "engine/script/script_vm.h"
 #include "tests/fuzz/fuzz_edits.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_world.h"
@@ -38,6 +42,27 @@ constexpr struct {
     FIELD(records),
 };
 #undef FIELD
+
+// The small fields that the components index, count and walk with, as regions of their own: an edit that
+// names a whole block lands on one of them once in tens of thousands, so a fault that needs two or three of
+// them set together is out of reach. Inputs whose first byte is 11 modulo 16 edit these instead of the blocks.
+constexpr size_t kWindow = offsetof(CSAVEDATA_GAME, message_window), kState = kWindow + offsetof(MSGWIN_RECORD_HEAD, state);
+constexpr size_t kObjects = offsetof(CSAVEDATA_GAME, planes_objects) + (125420 - 124856);
+constexpr struct {
+    size_t offset, size;
+} kSmallFields[] = {
+    {kState, offsetof(MESSAGE_STATE, segments)},                                      // flags, current, timers
+    {kState + offsetof(MESSAGE_STATE, segment_count), 8},                             // segment and choice counts
+    {kState + offsetof(MESSAGE_STATE, segments), sizeof(MESSAGE_SEGMENT)},            // the first segment
+    {kState + offsetof(MESSAGE_STATE, opacity), sizeof(MESSAGE_STATE) - offsetof(MESSAGE_STATE, opacity)},
+    {kState + sizeof(MESSAGE_STATE), sizeof(MSGWIN_RECORD_HEAD) - offsetof(MSGWIN_RECORD_HEAD, name)},
+    {offsetof(CSAVEDATA_GAME, script_state), 4 + 2 * sizeof(SCRIPT_NAME_ENTRY)},      // focus, first names
+    {offsetof(CSAVEDATA_GAME, script_state) + offsetof(SCRIPT_STATE, threads), 2 * sizeof(SCRIPT_THREAD_STATE)},
+    {kObjects, offsetof(GRAPHIC_OBJECT, props)},                                      // object 0 without its tweens
+    {kObjects + offsetof(GRAPHIC_OBJECT, centre_x), sizeof(GRAPHIC_OBJECT) - offsetof(GRAPHIC_OBJECT, centre_x)},
+    {offsetof(CSAVEDATA_GAME, hotspots), 2 * sizeof(HOTSPOT)},
+};
+constexpr uint8_t kSmallFieldsShape = 11;
 
 #define FIELD(f) {offsetof(CSAVEDATA_SYSTEM, f), sizeof(CSAVEDATA_SYSTEM::f)}
 constexpr struct {
@@ -80,12 +105,25 @@ const CSAVEDATA_GAME& base_record()
 
 void load_game_save(const uint8_t* image, size_t size)
 {
-    if (savegame_validate_image(image, size, nullptr) != 0) return;
+    // A whole file given as input: its size and header are checked as a file's are, the rest by the load.
+    if (size != sizeof(CSAVEDATA_GAME) && savegame_validate_image(image, size, nullptr) != 0) return;
     auto* record = reinterpret_cast<const CSAVEDATA_GAME*>(image);
     if (savegame_load(SAVEGAME_SLOT_MEMORY, record, 0) != 0) return;
     savegame_apply_loaded();
     fuzz::world_budget(200000);
     fuzz::world_frames(12, 3);
+    // The game saves what it plays on to: that save passes the check a load makes, or the check refuses
+    // saves the game writes itself.
+    static std::unique_ptr<CSAVEDATA_GAME> again(new CSAVEDATA_GAME);
+    savegame_stamp();
+    std::memcpy(again.get(), savegame_get_record(), sizeof *again);
+    auto* bytes = reinterpret_cast<uint8_t*>(again.get());
+    again->checksum = save_checksum(bytes, 0, sizeof *again, kGameChecksum);
+    const char* why = nullptr;
+    if (savegame_validate_image(bytes, sizeof *again, &why) != 0) {
+        std::fprintf(stderr, "the game's own save is refused: %s\n", why);
+        __builtin_trap();
+    }
 }
 
 void system_save(fuzz::Reader& in)
@@ -128,9 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(image.get(), &base, sizeof base);
     auto* bytes = reinterpret_cast<uint8_t*>(image.get());
     std::vector<fuzz::Region> regions;
-    for (const auto& f : kGameFields) regions.push_back({bytes + f.offset, f.size});
-    fuzz::apply_edits(in, regions.data(), regions.size());
-    if (shape % 8 != 7) image->checksum = save_checksum(bytes, 0, sizeof base, kGameChecksum);
+    if (shape % 16 == kSmallFieldsShape) {
+        for (const auto& f : kSmallFields) regions.push_back({bytes + f.offset, f.size});
+    } else {
+        for (const auto& f : kGameFields) regions.push_back({bytes + f.offset, f.size});
+    }
+    // The checksum follows the edits: the base's byte sum, the edits' change, less the field's own bytes.
+    static const int64_t base_total = fuzz::byte_total(reinterpret_cast<const uint8_t*>(&base), sizeof base);
+    int64_t total = base_total;
+    fuzz::apply_edits(in, regions.data(), regions.size(), 64, &total);
+    total -= fuzz::byte_total(bytes + kGameChecksum, 4);
+    if (shape % 8 != 7) image->checksum = ~uint32_t(total);
     load_game_save(bytes, sizeof base);
     return 0;
 }

@@ -2,6 +2,7 @@
 // Helpers shared by the test programs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ bool testdata_present(const std::string& sub);
 std::string source_dir();
 // The build folder, from ENGINE_BINARY_DIR.
 std::string binary_dir();
+
+// A full disk as the process meets it, while the object lives: writing a file beyond `bytes` fails (the
+// file-size limit, its signal ignored). Runs as root write into read-only folders, so a full disk is the
+// stand-in for a write that fails part-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t old_soft_ = 0;
+    void (*old_handler_)(int) = nullptr;
+};
 
 // Whole-file helpers for fixtures.
 bool write_file(const std::string& path, const void* data, size_t size);

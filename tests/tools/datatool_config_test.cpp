@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Classes/component/config.h"
+#include "Classes/component/config_tables.h"
 #include "engine/base/hit_area.h"
 #include "tests/support/test_support.h"
 
@@ -209,7 +211,7 @@ TEST(DatatoolConfig, DumpBuildsTheSameArchiveAgain)
 {
     TempDir dir;
     const std::string demo = dir.file("demo.dat"), again = dir.file("again.dat"), dump = dir.file("dump.cfg");
-    ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config"));
+    ToolRun r = datatool(dir, "config " + quote(demo) + " " + quote(testsupport::source_dir() + "/demo/config") + " --let LANGUAGE=0");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string cmd =
         quote(testsupport::binary_dir() + "/tools/datatool") + " config dump " + quote(demo) + " >" + quote(dump);
@@ -259,11 +261,12 @@ TEST(DatatoolConfig, TextsAreStoredInTheCodePageAskedFor)
         EXPECT_FALSE(std::ifstream(dir.file("bad.dat")).good());
     }
 
-    // With a translation table the message texts are the language's; other text fields, and a message text
-    // that the table does not give, stay as written.
+    // With a translation table (in a folder of its own) the message texts are the language's; a text that the
+    // table does not give stays as written.
     write_file(dir.file("en.cfg"), "text 5 0 = Quit \"now\"?\ntext 6 0 = 12:00\nsystem.caption = Demo\ntext 7 0 = Later\n");
-    write_file(dir.file("ja.txt"), "\"Quit \\\"now\\\"?\" \"\xE8\xA8\x80\xE8\xAA\x9E\"\n");
-    r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("en.cfg")) + " --translate " + quote(dir.file("ja.txt")));
+    std::filesystem::create_directories(dir.file("ja"));
+    write_file(dir.file("ja/ja.txt"), "\"Quit \\\"now\\\"?\" \"\xE8\xA8\x80\xE8\xAA\x9E\"\n");
+    r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("en.cfg")) + " --translate " + quote(dir.file("ja/ja.txt")));
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string text = table(dir, arc, 1);
     EXPECT_EQ(text.substr(5 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 5), std::string("\x8C\xBE\x8C\xEA\0", 5));
@@ -271,5 +274,44 @@ TEST(DatatoolConfig, TextsAreStoredInTheCodePageAskedFor)
     EXPECT_EQ(text.substr(7 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("Later\0", 6));
     EXPECT_EQ(table(dir, arc, 0).substr(offsetof(SYSTEM_CONFIG, caption), 5), std::string("Demo\0", 5));
 }
+
+// With --complete every text of the sources outside the table's folder must have its translation, a text
+// field's as well as a message text's; the sources in the table's own folder are written in its language.
+// "--let" names a number for every source, and a text between quotes keeps its spaces.
+TEST(DatatoolConfig, CompleteTranslationAndNamedLanguage)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("es"));
+    write_file(dir.file("base.cfg"), "text 139 0 = \"Play time \"\nsystem.caption = Demo\nset title.background = 752+LANGUAGE\n");
+    write_file(dir.file("es/texts.txt"), "\"Play time \" \"Tiempo \"\n\"Demo\" same\n");
+    write_file(dir.file("es/lang.cfg"), "text 140 0 = Fecha\n");  // the language's own: no entry needed
+    const std::string arc = dir.file("config.dat"), texts = quote(dir.file("es/texts.txt"));
+    ToolRun r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("base.cfg")) + " " + quote(dir.file("es")) +
+                                  " --translate " + texts + " --complete --let LANGUAGE=2");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = table(dir, arc, 1);
+    EXPECT_EQ(text.substr(139 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 8), std::string("Tiempo \0", 8));
+    EXPECT_EQ(text.substr(140 * CFG_TEXT_COLUMNS * CFG_TEXT_BYTES, 6), std::string("Fecha\0", 6));
+    const std::string title = table(dir, arc, 5);
+    EXPECT_EQ(title.substr(offsetof(TITLE_CONFIG, background), 4), std::string("\xF2\x02\0\0", 4));  // 754
+
+    // A text field or a message text that the table lacks stops the build, naming the table and the text.
+    for (const char* line : {"system.game_folder = Saves\n", "text 5 0 = Quit?\n"}) {
+        write_file(dir.file("more.cfg"), line);
+        r = datatool(dir, "config " + quote(dir.file("bad.dat")) + " " + quote(dir.file("more.cfg")) + " --translate " +
+                              texts + " --complete");
+        EXPECT_EQ(r.code, 1) << line;
+        EXPECT_NE(r.err.find("more.cfg:1: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("texts.txt has no translation of"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(dir.file("bad.dat")).good());
+    }
+    // Without --complete it stays as written; without --let the name is unknown.
+    r = datatool(dir, "config " + quote(arc) + " " + quote(dir.file("more.cfg")) + " --translate " + texts);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = datatool(dir, "config " + quote(dir.file("bad.dat")) + " " + quote(dir.file("base.cfg")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("known name: 'LANGUAGE'"), std::string::npos) << r.err;
+}
+
 
 }  // namespace

@@ -100,15 +100,16 @@ TEST(DatatoolScript, BadInputFailsCleanly)
     }
 }
 
-// Named numbers and included files: an included list of names assembles to the same image as the numbers,
-// and an error inside an included file names that file and its line.
+// Named numbers and included files: an included list of names, sums of names and numbers, and a name given
+// on the command line assemble to the same image as the numbers, and an error inside an included file names
+// that file and its line.
 TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
 {
     testsupport::TempDir dir;
     testsupport::write_file(dir.file("names.inc"), ".equ SHOW, 63\n.equ SET_FLAG, 97\n.equ FIRST, 880\n");
     testsupport::write_file(dir.file("named.txt"),
                             ".include \"names.inc\"\n"
-                            "        game SET_FLAG, FIRST, 882, 1\n"
+                            "        game SET_FLAG, FIRST, FIRST+2, BASE+-1\n"
                             "        .byte SHOW\n"
                             "        .slot \"Hello@P\"\n"
                             "        mov r0, FIRST\n"
@@ -119,7 +120,7 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
                             "        .slot \"Hello@P\"\n"
                             "        mov r0, 880\n"
                             "        ret\n");
-    ToolRun named = datatool("script asm " + dir.file("named.txt") + " " + dir.file("named.scr"));
+    ToolRun named = datatool("script asm " + dir.file("named.txt") + " " + dir.file("named.scr") + " --define BASE=2");
     ASSERT_EQ(named.code, 0) << named.out;
     ASSERT_EQ(datatool("script asm " + dir.file("plain.txt") + " " + dir.file("plain.scr")).code, 0);
     EXPECT_EQ(testsupport::read_file(dir.file("named.scr")), testsupport::read_file(dir.file("plain.scr")));
@@ -133,6 +134,7 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
         {"", "a: ret\n.equ a, 3\n", "line 2: 'a' is already a label"},
         {".equ B, 2\n", ".include \"x.inc\"\nB: ret\n", "line 2: 'B' is already a constant"},
         {"", "mov r0, UNKNOWN\n ret\n", "unknown label 'UNKNOWN'"},
+        {"", "mov r0, FIRST+1\n ret\n", "line 1: bad operand 'FIRST+1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.main);
@@ -148,7 +150,7 @@ TEST(DatatoolScript, IncludedNamesStandForTheirNumbers)
 // One scenario source in English, its words in other languages from translation tables: every language
 // numbers its strings as the source does (literals name entries by the text the source wrote, also where two
 // translations say the same), and the words are stored in the code page the build asks for. A word that a table
-// does not give stays in the source's language.
+// does not give stays in the source's language, or, with --complete, fails the assembly.
 TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
 {
     testsupport::TempDir dir;
@@ -196,6 +198,9 @@ TEST(DatatoolScript, TranslatedScriptsNumberTheirStringsAsTheSourceDoes)
         {"ret\n", "\"Hi\" same\nHo\n", "", "t.txt:2: expected a quoted text"},
         {"ret\n", "\"Hi\n", "", "t.txt:1: unterminated text"},
         {"ret\n", nullptr, "--codepage 437", "--codepage takes 932 or 1252"},
+        {"trace \"Ho\"\n", "\"Hi\" same\n", "--complete", "t.txt has no translation of \"Ho\""},
+        {"ret\n", nullptr, "--define X", "--define takes NAME=NUMBER"},
+        {"ret\n", nullptr, "--define X=1y", "--define takes NAME=NUMBER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

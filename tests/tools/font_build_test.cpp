@@ -120,4 +120,31 @@ TEST(FontBuild, WesternCodePageTakesTheUpperSingleByteRange)
     font_free_all(&f);
 }
 
+// With --latin the single-byte letters come from the second face, here the proportional one, with its
+// advances: an "i" narrower than a "W"; the double-byte characters keep the first face's cells.
+TEST(FontBuild, LatinLettersFromTheProportionalFace)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::write_file(dir.file("chars.txt"), std::string("iW\xE3\x81\x82")));  // "iWあ"
+    for (const char* latin : {"", " --latin /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"}) {
+        SCOPED_TRACE(latin);
+        ASSERT_EQ(datatool(std::string("font build ") + kGothic + " 24 " + dir.file("f.fnt") + " --chars " +
+                           dir.file("chars.txt") + latin),
+                  0);
+        const std::string bytes = testsupport::read_file(dir.file("f.fnt"));
+        CFONT_RENDER f;
+        ASSERT_EQ(font_init(&f, 64), 0);
+        ASSERT_EQ(font_load_memory(&f, 0, (const uint8_t*)bytes.data(), (uint32_t)bytes.size()), 0);
+        int32_t i_w = 0, w_w = 0, kana_w = 0, h = 0, x = 0, y = 0;
+        const std::string kana = platform::utf8_to_acp("\xE3\x81\x82");
+        ASSERT_EQ(font_get_glyph_metrics(&f, 0, (const uint8_t*)"i", 1, &i_w, &h, &x, &y), 0);
+        ASSERT_EQ(font_get_glyph_metrics(&f, 0, (const uint8_t*)"W", 1, &w_w, &h, &x, &y), 0);
+        ASSERT_EQ(font_get_glyph_metrics(&f, 0, (const uint8_t*)kana.data(), 2, &kana_w, &h, &x, &y), 0);
+        if (*latin) EXPECT_LT(i_w * 2, w_w);
+        else EXPECT_EQ(i_w, w_w);  // the fixed-pitch face: every letter half a cell
+        EXPECT_EQ(kana_w, 24);
+        font_free_all(&f);
+    }
+}
+
 }  // namespace

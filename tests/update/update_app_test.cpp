@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/platform_helpers.h"
@@ -94,17 +97,21 @@ protected:
         fs_set_module_dir(nullptr);
     }
 
-    void install_record(const std::string& uninstall)
+    // The game's install record; its installer names the game's folder under "My Games" (none: no line).
+    void install_record(const std::string& uninstall, const std::string& save_folder = "Veldra")
     {
         make_dirs(reg + "/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall");
-        write_file(reg + key_file, "DisplayName=Veldra\nUninstallString=" + uninstall + "\nDisplayVersion=1.0\n");
+        std::string record = "DisplayName=Veldra\nUninstallString=" + uninstall + "\nDisplayVersion=1.0\n";
+        if (!save_folder.empty()) record += "SaveFolder=" + save_folder + "\n";
+        write_file(reg + key_file, record);
     }
 
-    // The description with the given delete row, folders and files.
+    // The description with the given delete row, folders and files (and game row: title, default folder,
+    // key, version).
     void write_ini(const std::string& del, const std::vector<std::string>& folders, const std::vector<std::string>& files,
-                   const std::string& counts = "")
+                   const std::string& counts = "", const std::string& game = "Veldra\tVeldra\tVeldra\t2.0")
     {
-        std::string ini = "// update description\n  Veldra Update  \nVeldra\tVeldra\tVeldra\t2.0\n\n";
+        std::string ini = "// update description\n  Veldra Update  \n" + game + "\n\n";
         ini += "Update Veldra?\tIt takes a minute.\n1536\n" + del + "\nCopying files\n";
         ini += counts.empty() ? std::to_string(folders.size()) + "\n" + std::to_string(files.size()) + "\n" : counts;
         for (const auto& f : folders) ini += f + "\n";
@@ -133,6 +140,9 @@ TEST_F(UpdateApp, CopiesThePackageAndRecordsTheVersion)
     make_dirs(t.file("elsewhere"));
     write_file(t.file("elsewhere/keep.txt"), "keep");
     ASSERT_EQ(symlink(t.file("elsewhere").c_str(), (docs + "/My Games/Veldra/link").c_str()), 0);
+    // Another game's saves beside the game's own stay.
+    make_dirs(docs + "/My Games/OtherGame/savedata");
+    write_file(docs + "/My Games/OtherGame/savedata/system.sav", "other");
 
     EXPECT_EQ(run("answer:yes;click:1015"), 0);
     auto record = dlg_script_record();
@@ -156,10 +166,60 @@ TEST_F(UpdateApp, CopiesThePackageAndRecordsTheVersion)
     EXPECT_TRUE(st.st_mode & S_IWUSR);
     EXPECT_TRUE(exists(install + "/new/empty"));
     EXPECT_FALSE(exists(docs + "/My Games/Veldra"));
-    EXPECT_TRUE(exists(docs + "/My Games"));
+    EXPECT_EQ(read_file(docs + "/My Games/OtherGame/savedata/system.sav"), "other");
     EXPECT_EQ(read_file(t.file("elsewhere/keep.txt")), "keep");
     EXPECT_NE(version().find("DisplayVersion=2.0"), std::string::npos);
     EXPECT_EQ(version().find("DisplayVersion=1.0"), std::string::npos);
+}
+
+// What a power cut keeps: a rename or a new folder is on the disk once its folder has been synced after it.
+// The new version may be recorded only when every file and folder the update made before is there, and the
+// record itself is synced.
+static std::vector<std::pair<std::string, std::string>> g_disk_ops;
+static std::mutex g_disk_ops_lock;
+
+TEST_F(UpdateApp, TheVersionIsRecordedLastAndEveryCopyIsOnTheDiskBeforeIt)
+{
+    install_record(install + "/uninstall.sh");
+    write_ini("0", {"new\\deep"}, {"game.bin", "data\\a.dat", "data\\b.dat"});
+    g_disk_ops.clear();
+    fs_set_observer([](const char* op, const std::string& path) {
+        std::lock_guard<std::mutex> hold(g_disk_ops_lock);
+        g_disk_ops.emplace_back(op, std::filesystem::path(path).lexically_normal().string());
+    });
+    EXPECT_EQ(run("answer:yes;click:1015"), 0);
+    fs_set_observer(nullptr);
+    EXPECT_NE(version().find("DisplayVersion=2.0"), std::string::npos);
+
+    const std::string record = std::filesystem::path(reg + key_file).lexically_normal().string();
+    auto parent = [](const std::string& p) {
+        std::string f = std::filesystem::path(p).parent_path().string();
+        while (f.size() > 1 && f.back() == '/') f.pop_back();
+        return f;
+    };
+    auto folder = [](std::string p) {
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        return p;
+    };
+    // Synced between [from, to) of the operations.
+    auto synced = [&](const std::string& dir, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            if (g_disk_ops[k].first == "sync-folder" && folder(g_disk_ops[k].second) == dir) return true;
+        return false;
+    };
+    size_t recorded = g_disk_ops.size();
+    for (size_t i = 0; i < g_disk_ops.size(); ++i)
+        if (g_disk_ops[i].first == "rename" && g_disk_ops[i].second == record) recorded = i;
+    ASSERT_LT(recorded, g_disk_ops.size());
+    EXPECT_TRUE(synced(parent(record), recorded + 1, g_disk_ops.size()));
+    int copies = 0;
+    for (size_t i = 0; i < recorded; ++i) {
+        const auto& [op, path] = g_disk_ops[i];
+        if (op == "sync-folder" || path.rfind(install + "/", 0) != 0) continue;
+        if (op == "rename") ++copies;
+        EXPECT_TRUE(synced(parent(path), i + 1, recorded)) << op << " " << path;
+    }
+    EXPECT_EQ(copies, 3);
 }
 
 TEST_F(UpdateApp, WithoutInstallRecordOnlyCancelLeaves)
@@ -243,38 +303,56 @@ TEST_F(UpdateApp, FailedCopyKeepsTheInstalledFile)
 }
 
 // Descriptions that must not be used are refused, with their row and reason, before the question and
-// before anything is deleted or copied.
+// before anything is deleted or copied. Another game's saves are never a description's to delete, also
+// when it names that game's folder as its own: only the folder of the install record goes.
 TEST_F(UpdateApp, RefusedDescriptionsNameTheRowAndChangeNothing)
 {
-    install_record(install + "/uninstall.sh");
     make_dirs(docs + "/My Games/OtherGame/savedata");
     write_file(docs + "/My Games/OtherGame/savedata/system.sav", "other");
     write_file(t.file("victim.txt"), "victim");
-    const std::string own = ": only the game's own folder (row 1, second cell) may be deleted";
+    // Package files that are links to files outside the package, or lie behind a linked folder.
+    ASSERT_EQ(symlink(t.file("victim.txt").c_str(), (pkg + "/Program/linked.bin").c_str()), 0);
+    make_dirs(t.file("outside"));
+    write_file(t.file("outside/x.bin"), "outside");
+    ASSERT_EQ(symlink(t.file("outside").c_str(), (pkg + "/Program/linked").c_str()), 0);
+    const std::string own = ": only the game's own folder (SaveFolder of its install record) may be deleted";
     const std::string path = ": the path is empty, absolute, too long or leaves its folder";
     const std::string count = ": the count is negative or larger than the rows that follow";
+    const std::string link = ": the path is or passes a symbolic link";
+    const std::string game = "Veldra\tVeldra\tVeldra\t2.0";
     struct Case {
         const char* what;
         std::string del;
         std::vector<std::string> files;
         std::string counts;
         std::string line;  // the refusal line of the box
+        std::string game_row;
+        std::string recorded_folder;  // SaveFolder of the install record ("" none)
     } cases[] = {
         {"file missing from the package", "1\tVeldra", {"game.bin", "data\\missing.bin"}, "",
-         "update.ini row 9 (data/missing.bin): the file is missing from the package"},
-        {"another game's folder", "1\tOtherGame", {"game.bin"}, "", "update.ini row 4 (OtherGame)" + own},
-        {"empty delete name", "1\t", {"game.bin"}, "", "update.ini row 4 ()" + own},
-        {"parent delete name", "1\t..", {"game.bin"}, "", "update.ini row 4 (..)" + own},
-        {"nested delete name", "1\tVeldra\\savedata", {"game.bin"}, "", "update.ini row 4 (Veldra/savedata)" + own},
-        {"parent in file", "0", {"..\\victim.txt"}, "", "update.ini row 8 (../victim.txt)" + path},
-        {"absolute file", "0", {eng(t.file("victim.txt"))}, "", "update.ini row 8 (" + t.file("victim.txt") + ")" + path},
-        {"drive file", "0", {"C:\\victim.txt"}, "", "update.ini row 8 (C:/victim.txt)" + path},
-        {"more files than rows", "0", {"game.bin"}, "0\n3\n", "update.ini row 7 (3)" + count},
-        {"huge count", "0", {"game.bin"}, "0\n4294967297\n", "update.ini row 7 (4294967297)" + count},
-        {"negative count", "0", {"game.bin"}, "-1\n1\n", "update.ini row 6 (-1)" + count},
+         "update.ini row 9 (data/missing.bin): the file is missing from the package", game, "Veldra"},
+        {"another game's folder", "1\tOtherGame", {"game.bin"}, "", "update.ini row 4 (OtherGame)" + own, game, "Veldra"},
+        {"another game's folder named as its own", "1\tOtherGame", {"game.bin"}, "",
+         "update.ini row 4 (OtherGame)" + own, "Veldra\tOtherGame\tVeldra\t2.0", "Veldra"},
+        {"a record without its folder", "1\tVeldra", {"game.bin"}, "", "update.ini row 4 (Veldra)" + own, game, ""},
+        {"empty delete name", "1\t", {"game.bin"}, "", "update.ini row 4 ()" + own, game, "Veldra"},
+        {"parent delete name", "1\t..", {"game.bin"}, "", "update.ini row 4 (..)" + own, game, ".."},
+        {"nested delete name", "1\tVeldra\\savedata", {"game.bin"}, "", "update.ini row 4 (Veldra/savedata)" + own,
+         game, "Veldra\\savedata"},
+        {"parent in file", "0", {"..\\victim.txt"}, "", "update.ini row 8 (../victim.txt)" + path, game, "Veldra"},
+        {"absolute file", "0", {eng(t.file("victim.txt"))}, "", "update.ini row 8 (" + t.file("victim.txt") + ")" + path,
+         game, "Veldra"},
+        {"drive file", "0", {"C:\\victim.txt"}, "", "update.ini row 8 (C:/victim.txt)" + path, game, "Veldra"},
+        {"linked package file", "0", {"game.bin", "linked.bin"}, "", "update.ini row 9 (linked.bin)" + link, game, "Veldra"},
+        {"file behind a linked package folder", "0", {"linked\\x.bin"}, "", "update.ini row 8 (linked/x.bin)" + link,
+         game, "Veldra"},
+        {"more files than rows", "0", {"game.bin"}, "0\n3\n", "update.ini row 7 (3)" + count, game, "Veldra"},
+        {"huge count", "0", {"game.bin"}, "0\n4294967297\n", "update.ini row 7 (4294967297)" + count, game, "Veldra"},
+        {"negative count", "0", {"game.bin"}, "-1\n1\n", "update.ini row 6 (-1)" + count, game, "Veldra"},
     };
     for (const Case& c : cases) {
-        write_ini(c.del, {}, c.files, c.counts);
+        install_record(install + "/uninstall.sh", c.recorded_folder);
+        write_ini(c.del, {}, c.files, c.counts, c.game_row);
         EXPECT_EQ(run("answer:yes;click:1015"), 0) << c.what;
         const auto boxes = lines_of(dlg_script_record(), "box=");
         ASSERT_EQ(boxes.size(), 1u) << c.what;  // not even the question: nothing could start the copy
@@ -283,6 +361,7 @@ TEST_F(UpdateApp, RefusedDescriptionsNameTheRowAndChangeNothing)
         EXPECT_EQ(read_file(t.file("victim.txt")), "victim") << c.what;
         EXPECT_EQ(read_file(docs + "/My Games/Veldra/savedata/system.sav"), "save") << c.what;
         EXPECT_EQ(read_file(docs + "/My Games/OtherGame/savedata/system.sav"), "other") << c.what;
+        EXPECT_FALSE(exists(install + "/linked.bin")) << c.what;
         EXPECT_EQ(version().find("DisplayVersion=2.0"), std::string::npos) << c.what;
     }
 }
@@ -301,7 +380,7 @@ TEST_F(UpdateApp, RefusedDestinationsNameTheRowAndChangeNothing)
         std::vector<std::string> folders, files;
         std::string line;
     } cases[] = {
-        {"through a link", "1", {}, {"linked\\x.txt"}, "update.ini row 8 (linked/x.txt): the path passes a symbolic link"},
+        {"through a link", "1", {}, {"linked\\x.txt"}, "update.ini row 8 (linked/x.txt): the path is or passes a symbolic link"},
         {"folder under a file", "1", {"game.bin\\sub"}, {"game.bin"},
          "update.ini row 8 (game.bin/sub): the destination cannot be written"},
         {"file where a folder is", "1", {}, {"extra"}, "update.ini row 8 (extra): the destination cannot be written"},

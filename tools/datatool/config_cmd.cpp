@@ -16,10 +16,14 @@
 //                                       the screen item (hit area) PATH: its rectangle, which is also where
 //                                       it is drawn, the corners of its looks (each W x H) and its pad
 //                                       neighbours
-//   text ROW COLUMN = TEXT              a message text of table 1 (with --translate FILE, the text that the
-//                                       translation table gives in its place, if it gives one;
-//                                       tools/datatool/translation.h)
+//   text ROW COLUMN = TEXT              a message text of table 1
+// A text between double quotes is what stands between them, so that it can begin or end with a space.
 //   system.NAME = V... or TEXT          the same as "set system.NAME = ..."
+// With --translate FILE, each text of a "text" line or of a "set" line that fills a text field is replaced by
+// what the translation table (tools/datatool/translation.h) gives in its place; a source in the table's own
+// folder is written in that language already and is taken as it is. With --complete as well, a text that the
+// table does not give stops the build. "--let NAME=N" names a number for every source, as a let line does (the
+// demo's build names the language it builds so).
 // A field path is a table's name, then field names and indexes: title.items[0][8].x, game.log.font,
 // options.default_user.handle_x. A path that ends with an index names that element and the elements after
 // it, so "set title.button_kind[6] = 103 4" fills buttons 6 and 7; any other path names its field whole
@@ -95,7 +99,9 @@ const char* const k_table_names[CFG_TABLE_COUNT] = {
 struct Builder {
     std::unique_ptr<CONFIG_DATA> data{new CONFIG_DATA()};
     std::map<std::string, int64_t> names;
-    const datatool::Translation* translation = nullptr;  // message texts in another language
+    const datatool::Translation* translation = nullptr;  // texts in another language
+    bool translating = false;                            // the current source's texts go through it
+    bool complete = false;                               // a text the table lacks stops the build
     int line = 0;
     std::string source;
 
@@ -134,6 +140,21 @@ struct Builder {
         }
         *out = sum;
         return true;
+    }
+
+    // The text of a value: as written, or, written between double quotes, what stands between them (so that a
+    // text can begin or end with spaces: "Play time ").
+    static std::string text_of(const std::string& value)
+    {
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+        return value;
+    }
+
+    // The language's text in place of a source text.
+    bool translate(std::string& text)
+    {
+        if (!translating || datatool::translation_apply(*translation, true, text) || !complete) return true;
+        return fail(datatool::translation_missing(*translation, text));
     }
 
     bool put_text(uint8_t* at, size_t room, const std::string& utf8)
@@ -306,7 +327,10 @@ struct Builder {
         CfgPlace p;
         if (!resolve(path, &p)) return false;
         uint8_t* base = table_base(p);
-        if (p.single_text()) return put_text(base + p.offset, p.element, value);
+        if (p.single_text()) {
+            std::string text = text_of(value);
+            return translate(text) && put_text(base + p.offset, p.element, text);
+        }
         if (p.kind == CfgKind::TEXT)
             return fail("'" + path + "' holds texts: name one with an index, or give its characters on a cells line");
         std::istringstream in(value);
@@ -395,9 +419,8 @@ struct Builder {
             if (!eval(row_word, &row) || !eval(col_word, &col)) return false;
             if (row < 0 || row >= CFG_TEXT_ROWS || col < 0 || col >= CFG_TEXT_COLUMNS)
                 return fail("text row or column outside the table");
-            std::string text = value;
-            if (translation) datatool::translation_apply(*translation, true, text);
-            return put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, text);
+            std::string text = text_of(value);
+            return translate(text) && put_text(reinterpret_cast<uint8_t*>(data->text.text[row][col]), CFG_TEXT_BYTES, text);
         }
         if (head == "set" || head == "item" || head == "cells") {
             std::string where;
@@ -639,9 +662,19 @@ int run(int argc, char** argv)
     std::vector<std::string> sources;
     datatool::Translation translation;
     const char* translation_file = nullptr;
+    bool complete = false;
+    std::vector<std::string> lets;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) {
             translation_file = argv[++i];
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--complete")) {
+            complete = true;
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--let") && i + 1 < argc) {
+            lets.push_back(argv[++i]);
             continue;
         }
         std::error_code ec;
@@ -656,7 +689,8 @@ int run(int argc, char** argv)
         sources.insert(sources.end(), files.begin(), files.end());
     }
     if (argc < 3 || sources.empty()) {
-        std::fprintf(stderr, "usage: datatool config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n");
+        std::fprintf(stderr,
+                     "usage: datatool config OUT.dat SOURCE... [--codepage N] [--translate FILE [--complete]] [--let NAME=N]...\n");
         return 1;
     }
     std::string error;
@@ -665,8 +699,20 @@ int run(int argc, char** argv)
         return 1;
     }
     Builder b;
-    if (translation_file) b.translation = &translation;
+    b.translation = &translation;
+    b.complete = complete;
+    b.source = "--let";
+    for (const std::string& let : lets)
+        if (!b.line_in("let " + let.substr(0, let.find('=')) + " = " +
+                       (let.find('=') == std::string::npos ? "" : let.substr(let.find('=') + 1))))
+            return 1;
+    std::error_code ec;
+    const std::filesystem::path language_folder =
+        translation_file ? std::filesystem::weakly_canonical(std::filesystem::path(translation_file).parent_path(), ec)
+                         : std::filesystem::path();
     for (const std::string& path : sources) {
+        b.translating = translation_file &&
+                        std::filesystem::weakly_canonical(std::filesystem::path(path).parent_path(), ec) != language_folder;
         std::ifstream in(path);
         if (!in) {
             std::fprintf(stderr, "datatool config: cannot read %s\n", path.c_str());
@@ -691,10 +737,12 @@ int run(int argc, char** argv)
 
 DATATOOL_COMMAND(
     "config",
-    "  config OUT.dat SOURCE... [--codepage N] [--translate FILE]\n"
+    "  config OUT.dat SOURCE... [--codepage N] [--translate FILE [--complete]] [--let NAME=N]...\n"
     "                               configuration archive of the 22 tables from text sources (a folder: its\n"
-    "                               *.cfg); texts stored in code page N (932 or 1252, default 932), message\n"
-    "                               texts put in another language by a translation table. Source lines:\n"
+    "                               *.cfg); texts stored in code page N (932 or 1252, default 932), put in\n"
+    "                               another language by a translation table (every one with --complete), except\n"
+    "                               those of sources in the table's folder; --let names a number for every\n"
+    "                               source, as a \"let\" line does. Source lines:\n"
     "                                 set TABLE.FIELD[INDEX]... = VALUES [repeat N]   named fields, checked\n"
     "                                 set TABLE.FIELD = TEXT      cells TABLE.FIELD = CHARACTERS\n"
     "                                 item TABLE.FIELD[INDEX] = X Y W H [looks SX SY ...] [nav U D L R]\n"

@@ -1,6 +1,8 @@
-// datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N]
+// datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N] [--latin TTF]
 // Renders a TrueType font into a bitmap font file: cells of PIXELS x PIXELS coverage bytes, one compressed
-// block per glyph, with a metrics table of the font's advances. Without --chars the font holds ASCII,
+// block per glyph, with a metrics table of the font's advances. With --latin the single-byte letters (ASCII
+// and, in the Western code page, 0xA0-0xFF) come from the second font, e.g. a proportional face whose
+// advances the metrics table then carries, while the double-byte characters keep the first font's. Without --chars the font holds ASCII,
 // half-width katakana, the symbol and kana rows and the first kanji level; with it, the code ranges that
 // the file's characters (UTF-8 text) need, every code of those ranges rendered. The codes are those of the
 // code page (932 Shift-JIS by default; with 1252 the letters from 0xA0 up take the single-byte range 0xA0-0xFF,
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,14 +63,19 @@ int run(int argc, char** argv)
 {
     if (!datatool::take_codepage_option(argc, argv)) return 1;
     if (argc < 5 || std::strcmp(argv[1], "build") != 0) {
-        std::fprintf(stderr, "usage: datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N]\n");
+        std::fprintf(stderr, "usage: datatool font build TTF PIXELS OUT [--chars FILE] [--codepage N] [--latin TTF]\n");
         return 1;
     }
     const char* ttf = argv[2];
     const int pixels = std::atoi(argv[3]);
     const char* out_path = argv[4];
     int32_t mask = 0x0F;  // ranges 0-3
+    const char* latin_ttf = nullptr;
     for (int i = 5; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--latin") && i + 1 < argc) {
+            latin_ttf = argv[++i];
+            continue;
+        }
         if (!std::strcmp(argv[i], "--chars") && i + 1 < argc) {
             std::ifstream in(argv[++i], std::ios::binary);
             if (!in) {
@@ -91,9 +99,14 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "datatool font: cannot open %s\n", ttf);
         return 1;
     }
+    std::unique_ptr<CGLYPH_SOURCE> latin;
+    if (latin_ttf && !(latin = platform::glyph_source_open_file(latin_ttf, 0, -pixels, 400, 0))) {
+        std::fprintf(stderr, "datatool font: cannot open %s\n", latin_ttf);
+        return 1;
+    }
     GLYPH_TEXT_METRICS tm{};
     src->text_metrics(&tm);
-    // Baseline inside the cell: the font's ascent, raised when the descent would not fit.
+    // Baseline inside the cell: the font's ascent, raised when the descent would not fit. Both faces share it.
     const int32_t baseline = tm.ascent + tm.descent > pixels ? pixels - tm.descent : tm.ascent;
 
     std::vector<uint32_t> codes;
@@ -106,6 +119,8 @@ int run(int argc, char** argv)
         return 1;
     }
     const size_t cells = (size_t)pixels * pixels;
+    // In a single-byte code page the upper half holds letters too; in Shift-JIS it is half-width katakana.
+    const bool western = !platform::acp_is_lead_byte(0x81) && !platform::acp_is_lead_byte(0xE0);
     std::vector<uint8_t> data, offsets(codes.size() * 8), metrics(codes.size() * 8);
     std::vector<uint8_t> cell(cells), grey, block(blk_compress_bound(cells));
     BLOCK_CODEC codec;
@@ -113,12 +128,14 @@ int run(int argc, char** argv)
     for (size_t g = 0; g < codes.size(); ++g) {
         std::fill(cell.begin(), cell.end(), 0);
         GLYPH_METRICS gm{};
-        uint32_t size = src->glyph_gray(codes[g], &gm, nullptr, 0);
+        const bool letter = codes[g] < 0x80 || (codes[g] <= 0xFF && western);
+        CGLYPH_SOURCE* face = latin && letter ? latin.get() : src.get();
+        uint32_t size = face->glyph_gray(codes[g], &gm, nullptr, 0);
         int32_t advance = 0;
         if (size != GLYPH_ERROR) {
             advance = gm.cell_inc_x;
             grey.assign(size ? size : 1, 0);
-            if (size && src->glyph_gray(codes[g], &gm, grey.data(), size) == size) {
+            if (size && face->glyph_gray(codes[g], &gm, grey.data(), size) == size) {
                 const uint32_t stride = (gm.black_box_x + 3) & ~3u;
                 const int32_t ox = gm.origin_x > 0 ? gm.origin_x : 0;
                 const int32_t oy = baseline - gm.origin_y;
@@ -170,5 +187,6 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-DATATOOL_COMMAND("font", "  font build TTF PIXELS OUT [--chars FILE] [--codepage N]\n"
-                         "                               render a TrueType font into a bitmap font of code page N's codes", run);
+DATATOOL_COMMAND("font", "  font build TTF PIXELS OUT [--chars FILE] [--codepage N] [--latin TTF]\n"
+                         "                               render a TrueType font into a bitmap font of code page N's codes\n"
+                         "                               (the single-byte letters from the --latin font)", run);

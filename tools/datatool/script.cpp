@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,12 +31,30 @@ int cmd_asm(int argc, char** argv)
     if (!datatool::take_codepage_option(argc, argv)) return 1;
     std::vector<const char*> files;
     const char* translation_file = nullptr;
+    bool complete = false;
+    std::map<std::string, int64_t> constants;
     for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) translation_file = argv[++i];
-        else files.push_back(argv[i]);
+        if (!std::strcmp(argv[i], "--translate") && i + 1 < argc) {
+            translation_file = argv[++i];
+        } else if (!std::strcmp(argv[i], "--complete")) {
+            complete = true;
+        } else if (!std::strcmp(argv[i], "--define") && i + 1 < argc) {
+            const std::string d = argv[++i];
+            const size_t eq = d.find('=');
+            char* end = nullptr;
+            const long long v = eq == std::string::npos ? 0 : std::strtoll(d.c_str() + eq + 1, &end, 0);
+            if (eq == std::string::npos || eq == 0 || !end || *end || end == d.c_str() + eq + 1) {
+                std::fprintf(stderr, "datatool script asm: --define takes NAME=NUMBER, not %s\n", d.c_str());
+                return 1;
+            }
+            constants[d.substr(0, eq)] = v;
+        } else {
+            files.push_back(argv[i]);
+        }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE]\n");
+        std::fprintf(stderr,
+                     "usage: datatool script asm SOURCE OUT [--codepage N] [--translate FILE [--complete]] [--define NAME=N]...\n");
         return 1;
     }
     const char* source = files[0];
@@ -58,15 +77,16 @@ int cmd_asm(int argc, char** argv)
     };
     ScriptTextTranslator translate;
     if (translation_file)
-        translate = [&](std::string& written, std::string&) {
-            datatool::translation_apply(translation, false, written);
-            return true;
+        translate = [&](std::string& written, std::string& why) {
+            if (datatool::translation_apply(translation, false, written) || !complete) return true;
+            why = datatool::translation_missing(translation, written);
+            return false;
         };
     // Literals are written in UTF-8 and stored in the code page.
     const ScriptTextEncoder encode = [](const std::string& written, std::string& stored) {
         return datatool::encode_text(written, stored);
     };
-    if (!script_assemble(src, image, error, include, translate, encode)) {
+    if (!script_assemble(src, image, error, include, translate, encode, constants)) {
         std::fprintf(stderr, "datatool script asm: %s: %s\n", source, error.c_str());
         return 1;
     }
@@ -188,8 +208,9 @@ int cmd_script(int argc, char** argv)
 }  // namespace
 
 DATATOOL_COMMAND("script",
-                 "  script asm SOURCE OUT [--codepage N] [--translate FILE]\n"
-                 "                               assemble a script (syntax: tools/datatool/script-syntax.md)\n"
+                 "  script asm SOURCE OUT [--codepage N] [--translate FILE [--complete]] [--define NAME=N]...\n"
+                 "                               assemble a script (syntax: tools/datatool/script-syntax.md); --define\n"
+                 "                               names a number as an .equ line at the top would\n"
                  "  script dis IMAGE             list a script image in the assembler's syntax\n"
                  "  script run IMAGE [--steps N] [--delta D] [--skip]\n"
                  "                               run an image in a machine with the core instructions only",

@@ -27,6 +27,7 @@ bool translation_load(const std::string& path, Translation& out, std::string& er
         return false;
     }
     const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    out.path = path;
     int line = 1, key_line = 0;
     std::string key;
     bool have_key = false;
@@ -74,11 +75,19 @@ bool translation_load(const std::string& path, Translation& out, std::string& er
     return true;
 }
 
-void translation_apply(const Translation& t, bool plain, std::string& text)
+bool translation_apply(const Translation& t, bool plain, std::string& text)
 {
+    if (text.empty()) return true;  // nothing to read in any language
     const auto& map = plain ? t.plain : t.texts;
     const auto it = map.find(text);
-    if (it != map.end()) text = it->second;
+    if (it == map.end()) return false;
+    text = it->second;
+    return true;
+}
+
+std::string translation_missing(const Translation& t, const std::string& text)
+{
+    return t.path + " has no translation of \"" + text + "\"";
 }
 
 }  // namespace datatool

@@ -12,6 +12,7 @@
 namespace datatool {
 
 struct Translation {
+    std::string path;                          // the table's file, for messages
     std::map<std::string, std::string> texts;  // as written between the quotes
     std::map<std::string, std::string> plain;  // the same with \" and \\ resolved (configuration texts)
 };
@@ -19,8 +20,12 @@ struct Translation {
 // False, with "FILE:LINE: why", for a file that cannot be read or parsed or that gives a text twice.
 bool translation_load(const std::string& path, Translation& out, std::string& error);
 
-// Puts the translation in place of the text. A text that the table does not give stays as the sources write
-// it, so a text added to the sources shows in their language until the table has it.
-void translation_apply(const Translation& t, bool plain, std::string& text);
+// Puts the translation in place of the text and answers true; a text that the table does not give stays as
+// the sources write it (false), so a text added to the sources shows in their language until the table has
+// it, or, where the build asks for every text (--complete), fails the build.
+bool translation_apply(const Translation& t, bool plain, std::string& text);
+
+// The message of a text that the table lacks: "FILE has no translation of "TEXT"".
+std::string translation_missing(const Translation& t, const std::string& text);
 
 }  // namespace datatool

@@ -242,7 +242,7 @@ TEST_F(ConfigFixture, DemoSourceBuiltByTheDataToolLoads)
 {
     std::string tool = testsupport::binary_dir() + "/tools/datatool";
     std::string out = dir.path() + "/base/config.dat";
-    std::string cmd = "'" + tool + "' config '" + out + "' '" + testsupport::source_dir() + "/demo/config'";
+    std::string cmd = "'" + tool + "' config '" + out + "' '" + testsupport::source_dir() + "/demo/config' --let LANGUAGE=0";
     ASSERT_EQ(system(cmd.c_str()), 0);
     ASSERT_EQ(cfg_load(0, 0), 0);
     EXPECT_EQ(cfg_get_system()->system_sounds[5], 5);

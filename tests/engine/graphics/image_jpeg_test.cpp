@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 using namespace imgtest;
 
 namespace {
@@ -257,4 +260,32 @@ TEST(JpegCodec, DirectRowsMatchAPlainDecode)
             }
         img_close(&img);
     }
+}
+
+// A file target is written whole or not at all: on a full disk the old file keeps its bytes and a new name
+// gets no file (no empty picture is left behind).
+TEST(JpegCodec, AWriteThatFailsLeavesTheOldFileOrNone)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::write_file(dir.file("old.jpg"), "old picture"));
+    const std::vector<uint32_t> px = gradient(64, 48);
+    auto save = [&](const std::string& path) {
+        const std::u16string wide(path.begin(), path.end());
+        CIMAGE_SAVE_PARAM p;
+        img_save_param_init(&p, wide.c_str(), 24, nullptr);
+        p.save_format = IMG_FORMAT_JPEG;
+        p.pixel_format = 1;
+        p.quality = 100;
+        return img_save(px.data(), 64, 48, &p);
+    };
+    {
+        testsupport::FileSizeLimit full(64);
+        EXPECT_EQ(save(dir.file("old.jpg")), 1);
+        EXPECT_EQ(save(dir.file("new.jpg")), 1);
+    }
+    EXPECT_EQ(testsupport::read_file(dir.file("old.jpg")), "old picture");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.jpg.tmp")));
+    ASSERT_EQ(save(dir.file("new.jpg")), 0);
+    EXPECT_EQ(decode_file(dir.file("new.jpg")).result, 0);
 }

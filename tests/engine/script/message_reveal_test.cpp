@@ -209,6 +209,20 @@ TEST(MessageReveal, QueriesAndSavedStateChecks)
     bad = *f.state;
     bad.speed_override = 9;
     EXPECT_EQ(msg_validate_state(&bad), 1);
+    // An empty page keeps its current segment at 0 or where the last page ended, inside the segment array;
+    // anything else is refused.
+    for (int32_t current : {-262144, -1, MSG_MAX_SEGMENTS}) {
+        bad = *f.state;
+        bad.segment_count = 0;
+        bad.current = current;
+        EXPECT_EQ(msg_validate_state(&bad), 1) << current;
+    }
+    for (int32_t current : {0, 5, MSG_MAX_SEGMENTS - 1}) {
+        bad = *f.state;
+        bad.segment_count = 0;
+        bad.current = current;
+        EXPECT_EQ(msg_validate_state(&bad), 0) << current;
+    }
 }
 
 TEST(MessageReveal, WaitIconHelpers)
