@@ -362,6 +362,7 @@ void compare_renderers(const GameRun& soft, const GameRun& device)
         const testsupport::FrameDiff d = testsupport::frame_diff(a.px.data(), b.px.data(), a.px.size());
         return testsupport::frame_close(d) ? std::string() : testsupport::frame_diff_text(d);
     };
+    ASSERT_FALSE(soft.numbers.empty()) << "no frames dumped along the tour";
     // Frames of the same number first, so that a tour that runs longer on one renderer still names the first
     // frame where the two part.
     for (size_t i = 0; i < soft.frames.size() && i < device.frames.size(); ++i) {
@@ -377,7 +378,7 @@ void compare_renderers(const GameRun& soft, const GameRun& device)
     };
     EXPECT_EQ(stats(device.err), stats(soft.err));
     const std::string last = differs(device.frame, soft.frame);
-    EXPECT_TRUE(last.empty()) << "the last frame differs first: " << last;
+    EXPECT_TRUE(last.empty()) << "the last frame differs: " << last;
 }
 
 class Tour : public ::testing::TestWithParam<std::string> {};
