@@ -245,6 +245,96 @@ together:
         game EFFECT_CLEAR, 0, 0
         jmp evening
 
+; ---------------------------------------------------------------- played from the extras menu: the town
+; "Look around the town": the town at night (graphic.dat 5), twice the screen's width, moves with a drag (the
+; hotspot scroll area); its spots are hotspots that move with it. The tower's windows ask for a number (the
+; name entry's number pad), the bench for two names (its two text boxes), the clock says the time and the
+; signpost ends the walk. A text object over the town greets the player by name. It stands among the story's
+; places (nothing runs into it: the park ends with a jump), so that the story's last page is the file's last.
+town:   game G2D_LOAD, 0, "", 5, 0, 0, 0, 0
+        game G2D_PRIORITY, 0, 0
+        game G2D_FLAGS, 0, 0x21                 ; on the scene's layer and moved by the drag
+        game G2D_COMMIT, 0, 0, 0, 0
+        game HOT_SCROLL_AREA, 0, 1, 1920, 540
+        game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1
+        game G2D_TEXT, 9, "@Vs00, drag the town to look around and click what you find.", 0, 0, -1
+        game G2D_PRIORITY, 9, 60
+        game G2D_FLAGS, 9, 2
+        game G2D_MOVE, 9, 24, 20, 0, 0, 0
+        game G2D_SHOW, 9, 1
+town_spots:
+        game HOT_DEFINE, 0, 1, 260, 108, 128, 332    ; the tower and its lit windows
+        game HOT_ON, 0, 0, 1, town_windows
+        game HOT_DEFINE, 1, 1, 930, 380, 180, 70     ; the bench under the lamp
+        game HOT_ON, 1, 0, 1, town_bench
+        game HOT_DEFINE, 2, 1, 1460, 140, 100, 300   ; the clock tower
+        game HOT_ON, 2, 0, 1, town_clock
+        game HOT_DEFINE, 3, 1, 1784, 380, 112, 100   ; the signpost home
+        game HOT_ON, 3, 0, 1, town_home
+town_idle:
+        wait 1
+        jmp town_idle
+town_windows:
+        call town_talk
+        game MSG_NAME, "Aki"
+        .byte MSG_SHOW
+        .slot "How many lit windows does the tower have?@I@P"
+        game MSG_MACRO, 4, ""                   ; the pad starts from no digits (string variable 4)
+        game VAR_SET, 2040, 2040, 4
+        game VAR_SET, 2041, 2041, 2             ; at most two digits
+        game VAR_SET, 2042, 2042, 1             ; the number pad
+        game VAR_SET, 2045, 2045, 0
+        game SYS_MODE_CHANGE, 12, 0             ; the number comes back in r15
+        game MSG_PARAM_SLOT, 0, r15
+        game MSG_NAME, "Aki"
+        .byte MSG_SHOW
+        .slot "You counted @Vi00. I count seven.@I@P"
+        jmp town_done
+town_bench:
+        call town_talk
+        game MSG_NAME, "Ren"
+        .byte MSG_SHOW
+        .slot "Two names are carved into this bench. What do they say?@I@P"
+        game MSG_MACRO, 2, "Aki"
+        game MSG_MACRO, 3, "Ren"
+        game VAR_SET, 2040, 2040, 2             ; the first box's text goes into string variable 2
+        game VAR_SET, 2041, 2041, 10
+        game VAR_SET, 2042, 2042, 3             ; two text boxes
+        game VAR_SET, 2043, 2043, 3             ; the second box's into string variable 3
+        game VAR_SET, 2044, 2044, 10
+        game VAR_SET, 2045, 2045, 0
+        game SYS_MODE_CHANGE, 12, 0
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "@Vs02 and @Vs03 sat here once.@I@P"
+        jmp town_done
+town_clock:
+        call town_talk
+        game MSG_NAME, ""
+        .byte MSG_SHOW
+        .slot "The clock says it is almost midnight.@I@P"
+        jmp town_done
+; While they talk the spots rest and the window shows; after it the window goes and the spots come back.
+town_talk:
+        game HOT_DEFINE, 0, 0, 0, 0, 0, 0
+        game HOT_DEFINE, 1, 0, 0, 0, 0, 0
+        game HOT_DEFINE, 2, 0, 0, 0, 0, 0
+        game HOT_DEFINE, 3, 0, 0, 0, 0, 0
+        call show_window
+        ret
+town_done:
+        game MSG_NAME, ""
+        game G2D_FREE, 10, -1
+        game G2D_FREE, 11, -1
+        jmp town_spots
+town_home:
+        game SND_FADE, 5, 0, 30
+        game SCREEN_FADE_COLOR, 0, 0, 0
+        game SCREEN_FADE, 0, 100, 30, 0
+        wait 30
+        game HOT_SCROLL_AREA, 0, -1, 0, 0
+        ret
+
 ; ---------------------------------------------------------------- the station (fade through white)
 station:
         game SCREEN_FADE_COLOR, 255, 255, 255
@@ -343,95 +433,6 @@ from_extras:
         game VAR_SYSFLAG_SET, 2054, 2054, 1
         call aki_talks
         jmp evening_picture
-
-; ---------------------------------------------------------------- played from the extras menu: the town
-; "Look around the town": the town at night (graphic.dat 5), twice the screen's width, moves with a drag (the
-; hotspot scroll area); its spots are hotspots that move with it. The tower's windows ask for a number (the
-; name entry's number pad), the bench for two names (its two text boxes), the clock says the time and the
-; signpost ends the walk. A text object over the town greets the player by name.
-town:   game G2D_LOAD, 0, "", 5, 0, 0, 0, 0
-        game G2D_PRIORITY, 0, 0
-        game G2D_FLAGS, 0, 0x21                 ; on the scene's layer and moved by the drag
-        game G2D_COMMIT, 0, 0, 0, 0
-        game HOT_SCROLL_AREA, 0, 1, 1920, 540
-        game SND_PLAY, 5, "music.dat", 2, 100, 0, -1, -1, -1
-        game G2D_TEXT, 9, "@Vs00, drag the town to look around and click what you find.", 0, 0, -1
-        game G2D_PRIORITY, 9, 60
-        game G2D_FLAGS, 9, 2
-        game G2D_MOVE, 9, 24, 20, 0, 0, 0
-        game G2D_SHOW, 9, 1
-town_spots:
-        game HOT_DEFINE, 0, 1, 260, 108, 128, 332    ; the tower and its lit windows
-        game HOT_ON, 0, 0, 1, town_windows
-        game HOT_DEFINE, 1, 1, 930, 380, 180, 70     ; the bench under the lamp
-        game HOT_ON, 1, 0, 1, town_bench
-        game HOT_DEFINE, 2, 1, 1460, 140, 100, 300   ; the clock tower
-        game HOT_ON, 2, 0, 1, town_clock
-        game HOT_DEFINE, 3, 1, 1784, 380, 112, 100   ; the signpost home
-        game HOT_ON, 3, 0, 1, town_home
-town_idle:
-        wait 1
-        jmp town_idle
-town_windows:
-        call town_talk
-        game MSG_NAME, "Aki"
-        .byte MSG_SHOW
-        .slot "How many lit windows does the tower have?@I@P"
-        game MSG_MACRO, 4, ""                   ; the pad starts from no digits (string variable 4)
-        game VAR_SET, 2040, 2040, 4
-        game VAR_SET, 2041, 2041, 2             ; at most two digits
-        game VAR_SET, 2042, 2042, 1             ; the number pad
-        game VAR_SET, 2045, 2045, 0
-        game SYS_MODE_CHANGE, 12, 0             ; the number comes back in r15
-        game MSG_PARAM_SLOT, 0, r15
-        game MSG_NAME, "Aki"
-        .byte MSG_SHOW
-        .slot "You counted @Vi00. I count seven.@I@P"
-        jmp town_done
-town_bench:
-        call town_talk
-        game MSG_NAME, "Ren"
-        .byte MSG_SHOW
-        .slot "Two names are carved into this bench. What do they say?@I@P"
-        game MSG_MACRO, 2, "Aki"
-        game MSG_MACRO, 3, "Ren"
-        game VAR_SET, 2040, 2040, 2             ; the first box's text goes into string variable 2
-        game VAR_SET, 2041, 2041, 10
-        game VAR_SET, 2042, 2042, 3             ; two text boxes
-        game VAR_SET, 2043, 2043, 3             ; the second box's into string variable 3
-        game VAR_SET, 2044, 2044, 10
-        game VAR_SET, 2045, 2045, 0
-        game SYS_MODE_CHANGE, 12, 0
-        game MSG_NAME, ""
-        .byte MSG_SHOW
-        .slot "@Vs02 and @Vs03 sat here once.@I@P"
-        jmp town_done
-town_clock:
-        call town_talk
-        game MSG_NAME, ""
-        .byte MSG_SHOW
-        .slot "The clock says it is almost midnight.@I@P"
-        jmp town_done
-; While they talk the spots rest and the window shows; after it the window goes and the spots come back.
-town_talk:
-        game HOT_DEFINE, 0, 0, 0, 0, 0, 0
-        game HOT_DEFINE, 1, 0, 0, 0, 0, 0
-        game HOT_DEFINE, 2, 0, 0, 0, 0, 0
-        game HOT_DEFINE, 3, 0, 0, 0, 0, 0
-        call show_window
-        ret
-town_done:
-        game MSG_NAME, ""
-        game G2D_FREE, 10, -1
-        game G2D_FREE, 11, -1
-        jmp town_spots
-town_home:
-        game SND_FADE, 5, 0, 30
-        game SCREEN_FADE_COLOR, 0, 0, 0
-        game SCREEN_FADE, 0, 100, 30, 0
-        wait 30
-        game HOT_SCROLL_AREA, 0, -1, 0, 0
-        ret
 
 ; ---------------------------------------------------------------- routines
 .include "routines.inc"
