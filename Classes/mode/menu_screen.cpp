@@ -1,10 +1,12 @@
-// The common menu screen pattern over the screen kit.
+// The screen skeleton and the common menu screen pattern over the screen kit.
 #include "Classes/mode/menu_screen.h"
 
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/mode/screens.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/sound_manager.h"
 
@@ -42,7 +44,80 @@ void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
     if (s->draw) s->draw(hovered, alpha);
 }
 
+const SCREEN_PHASE* phase_entry(const SCREEN* s, int value)
+{
+    for (int i = 0; i < s->phase_count; ++i)
+        if (s->phases[i].value == value) return &s->phases[i];
+    return nullptr;
+}
+
 }  // namespace
+
+// ---- the screen skeleton ----
+
+void screen_enter(SCREEN* s)
+{
+    screen_install_items(s->items, s->align, s->item_count, s->placed);
+    game_input_frame_reset();
+    hit_set_all_enabled(hit_list_global(), 0);
+    help_reset(s->help_x, s->help_y);
+    pointer_fade_reset(pointer_fade_global());
+    s->hovered = -1;
+    if (s->enter) s->enter(s);
+    screen_set_phase(s->load_phase);
+    wait_icon_start(1000);
+    if (s->load && screen_start_job(s->load) != 0) screen_quit(1);
+}
+
+void screen_frame(SCREEN* s)
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
+    if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
+    // The phase the frame began in decides: a dialog that closed in its poll leaves the devices alone this frame.
+    if (!p || !p->own_input) s->hovered = screen_input_frame(s->input_phase, s->help, s->input);
+    if (s->update) s->update(s, delta);
+    p = phase_entry(s, screen_mode_phase());
+    if (p && p->advance && p->advance(s, delta) == SCREEN_FRAME_DONE) return;
+    gx_begin_frame(delta);
+    if (s->draw) s->draw(s, delta, screen_mode_phase());
+    gx_reset_viewport();
+}
+
+void screen_leave(SCREEN* s)
+{
+    if (s->leave) s->leave(s);
+}
+
+int screen_poll_load(void (*done)())
+{
+    const int r = screen_job_step();
+    if (r == 1) return SCREEN_FRAME_DONE;
+    if (r == 0 && done) done();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta)
+{
+    tween_seq_advance(fade, delta);
+    return tween_seq_playing(fade) ? 0 : 1;
+}
+
+int screen_advance_help(SCREEN*, float delta)
+{
+    help_update(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+void screen_return(int mode, int target)
+{
+    CMODE_MANAGER* m = modes();
+    if (m && mode_manager_caller(m) != -1) mode_return_to_game(mode);
+    else if (m) mode_request(m, target, 0);
+}
+
+// ---- the common menu screen ----
 
 // Loaded: items, music, the shared-background flag and the fade-in.
 void menu_screen_start(MENU_SCREEN* s)
