@@ -142,7 +142,7 @@ void start_slides()
     tween_seq_start(&g.locked, LOCKED, 1, TWEEN_SEQ_HOLD);
 }
 
-void page_loaded()
+int page_loaded()
 {
     take_page_pictures();
     chapter_update_buttons();
@@ -156,6 +156,7 @@ void page_loaded()
         screen_set_phase(PHASE_INPUT);
     }
     g.page_change = 0;
+    return 0;
 }
 
 void change_page(int page)
@@ -391,10 +392,11 @@ void enter_screen(SCREEN*)
     if (!screen_registered(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
 }
 
-void screen_loaded()
+int screen_loaded()
 {
     screen_fade_colour_from_config();
     start_page_job();
+    return 0;
 }
 
 int poll_load(SCREEN*, float) { return screen_poll_load(screen_loaded); }

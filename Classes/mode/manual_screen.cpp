@@ -241,13 +241,14 @@ void enter_screen(SCREEN*)
     if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
 }
 
-void screen_loaded()
+int screen_loaded()
 {
     screen_fade_colour_from_config();
     start_page_load();
+    return 0;
 }
 
-void page_loaded()
+int page_loaded()
 {
     gx_free_texture(SLOT_PAGE + g.slot);
     g.slot = 1 - g.slot;
@@ -255,6 +256,7 @@ void page_loaded()
     enable_items();
     tween_seq_start(&g.fade, g.first_fade ? FIRST_FADE_IN : PAGE_FADE_IN, 1, TWEEN_SEQ_STOP);
     screen_set_phase(PHASE_FADE_IN);
+    return 0;
 }
 
 int poll_load(SCREEN*, float) { return screen_poll_load(screen_loaded); }

@@ -76,7 +76,7 @@ void screen_frame(SCREEN* s)
     const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
     if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
     // The phase the frame began in decides: a dialog that closed in its poll leaves the devices alone this frame.
-    if (!p || !p->own_input) s->hovered = screen_input_frame(s->input_phase, s->help, s->input);
+    if (!p || !p->own_input) s->hovered = s->read_input ? s->read_input(s) : screen_read_input(s);
     if (s->update) s->update(s, delta);
     p = phase_entry(s, screen_mode_phase());
     if (p && p->advance && p->advance(s, delta) == SCREEN_FRAME_DONE) return;
@@ -90,11 +90,33 @@ void screen_leave(SCREEN* s)
     if (s->leave) s->leave(s);
 }
 
-int screen_poll_load(void (*done)())
+int screen_read_input(SCREEN* s) { return screen_input_frame(s->input_phase, s->help, s->input); }
+
+int screen_read_input_pointer(SCREEN* s)
+{
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int hovered = hit_update_hover(hit_list_global(), x, y);
+    const int item = game_input_frame_update(hovered);
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == s->input_phase) {
+            if (s->input) s->input(item);
+            if (s->help) s->help(item);
+        }
+    }
+    game_input_pad_update(item);
+    return hovered;
+}
+
+int screen_poll_load(int (*done)())
 {
     const int r = screen_job_step();
     if (r == 1) return SCREEN_FRAME_DONE;
-    if (r == 0 && done) done();
+    if (r == 0 && done && done() != 0) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    }
     return SCREEN_FRAME_GO_ON;
 }
 

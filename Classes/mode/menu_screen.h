@@ -10,7 +10,8 @@
 //   1. the frame's delta moves the pointer fade on;
 //   2. the current phase's poll step (loader jobs, an open dialog); SCREEN_FRAME_DONE ends the frame there;
 //   3. the devices: hover and the pad, and in the input phase, once the window may take input, the help and
-//      input steps (help first); a phase that reads the devices itself (a dialog's) skips this;
+//      input steps (the read_input step, by default help first); a phase that reads the devices itself (a
+//      dialog's) skips this;
 //   4. the update step (the screen's own tweens, every phase);
 //   5. the advance step of the phase the frame is now in (fades; a fade-out that ends switches the mode and
 //      returns SCREEN_FRAME_DONE, which ends the frame before drawing);
@@ -51,6 +52,7 @@ struct SCREEN {
     void (*enter)(SCREEN* s);  // the screen's own state, after the items and the shared helpers are reset
     void (*help)(int item);
     void (*input)(int item);
+    int (*read_input)(SCREEN* s);  // reads the devices and returns what `hovered` keeps; null: screen_read_input
     void (*update)(SCREEN* s, float delta);
     void (*draw)(SCREEN* s, float delta, int phase);
     void (*leave)(SCREEN* s);
@@ -74,9 +76,13 @@ void screen_enter(SCREEN* s);
 void screen_frame(SCREEN* s);
 void screen_leave(SCREEN* s);
 // Steps the screens share.
+// Reads the devices with help before input and keeps the chosen item (the pointer's or the pad's) as hovered.
+int screen_read_input(SCREEN* s);
+// Reads them with input before help and keeps the item under the pointer as hovered.
+int screen_read_input_pointer(SCREEN* s);
 // A loading phase's poll: the wait indicator moves while worker 0's job runs; a failed job ends the program
-// and the frame; a finished one runs `done`.
-int screen_poll_load(void (*done)());
+// and the frame; a finished one runs `done`, which returns 0, or anything else to end them the same way.
+int screen_poll_load(int (*done)());
 // Advances a fade: 1 once it has ended.
 int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta);
 // The input phase's advance: the help caption moves.
