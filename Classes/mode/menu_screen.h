@@ -26,6 +26,8 @@
 #include "engine/base/worker_thread.h"
 
 enum { SCREEN_FRAME_GO_ON = 0, SCREEN_FRAME_DONE = 1 };
+// The value of a SCREEN_PHASE entry whose steps run in every phase that the table does not name.
+constexpr int SCREEN_OTHER_PHASES = -0x7fffffff - 1;
 
 struct SCREEN;
 struct SCREEN_PHASE {
@@ -56,6 +58,7 @@ struct SCREEN {
     void (*update)(SCREEN* s, float delta);
     void (*draw)(SCREEN* s, float delta, int phase);
     void (*leave)(SCREEN* s);
+    void* owner;  // the record that holds this one, for steps that several screens share
     // Kept by the skeleton.
     int hovered;  // the item under the pointer or the pad's selection, as of the last frame that read input
 };
@@ -91,7 +94,7 @@ int screen_advance_help(SCREEN* s, float delta);
 void screen_return(int mode, int target);
 
 // ---- the common menu screen ----
-// Phases: 0 loading (the screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading
+// Its frame runs on the skeleton; its own steps are the callbacks below. Phases: 0 loading (the screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading
 // out, then the switch request; phases above 3 belong to the screen. The screen gives its layout and
 // callbacks; the background music runs on across a switch when the screen on the other side names the same
 // entry, and two screens that share their background keep slot 600 on screen through the switch.
@@ -122,7 +125,8 @@ struct MENU_SCREEN {
     // State.
     TWEEN_SEQUENCE fade;
     int target;   // mode to switch to when the fade-out ends
-    int hovered;
+    int hovered;  // the item under the pointer, as the input callback sees it
+    SCREEN frame;  // the skeleton that runs menu_screen_main
 };
 
 // The black layer drawn while a screen fades without a shared background (strength 0 black .. 256 clear).
