@@ -51,7 +51,6 @@ struct CHAPTER_STATE {
     int32_t load_page;  // the page the page job loads for (read by the worker)
     TWEEN_SEQUENCE fade, slide[2], hover, locked;
     int32_t dialog_return;
-    int32_t target;  // where the screen returns when the script did not call it
 };
 CHAPTER_STATE g;
 int g_last_page = 0;  // the page shown last time, for the next opening in this run
@@ -388,18 +387,20 @@ void enter_screen(SCREEN*)
     g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();
-    g.target = m ? mode_manager_previous(m) : -1;
-    if (!screen_registered(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
+    // Where the screen returns when the script did not call it.
+    int& target = g.screen.target;
+    target = m ? mode_manager_previous(m) : -1;
+    if (!screen_registered(target) || target == MODE_CHAPTER) target = MODE_GAME;
 }
 
-int screen_loaded()
+int loader_done()
 {
     screen_fade_colour_from_config();
     start_page_job();
     return 0;
 }
 
-int poll_load(SCREEN*, float) { return screen_poll_load(screen_loaded); }
+int poll_load(SCREEN*, float) { return screen_poll_load(loader_done); }
 int poll_page(SCREEN*, float) { return screen_poll_load(page_loaded); }
 
 int poll_dialog(SCREEN*, float delta)
@@ -426,13 +427,6 @@ int advance_fade_in(SCREEN*, float delta)
         screen_set_phase(PHASE_INPUT);
     }
     return SCREEN_FRAME_GO_ON;
-}
-
-int advance_fade_out(SCREEN*, float delta)
-{
-    if (!screen_fade_ended(&g.fade, delta)) return SCREEN_FRAME_GO_ON;
-    screen_return(MODE_CHAPTER, g.target);
-    return SCREEN_FRAME_DONE;
 }
 
 void draw_frame(SCREEN*, float, int phase)
@@ -462,7 +456,7 @@ constexpr SCREEN_PHASE PHASES[] = {
     {PHASE_PAGE, poll_page, nullptr, 0},
     {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
     {PHASE_INPUT, nullptr, screen_advance_help, 0},
-    {PHASE_FADE_OUT, nullptr, advance_fade_out, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
     {PHASE_DIALOG, poll_dialog, nullptr, 1},  // the dialog reads the devices itself
 };
 
@@ -482,7 +476,8 @@ void Chapter_Init()
                       .input = chapter_handle_input,
                       .update = update_tweens,
                       .draw = draw_frame,
-                      .leave = leave_screen};
+                      .leave = leave_screen,
+                      .fade = &g.fade};
     screen_take_layout(&g.screen, table());
     screen_enter(&g.screen);
 }

@@ -40,7 +40,6 @@ struct MANUAL_STATE {
     int32_t load_page;   // the page the page job loads (read by the worker)
     int32_t underlay;
     int32_t first_fade;
-    int32_t from;        // the screen the manual returns to when the script did not call it
     TWEEN_SEQUENCE fade, hover;
 };
 MANUAL_STATE g;
@@ -232,16 +231,18 @@ void enter_screen(SCREEN*)
     CMODE_MANAGER* m = modes();
     const int caller = m ? mode_manager_caller(m) : -1;
     const int previous = m ? mode_manager_previous(m) : -1;
-    g.from = caller != -1 ? caller : previous;
+    int from = caller != -1 ? caller : previous;
     // The title's menu switches here without marking the variable; the manual marks it itself.
     if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
     if (table()->over_opener != 0)
-        g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
-    if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
+        g.underlay = from == MODE_TITLE ? UNDERLAY_TITLE : from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
+    // The screen the manual returns to when the script did not call it.
+    if (!screen_registered(from) || from == MODE_MANUAL) from = MODE_TITLE;
+    g.screen.target = from;
 }
 
-int screen_loaded()
+int loader_done()
 {
     screen_fade_colour_from_config();
     start_page_load();
@@ -259,7 +260,7 @@ int page_loaded()
     return 0;
 }
 
-int poll_load(SCREEN*, float) { return screen_poll_load(screen_loaded); }
+int poll_load(SCREEN*, float) { return screen_poll_load(loader_done); }
 int poll_page(SCREEN*, float) { return screen_poll_load(page_loaded); }
 
 void update_tweens(SCREEN*, float delta) { tween_seq_advance(&g.hover, delta); }
@@ -272,13 +273,6 @@ int advance_fade_in(SCREEN*, float delta)
         screen_set_phase(PHASE_INPUT);
     }
     return SCREEN_FRAME_GO_ON;
-}
-
-int advance_fade_out(SCREEN*, float delta)
-{
-    if (!screen_fade_ended(&g.fade, delta)) return SCREEN_FRAME_GO_ON;
-    screen_return(MODE_MANUAL, g.from);
-    return SCREEN_FRAME_DONE;
 }
 
 void draw_frame(SCREEN* s, float delta, int phase)
@@ -299,7 +293,7 @@ constexpr SCREEN_PHASE PHASES[] = {
     {PHASE_PAGE, poll_page, nullptr, 0},
     {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
     {PHASE_INPUT, nullptr, screen_advance_help, 0},
-    {PHASE_FADE_OUT, nullptr, advance_fade_out, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
 };
 
 }  // namespace
@@ -318,7 +312,8 @@ void Manual_Init()
                       .input = handle_input,
                       .update = update_tweens,
                       .draw = draw_frame,
-                      .leave = leave_screen};
+                      .leave = leave_screen,
+                      .fade = &g.fade};
     screen_take_layout(&g.screen, table());
     screen_enter(&g.screen);
 }

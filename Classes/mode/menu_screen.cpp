@@ -257,6 +257,13 @@ void screen_return(int mode, int target)
     else if (m) mode_request(m, target, 0);
 }
 
+int screen_advance_fade_out(SCREEN* s, float delta)
+{
+    if (!screen_fade_ended(s->fade, delta)) return SCREEN_FRAME_GO_ON;
+    screen_return(s->mode, s->target);
+    return SCREEN_FRAME_DONE;
+}
+
 // ---- the common menu screen ----
 
 // Loaded: items, music, the shared-background flag and the fade-in.

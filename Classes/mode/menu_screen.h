@@ -58,7 +58,9 @@ struct SCREEN {
     void (*update)(SCREEN* s, float delta);
     void (*draw)(SCREEN* s, float delta, int phase);
     void (*leave)(SCREEN* s);
-    void* owner;  // the record that holds this one, for steps that several screens share
+    TWEEN_SEQUENCE* fade;  // the screen's fade in and out, for screen_advance_fade_out
+    int target;            // where screen_advance_fade_out switches when the script did not call the screen
+    void* owner;           // the record that holds this one, for steps that several screens share
     // Kept by the skeleton.
     int hovered;  // the item under the pointer or the pad's selection, as of the last frame that read input
 };
@@ -92,12 +94,16 @@ int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta);
 int screen_advance_help(SCREEN* s, float delta);
 // A screen that ends: back into the game screen when the script called it, else a switch to `target`.
 void screen_return(int mode, int target);
+// The fade-out phase's advance: once the screen's fade has ended the screen returns (screen_return to its
+// target) and the frame ends.
+int screen_advance_fade_out(SCREEN* s, float delta);
 
 // ---- the common menu screen ----
-// Its frame runs on the skeleton; its own steps are the callbacks below. Phases: 0 loading (the screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading
-// out, then the switch request; phases above 3 belong to the screen. The screen gives its layout and
-// callbacks; the background music runs on across a switch when the screen on the other side names the same
-// entry, and two screens that share their background keep slot 600 on screen through the switch.
+// Its frame runs on the skeleton with steps of its own that call the callbacks below. Phases: 0 loading (the
+// screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading out, then the switch
+// request; phases above 3 belong to the screen. The screen gives its layout and callbacks; the background
+// music runs on across a switch when the screen on the other side names the same entry, and two screens
+// that share their background keep slot 600 on screen through the switch.
 struct MENU_SCREEN {
     int mode;  // the screen's own mode id
     // Layout (from the screen's configuration table).

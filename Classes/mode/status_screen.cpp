@@ -221,15 +221,6 @@ int advance_fade_in(SCREEN*, float delta)
     return SCREEN_FRAME_GO_ON;
 }
 
-int advance_fade_out(SCREEN*, float delta)
-{
-    if (!screen_fade_ended(&g.fade, delta)) return SCREEN_FRAME_GO_ON;
-    // Called by the script it goes back where the game stopped; switched to from the game's menu it asks for
-    // the game screen again, which resumes the running game.
-    screen_return(MODE_STATUS, MODE_GAME);
-    return SCREEN_FRAME_DONE;
-}
-
 void draw_frame(SCREEN* s, float, int phase)
 {
     const int fade = tween_holder_value(&g.fade.holder);
@@ -265,7 +256,7 @@ constexpr SCREEN_PHASE PHASES[] = {
     {PHASE_LOAD, poll_load, nullptr, 0},
     {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
     {PHASE_INPUT, nullptr, screen_advance_help, 0},
-    {PHASE_FADE_OUT, nullptr, advance_fade_out, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
 };
 
 }  // namespace
@@ -283,7 +274,11 @@ void Status_Init()
                       .input = status_handle_input,
                       .read_input = screen_read_input_pointer,
                       .draw = draw_frame,
-                      .leave = leave_screen};
+                      .leave = leave_screen,
+                      .fade = &g.fade,
+                      // Called by the script it goes back where the game stopped; switched to from the game's
+                      // menu it asks for the game screen again, which resumes the running game.
+                      .target = MODE_GAME};
     screen_take_layout(&g.screen, table());
     screen_enter(&g.screen);
 }
