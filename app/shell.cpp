@@ -107,10 +107,12 @@ void write_bmp(const char* path, const uint32_t* px, int32_t w, int32_t h, int32
 void write_frame(const char* path)
 {
     if (game_movie_is_playing()) {
+        // The movie's picture on black, as the window shows it; black alone before its first picture.
         const int32_t w = g_state.logical_w, h = g_state.logical_h;
         if (w <= 0 || h <= 0) return;
         std::vector<uint32_t> canvas((size_t)w * (size_t)h, 0xFF000000u);
-        if (movie_draw(game_movie_player(), canvas.data(), w, h, w) == 0) write_bmp(path, canvas.data(), w, h, w);
+        movie_draw(game_movie_player(), canvas.data(), w, h, w);
+        write_bmp(path, canvas.data(), w, h, w);
         return;
     }
     int32_t w = 0, h = 0, pitch = 0;
@@ -514,15 +516,16 @@ int app_frame()
     mode_manager_run(s.modes);
     const int quit = mode_manager_quit_code(s.modes) != 0 || !mode_manager_running(s.modes);
     // While a movie plays it keeps going and the window shows its pictures; nothing else of the frame
-    // happens. Its end stays reported until the screen that started it stops it.
+    // happens. Its end stays reported until the screen that started it stops it. A frame of the movie is a
+    // frame shown like any other: counted, and dumped as the movie's picture.
     if (game_movie_is_playing()) {
         game_movie_state();
         game_movie_present();
+        dump_frame(std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1);
         return 0;
     }
     gx_present(s.window, s.logical_w, s.logical_h);
-    const uint64_t presented = std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1;
-    dump_frame(presented);
+    dump_frame(std::atomic_ref<uint64_t>(s.frame_count).fetch_add(1, std::memory_order_relaxed) + 1);
     screenshot_process();
     sound_update_all(screen_frame_delta() + options_get_scaled_level());
     if (quit) msg_send(s.window, WM_CLOSE, 0, 0);

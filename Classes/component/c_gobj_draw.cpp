@@ -32,10 +32,9 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
 {
     GRAPHIC_OBJECT* o = &s.objects[n];
     if (o->source == -1 || o->show == 0) return;
-    // An object bound to the screen plane is drawn through the plane's camera; on the drawing device the
-    // camera places it, so the design area's offsets are left out.
+    // An object bound to the screen plane is drawn through the plane's camera, which places it (on either
+    // renderer), so the design area's offsets are left out.
     const bool on_plane = (o->flags & GOBJ_PLANE_BOUND) != 0;
-    const bool device = gx_g3d() != nullptr;
     float camera[5];
     std::memcpy(camera, on_plane ? c.plane : kDefaultCamera, sizeof camera);
     if (on_plane && o->fit_centring) {
@@ -43,7 +42,7 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
         layout_get_centring_offset2(&cx, &cy);
         camera[4] += float(cy);
     }
-    const int base_x = on_plane && device ? 0 : c.base_x, base_y = on_plane && device ? 0 : c.base_y;
+    const int base_x = on_plane ? 0 : c.base_x, base_y = on_plane ? 0 : c.base_y;
     int target;
     int ox = 0, oy = 0;
     if (o->draw_into == -1) {
@@ -76,7 +75,7 @@ void draw_object(const GOBJ_STATE& s, int n, const DRAW_CTX& c)
             if (gx_clip_blit(&dx, &dy, &sx, &sy, &cw, &ch) != 0) {
                 gx_set_viewport(0, 0, 0, 0);
             } else {
-                if (on_plane && device) {
+                if (on_plane) {
                     int mx = 0, my = 0;
                     layout_get_centring_offset(&mx, &my);
                     dx += mx, dy += my;

@@ -3,6 +3,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/c_gx_effect.h"
 #include "Classes/component/c_gx_font.h"
+#include "Classes/component/c_gx_soft.h"
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/config.h"
 #include "engine/base/archive.h"
@@ -163,6 +164,7 @@ int gx_init(void* window, uint32_t window_style, int32_t width, int32_t height, 
         return 1;
     }
     if (view_w != width || view_h != height) g2d_create_image(g_gx.g2d, GX_SLOT_WINDOW_COPY, view_w, view_h, 1);
+    gxsoft_reset(width, height);
     imgcache_setup_from_config(platform::memory_available_mb());
     return 0;
 }
@@ -186,6 +188,7 @@ void gx_shutdown()
         g2d_free_all(g_gx.g2d);
         delete g_gx.g2d;
         g_gx.g2d = nullptr;
+        gxsoft_reset(0, 0);
     }
     gx_particles_free();
 }
@@ -350,7 +353,9 @@ int gx_create_texture(int32_t slot, int32_t w, int32_t h, int32_t flag)
     // is baked into, a capture): all are render targets there.
     if (CG3D_IF* d = dev()) return d->create_texture(slot, w, h, 1);
     CG2D* g = soft();
-    return g ? g2d_create_image(g, slot, w, h, flag != 0) : 1;
+    if (!g) return 1;
+    gxsoft_forget(slot);
+    return g2d_create_image(g, slot, w, h, flag != 0);
 }
 
 int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32_t a, uint32_t size, int32_t b,
@@ -359,7 +364,9 @@ int gx_load_image(int32_t slot, const char16_t* path, const void* memory, uint32
     (void)render_target;  // every picture is a render target on the device, as with gx_create_texture
     if (CG3D_IF* d = dev()) return d->load_texture(slot, memory ? nullptr : path, memory, a, size, b, 1);
     CG2D* g = soft();
-    return g ? g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr) : 1;
+    if (!g) return 1;
+    gxsoft_forget(slot);
+    return g2d_load_image(g, slot, memory ? nullptr : path, memory, a, size, b, nullptr);
 }
 
 int gx_load_archive_image(int32_t slot, int32_t entry, CARCHIVE* archive, int32_t unused, int32_t mode)
@@ -401,13 +408,20 @@ int gx_save_image(int32_t slot, const char16_t* path, int32_t bits, CIMAGE_SAVE_
 
 void gx_free_texture(int32_t slot)
 {
-    if (CG2D* g = soft()) g2d_free_image(g, slot);
+    if (CG2D* g = soft()) {
+        g2d_free_image(g, slot);
+        gxsoft_forget(slot);
+    }
     if (CG3D_IF* d = dev()) d->free_texture(slot);
 }
 
 void gx_rename_texture(int32_t a, int32_t b)
 {
-    if (CG2D* g = soft()) g2d_rename_image(g, a, b);
+    if (CG2D* g = soft()) {
+        // The device's slot takes its draw parameters along, replacing those of the number it takes.
+        if (g2d_find_image(g, a)) gxsoft_rename(a, b);
+        g2d_rename_image(g, a, b);
+    }
     if (CG3D_IF* d = dev()) d->rename_slot(a, b);
 }
 
@@ -415,7 +429,10 @@ int gx_swap_textures(int32_t a, int32_t b)
 {
     if (CG3D_IF* d = dev()) return d->swap_slots(a, b);
     CG2D* g = soft();
-    return g ? g2d_swap_images(g, a, b) : 1;
+    if (!g) return 1;
+    const int r = g2d_swap_images(g, a, b);
+    if (r == 0) gxsoft_swap(a, b);
+    return r;
 }
 
 int gx_texture_exists(int32_t slot)
@@ -471,7 +488,11 @@ int gx_draw_sprite(int32_t target, int32_t source, int32_t dx, int32_t dy, int32
                    int32_t p11)
 {
     (void)reserved;
-    if (CG2D* g = soft()) g2d_draw(g, target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
+    if (CG2D* g = soft()) {
+        // A turned, scaled or tinted picture and the planes' camera are drawn as the device draws them.
+        if (gxsoft_draw(g, target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11))
+            g2d_draw(g, target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
+    }
     if (CG3D_IF* d = dev()) d->draw_image(target, source, dx, dy, sx, sy, w, h, kind_flags, p7, p8, p9, p10, p11);
     return 0;
 }
@@ -528,20 +549,23 @@ int gx_draw_to_texture(int32_t dst, int32_t src, int32_t dx, int32_t dy, int32_t
     return 0;
 }
 
-// ---- per-slot draw parameters: only the drawing device keeps them ----
+// ---- per-slot draw parameters: the device's own, and the same kept for the software renderer ----
 
 void gx_set_rotation(int32_t slot, float rx, float ry, float rz)
 {
+    gxsoft_edit(soft(), slot, [&](CG3D_SPRITE* s) { sprite_set_rotation(s, rx, ry, rz); });
     if (CG3D_IF* d = dev()) d->set_sprite_rotation(slot, rx, ry, rz);
 }
 
 void gx_set_scale(int32_t slot, float sx, float sy, float sz)
 {
+    gxsoft_edit(soft(), slot, [&](CG3D_SPRITE* s) { sprite_set_scale(s, sx, sy, sz); });
     if (CG3D_IF* d = dev()) d->set_sprite_scale(slot, sx, sy, sz);
 }
 
 void gx_set_center(int32_t slot, int32_t x, int32_t y)
 {
+    gxsoft_edit(soft(), slot, [&](CG3D_SPRITE* s) { sprite_set_pivot(s, float(x), float(y)); });
     if (CG3D_IF* d = dev()) d->set_sprite_pivot(slot, float(x), float(y));
 }
 
@@ -554,6 +578,7 @@ void gx_set_color_mod(int32_t slot, int32_t unused, int32_t r, int32_t g, int32_
 {
     (void)unused;
     if (r == 0 && g == 0 && b == 0) return;
+    gxsoft_edit(soft(), slot, [&](CG3D_SPRITE* s) { sprite_set_tint(s, r, g, b); });
     if (CG3D_IF* d = dev()) d->set_sprite_tint(slot, r, g, b);
 }
 
@@ -657,6 +682,7 @@ void gx_camera_setup(float elapsed)
 
 void gx_camera_setup2(const float record[5])
 {
+    if (soft()) gxsoft_camera(record);
     CG3D_IF* d = dev();
     if (!d) return;
     d->update_camera_viewport();

@@ -364,8 +364,9 @@ void savegame_reset()
 {
     std::memset(reinterpret_cast<uint8_t*>(&g_record) + 16, 0, sizeof g_record - 16);
     save_header_set(&g_record.header, SAVE_KIND_GAME, SAVE_VERSION_GAME);
-    int32_t fill = savecfg_renderer_kind() == 0 ? -1 : 0;
-    for (int i = 0; i < 4; ++i) g_record.fill_color[i] = g_record.fill_color_previous[i] = fill;
+    // No fill colour on either renderer: the scene is drawn over the previous frame on both, so that both
+    // show the same picture.
+    for (int i = 0; i < 4; ++i) g_record.fill_color[i] = g_record.fill_color_previous[i] = -1;
     const int32_t no_set = -1;  // no effect record names an effect set
     for (int i = 0; i < 4; ++i) std::memcpy(g_record.effect_records + 32 * i, &no_set, 4);
     for (int i = 0; i < 16; ++i) {

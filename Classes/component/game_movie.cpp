@@ -126,7 +126,8 @@ void game_movie_stop()
     if (!g_created || !movie_is_active(&g_player)) return;
     movie_close(&g_player);
     gx_resize_display(0, 0, 0, 0, 0);
-    if (CFRAME_TIMER* ft = app_game_links()->frame_timer) frame_timer_reset(ft, cfg_get_renderer_kind() == 1 ? 1.0f : 0.0f);
+    // The frame delta starts afresh from 0 on either renderer, so that both go on from the movie alike.
+    if (CFRAME_TIMER* ft = app_game_links()->frame_timer) frame_timer_reset(ft, 0.0f);
 }
 
 void game_movie_pause()
@@ -165,15 +166,17 @@ int game_movie_present()
     static std::vector<uint32_t> canvas;
     static int canvas_w = 0, canvas_h = 0;
     static MOVIE_FRAME placed{};
-    MOVIE_FRAME f;
-    if (movie_get_frame(&g_player, &f) != 0) return 1;
+    // A movie that has no picture yet shows black, as its video window does until the first one.
+    MOVIE_FRAME f{};
+    const bool picture = movie_get_frame(&g_player, &f) == 0;
+    if (!picture && !movie_is_active(&g_player)) return 1;
     if (w != canvas_w || h != canvas_h || f.x != placed.x || f.y != placed.y || f.w != placed.w || f.h != placed.h) {
         canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
         canvas_w = w;
         canvas_h = h;
         placed = f;
     }
-    if (movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
+    if (picture && movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
     platform::present_bgra(window, canvas.data(), w, h, w);
     return 0;
 }

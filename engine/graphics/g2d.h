@@ -192,6 +192,24 @@ void g2d_draw_raw(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, int32_t
 // Runs operation p->kind on two records (no lookup, no clipping); unknown and empty kinds do nothing.
 void g2d_run_op(CG2D* g, G2D_IMAGE_RECORD* dst, G2D_IMAGE_RECORD* src, const G2D_DRAW_PARAM* p);
 
+// An affine map from a source rectangle's own coordinates (u across 0..w, v down 0..h) to the target's
+// pixel coordinates: origin + u x across + v x down.
+struct G2D_MAP {
+    float origin[2];
+    float across[2];
+    float down[2];
+    int32_t filtered;  // sampled between neighbouring pixels, from the first pixel's centre to the last one's
+    int32_t tint[3];   // R, G, B: each source colour times tint / 255 (255 leaves it)
+};
+// Kinds that draw each target pixel from the source pixel at the same place: a map can place those.
+bool g2d_kind_pointwise(int32_t kind);
+// Draws the rectangle (sx, sy, w, h) of src through the map onto dst: each target pixel whose centre the
+// mapped rectangle covers takes the source sampled there, drawn by the kind's operation. It draws inside the
+// target only, and inside the clip rectangle with the clip flag. 1 (nothing drawn) for a kind that is not
+// pointwise and for a masked blend; else 0.
+int g2d_draw_mapped(CG2D* g, int32_t dst_id, int32_t src_id, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                    int32_t kind, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, const G2D_MAP* map);
+
 // Rectangles.
 void rect_clear(CLIP_RECT* r);
 void rect_set(CLIP_RECT* r, int32_t x, int32_t y, int32_t width, int32_t height);

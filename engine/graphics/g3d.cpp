@@ -1,5 +1,6 @@
 #include "engine/graphics/g3d.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -58,6 +59,43 @@ int sprite_set_texture(CG3D_SPRITE* s, CG3D_TEXTURE* t)
 {
     s->texture = t;
     return t ? 0 : 1;
+}
+
+void sprite_shape_quad(const CG3D_SPRITE* s, int32_t w, int32_t h, float rotation[3], float scale[3],
+                       float pivot[2], uint8_t* transform)
+{
+    if (s->rotation_used) {
+        for (int i = 0; i < 3; ++i) rotation[i] = s->rotation[i] * 0.017453292f;
+        pivot[0] = float(w) * 0.5f, pivot[1] = float(h) * 0.5f;
+        *transform = (s->rotation[0] != 0 || s->rotation[1] != 0 || s->rotation[2] != 0) ? 1 : 0;
+    }
+    if (s->scale_used) {
+        for (int i = 0; i < 3; ++i) scale[i] = s->scale[i];
+        pivot[0] = s->pivot[0], pivot[1] = s->pivot[1];
+        *transform = (s->scale[0] != 1 || s->scale[1] != 1 || s->scale[2] != 1) ? 1 : 0;
+    }
+}
+
+G3D_MATRIX g3d_quad_matrix(const float pivot[2], const float scale[3], const float rotation[3], float x, float y)
+{
+    auto translation = [](float tx, float ty) {
+        return G3D_MATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {tx, ty, 0, 1}}};
+    };
+    // Rotations for row vectors (p x M).
+    const float cz = std::cos(rotation[2]), sz = std::sin(rotation[2]);
+    const float cx = std::cos(rotation[0]), sx = std::sin(rotation[0]);
+    const float cy = std::cos(rotation[1]), sy = std::sin(rotation[1]);
+    const G3D_MATRIX steps[] = {
+        G3D_MATRIX{{{scale[0], 0, 0, 0}, {0, scale[1], 0, 0}, {0, 0, scale[2], 0}, {0, 0, 0, 1}}},
+        G3D_MATRIX{{{cz, sz, 0, 0}, {-sz, cz, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+        G3D_MATRIX{{{1, 0, 0, 0}, {0, cx, sx, 0}, {0, -sx, cx, 0}, {0, 0, 0, 1}}},
+        G3D_MATRIX{{{cy, 0, -sy, 0}, {0, 1, 0, 0}, {sy, 0, cy, 0}, {0, 0, 0, 1}}},
+        translation(pivot[0], pivot[1]),
+        translation(x, y),
+    };
+    G3D_MATRIX m = translation(-pivot[0], -pivot[1]);
+    for (const G3D_MATRIX& step : steps) g3d_matrix_multiply(&m, &m, &step);
+    return m;
 }
 
 // ---- the interface ----

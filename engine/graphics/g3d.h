@@ -46,8 +46,9 @@ enum : int32_t {
     G3D_TECH_STRENGTH = 1029,         // add or subtract by per-channel strengths (1030 masked)
     G3D_TECH_STRETCH_NEAREST = 1031,  // the compositor's stepping of a nearest-pixel stretch
     G3D_TECH_STRETCH_BILINEAR = 1032, // its four-bit bilinear stretch with the edge rows and columns
+    G3D_TECH_LEVEL = 1033,            // the per-channel level blend against the target's own pixels
     G3D_TECH_FIRST = 1000,
-    G3D_TECH_LAST = 1032,
+    G3D_TECH_LAST = 1033,
 };
 
 // The blend node's value: a blend kind (0-5) in the low byte and what becomes of the target's alpha above it.
@@ -78,6 +79,13 @@ void sprite_set_scale(CG3D_SPRITE* s, float x, float y, float z);
 void sprite_set_pivot(CG3D_SPRITE* s, float x, float y);
 void sprite_set_mask_offset(CG3D_SPRITE* s, float x, float y);
 int sprite_set_texture(CG3D_SPRITE* s, CG3D_TEXTURE* t);
+// What a slot's parameters make of a quad of w x h drawn from it: a turned slot turns the quad about its
+// middle, a scaled one scales it about the slot's pivot (which then serves the turn too); either makes it a
+// filtered quad. Values the slot does not set are left as the caller gave them (rotations in radians).
+void sprite_shape_quad(const CG3D_SPRITE* s, int32_t w, int32_t h, float rotation[3], float scale[3],
+                       float pivot[2], uint8_t* transform);
+// The matrix that places a quad's corners (0..w, 0..h, row vectors): T(-pivot) S Rz Rx Ry T(pivot) T(x, y).
+G3D_MATRIX g3d_quad_matrix(const float pivot[2], const float scale[3], const float rotation[3], float x, float y);
 
 struct TEXTURE_SLOT {
     int32_t id = 0;

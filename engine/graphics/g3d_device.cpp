@@ -23,35 +23,6 @@ uint32_t colour_dword(const float c[4])
     return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
 
-G3D_MATRIX translation(float x, float y, float z)
-{
-    return G3D_MATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}};
-}
-
-G3D_MATRIX scaling(float x, float y, float z)
-{
-    return G3D_MATRIX{{{x, 0, 0, 0}, {0, y, 0, 0}, {0, 0, z, 0}, {0, 0, 0, 1}}};
-}
-
-// Rotation matrices for row vectors (p x M).
-G3D_MATRIX rotation_x(float a)
-{
-    const float c = std::cos(a), s = std::sin(a);
-    return G3D_MATRIX{{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}}};
-}
-
-G3D_MATRIX rotation_y(float a)
-{
-    const float c = std::cos(a), s = std::sin(a);
-    return G3D_MATRIX{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
-}
-
-G3D_MATRIX rotation_z(float a)
-{
-    const float c = std::cos(a), s = std::sin(a);
-    return G3D_MATRIX{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-}
-
 void copy_detail(char16_t* out, size_t cap, const char16_t* text)
 {
     if (!out || !cap) return;
@@ -464,12 +435,8 @@ void CG3D_IF_GL::quad_vertices(const PRIM_SPRITE_NODE* s, int32_t tw, int32_t th
     }
     // T(-pivot) S Rz Rx Ry T(pivot) T(destination); pixel centres lie at half coordinates, so no half-pixel
     // shift is needed to put texel centres on pixel centres.
-    G3D_MATRIX m = translation(-s->pivot[0], -s->pivot[1], 0);
-    const G3D_MATRIX steps[] = {scaling(s->scale[0], s->scale[1], s->scale[2]), rotation_z(s->rotation[2]),
-                                rotation_x(s->rotation[0]), rotation_y(s->rotation[1]),
-                                translation(s->pivot[0], s->pivot[1], 0),
-                                translation(float(s->dx) + s->dest_shift[0], float(s->dy) + s->dest_shift[1], 0)};
-    for (const G3D_MATRIX& step : steps) g3d_matrix_multiply(&m, &m, &step);
+    const G3D_MATRIX m = g3d_quad_matrix(s->pivot, s->scale, s->rotation, float(s->dx) + s->dest_shift[0],
+                                         float(s->dy) + s->dest_shift[1]);
     const float w = float(s->w), h = float(s->h);
     const G3D_VECTOR3 p[4] = {g3d_transform_point(&m, {0, 0, 0}), g3d_transform_point(&m, {w, 0, 0}),
                               g3d_transform_point(&m, {0, h, 0}), g3d_transform_point(&m, {w, h, 0})};
@@ -588,8 +555,8 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     settle(true);
     uint32_t tex1 = 0;
     CGL_TEXTURE* second = nullptr;
-    if (first->tex2 != 0 && first->tex2 != first->source && first->tex2 != current_target_)
-        second = slot_texture(first->tex2);
+    if (first->tex2 != 0 && first->tex2 != current_target_)
+        second = first->tex2 == first->source ? src : slot_texture(first->tex2);
     if (second && (tex1 = sync(second)) != 0) second->get_alloc_size(&t2w, &t2h);
 
     PRIMITIVE_NODE* last = n;

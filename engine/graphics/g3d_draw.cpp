@@ -130,16 +130,7 @@ void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
         set_draw_colour(r, 1, 1, 1, float(sp.opacity) / 255.0f);
         r->blend = BLEND_NORMAL;
     }
-    if (sp.rotation_used) {
-        for (int i = 0; i < 3; ++i) r->rotation[i] = sp.rotation[i] * kDegToRad;
-        r->pivot[0] = float(r->w) * 0.5f, r->pivot[1] = float(r->h) * 0.5f;
-        r->transform = (sp.rotation[0] != 0 || sp.rotation[1] != 0 || sp.rotation[2] != 0) ? 1 : 0;
-    }
-    if (sp.scale_used) {
-        for (int i = 0; i < 3; ++i) r->scale[i] = sp.scale[i];
-        r->pivot[0] = sp.pivot[0], r->pivot[1] = sp.pivot[1];
-        r->transform = (sp.scale[0] != 1 || sp.scale[1] != 1 || sp.scale[2] != 1) ? 1 : 0;
-    }
+    sprite_shape_quad(&sp, r->w, r->h, r->rotation, r->scale, r->pivot, &r->transform);
     prim_append_blend(r->body, g3d_blend_value(r->blend, r->alpha_mode));
     auto* n = alloc_node<PRIM_SPRITE_NODE>(r->body, PRIM_SPRITE);
     if (!n) return;
@@ -190,24 +181,38 @@ void CG3D_IF::fx_copy(DRAW_REQUEST* r)
 
 void CG3D_IF::fx_channel_fade(DRAW_REQUEST* r)
 {
-    r->technique = 1002, r->blend = BLEND_NORMAL;
-    const int32_t levels[3] = {r->p7, r->p8, r->p9};
-    for (int i = 0; i < 3; ++i) {
-        append_colour_mask(r, 1 << i);
-        set_draw_colour(r, 1, 1, 1, 1.0f - float(levels[i]) / 256.0f);
-        append_sprite_draw(r, 1);
-    }
-    append_colour_mask(r, 8);
-    if (r->p10 != 0) {
-        set_draw_colour(r, 1, 1, 1, 1.0f - float(r->p7) / 256.0f);
-        r->technique = 1003;
-    } else {
-        // The compositor clears the alpha byte when the alpha is not blended.
+    // Levels beyond 0..256 are taken at their ends, as the compositor takes them.
+    auto level = [](int32_t v) { return v < 0 ? 0 : v > 256 ? 256 : v; };
+    const int32_t lr = level(r->p7), lg = level(r->p8), lb = level(r->p9);
+    if (lr == 256 && lg == 256 && lb == 256 && r->p10 == 0) {
+        // The colours stay: only the alpha is cleared (a screen's transition layer while it is not fading).
+        append_colour_mask(r, 8);
         set_draw_colour(r, 0, 0, 0, 0);
         r->technique = G3D_TECH_FILL, r->blend = BLEND_NONE;
+        append_sprite_draw(r, 1);
+        append_colour_mask(r, 15);
+        return;
     }
+    if (!g3d_is_slot_id(r->target)) {
+        // The screen has no copy to read its own pixels from: blended, the result may round the other way.
+        r->technique = 1002, r->blend = BLEND_NORMAL;
+        const int32_t levels[3] = {lr, lg, lb};
+        for (int i = 0; i < 3; ++i) {
+            append_colour_mask(r, 1 << i);
+            set_draw_colour(r, 1, 1, 1, 1.0f - float(levels[i]) / 256.0f);
+            append_sprite_draw(r, 1);
+        }
+        append_colour_mask(r, 15);
+        return;
+    }
+    // Each channel computed as the compositor computes it, from the target's own pixels (the draw reads them
+    // from a copy of the target): a blend of the device would round where the compositor rounds down.
+    r->technique = G3D_TECH_LEVEL, r->blend = BLEND_NONE;
+    r->tex2 = G3D_SLOT_SELF;
+    r->tex2_x = r->dx, r->tex2_y = r->dy, r->tex2_w = r->w, r->tex2_h = r->h;
+    r->params[0] = float(lr), r->params[1] = float(lg), r->params[2] = float(lb), r->params[3] = float(lr);
+    r->params2[0] = r->p10 != 0 ? 1.0f : 0.0f;
     append_sprite_draw(r, 1);
-    append_colour_mask(r, 15);
 }
 
 void CG3D_IF::fx_half(DRAW_REQUEST* r)
@@ -693,12 +698,12 @@ void CG3D_IF::draw_image(int32_t target, int32_t source, int32_t dx, int32_t dy,
     }
 
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
-    // Drawing onto itself: quads that read the target read an unchanged copy of it instead.
+    // Drawing onto itself: quads that read the target (or ask for its copy) read an unchanged copy of it.
     bool self = false;
     for (PRIMITIVE_NODE* n = body.head; n; n = n->next) {
         if (n->kind != PRIM_SPRITE) continue;
         auto* s = static_cast<PRIM_SPRITE_NODE*>(n);
-        self = self || s->source == target || (s->tex2 != 0 && s->tex2 == target);
+        self = self || s->source == target || (s->tex2 != 0 && s->tex2 == target) || s->tex2 == G3D_SLOT_SELF;
     }
     if (self && g3d_is_slot_id(target)) {
         if (prepare_self_copy(target, tw, th)) return;

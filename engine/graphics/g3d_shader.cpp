@@ -120,6 +120,14 @@ const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT] = {
      "  else q = (p00 * (16 - f.x) * (16 - f.y) + p10 * f.x * (16 - f.y) + p01 * (16 - f.x) * f.y +\n"
      "            p11 * f.x * f.y) >> 8;\n"
      "  vec4 p = vec4(vec3(q.rgb), float(q.a) / 255.0);\n" SCALE_OUT},
+    // Level blend: each channel of the target's own pixel (the second texture, a copy of the target) moved
+    // toward the source's by the level of its channel in fParam (256 keeps the target, 0 gives the source),
+    // in the compositor's whole steps rounded down; fParam2.x 0 clears the alpha.
+    {G3D_TECH_LEVEL, 0, 2, 0,
+     "void main() { ivec4 s = ivec4(round(texture(SrcTex0, vUv0) * 255.0));\n"
+     "  ivec4 d = ivec4(round(texelFetch(SrcTex1, ivec2(gl_FragCoord.xy), 0) * 255.0));\n"
+     "  ivec4 q = s + (((d - s) * ivec4(fParam)) >> 8);\n"
+     "  oColor = vec4(vec3(q.rgb), fParam2.x != 0.0 ? float(q.a) : 0.0) / 255.0; }\n"},
 };
 
 const G3D_TECHNIQUE* g3d_technique(int32_t id)

@@ -373,6 +373,22 @@ TEST_F(GameSave, WriteValidateLoadRoundTripsEveryRegion)
     EXPECT_EQ(savegame_flag_get(2047), 1);
 }
 
+// A new game has no fill colour on either renderer, so both draw the scene over the previous frame.
+TEST_F(GameSave, NewGameHasNoFillColourOnEitherRenderer)
+{
+    const int32_t kind = cfg_get_system()->renderer_kind;
+    for (int32_t renderer : {0, 1}) {
+        cfg_get_system_rw()->renderer_kind = renderer;
+        savegame_reset();
+        const CSAVEDATA_GAME* rec = savegame_get_record();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(rec->fill_color[i], -1) << renderer;
+            EXPECT_EQ(rec->fill_color_previous[i], -1) << renderer;
+        }
+    }
+    cfg_get_system_rw()->renderer_kind = kind;
+}
+
 TEST_F(GameSave, RefusedSavesChangeNothing)
 {
     syssave_reset();

@@ -321,6 +321,20 @@ TEST_F(ShellStarted, DeactivationPausesSoundAndMovieAndActivationResumesThem)
     syssave_get_settings1()->run_in_background = 0;
 }
 
+// The centre pixel (0xRRGGBB) of a 24-bit BMP as the frame dumps write it; -1 when there is none.
+int64_t bmp_centre(const std::string& path)
+{
+    const std::string b = testsupport::read_file(path);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return -1;
+    auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+                                       uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24; };
+    const uint32_t w = u32(18), h = u32(22), row = (w * 3 + 3) & ~3u;
+    const size_t at = 54 + size_t(h - 1 - h / 2) * row + size_t(w / 2) * 3;
+    if (b.size() < at + 3) return -1;
+    return int64_t(uint8_t(b[at + 2])) << 16 | int64_t(uint8_t(b[at + 1])) << 8 | uint8_t(b[at]);
+}
+
+// A movie's frames are frames like any other: counted, and dumped by their number as the movie's picture.
 TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
 {
     install_demo_config();
@@ -328,20 +342,50 @@ TEST_F(ShellStarted, APlayingMovieIsShownInPlaceOfTheFrameAndDefersTheQuit)
     clip.audio_rate = 0;
     clip.frames = 100;  // plays on however slowly the frames below come (it is stopped by hand)
     ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
+    const std::string bmp = dir.file("frame.bmp");
+    setenv("ZEM_FRAME_DUMP", bmp.c_str(), 1);
     start();
     ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
     mode_manager_quit(app_state()->modes, 1);
     const uint64_t frames = app_state()->frame_count, shown = platform::present_count(window());
+    setenv("ZEM_FRAME_DUMP_AT", std::to_string(frames + 2).c_str(), 1);
     for (int i = 0; i < 3; ++i) app_frame();
-    EXPECT_EQ(app_state()->frame_count, frames);            // no frame presented
-    EXPECT_EQ(platform::present_count(window()), shown + 3);  // the movie's pictures instead
+    EXPECT_EQ(app_state()->frame_count, frames + 3);
+    EXPECT_EQ(platform::present_count(window()), shown + 3);  // the movie's pictures in place of the frame
     ASSERT_NE(window(), nullptr);                            // the quit waits for the movie
+    const int64_t centre = bmp_centre(bmp);
+    bool a_picture = false;
+    for (int i = 0; i < 8; ++i) a_picture = a_picture || centre == int64_t(testsupport::movie_fixture_color(i));
+    EXPECT_TRUE(a_picture) << std::hex << centre;
 
     game_movie_stop();
     app_frame();
-    EXPECT_EQ(app_state()->frame_count, frames + 1);
+    EXPECT_EQ(app_state()->frame_count, frames + 4);
     EXPECT_EQ(window(), nullptr);  // the quit code closed the program
     EXPECT_EQ(app_state()->modes, nullptr);
+    unsetenv("ZEM_FRAME_DUMP");
+    unsetenv("ZEM_FRAME_DUMP_AT");
+}
+
+// The window closed just after a movie started, before its first picture: the last frame written is the
+// black the movie shows until then.
+TEST_F(ShellStarted, LastFrameDumpedJustAfterAMovieStartsIsItsBlack)
+{
+    install_demo_config();
+    testsupport::MovieFixture clip;
+    clip.audio_rate = 0;
+    clip.first_frame = 5;  // the first picture half a second in
+    ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
+    const std::string bmp = dir.file("last.bmp");
+    setenv("ZEM_FRAME_DUMP", bmp.c_str(), 1);
+    setenv("ZEM_FRAME_DUMP_AT", "last", 1);
+    start();
+    app_frame();
+    ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
+    close();
+    EXPECT_EQ(bmp_centre(bmp), 0);
+    unsetenv("ZEM_FRAME_DUMP");
+    unsetenv("ZEM_FRAME_DUMP_AT");
 }
 
 TEST_F(ShellStarted, SavedDisplayModeIsAppliedOrTheGameGoesOnWindowedWhenAsked)

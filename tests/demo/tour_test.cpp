@@ -351,9 +351,8 @@ void check_screen(const std::string& tour, const Frame& f)
 }
 
 // The frames of the drawing device against the software renderer's, within the tolerance of the two renderers
-// (frame_compare.h): the frames along the way, frame by frame, and the last. Says which frame differs first.
-// Frames along the way that differ are only reported for now (known differences mid-tour are being mended);
-// the last frame must agree.
+// (frame_compare.h): the frames along the way, frame by frame, and the last. A failure names the first frame
+// that differs.
 void compare_renderers(const GameRun& soft, const GameRun& device)
 {
     auto differs = [](const Frame& a, const Frame& b) -> std::string {
@@ -363,16 +362,21 @@ void compare_renderers(const GameRun& soft, const GameRun& device)
         const testsupport::FrameDiff d = testsupport::frame_diff(a.px.data(), b.px.data(), a.px.size());
         return testsupport::frame_close(d) ? std::string() : testsupport::frame_diff_text(d);
     };
-    if (device.numbers != soft.numbers) {
-        std::printf("note: the renderers presented different frames along the tour\n");
-    } else {
-        for (size_t i = 0; i < soft.frames.size(); ++i) {
-            const std::string d = differs(device.frames[i], soft.frames[i]);
-            if (d.empty()) continue;
-            std::printf("note: frame %d differs first: %s\n", soft.numbers[i], d.c_str());
-            break;
-        }
+    ASSERT_FALSE(soft.numbers.empty()) << "no frames dumped along the tour";
+    // Frames of the same number first, so that a tour that runs longer on one renderer still names the first
+    // frame where the two part.
+    for (size_t i = 0; i < soft.frames.size() && i < device.frames.size(); ++i) {
+        ASSERT_EQ(device.numbers[i], soft.numbers[i]) << "the renderers dumped different frames along the tour";
+        const std::string d = differs(device.frames[i], soft.frames[i]);
+        ASSERT_TRUE(d.empty()) << "frame " << soft.numbers[i] << " differs first: " << d;
     }
+    ASSERT_EQ(device.numbers, soft.numbers) << "the renderers presented a different number of frames";
+    // Both ran the same frames in the same game time (the stats line: "frames: N in T ms ...").
+    auto stats = [](const std::string& err) {
+        const size_t at = err.find("frames: ");
+        return at == std::string::npos ? std::string() : err.substr(at, err.find(" per second", at) - at);
+    };
+    EXPECT_EQ(stats(device.err), stats(soft.err));
     const std::string last = differs(device.frame, soft.frame);
     EXPECT_TRUE(last.empty()) << "the last frame differs: " << last;
 }

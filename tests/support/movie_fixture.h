@@ -22,6 +22,7 @@ struct MovieFixture {
     int audio_channels = 1;
     bool video = true;
     bool mpeg4 = false;  // pictures coded as MPEG-4 (a moving gradient) instead of raw solid colours
+    int first_frame = 0;  // frame periods before the first raw picture (its time), as a stream that starts late
 };
 
 // 0x00RRGGBB of frame i: clearly different neighbouring frames.
@@ -126,7 +127,7 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
             av_new_packet(pkt, int(pic.size()));
             std::memcpy(pkt->data, pic.data(), pic.size());
             pkt->stream_index = vs->index;
-            pkt->pts = pkt->dts = av_rescale_q(i, AVRational{1, m.fps}, vs->time_base);
+            pkt->pts = pkt->dts = av_rescale_q(i + m.first_frame, AVRational{1, m.fps}, vs->time_base);
             pkt->duration = av_rescale_q(1, AVRational{1, m.fps}, vs->time_base);
             pkt->flags |= AV_PKT_FLAG_KEY;
             ok = av_interleaved_write_frame(fmt, pkt) >= 0;

@@ -153,40 +153,104 @@ TEST(GxRenderers, TintTowardsAColourTintsTheFrame)
     }
 }
 
-TEST(GxRenderers, PlaneZoomAndRotationOnTheDevice)
+// Objects on the screen plane are drawn through the plane's camera on both renderers.
+TEST(GxRenderers, PlaneZoomAndRotationLookTheSame)
 {
-    // On the device the plane's camera doubles the object about the screen's middle; the compositor draws
-    // the same with a doubling stretch. The compositor itself leaves screen planes alone.
-    const auto zoomed = run(1, [] { plane_object(200, 0); });
-    if (zoomed.empty()) GTEST_SKIP() << "no OpenGL context";
-    const auto unzoomed = run(0, [] { plane_object(200, 0); });
     CG2D ref;
     g2d_init(&ref, W, H, 32);
     g2d_create_image(&ref, 0, W, H, 1);
     g2d_create_image(&ref, 1, 64, 32, 0);
     const auto pic = smooth(64, 32);
     std::memcpy(g2d_get_pixels(&ref, 1), pic.data(), pic.size() * 4);
-    auto reference = [&](int kind, int dx, int dy, int p7, int p8, int p9) {
-        g2d_fill(&ref, 0, 0, 0, 0, 255);
-        g2d_draw(&ref, 0, 1, dx, dy, 0, 0, 64, 32, kind, p7, p8, p9, 0, G2D_P_NONE);
-        return std::vector<uint32_t>(g2d_get_pixels(&ref, 0), g2d_get_pixels(&ref, 0) + W * H);
-    };
+    g2d_fill(&ref, 0, 0, 0, 0, 255);
     // (48, 29) is 32 and 16 from the middle (80, 45): doubled it starts 64 and 32 from it.
-    expect_close(zoomed, reference(G2D_KIND_STRETCH, 16, 13, 128, 64, 0), "plane zoom 200 %");
-    expect_close(unzoomed, reference(G2D_KIND_COPY, 48, 29, 0, 0, 0), "compositor without planes");
-
+    g2d_draw(&ref, 0, 1, 16, 13, 0, 0, 64, 32, G2D_KIND_STRETCH, 128, 64, 0, 0, G2D_P_NONE);
+    const std::vector<uint32_t> doubled(g2d_get_pixels(&ref, 0), g2d_get_pixels(&ref, 0) + W * H);
     g2d_free_all(&ref);
-
-    // A quarter turn of the plane turns the object clockwise about the middle of the screen: the pixel
-    // whose centre lies at (80, 45) + (dx, dy) shows the picture at (80, 45) + (dy, -dx).
-    const auto turned = run(1, [] { plane_object(100, 90); });
-    std::vector<uint32_t> want(size_t(W) * H, 0xFF000000u);
+    // A quarter turn of the plane turns the object clockwise about the middle of the screen: the pixel whose
+    // centre lies at (80, 45) + (dx, dy) shows the picture at (80, 45) + (dy, -dx).
+    std::vector<uint32_t> turned(size_t(W) * H, 0xFF000000u);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const float sx = 80 + (y + 0.5f - 45) - 48, sy = 45 - (x + 0.5f - 80) - 29;
-            if (sx >= 0 && sx < 64 && sy >= 0 && sy < 32) want[size_t(y) * W + x] = pic[size_t(sy) * 64 + size_t(sx)];
+            if (sx >= 0 && sx < 64 && sy >= 0 && sy < 32) turned[size_t(y) * W + x] = pic[size_t(sy) * 64 + size_t(sx)];
         }
-    expect_close(turned, want, "plane rotation 90");
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const auto zoomed = run(kind, [] { plane_object(200, 0); });
+        if (zoomed.empty()) continue;  // no OpenGL context for the device here
+        expect_close(zoomed, doubled, "plane zoom 200 %");
+        expect_close(run(kind, [] { plane_object(100, 90); }), turned, "plane rotation 90");
+    }
+}
+
+// A picture's own turn, scale and tint (the effect layer's keys, an object's zoom) are drawn alike by both
+// renderers: turned about its middle, scaled about its centre, its colours multiplied by the tint.
+TEST(GxRenderers, TurnedScaledAndTintedPicturesLookTheSame)
+{
+    const auto scene = [] {
+        const std::string bmp = testsupport::bmp32_pixels(40, 24, smooth(40, 24));
+        gx_load_image(GX_SLOT_OBJECT_FIRST + 5, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0);
+        gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+        gx_set_rotation(GX_SLOT_OBJECT_FIRST + 5, 0, 0, 30);
+        gx_draw_sprite(GX_SLOT_SCREEN, GX_SLOT_OBJECT_FIRST + 5, 10, 10, 0, 0, 40, 24, G2D_KIND_BLEND, 0, 0, 0, 0,
+                       0.0f, G2D_P_NONE);
+        gx_set_rotation(GX_SLOT_OBJECT_FIRST + 5, 0, 0, 0);
+        gx_set_center(GX_SLOT_OBJECT_FIRST + 5, 20, 12);
+        gx_set_scale(GX_SLOT_OBJECT_FIRST + 5, 1.5f, 0.75f, 1.0f);
+        gx_set_color_mod(GX_SLOT_OBJECT_FIRST + 5, 0, 255, 128, 64);
+        gx_draw_sprite(GX_SLOT_SCREEN, GX_SLOT_OBJECT_FIRST + 5, 90, 40, 0, 0, 40, 24, G2D_KIND_BLEND, -60, 0, 0, 0,
+                       0.0f, G2D_P_NONE);
+    };
+    const auto soft = run(0, scene);
+    ASSERT_FALSE(soft.empty());
+    // The turned picture reaches above its rectangle and leaves its bottom-left corner; the scaled one is
+    // wider and lower than its rectangle (90, 40, 40 x 24) and tinted toward red, its blue (90) at a quarter.
+    auto at = [&](int x, int y) { return soft[size_t(y) * W + size_t(x)] & 0xFFFFFF; };
+    EXPECT_NE(at(19, 5), 0u);
+    EXPECT_EQ(at(12, 32), 0u);
+    EXPECT_NE(at(82, 50), 0u);
+    EXPECT_EQ(at(110, 41), 0u);
+    EXPECT_LT(at(120, 52) & 0xFF, 30u);
+    EXPECT_GT(at(120, 52) >> 16, at(120, 52) & 0xFF);
+    const auto device = run(1, scene);
+    if (device.empty()) GTEST_SKIP() << "no OpenGL context";
+    expect_close(device, soft, "turned, scaled and tinted");
+}
+
+// A slot's parameters belong to its picture: a renamed picture takes its turn along and a swapped one
+// exchanges it, while a picture loaded anew into a slot starts plain.
+TEST(GxRenderers, SlotParametersFollowTheirPicture)
+{
+    constexpr int A = GX_SLOT_OBJECT_FIRST + 5, B = GX_SLOT_OBJECT_FIRST + 6;
+    const auto load = [](int slot) {
+        const std::string bmp = testsupport::bmp32_pixels(40, 24, smooth(40, 24));
+        gx_load_image(slot, nullptr, bmp.data(), 0, uint32_t(bmp.size()), 0, 0);
+    };
+    const auto draw = [](int slot) {
+        gx_set_color(GX_SLOT_SCREEN, 0, 0, 0, 255);
+        gx_draw_sprite(GX_SLOT_SCREEN, slot, 60, 30, 0, 0, 40, 24, G2D_KIND_BLEND, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
+    };
+    struct Case {
+        const char* what;
+        bool turned;
+        std::function<void()> scene;
+    };
+    const Case cases[] = {
+        {"renamed", true, [&] { load(A), gx_set_rotation(A, 0, 0, 30), gx_rename_texture(A, B), draw(B); }},
+        {"renamed onto itself", true, [&] { load(A), gx_set_rotation(A, 0, 0, 30), gx_rename_texture(A, A), draw(A); }},
+        {"loaded anew", false, [&] { load(A), gx_set_rotation(A, 0, 0, 30), load(A), draw(A); }},
+        {"swapped, turned one", true, [&] { load(A), load(B), gx_set_rotation(A, 0, 0, 30), gx_swap_textures(A, B), draw(B); }},
+        {"swapped, plain one", false, [&] { load(A), load(B), gx_set_rotation(A, 0, 0, 30), gx_swap_textures(A, B), draw(A); }},
+    };
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const auto plain = run(kind, [&] { load(A), draw(A); });
+        if (plain.empty()) continue;  // no OpenGL context for the device here
+        const auto turned = run(kind, [&] { load(A), gx_set_rotation(A, 0, 0, 30), draw(A); });
+        ASSERT_FALSE(plain == turned);
+        for (const Case& c : cases) EXPECT_TRUE(run(kind, c.scene) == (c.turned ? turned : plain)) << c.what;
+    }
 }
 
 // An object whose source rectangle starts inside its picture reads its mask where it lies on the screen, on

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "Classes/component/application.h"
+#include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "engine/base/display.h"
+#include "engine/base/frame_timer.h"
 #include "engine/base/movie_player.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -86,6 +88,32 @@ TEST_F(GameMovie, PlaysOverTheScaledDesignAreaWithTheMovieVolume)
     game_movie_stop();
     EXPECT_EQ(game_movie_is_open(), 0);
     EXPECT_EQ(game_movie_block_flag(), 0);  // the block ends with its movie
+}
+
+// Stopping a movie starts the frame timer's measurement afresh with a delta of 0 on either renderer, so
+// that both go on from the movie frame for frame alike.
+TEST_F(GameMovie, StopRestartsTheFrameTimerAlikeOnBothRenderers)
+{
+    CFRAME_TIMER ft;
+    CFRAME_TIMER* const before = app_game_links()->frame_timer;
+    app_game_links()->frame_timer = &ft;
+    const int32_t kind = cfg_get_system()->renderer_kind;
+    for (int32_t renderer : {0, 1}) {
+        SCOPED_TRACE(renderer);
+        cfg_get_system_rw()->renderer_kind = renderer;
+        clock_fake_set(1000);
+        frame_timer_init(&ft, 60.0f, 30.0f);
+        ft.delta = 0.75f;
+        ft.frames = 12;
+        ASSERT_EQ(game_movie_play("op.nut", -1, -1, 0, 1), 0);
+        clock_fake_set(1000 + 300);
+        game_movie_stop();
+        EXPECT_EQ(ft.delta, 0.0f);
+        EXPECT_EQ(ft.frames, 0);
+        EXPECT_EQ(ft.start, 1300u);
+    }
+    cfg_get_system_rw()->renderer_kind = kind;
+    app_game_links()->frame_timer = before;
 }
 
 TEST_F(GameMovie, AMovieNoScreenWaitsForClosesAtItsEnd)

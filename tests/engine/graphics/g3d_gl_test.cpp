@@ -511,6 +511,36 @@ TEST_F(G3dGl, EffectKindsLookTheSameOnBothRenderers)
     }
 }
 
+// The level blend (the screen's fades and transition layers) gives the compositor's pixels exactly, each
+// channel rounded down as the compositor rounds it, the alpha moved by P7 or cleared.
+TEST_F(G3dGl, LevelBlendGivesTheCompositorsPixels)
+{
+    struct Case {
+        const char* name;
+        int32_t kind_flags, p7, p8, p9, p10;
+    } cases[] = {
+        {"most of the target", 1, 213, 213, 213, 0},
+        {"nearly all of it", 1, 250, 250, 250, 0},
+        {"a level a channel, alpha moved", 1, 100, 150, 200, 1},
+        {"colours kept, alpha moved", 1, 256, 256, 256, 1},
+        {"colours kept, alpha cleared", 1, 256, 256, 256, 0},
+        {"the source", 1, 0, 0, 0, 1},
+        {"levels beyond their ends", 1, -40, 300, 128, 0},
+        {"clipped", 1 | G2D_CLIP_FLAG, 40, 90, 160, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g2d_free_all(&ref);
+        make(0, W, H, 1, blocks(W, H, 1, false));
+        make(11, 48, 24, 0, blocks(48, 24, 3, false));
+        rect_set(d->get_clip_rect(), 10, 6, 30, 12);
+        rect_set(g2d_get_clip_rect(&ref), 10, 6, 30, 12);
+        d->draw_image(0, 11, 5, 3, 0, 0, 48, 24, c.kind_flags, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        g2d_draw(&ref, 0, 11, 5, 3, 0, 0, 48, 24, c.kind_flags, c.p7, c.p8, c.p9, c.p10, G2D_P_NONE);
+        EXPECT_EQ(max_diff(0), 0);
+    }
+}
+
 TEST_F(G3dGl, FailedTargetSwitchDrawsNothing)
 {
     make(0, W, H, 1, pattern(W, H, 3, true));

@@ -234,13 +234,24 @@ TEST_F(G3dTest, FillClipAndChannelFadePasses)
     EXPECT_EQ(d->scissors[1].width, 64);
     EXPECT_EQ(d->scissors[1].height, 32);
 
+    // The level blend reads the target's own pixels from its copy, the levels a channel; a blend that leaves
+    // the colours only clears the alpha.
     d->clear();
     d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 1, 128, 64, 0, 1, G2D_P_NONE);
-    ASSERT_EQ(d->sprites.size(), 4u);
-    EXPECT_EQ(d->masks, (std::vector<int32_t>{1, 2, 4, 8, 15}));
-    EXPECT_NEAR(d->sprites[0].colour[3], 0.5f, 1e-6);
-    EXPECT_NEAR(d->sprites[1].colour[3], 0.75f, 1e-6);
-    EXPECT_EQ(d->sprites[3].technique, 1003);
+    ASSERT_EQ(d->sprites.size(), 2u);  // the copy of the target, then the blend
+    EXPECT_EQ(d->sprites[0].source, 0);
+    const PRIM_SPRITE_NODE& s = d->sprites[1];
+    EXPECT_EQ(s.technique, G3D_TECH_LEVEL);
+    EXPECT_EQ(s.tex2, G3D_SLOT_SELF);
+    EXPECT_EQ(s.params[0], 128);
+    EXPECT_EQ(s.params[1], 64);
+    EXPECT_EQ(s.params[3], 128);
+    EXPECT_EQ(s.params2[0], 1);
+    d->clear();
+    d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 1, 256, 256, 256, 0, G2D_P_NONE);
+    ASSERT_EQ(d->sprites.size(), 1u);
+    EXPECT_EQ(d->sprites[0].technique, G3D_TECH_FILL);
+    EXPECT_EQ(d->masks, (std::vector<int32_t>{8, 15}));
 }
 
 TEST_F(G3dTest, SlotParametersShapeTheQuad)
