@@ -62,7 +62,7 @@ struct SCREEN {
     int target;            // where screen_advance_fade_out switches when the script did not call the screen
     void* owner;           // the record that holds this one, for steps that several screens share
     // Kept by the skeleton.
-    int hovered;  // the item under the pointer or the pad's selection, as of the last frame that read input
+    int hovered;  // what read_input kept the last frame that read the devices
 };
 
 // Takes the items and the help caption's place from a screen's configuration table.
