@@ -565,6 +565,7 @@ intptr_t app_wnd_proc(WINDOW* window, uint32_t message, uintptr_t wparam, intptr
         return 0;
     }
     case WM_PAINT:
+        // Posted by the software renderer's present: the frame drawn on the previous loop turn goes out here.
         if (game_movie_is_playing())
             game_movie_present();
         else

@@ -325,6 +325,7 @@ void gx_present(void* window, int32_t width, int32_t height)
         sw = vw, sh = vh;
     }
     gdiview_draw_dib(g_gx.view, g2d_get_pixels(g, src), sw, sh);
+    // The frame reaches the window on the next loop turn: the posted paint message calls gx_paint.
     if (window) platform::window_invalidate(static_cast<platform::WINDOW*>(window));
 }
 

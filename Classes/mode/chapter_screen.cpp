@@ -2,6 +2,7 @@
 #include "Classes/mode/chapter_screen.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -10,6 +11,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
@@ -43,13 +45,12 @@ struct PAGE_PICTURE {
 };
 
 struct CHAPTER_STATE {
+    SCREEN screen;
     int32_t page, previous_page, page_count, page_change, chosen;
     PAGE_PICTURE picture[2];
     int32_t load_page;  // the page the page job loads for (read by the worker)
     TWEEN_SEQUENCE fade, slide[2], hover, locked;
-    int32_t hovered;
     int32_t dialog_return;
-    int32_t target;  // where the screen returns when the script did not call it
 };
 CHAPTER_STATE g;
 int g_last_page = 0;  // the page shown last time, for the next opening in this run
@@ -57,6 +58,7 @@ int g_last_page = 0;  // the page shown last time, for the next opening in this 
 CHAPTER_CONFIG* table() { return cfg_get_chapter(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
+int hovered() { return g.screen.hovered; }
 int style() { return table()->page_style; }
 
 CHAPTER_ENTRY entry(int i)
@@ -139,7 +141,7 @@ void start_slides()
     tween_seq_start(&g.locked, LOCKED, 1, TWEEN_SEQ_HOLD);
 }
 
-void page_loaded()
+int page_loaded()
 {
     take_page_pictures();
     chapter_update_buttons();
@@ -153,6 +155,7 @@ void page_loaded()
         screen_set_phase(PHASE_INPUT);
     }
     g.page_change = 0;
+    return 0;
 }
 
 void change_page(int page)
@@ -348,7 +351,7 @@ void chapter_handle_input(int item)
         back_out();
         return;
     }
-    if (item >= 0 && item != g.hovered) sysse_play4();
+    if (item >= 0 && item != hovered()) sysse_play4();
 }
 
 void chapter_draw(int hovered)
@@ -368,98 +371,119 @@ void chapter_draw(int hovered)
     }
 }
 
-void Chapter_Init()
+namespace {
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    screen_install_items(table()->items, table()->align, CHAPTER_ITEMS, &table()->items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(list(), 0);
     for (TWEEN_SEQUENCE* s : {&g.fade, &g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_construct(s);
-    help_reset(table()->help_x, table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
     g.previous_page = NO_PREVIOUS;
     g.page_change = 0;
     g.chosen = -1;
-    g.hovered = -1;
     for (PAGE_PICTURE& p : g.picture) p = PAGE_PICTURE{-1, 0, -2};
     g.page_count = count_pages();
     const int argument = game_get_call_argument();
     g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();
-    g.target = m ? mode_manager_previous(m) : -1;
-    if (!screen_registered(g.target) || g.target == MODE_CHAPTER) g.target = MODE_GAME;
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
-    if (screen_start_job(chapter_load_job) != 0) screen_quit(1);
+    // Where the screen returns when the script did not call it.
+    int& target = g.screen.target;
+    target = m ? mode_manager_previous(m) : -1;
+    if (!screen_registered(target) || target == MODE_CHAPTER) target = MODE_GAME;
 }
 
-void Chapter_Main()
+int loader_done()
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    int phase = screen_mode_phase();
-    if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
-        const int r = screen_job_step();
-        if (r == 1) {
-            return;
-        } else if (r == 0 && phase == PHASE_LOAD) {
-            screen_fade_colour_from_config();
-            start_page_job();
-        } else if (r == 0) {
-            page_loaded();
-        }
-    } else if (phase == PHASE_DIALOG) {
-        dlg_update(delta);
-        if (dlg_get_phase() == 2) {
-            const int id = dlg_get_id(), answer = dlg_get_answer();
-            dlg_end();
-            screen_set_phase(g.dialog_return);
-            if (id == 0 && answer == 0) chapter_start(g.chosen);
-        }
+    screen_fade_colour_from_config();
+    start_page_job();
+    return 0;
+}
+
+int poll_load(SCREEN*, float) { return screen_poll_load(loader_done); }
+int poll_page(SCREEN*, float) { return screen_poll_load(page_loaded); }
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() == 2) {
+        const int id = dlg_get_id(), answer = dlg_get_answer();
+        dlg_end();
+        screen_set_phase(g.dialog_return);
+        if (id == 0 && answer == 0) chapter_start(g.chosen);
     }
-    // While the dialog is open it reads the devices itself.
-    if (phase != PHASE_DIALOG) g.hovered = screen_input_frame(PHASE_INPUT, help, chapter_handle_input);
-    phase = screen_mode_phase();
+    return SCREEN_FRAME_GO_ON;
+}
+
+void update_tweens(SCREEN*, float delta)
+{
     for (TWEEN_SEQUENCE* s : {&g.slide[0], &g.slide[1], &g.hover, &g.locked}) tween_seq_advance(s, delta);
-    if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
-            screen_set_phase(PHASE_INPUT);
-        }
-    } else if (phase == PHASE_INPUT) {
-        help_update(delta);
-    } else if (phase == PHASE_FADE_OUT) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            CMODE_MANAGER* m = modes();
-            if (m && mode_manager_caller(m) != -1) mode_return_to_game(MODE_CHAPTER);
-            else if (m) mode_request(m, g.target, 0);
-            return;
-        }
+}
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.fade, delta)) {
+        tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
+        screen_set_phase(PHASE_INPUT);
     }
-    gx_begin_frame(delta);
-    phase = screen_mode_phase();
+    return SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN*, float, int phase)
+{
     if (phase == PHASE_LOAD || (phase == PHASE_PAGE && g.previous_page == NO_PREVIOUS)) {
         fx_layer4_draw(0, 0);
         wait_icon_draw();
-    } else {
-        chapter_draw(phase == PHASE_INPUT ? g.hovered : -1);
-        if (phase == PHASE_FADE_IN || phase == PHASE_FADE_OUT) fx_layer4_draw(0, tween_value_int(&g.fade.tween));
-        if (phase == PHASE_INPUT) help_draw();
-        if (phase == PHASE_PAGE) wait_icon_draw();
-        if (phase == PHASE_DIALOG) dlg_draw();
+        return;
     }
-    gx_reset_viewport();
+    chapter_draw(phase == PHASE_INPUT ? hovered() : -1);
+    if (phase == PHASE_FADE_IN || phase == PHASE_FADE_OUT) fx_layer4_draw(0, tween_value_int(&g.fade.tween));
+    if (phase == PHASE_INPUT) help_draw();
+    if (phase == PHASE_PAGE) wait_icon_draw();
+    if (phase == PHASE_DIALOG) dlg_draw();
 }
 
-void Chapter_Exit()
+void leave_screen(SCREEN*)
 {
     for (int slot = SLOT_PICTURE_A; slot <= SLOT_BACK_HOVER; ++slot) gx_free_texture(slot);
     dlg_end();
     g_last_page = g.page;
     if (page_music(g.page) != -1) sound_stop_channel(0);
 }
+
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 0},
+    {PHASE_PAGE, poll_page, nullptr, 0},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
+    {PHASE_INPUT, nullptr, screen_advance_help, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
+    {PHASE_DIALOG, poll_dialog, nullptr, 1},  // the dialog reads the devices itself
+};
+
+}  // namespace
+
+void Chapter_Init()
+{
+    g.screen = SCREEN{.mode = MODE_CHAPTER,
+                      .item_count = CHAPTER_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .load = chapter_load_job,
+                      .enter = enter_screen,
+                      .help = help,
+                      .input = chapter_handle_input,
+                      .update = update_tweens,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .fade = &g.fade};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+}
+
+void Chapter_Main() { screen_frame(&g.screen); }
+void Chapter_Exit() { screen_leave(&g.screen); }
 
 int chapter_page() { return g.page; }
 int chapter_page_count() { return g.page_count; }

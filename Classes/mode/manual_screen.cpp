@@ -2,6 +2,7 @@
 #include "Classes/mode/manual_screen.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -10,6 +11,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -31,14 +33,13 @@ constexpr TWEEN_KEY FADE_OUT[] = {{256, 0, 20, 0}};
 constexpr TWEEN_KEY HOVER[] = {{0, -96, 30, TWEEN_SMOOTH}, {-96, 0, 30, TWEEN_SMOOTH}};
 
 struct MANUAL_STATE {
+    SCREEN screen;
     int32_t page;
     int32_t shown;       // a page picture is shown
     int32_t slot;        // which of the two page slots holds it
     int32_t load_page;   // the page the page job loads (read by the worker)
     int32_t underlay;
     int32_t first_fade;
-    int32_t from;        // the screen the manual returns to when the script did not call it
-    int32_t hovered;
     TWEEN_SEQUENCE fade, hover;
 };
 MANUAL_STATE g;
@@ -51,12 +52,6 @@ int pages()
 {
     const int n = table()->page_count;
     return n < 1 ? 1 : n > MANUAL_PAGES ? MANUAL_PAGES : n;
-}
-
-int called_by_script()
-{
-    CMODE_MANAGER* m = modes();
-    return m && mode_manager_caller(m) != -1;
 }
 
 void start_page_load()
@@ -124,7 +119,7 @@ void handle_input(int item)
         close_manual();
         return;
     }
-    if (item >= 0 && item != g.hovered) sysse_play4();
+    if (item >= 0 && item != g.screen.hovered) sysse_play4();
 }
 
 void help(int item)
@@ -161,7 +156,7 @@ void draw_page_buttons(int hovered)
     }
 }
 
-void draw(float delta, int hovered)
+void draw_manual(float delta, int hovered)
 {
     const int phase = screen_mode_phase();
     int ww, wh;
@@ -220,90 +215,111 @@ int manual_keeps_title_screen()
     return m && mode_manager_requested(m) == MODE_MANUAL && table()->over_opener != 0 ? 1 : 0;
 }
 
-void Manual_Init()
+namespace {
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    screen_install_items(table()->items, table()->align, MANUAL_ITEMS, &table()->items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(list(), 0);
     tween_seq_construct(&g.fade);
     tween_seq_construct(&g.hover);
-    help_reset(table()->help_x, table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
     g.shown = 0;
     g.slot = 0;
     g.page = 0;
     g.first_fade = 1;
-    g.hovered = -1;
     // A call from the script leaves the game screen as the caller; a switch leaves it as the previous mode.
     CMODE_MANAGER* m = modes();
     const int caller = m ? mode_manager_caller(m) : -1;
     const int previous = m ? mode_manager_previous(m) : -1;
-    g.from = caller != -1 ? caller : previous;
+    int from = caller != -1 ? caller : previous;
     // The title's menu switches here without marking the variable; the manual marks it itself.
     if (caller == -1 && previous == MODE_TITLE) savegame_var_set(MANUAL_VAR_FROM, MANUAL_FROM_TITLE);
     g.underlay = UNDERLAY_NONE;
     if (table()->over_opener != 0)
-        g.underlay = g.from == MODE_TITLE ? UNDERLAY_TITLE : g.from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
-    if (!screen_registered(g.from) || g.from == MODE_MANUAL) g.from = MODE_TITLE;
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
-    if (screen_start_job(manual_screen_job) != 0) screen_quit(1);
+        g.underlay = from == MODE_TITLE ? UNDERLAY_TITLE : from == MODE_GAME ? UNDERLAY_GAME : UNDERLAY_NONE;
+    // The screen the manual returns to when the script did not call it.
+    if (!screen_registered(from) || from == MODE_MANUAL) from = MODE_TITLE;
+    g.screen.target = from;
 }
 
-void Manual_Main()
+int loader_done()
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    int phase = screen_mode_phase();
-    if (phase == PHASE_LOAD || phase == PHASE_PAGE) {
-        const int r = screen_job_step();
-        if (r == 1) {
-            return;
-        } else if (r == 0 && phase == PHASE_LOAD) {
-            screen_fade_colour_from_config();
-            start_page_load();
-        } else if (r == 0) {
-            gx_free_texture(SLOT_PAGE + g.slot);
-            g.slot = 1 - g.slot;
-            g.shown = 1;
-            enable_items();
-            tween_seq_start(&g.fade, g.first_fade ? FIRST_FADE_IN : PAGE_FADE_IN, 1, TWEEN_SEQ_STOP);
-            screen_set_phase(PHASE_FADE_IN);
-        }
+    screen_fade_colour_from_config();
+    start_page_load();
+    return 0;
+}
+
+int page_loaded()
+{
+    gx_free_texture(SLOT_PAGE + g.slot);
+    g.slot = 1 - g.slot;
+    g.shown = 1;
+    enable_items();
+    tween_seq_start(&g.fade, g.first_fade ? FIRST_FADE_IN : PAGE_FADE_IN, 1, TWEEN_SEQ_STOP);
+    screen_set_phase(PHASE_FADE_IN);
+    return 0;
+}
+
+int poll_load(SCREEN*, float) { return screen_poll_load(loader_done); }
+int poll_page(SCREEN*, float) { return screen_poll_load(page_loaded); }
+
+void update_tweens(SCREEN*, float delta) { tween_seq_advance(&g.hover, delta); }
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.fade, delta)) {
+        g.first_fade = 0;
+        tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
+        screen_set_phase(PHASE_INPUT);
     }
-    g.hovered = screen_input_frame(PHASE_INPUT, help, handle_input);
-    tween_seq_advance(&g.hover, delta);
-    phase = screen_mode_phase();
-    if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            g.first_fade = 0;
-            tween_seq_start(&g.hover, HOVER, 2, TWEEN_SEQ_LOOP);
-            screen_set_phase(PHASE_INPUT);
-        }
-    } else if (phase == PHASE_INPUT) {
-        help_update(delta);
-    } else if (phase == PHASE_FADE_OUT) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            if (called_by_script()) mode_return_to_game(MODE_MANUAL);
-            else if (modes()) mode_request(modes(), g.from, 0);
-            return;
-        }
-    }
-    gx_begin_frame(delta);
-    phase = screen_mode_phase();
-    draw(delta, phase == PHASE_INPUT ? g.hovered : -1);
+    return SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN* s, float delta, int phase)
+{
+    draw_manual(delta, phase == PHASE_INPUT ? s->hovered : -1);
     if (phase == PHASE_INPUT) help_draw();
     if (phase == PHASE_LOAD || phase == PHASE_PAGE) wait_icon_draw();
-    gx_reset_viewport();
 }
 
-void Manual_Exit()
+void leave_screen(SCREEN*)
 {
     for (int slot = SLOT_PAGE_BUTTONS; slot <= SLOT_CLOSE_HOVER; ++slot) gx_free_texture(slot);
     for (int slot = SLOT_TITLE_BACKGROUND; slot <= SLOT_PAGE + 1; ++slot) gx_free_texture(slot);
 }
+
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 0},
+    {PHASE_PAGE, poll_page, nullptr, 0},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
+    {PHASE_INPUT, nullptr, screen_advance_help, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
+};
+
+}  // namespace
+
+void Manual_Init()
+{
+    g.screen = SCREEN{.mode = MODE_MANUAL,
+                      .item_count = MANUAL_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .load = manual_screen_job,
+                      .enter = enter_screen,
+                      .help = help,
+                      .input = handle_input,
+                      .update = update_tweens,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .fade = &g.fade};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+}
+
+void Manual_Main() { screen_frame(&g.screen); }
+void Manual_Exit() { screen_leave(&g.screen); }
 
 int manual_page() { return g.page; }
 int manual_page_count() { return pages(); }

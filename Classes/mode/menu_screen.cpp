@@ -1,10 +1,14 @@
-// The common menu screen pattern over the screen kit.
+// The screen skeleton and the common menu screen pattern over the screen kit.
 #include "Classes/mode/menu_screen.h"
+
+#include <iterator>
 
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/screen_kit.h"
+#include "Classes/mode/screen_util.h"
+#include "Classes/mode/screens.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/sound_manager.h"
 
@@ -42,7 +46,225 @@ void draw_screen(MENU_SCREEN* s, int hovered, int alpha)
     if (s->draw) s->draw(hovered, alpha);
 }
 
+const SCREEN_PHASE* phase_entry(const SCREEN* s, int value)
+{
+    const SCREEN_PHASE* other = nullptr;
+    for (int i = 0; i < s->phase_count; ++i) {
+        if (s->phases[i].value == value) return &s->phases[i];
+        if (s->phases[i].value == SCREEN_OTHER_PHASES) other = &s->phases[i];
+    }
+    return other;
+}
+
+// ---- the menu screen's steps ----
+
+MENU_SCREEN* menu_of(SCREEN* s) { return static_cast<MENU_SCREEN*>(s->owner); }
+
+int menu_poll_load(SCREEN* f, float)
+{
+    MENU_SCREEN* s = menu_of(f);
+    CWORKER_THREAD* w = screen_links()->worker0;
+    const int r = s->load && w ? thread_poll_job(w) : 0;
+    if (r == 2) {
+        wait_icon_update();
+    } else if (r != 0 || (s->after_load && s->after_load() != 0)) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    } else {
+        menu_screen_start(s);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The input callback sees this frame's hovered item; help follows it.
+int menu_read_input(SCREEN* f)
+{
+    MENU_SCREEN* s = menu_of(f);
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    s->hovered = hit_update_hover(hit_list_global(), x, y);
+    const int item = game_input_frame_update(s->hovered);
+    if (!g_input_ready || g_input_ready()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == 2) {
+            if (s->input) s->input(item);
+            if (s->help) s->help(item);
+        }
+    }
+    game_input_pad_update(item);
+    return s->hovered;
+}
+
+// Once loaded, the screen's update runs every frame after its phase's step.
+int menu_update(MENU_SCREEN* s, float delta)
+{
+    if (s->update) s->update(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+int menu_advance_fade_in(SCREEN* f, float delta)
+{
+    MENU_SCREEN* s = menu_of(f);
+    if (screen_fade_ended(&s->fade, delta)) screen_set_phase(2);
+    return menu_update(s, delta);
+}
+
+int menu_advance_input(SCREEN* f, float delta)
+{
+    help_update(delta);
+    return menu_update(menu_of(f), delta);
+}
+
+int menu_advance_fade_out(SCREEN* f, float delta)
+{
+    MENU_SCREEN* s = menu_of(f);
+    if (!screen_fade_ended(&s->fade, delta)) return menu_update(s, delta);
+    if (s->switching) s->switching(s->target);
+    if (modes() && s->target >= 0) mode_request(modes(), s->target, s->keep_previous);
+    return SCREEN_FRAME_DONE;
+}
+
+int menu_advance_other(SCREEN* f, float delta) { return menu_update(menu_of(f), delta); }
+
+void menu_draw_look(MENU_SCREEN* s, int look)
+{
+    if (look == MENU_DRAW_LOADING) {
+        if (syssave_runtime_word_get() && gx_texture_exists(SLOT_SCREEN_FIRST)) {
+            int ww, wh;
+            screen_window_size(&ww, &wh);
+            gx_draw_fullscreen(0, SLOT_SCREEN_FIRST, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
+        } else {
+            black_layer(0);
+        }
+        wait_icon_draw();
+    } else if (look == MENU_DRAW_FADING) {
+        if (syssave_pair_flag_get()) {
+            draw_screen(s, s->hovered, gx_alpha_clamp(fade_value(s)));
+        } else {
+            draw_screen(s, s->hovered, 0);
+            black_layer(fade_value(s));
+        }
+    } else if (look == MENU_DRAW_INPUT) {
+        draw_screen(s, s->hovered, 0);
+        help_draw();
+    } else {
+        draw_screen(s, s->hovered, 0);
+    }
+    if (s->draw_dialog) s->draw_dialog();
+}
+
+void menu_draw(SCREEN* f, float, int phase)
+{
+    menu_draw_look(menu_of(f), phase == 0                 ? MENU_DRAW_LOADING
+                               : phase == 1 || phase == 3 ? MENU_DRAW_FADING
+                               : phase == 2               ? MENU_DRAW_INPUT
+                                                          : MENU_DRAW_PLAIN);
+}
+
+constexpr SCREEN_PHASE MENU_PHASES[] = {
+    {0, menu_poll_load, nullptr, 0},
+    {1, nullptr, menu_advance_fade_in, 0},
+    {2, nullptr, menu_advance_input, 0},
+    {3, nullptr, menu_advance_fade_out, 0},
+    {SCREEN_OTHER_PHASES, nullptr, menu_advance_other, 0},
+};
+
 }  // namespace
+
+// ---- the screen skeleton ----
+
+void screen_enter(SCREEN* s)
+{
+    screen_install_items(s->items, s->align, s->item_count, s->placed);
+    game_input_frame_reset();
+    hit_set_all_enabled(hit_list_global(), 0);
+    help_reset(s->help_x, s->help_y);
+    pointer_fade_reset(pointer_fade_global());
+    s->hovered = -1;
+    if (s->enter) s->enter(s);
+    screen_set_phase(s->load_phase);
+    wait_icon_start(1000);
+    if (s->load && screen_start_job(s->load) != 0) screen_quit(1);
+}
+
+void screen_frame(SCREEN* s)
+{
+    const float delta = screen_delta();
+    pointer_fade_update(pointer_fade_global(), delta);
+    const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
+    if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
+    // The phase the frame began in decides: a dialog that closed in its poll leaves the devices alone this frame.
+    if (!p || !p->own_input) s->hovered = s->read_input ? s->read_input(s) : screen_read_input(s);
+    if (s->update) s->update(s, delta);
+    p = phase_entry(s, screen_mode_phase());
+    if (p && p->advance && p->advance(s, delta) == SCREEN_FRAME_DONE) return;
+    gx_begin_frame(delta);
+    if (s->draw) s->draw(s, delta, screen_mode_phase());
+    gx_reset_viewport();
+}
+
+void screen_leave(SCREEN* s)
+{
+    if (s->leave) s->leave(s);
+}
+
+int screen_read_input(SCREEN* s) { return screen_input_frame(s->input_phase, s->help, s->input); }
+
+int screen_read_input_pointer(SCREEN* s)
+{
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int hovered = hit_update_hover(hit_list_global(), x, y);
+    const int item = game_input_frame_update(hovered);
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == s->input_phase) {
+            if (s->input) s->input(item);
+            if (s->help) s->help(item);
+        }
+    }
+    game_input_pad_update(item);
+    return hovered;
+}
+
+int screen_poll_load(int (*done)())
+{
+    const int r = screen_job_step();
+    if (r == 1) return SCREEN_FRAME_DONE;
+    if (r == 0 && done && done() != 0) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta)
+{
+    tween_seq_advance(fade, delta);
+    return tween_seq_playing(fade) ? 0 : 1;
+}
+
+int screen_advance_help(SCREEN*, float delta)
+{
+    help_update(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+void screen_return(int mode, int target)
+{
+    CMODE_MANAGER* m = modes();
+    if (m && mode_manager_caller(m) != -1) mode_return_to_game(mode);
+    else if (m) mode_request(m, target, 0);
+}
+
+int screen_advance_fade_out(SCREEN* s, float delta)
+{
+    if (!screen_fade_ended(s->fade, delta)) return SCREEN_FRAME_GO_ON;
+    screen_return(s->mode, s->target);
+    return SCREEN_FRAME_DONE;
+}
+
+// ---- the common menu screen ----
 
 // Loaded: items, music, the shared-background flag and the fade-in.
 void menu_screen_start(MENU_SCREEN* s)
@@ -88,6 +310,13 @@ void menu_screen_init(MENU_SCREEN* s)
     tween_seq_construct(&s->fade);
     s->target = -1;
     s->hovered = -1;
+    s->frame = SCREEN{.mode = s->mode,
+                      .phases = MENU_PHASES,
+                      .phase_count = int(std::size(MENU_PHASES)),
+                      .read_input = menu_read_input,
+                      .draw = menu_draw,
+                      .owner = s,
+                      .hovered = -1};
     help_reset(s->help_x, s->help_y);
     pointer_fade_reset(pointer_fade_global());
     screen_set_phase(0);
@@ -96,83 +325,11 @@ void menu_screen_init(MENU_SCREEN* s)
     if (s->load && w && thread_start_job(w, s->load, s->load_arg) != 0) screen_quit(1);
 }
 
-void menu_screen_main(MENU_SCREEN* s)
-{
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    int phase = screen_mode_phase();
-    if (phase == 0) {
-        CWORKER_THREAD* w = screen_links()->worker0;
-        const int r = s->load && w ? thread_poll_job(w) : 0;
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0 || (s->after_load && s->after_load() != 0)) {
-            screen_quit(1);
-            return;
-        } else {
-            menu_screen_start(s);
-        }
-    }
-    int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 1);
-    s->hovered = hit_update_hover(hit_list_global(), x, y);
-    const int item = game_input_frame_update(s->hovered);
-    phase = screen_mode_phase();
-    if (!g_input_ready || g_input_ready()) {
-        game_input_fullscreen_toggle();
-        if (phase == 2) {
-            if (s->input) s->input(item);
-            if (s->help) s->help(item);
-        }
-    }
-    game_input_pad_update(item);
-    phase = screen_mode_phase();
-    if (phase == 1) {
-        tween_seq_advance(&s->fade, delta);
-        if (!tween_seq_playing(&s->fade)) screen_set_phase(2);
-    } else if (phase == 2) {
-        help_update(delta);
-    } else if (phase == 3) {
-        tween_seq_advance(&s->fade, delta);
-        if (!tween_seq_playing(&s->fade)) {
-            if (s->switching) s->switching(s->target);
-            if (modes() && s->target >= 0) mode_request(modes(), s->target, s->keep_previous);
-            return;
-        }
-    }
-    if (s->update && screen_mode_phase() >= 1) s->update(delta);
-    gx_begin_frame(delta);
-    phase = screen_mode_phase();
-    menu_screen_draw(s, phase == 0 ? MENU_DRAW_LOADING : phase == 1 || phase == 3 ? MENU_DRAW_FADING
-                                                     : phase == 2                 ? MENU_DRAW_INPUT
-                                                                                  : MENU_DRAW_PLAIN);
-}
+void menu_screen_main(MENU_SCREEN* s) { screen_frame(&s->frame); }
 
 void menu_screen_draw(MENU_SCREEN* s, int look)
 {
-    if (look == MENU_DRAW_LOADING) {
-        if (syssave_runtime_word_get() && gx_texture_exists(SLOT_SCREEN_FIRST)) {
-            int ww, wh;
-            screen_window_size(&ww, &wh);
-            gx_draw_fullscreen(0, SLOT_SCREEN_FIRST, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
-        } else {
-            black_layer(0);
-        }
-        wait_icon_draw();
-    } else if (look == MENU_DRAW_FADING) {
-        if (syssave_pair_flag_get()) {
-            draw_screen(s, s->hovered, gx_alpha_clamp(fade_value(s)));
-        } else {
-            draw_screen(s, s->hovered, 0);
-            black_layer(fade_value(s));
-        }
-    } else if (look == MENU_DRAW_INPUT) {
-        draw_screen(s, s->hovered, 0);
-        help_draw();
-    } else {
-        draw_screen(s, s->hovered, 0);
-    }
-    if (s->draw_dialog) s->draw_dialog();
+    menu_draw_look(s, look);
     gx_reset_viewport();
 }
 

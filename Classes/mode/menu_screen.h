@@ -1,16 +1,109 @@
 #pragma once
-// The common menu screen: the init, per-frame and exit steps every menu screen shares. Phases: 0 loading
-// (the screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading out, then the
-// switch request; phases above 3 belong to the screen. The screen gives its layout and callbacks; the
-// background music runs on across a switch when the screen on the other side names the same entry, and
-// two screens that share their background keep slot 600 on screen through the switch.
+// The screen skeleton and the common menu screen built on the same idea.
+//
+// A screen is three things: its configuration table (the cfg_get_* record it reads its layout from), its
+// state (one `g` record in its file) and its steps (a SCREEN record). The mode manager calls the screen's
+// Init, Main and Exit; they hand the SCREEN record to screen_enter, screen_frame and screen_leave. Phases
+// are the screen's own named values; the SCREEN_PHASE table says which steps run in each.
+//
+// A frame runs, in this order:
+//   1. the frame's delta moves the pointer fade on;
+//   2. the current phase's poll step (loader jobs, an open dialog); SCREEN_FRAME_DONE ends the frame there;
+//   3. the devices: hover and the pad, and in the input phase, once the window may take input, the help and
+//      input steps (the read_input step, by default help first); a phase that reads the devices itself (a
+//      dialog's) skips this;
+//   4. the update step (the screen's own tweens, every phase);
+//   5. the advance step of the phase the frame is now in (fades; a fade-out that ends switches the mode and
+//      returns SCREEN_FRAME_DONE, which ends the frame before drawing);
+//   6. gx_begin_frame, the draw step, gx_reset_viewport.
+// The shell presents what the draw step drew once the mode's frame has returned (docs/architecture.md).
 #include <cstdint>
 
+#include "Classes/component/config_tables.h"
 #include "Classes/component/game_input.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/tween.h"
 #include "engine/base/worker_thread.h"
 
+enum { SCREEN_FRAME_GO_ON = 0, SCREEN_FRAME_DONE = 1 };
+// The value of a SCREEN_PHASE entry whose steps run in every phase that the table does not name.
+constexpr int SCREEN_OTHER_PHASES = -0x7fffffff - 1;
+
+struct SCREEN;
+struct SCREEN_PHASE {
+    int value;                               // the phase's number (the screen's named constant)
+    int (*poll)(SCREEN* s, float delta);     // before input, or null
+    int (*advance)(SCREEN* s, float delta);  // after input and update, or null
+    int own_input;                           // 1: the phase reads the devices itself (no hover, no input step)
+};
+
+struct SCREEN {
+    int mode;  // the screen's own mode id
+    // From the configuration table: the items and where the help caption stands.
+    HIT_AREA* items;
+    const ALIGN_CODE* align;
+    int item_count;
+    int32_t* placed;  // items-placed word: items are placed once per run
+    int help_x, help_y;
+    // Steps; any may be null.
+    const SCREEN_PHASE* phases;
+    int phase_count;
+    int load_phase;     // the phase screen_enter starts in, with the load job running on worker 0
+    int input_phase;    // the phase in which the help and input steps run
+    int (*load)(void*);
+    void (*enter)(SCREEN* s);  // the screen's own state, after the items and the shared helpers are reset
+    void (*help)(int item);
+    void (*input)(int item);
+    int (*read_input)(SCREEN* s);  // reads the devices and returns what `hovered` keeps; null: screen_read_input
+    void (*update)(SCREEN* s, float delta);
+    void (*draw)(SCREEN* s, float delta, int phase);
+    void (*leave)(SCREEN* s);
+    TWEEN_SEQUENCE* fade;  // the screen's fade in and out, for screen_advance_fade_out
+    int target;            // where screen_advance_fade_out switches when the script did not call the screen
+    void* owner;           // the record that holds this one, for steps that several screens share
+    // Kept by the skeleton.
+    int hovered;  // what read_input kept the last frame that read the devices
+};
+
+// Takes the items and the help caption's place from a screen's configuration table.
+template <class TABLE>
+void screen_take_layout(SCREEN* s, TABLE* table)
+{
+    s->items = table->items;
+    s->align = table->align;
+    s->placed = &table->items_placed;
+    s->help_x = table->help_x;
+    s->help_y = table->help_y;
+}
+// Installs the items, resets the input, help and pointer fade, runs the enter step, then starts the load job
+// in the load phase (a job that cannot start ends the program with quit code 1).
+void screen_enter(SCREEN* s);
+void screen_frame(SCREEN* s);
+void screen_leave(SCREEN* s);
+// Steps the screens share.
+// Reads the devices with help before input and keeps the chosen item (the pointer's or the pad's) as hovered.
+int screen_read_input(SCREEN* s);
+// Reads them with input before help and keeps the item under the pointer as hovered.
+int screen_read_input_pointer(SCREEN* s);
+// A loading phase's poll: the wait indicator moves while worker 0's job runs; a failed job ends the program
+// and the frame; a finished one runs `done`, which returns 0, or anything else to end them the same way.
+int screen_poll_load(int (*done)());
+// Advances a fade: 1 once it has ended.
+int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta);
+// The input phase's advance: the help caption moves.
+int screen_advance_help(SCREEN* s, float delta);
+// A screen that ends: back into the game screen when the script called it, else a switch to `target`.
+void screen_return(int mode, int target);
+// The fade-out phase's advance: once the screen's fade has ended the screen returns (screen_return to its
+// target) and the frame ends.
+int screen_advance_fade_out(SCREEN* s, float delta);
+
+// ---- the common menu screen ----
+// Its frame runs on the skeleton with steps of its own that call the callbacks below. Phases: 0 loading (the
+// screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading out, then the switch
+// request; phases above 3 belong to the screen. The screen gives its layout and callbacks; the background
+// music runs on across a switch when the screen on the other side names the same entry, and two screens
+// that share their background keep slot 600 on screen through the switch.
 struct MENU_SCREEN {
     int mode;  // the screen's own mode id
     // Layout (from the screen's configuration table).
@@ -38,7 +131,8 @@ struct MENU_SCREEN {
     // State.
     TWEEN_SEQUENCE fade;
     int target;   // mode to switch to when the fade-out ends
-    int hovered;
+    int hovered;  // the item under the pointer, as the input callback sees it
+    SCREEN frame;  // the skeleton that runs menu_screen_main
 };
 
 // The black layer drawn while a screen fades without a shared background (strength 0 black .. 256 clear).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -15,10 +16,10 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
-#include "engine/base/mode_manager.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/g2d.h"
@@ -34,9 +35,9 @@ constexpr int PHASE_LOAD = 0, PHASE_FADE_IN = 1, PHASE_INPUT = 2, PHASE_FADE_OUT
 constexpr TWEEN_KEY FADE_KEYS[2] = {{0, 256, 15, 0}, {256, 0, 15, 0}};
 
 struct STATUS_STATE {
+    SCREEN screen;
     int32_t over_game;
     int32_t music;  // the entry playing for the screen, or none / keep
-    int32_t hovered;
     int32_t used[STATUS_TEXTS];  // texture 601 + k holds record k's text
     TWEEN_SEQUENCE fade;
 };
@@ -45,7 +46,6 @@ STATUS_STATE g;
 STATUS_CONFIG* table() { return cfg_get_status(); }
 const STATUS_TEXT& record(int k) { return table()->texts[k]; }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
-CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 // The music list holds a count and up to four entries; a damaged count reads no further than that.
 int pick_music() { return cfg_pick_list(&table()->music, 4); }
@@ -184,13 +184,45 @@ void status_handle_input(int item)
         status_leave();
         return;
     }
-    if (item != g.hovered && item >= 0) sysse_play4();
+    if (item != g.screen.hovered && item >= 0) sysse_play4();
 }
 
-void status_draw(float delta)
+namespace {
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    gx_begin_frame(delta);
-    const int phase = screen_mode_phase();
+    tween_seq_construct(&g.fade);
+    g.over_game = table()->over_game == 1;
+    syssave_set_word(g.over_game);
+    g.music = MUSIC_NONE;
+    std::fill(std::begin(g.used), std::end(g.used), 0);
+    // A worker that cannot take the job leaves it to this thread.
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w || thread_start_job(w, status_load_thread, nullptr) != 0) status_load_thread(nullptr);
+}
+
+int loaded()
+{
+    if (status_render_items() != 0) return 1;
+    hit_set_enabled(list(), STATUS_ITEM_CLOSE, 1);
+    start_music();
+    tween_seq_start(&g.fade, &FADE_KEYS[0], 1, TWEEN_SEQ_STOP);
+    screen_set_phase(PHASE_FADE_IN);
+    return 0;
+}
+
+int poll_load(SCREEN*, float) { return screen_poll_load(loaded); }
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.fade, delta)) screen_set_phase(PHASE_INPUT);
+    return SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN* s, float, int phase)
+{
     const int fade = tween_holder_value(&g.fade.holder);
     if (phase == PHASE_LOAD) {
         if (g.over_game) draw_game_background();
@@ -199,92 +231,19 @@ void status_draw(float delta)
     } else if (g.over_game) {
         // Over the game the scene stays; only the status lines fade.
         draw_game_background();
-        draw_items(g.hovered, phase == PHASE_INPUT ? 0 : gx_alpha_clamp(fade));
+        draw_items(s->hovered, phase == PHASE_INPUT ? 0 : gx_alpha_clamp(fade));
     } else {
         int ww, wh;
         screen_window_size(&ww, &wh);
         if (gx_texture_exists(SLOT_BACKGROUND))
             gx_draw_fullscreen(0, SLOT_BACKGROUND, G2D_KIND_BLEND | G2D_CLIP_FLAG, ww, wh);
-        draw_items(g.hovered, 0);
+        draw_items(s->hovered, 0);
         if (phase != PHASE_INPUT) fx_layer4_draw(GX_SLOT_SCREEN, fade);
     }
     if (phase == PHASE_INPUT) help_draw();
-    gx_reset_viewport();
 }
 
-void Status_Init()
-{
-    CHIT_AREA_LIST* l = list();
-    screen_install_items(table()->items, table()->align, STATUS_ITEMS, &table()->items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
-    tween_seq_construct(&g.fade);
-    g.over_game = table()->over_game == 1;
-    syssave_set_word(g.over_game);
-    g.music = MUSIC_NONE;
-    g.hovered = -1;
-    std::fill(std::begin(g.used), std::end(g.used), 0);
-    help_reset(table()->help_x, table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w || thread_start_job(w, status_load_thread, nullptr) != 0) status_load_thread(nullptr);
-}
-
-void Status_Main()
-{
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    if (screen_mode_phase() == PHASE_LOAD) {
-        CWORKER_THREAD* w = screen_links()->worker0;
-        const int r = w ? thread_poll_job(w) : 0;
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0 || status_render_items() != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            hit_set_enabled(list(), STATUS_ITEM_CLOSE, 1);
-            start_music();
-            tween_seq_start(&g.fade, &FADE_KEYS[0], 1, TWEEN_SEQ_STOP);
-            screen_set_phase(PHASE_FADE_IN);
-        }
-    }
-    int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 1);
-    const int hovered = hit_update_hover(list(), x, y);
-    const int item = game_input_frame_update(hovered);
-    if (screen_idle_after_resume()) {
-        game_input_fullscreen_toggle();
-        if (screen_mode_phase() == PHASE_INPUT) {
-            status_handle_input(item);
-            show_help(item);
-        }
-    }
-    game_input_pad_update(item);
-    g.hovered = hovered;
-    const int phase = screen_mode_phase();
-    if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) screen_set_phase(PHASE_INPUT);
-    } else if (phase == PHASE_INPUT) {
-        help_update(delta);
-    } else if (phase == PHASE_FADE_OUT) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            // Called by the script it goes back where the game stopped; switched to from the game's menu it
-            // asks for the game screen again, which resumes the running game.
-            if (!modes()) return;
-            if (mode_manager_caller(modes()) != -1) mode_return_to_game(MODE_STATUS);
-            else mode_request(modes(), MODE_GAME, 0);
-            return;
-        }
-    }
-    status_draw(delta);
-}
-
-void Status_Exit()
+void leave_screen(SCREEN*)
 {
     for (int s = SLOT_DECORATION; s <= SLOT_CLOSE_HOVER; ++s) gx_free_texture(s);
     for (int s = SLOT_BACKGROUND; s < SLOT_DECORATION; ++s) gx_free_texture(s);
@@ -292,3 +251,37 @@ void Status_Exit()
     // The shared-background flag was the screen's own; the next screen sets its own.
     syssave_set_word(0);
 }
+
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 0},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
+    {PHASE_INPUT, nullptr, screen_advance_help, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
+};
+
+}  // namespace
+
+void Status_Init()
+{
+    g.screen = SCREEN{.mode = MODE_STATUS,
+                      .item_count = STATUS_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .help = show_help,
+                      .input = status_handle_input,
+                      .read_input = screen_read_input_pointer,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .fade = &g.fade,
+                      // Called by the script it goes back where the game stopped; switched to from the game's
+                      // menu it asks for the game screen again, which resumes the running game.
+                      .target = MODE_GAME};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+}
+
+void Status_Main() { screen_frame(&g.screen); }
+void Status_Exit() { screen_leave(&g.screen); }

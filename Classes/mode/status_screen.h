@@ -18,7 +18,6 @@ int status_load_thread(void* arg);
 int status_render_items();
 void status_handle_input(int item);
 void status_leave();
-void status_draw(float delta);
 
 // The text that record k shows now ("" when it shows nothing); for tests and the drawing.
 const char* status_item_text(int k, char* buffer, int size);

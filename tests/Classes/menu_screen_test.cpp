@@ -31,6 +31,8 @@ int g_after_load = 0;
 int after_load() { return g_after_load; }
 std::vector<int> g_inputs;
 void input(int item) { g_inputs.push_back(item); }
+int g_updates = 0;
+void update(float) { ++g_updates; }
 
 const TWEEN_KEY kIn[] = {{0, 256, 4, 0}};
 const TWEEN_KEY kOut[] = {{256, 0, 4, 0}};
@@ -85,6 +87,7 @@ struct MenuScreen : ::testing::Test {
         g_job_release = 1;
         g_after_load = 0;
         g_inputs.clear();
+        g_updates = 0;
         g_now = 0;
         syssave_runtime_word_set(0);
     }
@@ -165,6 +168,25 @@ TEST_F(MenuScreen, FailedLoadOrCheckEndsTheProgram)
         EXPECT_EQ(mode_manager_quit_code(modes), 1) << c.job << c.check;
         EXPECT_NE(phase(), 1);  // never faded in
     }
+}
+
+TEST_F(MenuScreen, UpdateRunsOnceLoadedAlsoInTheScreensOwnPhases)
+{
+    g_extras.update = update;
+    g_job_release = 0;
+    mode_change_now(modes, 9);
+    mode_manager_run(modes);
+    EXPECT_EQ(g_updates, 0);  // still loading
+    g_job_release = 1;
+    ASSERT_TRUE(run_to(1));
+    EXPECT_GT(g_updates, 0);
+    ASSERT_TRUE(run_to(2));
+    screen_set_phase(5);
+    const int before = g_updates;
+    const size_t inputs = g_inputs.size();
+    mode_manager_run(modes);
+    EXPECT_EQ(g_updates, before + 1);
+    EXPECT_EQ(g_inputs.size(), inputs);  // input only in phase 2
 }
 
 TEST_F(MenuScreen, WaitIndicatorOnlyAfterTheDelay)
