@@ -63,7 +63,10 @@ int archive_open_kind(int kind, int language)
     if (kind < 0 || kind >= ARCHIVE_SLOTS || !archive_kind_name(kind)) return 0;
     if (kind == ARCHIVE_KIND_FONT && !(cfg_get_system()->flags & 0x00010000)) return 0;
     char16_t path[STR_MAX_PATH];
-    const bool optional = kind == ARCHIVE_KIND_EFFECT || kind == ARCHIVE_KIND_MUSIC || kind == ARCHIVE_KIND_VOICE;
+    // Effect, music and voice may be absent; the effect archive is needed, though, when the title shows an
+    // effect set: without it the title could not load and the game would end there without a word.
+    const bool optional = (kind == ARCHIVE_KIND_EFFECT && cfg_get_title()->effect_set == -1) ||
+                          kind == ARCHIVE_KIND_MUSIC || kind == ARCHIVE_KIND_VOICE;
     archive_close(kind);
     if (archive_make_path(kind, archive_language_suffix(language), path)) return optional ? 0 : 1;
     CARCHIVE* a = new CARCHIVE;

@@ -25,7 +25,8 @@ int archive_make_name(int kind, int language, char16_t* out);
 // Data folder joined with the name built with the given suffix. 0, 1 for a kind without name or a path
 // that does not fit.
 int archive_make_path(int kind, const char16_t* suffix, char16_t* out);
-// 0, or 1 when a required kind cannot be opened (optional kinds and kinds without name give 0).
+// 0, or 1 when a required kind cannot be opened (optional kinds and kinds without name give 0). The effect
+// kind is required while the title table names an effect set.
 int archive_open_kind(int kind, int language);
 // Kinds 0-11 in order, stopping at the first failure.
 int archive_open_all(int language);

@@ -2,6 +2,7 @@
 // folder: boot, the opening, the title and its start button, the return to the title, failures of the boot,
 // the quick load and the log jump.
 // ThreadSanitizer: the boot job, the loaders and the sound streams run beside the frames.
+#include "Classes/component/application.h"
 #include "tests/demo/demo_boot_fixture.h"
 
 namespace {
@@ -63,16 +64,22 @@ TEST_F(DemoBoot, ReturnToTheTitleResetsTheGame)
 // removes the system save that this start created.
 TEST_F(DemoBoot, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
 {
+    // The demo's title shows an effect set, so its effect archive is as much needed as the scripts.
     const struct {
         const char* what;
-        std::string script_archive;  // empty: no script archive at all
-    } cases[] = {{"missing script archive", ""}, {"script archive without scripts", testsupport::raw_archive({})}};
+        const char* file;
+        std::string bytes;  // empty: the file is missing
+    } cases[] = {{"missing script archive", "script.dat", ""},
+                 {"script archive without scripts", "script.dat", testsupport::raw_archive({})},
+                 {"missing effect archive", "effect.dat", ""},
+                 {"damaged effect archive", "effect.dat", "not an archive"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((dir.path() + "/base/script.dat").c_str());
-        if (!c.script_archive.empty()) {
-            ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/script.dat", c.script_archive));
-        }
+        TearDown();
+        SetUp();
+        const std::string path = dir.path() + "/base/" + c.file;
+        std::remove(path.c_str());
+        if (!c.bytes.empty()) ASSERT_TRUE(testsupport::write_file(path, c.bytes));
         ASSERT_TRUE(start());
         int code = 0;
         for (int i = 0; i < 200000 && !code && current() == MODE_BOOT; ++i) {
@@ -83,6 +90,7 @@ TEST_F(DemoBoot, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
         }
         EXPECT_EQ(code, 1);
         EXPECT_EQ(boot_is_finished(), 0);
+        EXPECT_NE(fs_utf16_to_utf8(app_exit_text()).find(c.file), std::string::npos) << fs_utf16_to_utf8(app_exit_text());
         stop();
         EXPECT_EQ(app_state()->modes, nullptr);
         EXPECT_EQ(app_state()->worker[0], nullptr);
