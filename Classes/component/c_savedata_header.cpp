@@ -65,6 +65,7 @@ uint32_t save_checksum(const uint8_t* record, size_t from, size_t to, size_t fie
 #include "engine/base/file.h"
 #include "engine/base/str.h"
 #include "engine/base/work_buffer.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 
 static std::mutex g_write_lock;
@@ -96,6 +97,13 @@ int save_file_write(const char16_t* path, const void* record, size_t record_size
         workbuf_unlock(a);
     } else {
         delete[] image;
+    }
+    // On the fixed frame clock a file without a given time takes the game's calendar, not the machine's:
+    // which save is the newest then follows the frames, however fast or slow they ran.
+    SYSTEMTIME game_time{};
+    if (!time && clock_fixed_frame_ms()) {
+        clock_local_time(&game_time);
+        time = &game_time;
     }
     if (r == 0 && time) {
         CFILE f;

@@ -34,7 +34,8 @@ struct SYSTEMTIME;
 // Writes a save file: the record followed by zeros up to file_size, through a temporary file that
 // replaces the old one, so a failed write keeps the previous save. The image is built in work buffer A
 // when it is large enough, else in memory of its own; writers are serialised. With a time, the file's
-// last-write time is set to it (local time). 0, 1 on failure.
+// last-write time is set to it (local time); without one on the fixed frame clock, to the game's calendar.
+// 0, 1 on failure.
 int save_file_write(const char16_t* path, const void* record, size_t record_size, size_t total_size,
                     const SYSTEMTIME* time);
 // Deletes a save file and flushes the folder's entry. 0 when no file is there any more, else 1.

@@ -11,6 +11,7 @@
 #include "Classes/component/c_gobj.h"
 #include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
+#include "Classes/component/c_savedata_header.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/message_window.h"
 #include "Classes/script/script_timer.h"
@@ -659,4 +660,31 @@ TEST_F(GameSave, MemorySlotPacksAndThumbnailIsBounded)
     ASSERT_EQ(savegame_load(SAVEGAME_SLOT_MEMORY, back.get(), 0), 0);
     EXPECT_EQ(savegame_var_get(3), 0);
     EXPECT_EQ(savegame_write(nullptr, 0, &n, SAVEGAME_SLOT_MEMORY, nullptr), 1);
+}
+
+// On the fixed frame clock a save file's time is the game's calendar, so which save is the newest follows
+// the frames and not how fast the machine ran them; a given time still wins.
+TEST_F(GameSave, FilesWrittenOnTheFixedClockCarryTheGameTime)
+{
+    clock_fixed_install(16);
+    const std::u16string first = fs_utf8_to_utf16(dir.path() + "/first.sav"),
+                         second = fs_utf8_to_utf16(dir.path() + "/second.sav"),
+                         given = fs_utf8_to_utf16(dir.path() + "/given.sav");
+    const char record[8] = "record";
+    ASSERT_EQ(save_file_write(first.c_str(), record, sizeof record, 64, nullptr), 0);
+    for (int i = 0; i < 63; ++i) clock_fixed_step();  // 1008 ms
+    ASSERT_EQ(save_file_write(second.c_str(), record, sizeof record, 64, nullptr), 0);
+    const SYSTEMTIME earlier{2023, 12, 0, 31, 23, 59, 58, 0};
+    ASSERT_EQ(save_file_write(given.c_str(), record, sizeof record, 64, &earlier), 0);
+    char back[8];
+    SYSTEMTIME t{};
+    ASSERT_EQ(save_file_read(first.c_str(), back, sizeof back, 64, &t), 0);
+    EXPECT_EQ(std::vector<int>({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}),
+              std::vector<int>({2024, 1, 1, 10, 0, 0}));
+    ASSERT_EQ(save_file_read(second.c_str(), back, sizeof back, 64, &t), 0);
+    EXPECT_EQ(t.wSecond, 1);
+    ASSERT_EQ(save_file_read(given.c_str(), back, sizeof back, 64, &t), 0);
+    EXPECT_EQ(std::vector<int>({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}),
+              std::vector<int>({2023, 12, 31, 23, 59, 58}));
+    clock_fake_remove();
 }
