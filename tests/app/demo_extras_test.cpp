@@ -285,13 +285,15 @@ TEST_F(DemoExtras, AReplayPlaysItsSceneAndComesBackToTheList)
     EXPECT_EQ(page(), last);
     EXPECT_EQ(scene_is_replay_running(-1), 1);
 
-    std::string clicks = "0 move 480 150\n";
-    for (int i = 0; i < 8; ++i) clicks += "+500 button left down\n+50 button left up\n";
-    ASSERT_EQ(platform::input_script_set_text(clicks.c_str()), 0);
+    // The player clicks through the scene's last pages, each once it waits for the click: the loads between
+    // them run in real time here, so clicks on a fixed schedule could land while nothing takes them.
+    for (int i = 0; i < 8 && mode() == MODE_GAME; ++i) {
+        run_until([&] { return mode() != MODE_GAME || msg_is_waiting(msgwin_engine()); });
+        if (mode() == MODE_GAME) click({480, 150});
+    }
     run_until([&] { return mode() == MODE_SCENE && phase() == kSceneInput; }, 3000);
     ASSERT_EQ(mode(), MODE_SCENE);
     EXPECT_EQ(scene_is_replay_running(-1), 0);
-    run_until([] { return platform::input_script_done() != 0; }, 600);
     press({"key ESCAPE"});
     ASSERT_NO_FATAL_FAILURE(wait_for(MODE_EXTRAS, kMenuInput));
 }
