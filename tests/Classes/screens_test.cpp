@@ -59,6 +59,7 @@ struct Screens : testing::Test {
         cfg_data()->system.splash_entry = -1;
         cfg_data()->system.wait_indicator[4] = -1;
         cfg_data()->system.message_dialog.button_picture = -1;
+        cfg_data()->title.effect_set = -1;  // a title without an effect set needs no effect archive
         workbuf_alloc(workbuf_a(), 2048);
         syssave_reset();
         savegame_reset();

@@ -297,13 +297,22 @@ TEST_F(ConfigFixture, ArchiveSlotsByKindAndLanguage)
     EXPECT_EQ(archive_language_flag(2), 1);
     EXPECT_EQ(archive_language_flag(1), 0);
 
-    // An empty archive per required kind (font only with its flag): music, effect and voice are optional.
+    // An empty archive per required kind (font only with its flag): music, effect and voice are optional,
+    // the effect archive only while the title shows no effect set.
     CONFIG_DATA empty{};
     std::vector<uint8_t> arc = make_archive(empty, 0);
-    write("config.dat", make_archive(*good_config()));
+    auto with_effect = good_config();
+    with_effect->title.effect_set = 0;
+    write("config.dat", make_archive(*with_effect));
     ASSERT_EQ(cfg_load(0, 0), 0);
-    for (const char* f : {"graphic.dat", "script.dat", "sound.dat"}) write(f, arc);
+    for (const char* f : {"graphic.dat", "script.dat", "sound.dat", "ui.dat"}) write(f, arc);
     archive_table_clear();
+    EXPECT_EQ(archive_open_all(0), 1);  // the title's effect set has no archive
+    auto without_effect = good_config();
+    without_effect->title.effect_set = -1;
+    write("config.dat", make_archive(*without_effect));
+    ASSERT_EQ(cfg_load(0, 0), 0);
+    std::remove((dir.path() + "/base/ui.dat").c_str());
     EXPECT_EQ(archive_open_all(0), 1);  // no ui archive
     write("ui.dat", arc);
     EXPECT_EQ(archive_open_all(0), 0);
