@@ -3,7 +3,8 @@
 // so worker jobs can create and fill textures while the main thread draws; the CPU copy is then given up
 // unless the texture's pixels are read back. The screen is a render target of the window's client size: a
 // desktop window shows it itself (drawn onto the window and swapped); without one (headless) it is read
-// back and shown by the window's presenter.
+// back and shown by the window's presenter. Draws go into the frame's log and are made when the frame is
+// presented or something needs the pictures; a frame that repeats the last one is not drawn again.
 #include "engine/graphics/g3d_device.h"
 
 #include <cmath>
@@ -161,8 +162,8 @@ int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_c
             return 1;
         }
     }
-    platform::gl_set_blend(gl_, 0, 0);
-    platform::gl_set_colour_mask(gl_, 15);
+    dev_blend(0, 0);
+    dev_mask(15);
     colour_mask_ = 15;
     current_blend_ = 0;
     current_target_ = G3D_TARGET_FREED;
@@ -195,7 +196,7 @@ void CG3D_IF_GL::delete_texture(uint32_t tex)
 {
     if (tex == screen_copy_of_) settle_screen(false);
     if (tex == clear_tex_) clear_pending_ = false;  // the texture to clear goes with it
-    platform::gl_texture_delete(gl_, tex);
+    dev_texture_delete(tex);
 }
 
 uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
@@ -206,12 +207,12 @@ uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
     if (!t->gl_) {
         // A render target starts transparent black on the device; other pictures come from the CPU copy.
         if (aw < 1 || ah < 1 || (!t->pixels() && !t->is_render_target())) return 0;
-        t->gl_ = platform::gl_texture_create(gl_, aw, ah, t->is_render_target());
+        t->gl_ = dev_texture_create(aw, ah, t->is_render_target());
         if (!t->gl_) return 0;
         if (t->pixels()) t->set_cpu_dirty(true);
     }
     if (t->cpu_dirty()) {
-        platform::gl_texture_upload(gl_, t->gl_, aw, ah, t->pixels(), aw);
+        dev_upload(t->gl_, aw, ah, t->pixels());
         t->set_cpu_dirty(false);
         t->set_gpu_newer(false);
     }
@@ -227,7 +228,7 @@ int CG3D_IF_GL::read_back(CGL_TEXTURE* t)
     if (clear_pending_ && t->gl_ == clear_tex_) settle_clear();
     int32_t aw = 0, ah = 0;
     t->get_alloc_size(&aw, &ah);
-    if (platform::gl_texture_download(gl_, t->gl_, aw, ah, t->pixels(), aw)) return 1;
+    if (dev_download(t->gl_, aw, ah, t->pixels())) return 1;
     t->set_gpu_newer(false);
     return 0;
 }
@@ -253,14 +254,14 @@ int CG3D_IF_GL::ensure_back_buffer()
     if (window_) platform::window_get_client_size(static_cast<platform::WINDOW*>(window_), &cw, &ch);
     if (cw < 1 || ch < 1) cw = width_, ch = height_;
     if (back_buffer_ && cw == bb_w_ && ch == bb_h_) return 0;
-    if (back_buffer_) platform::gl_texture_delete(gl_, back_buffer_);
+    if (back_buffer_) dev_texture_delete(back_buffer_);
     screen_copy_of_ = 0, screen_in_frame_ = false;
-    back_buffer_ = platform::gl_texture_create(gl_, cw, ch, 1);
+    back_buffer_ = dev_texture_create(cw, ch, 1);
     bb_w_ = back_buffer_ ? cw : 0, bb_h_ = back_buffer_ ? ch : 0;
     if (!back_buffer_) return 1;
-    platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_);
+    dev_set_target(back_buffer_, bb_w_, bb_h_);
     scissor_full_ = true;
-    platform::gl_clear(gl_, 0xFF000000u);
+    dev_clear(0xFF000000u);
     if (current_target_ == G3D_TARGET_SCREEN) current_target_ = G3D_TARGET_FREED;
     return 0;
 }
@@ -281,7 +282,7 @@ int CG3D_IF_GL::switch_target(int32_t id)
     settle(false);
     flush_discarded();
     if (!g3d_is_slot_id(id)) {
-        if (ensure_back_buffer() || platform::gl_set_target(gl_, back_buffer_, bb_w_, bb_h_)) return 1;
+        if (ensure_back_buffer() || dev_set_target(back_buffer_, bb_w_, bb_h_)) return 1;
         current_target_ = G3D_TARGET_SCREEN;
     } else {
         CGL_TEXTURE* t = slot_texture(id);
@@ -289,7 +290,7 @@ int CG3D_IF_GL::switch_target(int32_t id)
         const uint32_t tex = sync(t);
         int32_t w = 0, h = 0;
         t->get_image_size(&w, &h);
-        if (!tex || platform::gl_set_target(gl_, tex, w, h)) return 1;
+        if (!tex || dev_set_target(tex, w, h)) return 1;
         current_target_ = id;
     }
     scissor_full_ = true;
@@ -314,7 +315,7 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
     if (!scissor_full_) {
         int32_t w = 0, h = 0;
         t->get_image_size(&w, &h);
-        platform::gl_set_scissor(gl_, 0, 0, w, h);
+        dev_scissor(0, 0, w, h);
         scissor_full_ = true;
     }
     clear_pending_ = true, clear_tex_ = t->gl_;
@@ -337,7 +338,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_blend(PRIMITIVE_NODE* n)
     const int32_t value = static_cast<PRIM_BLEND_NODE*>(n)->blend;
     const int32_t kind = value & 0xFF, alpha = (value >> 8) & 3;
     if (kind > 5 || (value & ~0x3FF) || !on_render_thread()) return n;
-    platform::gl_set_blend(gl_, kind, alpha);
+    dev_blend(kind, alpha);
     current_blend_ = value;
     return n;
 }
@@ -347,7 +348,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_colour_mask(PRIMITIVE_NODE* n)
     if (!on_render_thread()) return n;
     settle(false);
     colour_mask_ = static_cast<PRIM_COLOUR_MASK_NODE*>(n)->mask & 0xF;
-    platform::gl_set_colour_mask(gl_, colour_mask_);
+    dev_mask(colour_mask_);
     return n;
 }
 
@@ -365,7 +366,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_scissor(PRIMITIVE_NODE* n)
     const bool full = x0 == 0 && y0 == 0 && x1 == tw && y1 == th;
     // The work put off is made with the whole scissor: a scissor of the whole target leaves it put off.
     if (!full) settle(false);
-    platform::gl_set_scissor(gl_, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
+    dev_scissor(int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
     scissor_full_ = full;
     return n;
 }
@@ -375,8 +376,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_clear(PRIMITIVE_NODE* n)
     auto* c = static_cast<PRIM_CLEAR_NODE*>(n);
     if (!on_render_thread() || !target_ok_ || !(c->flags & 0xF)) return n;
     settle(true);
-    platform::gl_clear(gl_, uint32_t(c->a & 255) << 24 | uint32_t(c->r & 255) << 16 | uint32_t(c->g & 255) << 8 |
-                                uint32_t(c->b & 255));
+    dev_clear(uint32_t(c->a & 255) << 24 | uint32_t(c->r & 255) << 16 | uint32_t(c->g & 255) << 8 | uint32_t(c->b & 255));
     mark_drawn();
     return n;
 }
@@ -386,7 +386,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
     auto* l = static_cast<PRIM_LINE_NODE*>(n);
     if (!(target_ok_ = switch_target(l->target) == 0)) return n;
     settle(true);
-    platform::gl_set_blend(gl_, 0, 0);
+    dev_blend(0, 0);
     current_blend_ = 0;
     // Pixel centres lie at half coordinates.
     platform::GL_VERTEX v[2] = {{float(l->x1) + 0.5f, float(l->y1) + 0.5f, 0, l->colour1, 0, 0, 0, 0},
@@ -395,7 +395,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_line(PRIMITIVE_NODE* n)
     d.program = G3D_TECH_FILL;
     d.mvp = &get_view_projection()->m[0][0];
     d.vertices = v, d.count = 2, d.mode = platform::GL_PRIM_LINES;
-    platform::gl_draw(gl_, &d);
+    dev_draw(&d);
     mark_drawn();
     return n;
 }
@@ -413,7 +413,7 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_fill_rect(PRIMITIVE_NODE* n)
     d.program = G3D_TECH_FILL;
     d.mvp = &get_view_projection()->m[0][0];
     d.vertices = v, d.count = 6, d.mode = platform::GL_PRIM_TRIANGLES;
-    platform::gl_draw(gl_, &d);
+    dev_draw(&d);
     mark_drawn();
     return n;
 }
@@ -495,7 +495,7 @@ bool CG3D_IF_GL::copy_unshaded(const PRIM_SPRITE_NODE* s, CGL_TEXTURE* src, int3
         screen_copy_of_ = 0, screen_in_frame_ = false;  // all of the screen's picture is replaced
     }
     if (!covers) settle(true);
-    if (platform::gl_copy_pixels(gl_, src->gl_, s->sx, s->sy, s->w, s->h, x0, y0)) return false;
+    if (dev_copy(src->gl_, s->sx, s->sy, s->w, s->h, x0, y0)) return false;
     clear_pending_ = false;  // nothing was left of a clear put off
     return true;
 }
@@ -517,7 +517,7 @@ void CG3D_IF_GL::settle_clear()
 {
     if (!clear_pending_) return;
     clear_pending_ = false;
-    platform::gl_clear(gl_, clear_argb_);
+    dev_clear(clear_argb_);
 }
 
 void CG3D_IF_GL::settle_screen(bool for_screen_draw)
@@ -526,11 +526,11 @@ void CG3D_IF_GL::settle_screen(bool for_screen_draw)
         // Nothing has switched the target since the copy was put off: the back buffer is still bound.
         const uint32_t from = screen_copy_of_;
         screen_copy_of_ = 0;
-        platform::gl_copy_pixels(gl_, from, 0, 0, bb_w_, bb_h_, 0, 0);
+        dev_copy(from, 0, 0, bb_w_, bb_h_, 0, 0);
     }
     if (for_screen_draw && screen_in_frame_ && current_target_ == G3D_TARGET_SCREEN) {
         screen_in_frame_ = false;
-        platform::gl_texture_upload(gl_, back_buffer_, bb_w_, bb_h_, frame_.data(), bb_w_);
+        dev_upload(back_buffer_, bb_w_, bb_h_, frame_.data());
     }
 }
 
@@ -591,9 +591,118 @@ PRIMITIVE_NODE* CG3D_IF_GL::exec_sprites(PRIMITIVE_NODE* n)
     d.params = last_sprite->params;
     d.params2 = last_sprite->params2;
     d.vertices = batch_.data(), d.count = quads * 6, d.mode = platform::GL_PRIM_TRIANGLES;
-    platform::gl_draw(gl_, &d);
+    dev_draw(&d);
     mark_drawn();
     return last;
+}
+
+// ---- device calls and the frame's log ----
+
+int CG3D_IF_GL::dev_set_target(uint32_t tex, int32_t w, int32_t h)
+{
+    if (!platform::gl_is_render_target(gl_, tex)) return 1;
+    frame_log_target(&log_, tex, w, h);
+    logged();
+    return 0;
+}
+
+void CG3D_IF_GL::dev_scissor(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    frame_log_scissor(&log_, x, y, w, h);
+    logged();
+}
+
+int CG3D_IF_GL::dev_copy(uint32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy)
+{
+    // What the device refuses: no target bound, or a source that is no render target or is the target.
+    if (!log_.target || src == log_.target || !platform::gl_is_render_target(gl_, src)) return 1;
+    frame_log_copy(&log_, src, sx, sy, w, h, dx, dy);
+    logged();
+    return 0;
+}
+
+void CG3D_IF_GL::dev_blend(int32_t kind, int32_t alpha_mode)
+{
+    frame_log_blend(&log_, kind, alpha_mode);
+    logged();
+}
+
+void CG3D_IF_GL::dev_mask(int32_t mask)
+{
+    frame_log_mask(&log_, mask);
+    logged();
+}
+
+void CG3D_IF_GL::dev_clear(uint32_t argb)
+{
+    frame_log_clear(&log_, argb);
+    logged();
+}
+
+void CG3D_IF_GL::dev_draw(const platform::GL_DRAW* d)
+{
+    frame_log_draw(&log_, d);
+    logged();
+}
+
+uint32_t CG3D_IF_GL::dev_texture_create(int32_t w, int32_t h, int32_t render_target)
+{
+    device_write();
+    return platform::gl_texture_create(gl_, w, h, render_target);
+}
+
+void CG3D_IF_GL::dev_texture_delete(uint32_t tex)
+{
+    device_write();
+    if (tex == log_.target) log_.target = 0;  // the device unbinds it
+    if (tex == frame_from_) frame_from_ = 0;
+    platform::gl_texture_delete(gl_, tex);
+}
+
+int CG3D_IF_GL::dev_upload(uint32_t tex, int32_t w, int32_t h, const uint32_t* pixels)
+{
+    device_write();
+    return platform::gl_texture_upload(gl_, tex, w, h, pixels, w);
+}
+
+int CG3D_IF_GL::dev_download(uint32_t tex, int32_t w, int32_t h, uint32_t* pixels)
+{
+    make_logged();
+    return platform::gl_texture_download(gl_, tex, w, h, pixels, w);
+}
+
+void CG3D_IF_GL::logged()
+{
+    if (log_.words.size() - log_.done > G3D_LOG_MAX_WORDS) make_logged();
+}
+
+void CG3D_IF_GL::make_logged()
+{
+    if (log_.done == log_.words.size()) return;
+    frame_log_replay(&log_, gl_);
+    frame_valid_ = false;
+}
+
+void CG3D_IF_GL::device_write()
+{
+    make_logged();
+    ++writes_;
+    frame_valid_ = false;
+}
+
+void CG3D_IF_GL::finish_frame()
+{
+    // Nothing outside the log has changed a picture since the last frame began, and this frame's log is
+    // the last frame's: the pictures already are what making it would give.
+    if (writes_ == writes_at_last_frame_ && frame_log_repeats_last(&log_)) {
+        log_.done = log_.words.size();
+        ++frames_skipped_;
+    } else {
+        make_logged();
+    }
+    frame_log_end_frame(&log_);
+    writes_at_last_frame_ = writes_at_frame_;
+    writes_at_frame_ = writes_;
 }
 
 // ---- frame ----
@@ -604,21 +713,31 @@ int CG3D_IF_GL::present()
     if (!on_render_thread()) return 1;
     if (!back_buffer_) return 0;
     auto* window = static_cast<platform::WINDOW*>(window_);
-    if (void* surface = window ? platform::window_gl_surface(window) : nullptr) {
-        // A window that shows the device's own frame: the back buffer is drawn there and swapped, with no
-        // read-back. The back buffer keeps the picture, as the screen's next draws and captures expect.
+    void* surface = window ? platform::window_gl_surface(window) : nullptr;
+    if (surface) {
+        // The back buffer keeps the picture, as the screen's next draws and captures expect.
         if (screen_in_frame_) settle_screen(true);
         settle_screen(false);
+    }
+    finish_frame();
+    if (surface) {
+        // A window that shows the device's own frame: the back buffer is drawn there and swapped, with no
+        // read-back.
         if (platform::gl_present(gl_, surface, back_buffer_, bb_w_, bb_h_) == 0) {
             platform::window_count_present(window);
             return 0;
         }
     }
     if (screen_copy_of_ || !screen_in_frame_) {
-        // The frame comes straight from the picture copied onto the screen when that copy was put off.
+        // The frame comes straight from the picture copied onto the screen when that copy was put off; a
+        // frame that was not drawn again still has its pixels from the last read-back.
         const uint32_t from = screen_copy_of_ ? screen_copy_of_ : back_buffer_;
-        frame_.resize(size_t(bb_w_) * bb_h_);
-        if (platform::gl_texture_download(gl_, from, bb_w_, bb_h_, frame_.data(), bb_w_)) return 1;
+        const size_t n = size_t(bb_w_) * bb_h_;
+        if (!frame_valid_ || frame_from_ != from || frame_.size() != n) {
+            frame_.resize(n);
+            if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
+            frame_from_ = from, frame_valid_ = true;
+        }
         screen_in_frame_ = screen_copy_of_ != 0;
         screen_copy_of_ = 0;
     }
@@ -635,7 +754,7 @@ int CG3D_IF_GL::read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h)
     } else {
         settle(false);
         out->resize(size_t(bb_w_) * bb_h_);
-        if (platform::gl_texture_download(gl_, back_buffer_, bb_w_, bb_h_, out->data(), bb_w_)) return 1;
+        if (dev_download(back_buffer_, bb_w_, bb_h_, out->data())) return 1;
     }
     *w = bb_w_, *h = bb_h_;
     return 0;

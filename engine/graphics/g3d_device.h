@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/graphics/g3d.h"
+#include "engine/graphics/g3d_frame_log.h"
 #include "platform/gl/gl_device.h"
 
 class CG3D_IF_GL;
@@ -40,6 +41,9 @@ public:
     int capture_to_texture(int32_t id) override;
     // The screen (back buffer) as last drawn; 0 on success.
     int read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h);
+
+    // Frames presented without drawing them again, because they repeated the last frame.
+    int64_t frames_skipped() const { return frames_skipped_; }
 
     // Texture support for CGL_TEXTURE.
     void discard_texture(uint32_t tex);
@@ -81,7 +85,34 @@ private:
     void settle_clear();
     void settle_screen(bool for_screen_draw);
 
+    // The device calls. Draws and the states they use go into the frame's log; the others make the log
+    // first, and those that change a picture count as writes.
+    int dev_set_target(uint32_t tex, int32_t w, int32_t h);
+    void dev_scissor(int32_t x, int32_t y, int32_t w, int32_t h);
+    int dev_copy(uint32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy);
+    void dev_blend(int32_t kind, int32_t alpha_mode);
+    void dev_mask(int32_t mask);
+    void dev_clear(uint32_t argb);
+    void dev_draw(const platform::GL_DRAW* d);
+    uint32_t dev_texture_create(int32_t w, int32_t h, int32_t render_target);
+    void dev_texture_delete(uint32_t tex);
+    int dev_upload(uint32_t tex, int32_t w, int32_t h, const uint32_t* pixels);
+    int dev_download(uint32_t tex, int32_t w, int32_t h, uint32_t* pixels);
+    void logged();
+    void make_logged();
+    void device_write();
+    // Ends the frame at present: its log is dropped when it repeats the last frame's, else made.
+    void finish_frame();
+
     platform::GL_DEVICE* gl_ = nullptr;
+    G3D_FRAME_LOG log_;
+    // Device writes outside the log (uploads, textures made or deleted): all of them, and the count when
+    // the current and the last frame began.
+    uint64_t writes_ = 0, writes_at_frame_ = 0, writes_at_last_frame_ = ~uint64_t(0);
+    int64_t frames_skipped_ = 0;
+    // frame_ holds the pixels of texture frame_from_, and nothing has been made on the device since.
+    uint32_t frame_from_ = 0;
+    bool frame_valid_ = false;
     std::thread::id render_thread_;
     // The last target switch succeeded; quads and clears draw only then.
     bool target_ok_ = false;

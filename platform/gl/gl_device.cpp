@@ -337,6 +337,11 @@ void gl_texture_delete(GL_DEVICE* d, uint32_t tex)
     d->f.glDeleteTextures(1, &t);
 }
 
+bool gl_is_render_target(GL_DEVICE* d, uint32_t tex)
+{
+    return d && tex && d->framebuffers.count(tex) != 0;
+}
+
 int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const void* pixels, int32_t pitch)
 {
     if (!d || !tex || !pixels || w < 1 || h < 1 || pitch < w || gl_device_bind(d)) return 1;

@@ -45,6 +45,8 @@ const char* gl_device_renderer(GL_DEVICE* d);
 // An RGBA8 texture of w x h, contents undefined; a render target also gets a framebuffer. 0 on failure.
 uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target);
 void gl_texture_delete(GL_DEVICE* d, uint32_t tex);
+// The texture has a framebuffer (was made as a render target).
+bool gl_is_render_target(GL_DEVICE* d, uint32_t tex);
 // Writes w x h pixels (B, G, R, A bytes, rows of pitch pixels, first row = texture row 0).
 int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const void* pixels, int32_t pitch);
 // Reads w x h pixels of a render target into rows of pitch pixels.

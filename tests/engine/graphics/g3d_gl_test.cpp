@@ -639,7 +639,128 @@ TEST_F(G3dGl, RotationTurnsLikeTheCompositor)
     EXPECT_NEAR(best / W, 14, 1);
 }
 
+// A frame that repeats the last one is not drawn again, and the screen, a capture and a read of its picture
+// are still that frame; a frame that differs in one draw's place or in one picture's pixels is drawn.
+TEST_F(G3dGl, RepeatedFramesAreNotDrawnAgain)
+{
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(10, 16, 8, 0, pattern(16, 8, 7, true));
+    make(11, 16, 8, 1, pattern(16, 8, 9, true));
+    // The frame: slot 0 filled, 10 copied to (dx, 4), 11 to (30, 10), slot 0 onto the screen.
+    auto frame = [&](int32_t dx) {
+        d->fill_texture(0, 0x20, 0x30, 0x40, 255);
+        d->draw_image(0, 10, dx, 4, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        d->draw_image(0, 11, 30, 10, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+        EXPECT_EQ(d->present(), 0);
+        g2d_fill(&ref, 0, 0x20, 0x30, 0x40, 255);
+        g2d_draw(&ref, 0, 10, dx, 4, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        g2d_draw(&ref, 0, 11, 30, 10, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+    };
+    auto shown = [&] {
+        std::vector<uint32_t> px;
+        int32_t sw = 0, sh = 0;
+        EXPECT_EQ(gl->read_screen(&px, &sw, &sh), 0);
+        return px;
+    };
+    auto want = [&] {
+        const uint32_t* p = g2d_get_pixels(&ref, 0);
+        return std::vector<uint32_t>(p, p + size_t(W) * H);
+    };
+    struct Step {
+        const char* name;
+        int32_t dx;
+        bool write_10;  // new pixels written into slot 10 before the frame
+        bool skipped;
+    } steps[] = {
+        {"first", 3, false, false},   {"textures made just before", 3, false, false},
+        {"repeat", 3, false, true},   {"repeat again", 3, false, true},
+        {"one draw moved", 4, false, false}, {"repeat of the moved", 4, false, true},
+        {"pixels written", 4, true, false},  {"frame after the write", 4, false, false},
+        {"repeat after the write", 4, false, true},
+    };
+    uint32_t seed = 20;
+    for (const Step& s : steps) {
+        if (s.write_10) {
+            const auto px = pattern(16, 8, ++seed, true);
+            ASSERT_EQ(g3d_write_slot(d.get(), 10, px), 0);
+            std::memcpy(g2d_get_pixels(&ref, 10), px.data(), px.size() * 4);
+        }
+        const int64_t before = gl->frames_skipped();
+        frame(s.dx);
+        EXPECT_EQ(gl->frames_skipped() - before, s.skipped ? 1 : 0) << s.name;
+        EXPECT_EQ(shown(), want()) << s.name;
+        g2d_create_image(&ref, 30, W, H, 0);
+        EXPECT_EQ(d->capture_to_g2d(&ref, 30), 0);
+        EXPECT_EQ(std::memcmp(g2d_get_pixels(&ref, 30), want().data(), want().size() * 4), 0) << s.name;
+        EXPECT_EQ(max_diff(0), 0) << s.name;
+    }
+}
+
+// A frame that draws over what the last frame left (here adding onto its picture) is drawn every time,
+// however often it repeats.
+TEST_F(G3dGl, FramesBuildingOnTheLastAreDrawn)
+{
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    make(0, W, H, 1, std::vector<uint32_t>(size_t(W) * H, argb(255, 0, 0, 0)));
+    make(10, 16, 8, 0, std::vector<uint32_t>(16 * 8, argb(255, 16, 8, 4)));
+    for (int step = 1; step <= 5; ++step) {
+        d->draw_image(0, 10, 8, 8, 0, 0, 16, 8, 4, 0, 0, 0, 0, G2D_P_NONE);
+        d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+        ASSERT_EQ(d->present(), 0);
+        EXPECT_EQ(read(0)[size_t(10) * W + 10], argb(255, 16 * step, 8 * step, 4 * step)) << step;
+    }
+    EXPECT_EQ(gl->frames_skipped(), 0);
+}
+
 }  // namespace
+
+// What a frame's log must do for its pictures not to depend on what they held before.
+TEST(G3dFrameLog, RedrawsWhole)
+{
+    constexpr uint32_t A = 5, B = 6, X = 9;  // two targets of 8 x 8 and a picture only read
+    platform::GL_VERTEX quad[6] = {};
+    auto draw = [&](G3D_FRAME_LOG* log, uint32_t tex) {
+        platform::GL_DRAW d = {};
+        d.program = G3D_TECH_COPY, d.tex0 = tex, d.vertices = quad, d.count = 6;
+        frame_log_draw(log, &d);
+    };
+    struct Case {
+        const char* name;
+        bool whole;
+        void (*build)(G3D_FRAME_LOG*, decltype(draw)&);
+    } cases[] = {
+        {"cleared, then drawn", true, [](G3D_FRAME_LOG* l, decltype(draw)& dr) {
+             frame_log_target(l, A, 8, 8), frame_log_clear(l, 0), dr(l, X);
+         }},
+        {"drawn onto what was there", false, [](G3D_FRAME_LOG* l, decltype(draw)& dr) {
+             frame_log_target(l, A, 8, 8), dr(l, X);
+         }},
+        {"cleared inside a scissor", false, [](G3D_FRAME_LOG* l, decltype(draw)&) {
+             frame_log_target(l, A, 8, 8), frame_log_scissor(l, 0, 0, 8, 7), frame_log_clear(l, 0);
+         }},
+        {"cleared with a channel masked", false, [](G3D_FRAME_LOG* l, decltype(draw)&) {
+             frame_log_target(l, A, 8, 8), frame_log_mask(l, 7), frame_log_clear(l, 0);
+         }},
+        {"copied whole from a picture redrawn first", true, [](G3D_FRAME_LOG* l, decltype(draw)& dr) {
+             frame_log_target(l, A, 8, 8), frame_log_clear(l, 0), dr(l, X);
+             frame_log_target(l, B, 8, 8), frame_log_copy(l, A, 0, 0, 8, 8, 0, 0);
+         }},
+        {"a copy that leaves a row", false, [](G3D_FRAME_LOG* l, decltype(draw)&) {
+             frame_log_target(l, B, 8, 8), frame_log_copy(l, X, 0, 0, 8, 7, 0, 0);
+         }},
+        {"read before it is redrawn", false, [](G3D_FRAME_LOG* l, decltype(draw)& dr) {
+             frame_log_target(l, B, 8, 8), frame_log_clear(l, 0), dr(l, A);
+             frame_log_target(l, A, 8, 8), frame_log_clear(l, 0);
+         }},
+    };
+    for (Case& c : cases) {
+        G3D_FRAME_LOG log;
+        c.build(&log, draw);
+        EXPECT_EQ(frame_log_redraws_whole(log.words), c.whole) << c.name;
+    }
+}
 
 TEST(G3dGlStart, TooSmallTextureLimitIsReported)
 {
