@@ -692,11 +692,23 @@ void CG3D_IF_GL::device_write()
 
 void CG3D_IF_GL::finish_frame()
 {
+    // A redrawn part of the read-back frame that no present has read since leaves the frame out of date.
+    if (frame_stale_.x1 > frame_stale_.x0) frame_valid_ = false;
+    frame_stale_ = {};
+    const bool frame_was_valid = frame_valid_;
     // Nothing outside the log has changed a picture since the last frame began, and this frame's log is
-    // the last frame's: the pictures already are what making it would give.
+    // the last frame's: the pictures already are what making it would give. A log that differs from the
+    // last in a run of commands is made only where its pictures can change.
     if (writes_ == writes_at_last_frame_ && frame_log_repeats_last(&log_)) {
         log_.done = log_.words.size();
         ++frames_skipped_;
+    } else if (writes_ == writes_at_last_frame_ && frame_log_damage(&log_, &damage_)) {
+        frame_log_replay_within(&log_, gl_, damage_);
+        ++frames_partial_;
+        // The read-back frame is stale only where its picture was redrawn.
+        G3D_DAMAGE d = {};
+        if (frame_was_valid && frame_damage_of(damage_, frame_from_, &d)) frame_stale_ = d;
+        frame_valid_ = frame_was_valid;
     } else {
         make_logged();
     }
@@ -737,7 +749,15 @@ int CG3D_IF_GL::present()
             frame_.resize(n);
             if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
             frame_from_ = from, frame_valid_ = true;
+        } else if (frame_stale_.x1 > frame_stale_.x0 && frame_stale_.y1 > frame_stale_.y0) {
+            const G3D_DAMAGE& r = frame_stale_;
+            if (platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
+                                                   frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
+                frame_valid_ = false;
+                return 1;
+            }
         }
+        frame_stale_ = {};
         screen_in_frame_ = screen_copy_of_ != 0;
         screen_copy_of_ = 0;
     }

@@ -44,6 +44,8 @@ public:
 
     // Frames presented without drawing them again, because they repeated the last frame.
     int64_t frames_skipped() const { return frames_skipped_; }
+    // Frames made only where they differ from the last frame.
+    int64_t frames_partial() const { return frames_partial_; }
 
     // Texture support for CGL_TEXTURE.
     void discard_texture(uint32_t tex);
@@ -109,10 +111,13 @@ private:
     // Device writes outside the log (uploads, textures made or deleted): all of them, and the count when
     // the current and the last frame began.
     uint64_t writes_ = 0, writes_at_frame_ = 0, writes_at_last_frame_ = ~uint64_t(0);
-    int64_t frames_skipped_ = 0;
-    // frame_ holds the pixels of texture frame_from_, and nothing has been made on the device since.
+    int64_t frames_skipped_ = 0, frames_partial_ = 0;
+    std::vector<G3D_DAMAGE> damage_;
+    // frame_ holds the pixels of texture frame_from_, and nothing has been made on the device since but
+    // the frame just presented, which redrew frame_stale_ of it.
     uint32_t frame_from_ = 0;
     bool frame_valid_ = false;
+    G3D_DAMAGE frame_stale_ = {};
     std::thread::id render_thread_;
     // The last target switch succeeded; quads and clears draw only then.
     bool target_ok_ = false;

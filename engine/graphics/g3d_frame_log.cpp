@@ -1,7 +1,9 @@
 #include "engine/graphics/g3d_frame_log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -125,37 +127,42 @@ void frame_log_draw(G3D_FRAME_LOG* log, const platform::GL_DRAW* draw)
     std::memcpy(w, draw->vertices, size_t(draw->count) * sizeof(platform::GL_VERTEX));
 }
 
+namespace {
+
+// Makes one command on the device.
+void make(const uint32_t* w, platform::GL_DEVICE* d)
+{
+    const uint32_t* a = w + 1;
+    auto i = [a](int k) { return int32_t(a[k]); };
+    switch (w[0] & 0xFF) {
+    case G3D_LOG_TARGET: platform::gl_set_target(d, a[0], i(1), i(2)); break;
+    case G3D_LOG_SCISSOR: platform::gl_set_scissor(d, i(0), i(1), i(2), i(3)); break;
+    case G3D_LOG_COPY: platform::gl_copy_pixels(d, a[0], i(1), i(2), i(3), i(4), i(5), i(6)); break;
+    case G3D_LOG_BLEND: platform::gl_set_blend(d, i(0), i(1)); break;
+    case G3D_LOG_MASK: platform::gl_set_colour_mask(d, i(0)); break;
+    case G3D_LOG_CLEAR: platform::gl_clear(d, a[0]); break;
+    case G3D_LOG_DRAW: {
+        float mvp[16], params[4], params2[4];
+        for (int k = 0; k < 16; ++k) mvp[k] = real(a[7 + k]);
+        for (int k = 0; k < 4; ++k) params[k] = real(a[23 + k]), params2[k] = real(a[27 + k]);
+        platform::GL_DRAW draw = {};
+        draw.program = i(0), draw.tex0 = a[1], draw.tex1 = a[2], draw.linear0 = i(3), draw.repeat1 = i(4);
+        draw.count = i(5), draw.mode = i(6);
+        draw.mvp = mvp, draw.params = params, draw.params2 = params2;
+        draw.vertices = reinterpret_cast<const platform::GL_VERTEX*>(a + kDrawHead);
+        platform::gl_draw(d, &draw);
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
 void frame_log_replay(G3D_FRAME_LOG* log, platform::GL_DEVICE* d)
 {
     const std::vector<uint32_t>& words = log->words;
-    for (size_t at = log->done; at < words.size();) {
-        const uint32_t op = words[at] & 0xFF;
-        const size_t len = words[at] >> 8;
-        const uint32_t* a = words.data() + at + 1;
-        auto i = [a](int k) { return int32_t(a[k]); };
-        switch (op) {
-        case G3D_LOG_TARGET: platform::gl_set_target(d, a[0], i(1), i(2)); break;
-        case G3D_LOG_SCISSOR: platform::gl_set_scissor(d, i(0), i(1), i(2), i(3)); break;
-        case G3D_LOG_COPY: platform::gl_copy_pixels(d, a[0], i(1), i(2), i(3), i(4), i(5), i(6)); break;
-        case G3D_LOG_BLEND: platform::gl_set_blend(d, i(0), i(1)); break;
-        case G3D_LOG_MASK: platform::gl_set_colour_mask(d, i(0)); break;
-        case G3D_LOG_CLEAR: platform::gl_clear(d, a[0]); break;
-        case G3D_LOG_DRAW: {
-            float mvp[16], params[4], params2[4];
-            for (int k = 0; k < 16; ++k) mvp[k] = real(a[7 + k]);
-            for (int k = 0; k < 4; ++k) params[k] = real(a[23 + k]), params2[k] = real(a[27 + k]);
-            platform::GL_DRAW draw = {};
-            draw.program = i(0), draw.tex0 = a[1], draw.tex1 = a[2], draw.linear0 = i(3), draw.repeat1 = i(4);
-            draw.count = i(5), draw.mode = i(6);
-            draw.mvp = mvp, draw.params = params, draw.params2 = params2;
-            draw.vertices = reinterpret_cast<const platform::GL_VERTEX*>(a + kDrawHead);
-            platform::gl_draw(d, &draw);
-            break;
-        }
-        default: break;
-        }
-        at += len ? len : 1;
-    }
+    for (size_t at = log->done; at < words.size(); at += std::max<size_t>(words[at] >> 8, 1)) make(&words[at], d);
     log->done = words.size();
     if (log->done > G3D_LOG_MAX_WORDS) {
         log->words.clear();
@@ -224,4 +231,253 @@ bool frame_log_redraws_whole(const std::vector<uint32_t>& words)
         }
     }
     return true;
+}
+
+// ---- damage ----
+
+namespace {
+
+struct Cmd {
+    size_t at, len;
+};
+
+std::vector<Cmd> commands(const std::vector<uint32_t>& words)
+{
+    std::vector<Cmd> out;
+    for (size_t at = 0; at < words.size();) {
+        const size_t len = std::max<size_t>(words[at] >> 8, 1);
+        out.push_back({at, len});
+        at += len;
+    }
+    return out;
+}
+
+bool same(const std::vector<uint32_t>& a, Cmd ca, const std::vector<uint32_t>& b, Cmd cb)
+{
+    return ca.len == cb.len && std::memcmp(&a[ca.at], &b[cb.at], ca.len * 4) == 0;
+}
+
+struct State {
+    uint32_t target = 0;
+    int32_t tw = 0, th = 0;
+    int32_t scissor[4] = {0, 0, 0, 0};
+    int32_t blend = 0, alpha = 0, mask = 15;
+    bool operator==(const State& o) const
+    {
+        return target == o.target && tw == o.tw && th == o.th && std::equal(scissor, scissor + 4, o.scissor) &&
+               blend == o.blend && alpha == o.alpha && mask == o.mask;
+    }
+};
+
+void step(State* st, const uint32_t* w)
+{
+    const uint32_t* a = w + 1;
+    switch (w[0] & 0xFF) {
+    case G3D_LOG_TARGET:
+        st->target = a[0], st->tw = int32_t(a[1]), st->th = int32_t(a[2]);
+        st->scissor[0] = st->scissor[1] = 0, st->scissor[2] = st->tw, st->scissor[3] = st->th;
+        break;
+    case G3D_LOG_SCISSOR:
+        for (int k = 0; k < 4; ++k) st->scissor[k] = int32_t(a[k]);
+        break;
+    case G3D_LOG_BLEND: st->blend = int32_t(a[0]), st->alpha = int32_t(a[1]); break;
+    case G3D_LOG_MASK: st->mask = int32_t(a[0]); break;
+    default: break;
+    }
+}
+
+bool empty(const Rect& r) { return r.x0 >= r.x1 || r.y0 >= r.y1; }
+
+Rect meet(const Rect& a, const Rect& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// What the state lets a command write: the scissor rectangle inside the target.
+Rect writable(const State& st)
+{
+    const Rect s = {st.scissor[0], st.scissor[1], int64_t(st.scissor[0]) + std::max(st.scissor[2], 0),
+                    int64_t(st.scissor[1]) + std::max(st.scissor[3], 0)};
+    return meet(s, {0, 0, st.tw, st.th});
+}
+
+// The pixels a clear, copy or draw can write, a pixel's margin around a draw's corners included; a draw
+// with a corner behind the camera may write anywhere.
+Rect dest_of(const uint32_t* w, const State& st)
+{
+    const uint32_t* a = w + 1;
+    const Rect all = writable(st);
+    switch (w[0] & 0xFF) {
+    case G3D_LOG_CLEAR: return all;
+    case G3D_LOG_COPY: {
+        const int64_t dx = int32_t(a[5]), dy = int32_t(a[6]);
+        return meet(all, {dx, dy, dx + int32_t(a[3]), dy + int32_t(a[4])});
+    }
+    case G3D_LOG_DRAW: {
+        float m[16];
+        for (int k = 0; k < 16; ++k) m[k] = real(a[7 + k]);
+        const auto* v = reinterpret_cast<const platform::GL_VERTEX*>(a + kDrawHead);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int32_t i = 0; i < int32_t(a[5]); ++i) {
+            const double in[4] = {v[i].x, v[i].y, v[i].z, 1.0};
+            double r[4];
+            for (int j = 0; j < 4; ++j) r[j] = in[0] * m[j] + in[1] * m[4 + j] + in[2] * m[8 + j] + in[3] * m[12 + j];
+            if (!(r[3] > 0) || !std::isfinite(r[0]) || !std::isfinite(r[1])) return all;
+            const double px = (r[0] / r[3] + 1.0) * 0.5 * st.tw, py = (1.0 - r[1] / r[3]) * 0.5 * st.th;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        if (!(x1 - x0 < 1e9 && y1 - y0 < 1e9)) return all;
+        return meet(all, {int64_t(std::floor(x0)) - 1, int64_t(std::floor(y0)) - 1, int64_t(std::ceil(x1)) + 1,
+                          int64_t(std::ceil(y1)) + 1});
+    }
+    default: return {0, 0, 0, 0};
+    }
+}
+
+bool writes(uint32_t w0)
+{
+    const uint32_t op = w0 & 0xFF;
+    return op == G3D_LOG_CLEAR || op == G3D_LOG_COPY || op == G3D_LOG_DRAW;
+}
+
+using DamageMap = std::map<uint32_t, Rect>;
+
+bool add(DamageMap* dm, uint32_t tex, const Rect& r)
+{
+    if (!tex || empty(r)) return false;
+    auto it = dm->find(tex);
+    if (it == dm->end()) {
+        (*dm)[tex] = r;
+        return true;
+    }
+    Rect& d = it->second;
+    const Rect u = {std::min(d.x0, r.x0), std::min(d.y0, r.y0), std::max(d.x1, r.x1), std::max(d.y1, r.y1)};
+    if (u.x0 == d.x0 && u.y0 == d.y0 && u.x1 == d.x1 && u.y1 == d.y1) return false;
+    d = u;
+    return true;
+}
+
+Rect damage_of(const DamageMap& dm, uint32_t tex)
+{
+    auto it = dm.find(tex);
+    return it == dm.end() ? Rect{0, 0, 0, 0} : it->second;
+}
+
+}  // namespace
+
+bool frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, G3D_DAMAGE* out)
+{
+    for (const G3D_DAMAGE& d : damage)
+        if (d.tex == tex) {
+            *out = d;
+            return true;
+        }
+    return false;
+}
+
+bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
+{
+    out->clear();
+    if (log->overflowed || log->last_overflowed || log->done != 0 || log->words.empty() || log->last.empty())
+        return false;
+    const std::vector<uint32_t>& now = log->words;
+    const std::vector<uint32_t>& old = log->last;
+    if (!frame_log_redraws_whole(now) || !frame_log_redraws_whole(old)) return false;
+    const std::vector<Cmd> cn = commands(now), co = commands(old);
+    // The commands both frames begin and end with.
+    size_t prefix = 0;
+    while (prefix < cn.size() && prefix < co.size() && same(now, cn[prefix], old, co[prefix])) ++prefix;
+    size_t suffix = 0;
+    while (suffix < cn.size() - prefix && suffix < co.size() - prefix &&
+           same(now, cn[cn.size() - 1 - suffix], old, co[co.size() - 1 - suffix]))
+        ++suffix;
+    const size_t mid_now = cn.size() - suffix, mid_old = co.size() - suffix;
+
+    DamageMap dm;
+    // What the last frame's middle drew, and the state both middles end in (the end must be made alike).
+    State so, sn;
+    for (size_t i = 0; i < mid_old; ++i) {
+        const uint32_t* w = &old[co[i].at];
+        if (i >= prefix && writes(w[0])) add(&dm, so.target, dest_of(w, so));
+        step(&so, w);
+    }
+    for (size_t i = 0; i < mid_now; ++i) step(&sn, &now[cn[i].at]);
+    if (!(so == sn)) return false;
+
+    // Where each picture is first read in this frame.
+    std::map<uint32_t, size_t> first_read;
+    for (size_t i = 0; i < cn.size(); ++i) {
+        const uint32_t* w = &now[cn[i].at];
+        const uint32_t op = w[0] & 0xFF;
+        if (op == G3D_LOG_COPY) first_read.emplace(w[1], i);
+        if (op == G3D_LOG_DRAW) {
+            if (w[2]) first_read.emplace(w[2], i);
+            if (w[3]) first_read.emplace(w[3], i);
+        }
+    }
+    // Until nothing grows: the middle's draws, draws that read a damaged picture, and draws into a picture
+    // after it was first read (a read elsewhere sees what the last frame left, which must be its final
+    // content there).
+    for (int round = 0;; ++round) {
+        if (round == 16) return false;
+        bool grew = false;
+        State st;
+        for (size_t i = 0; i < cn.size(); ++i) {
+            const uint32_t* w = &now[cn[i].at];
+            if (!writes(w[0])) {
+                step(&st, w);
+                continue;
+            }
+            const Rect dest = dest_of(w, st);
+            const uint32_t op = w[0] & 0xFF;
+            bool all = i >= prefix && i < mid_now;
+            auto fr = first_read.find(st.target);
+            all = all || (fr != first_read.end() && fr->second < i);
+            if (op == G3D_LOG_DRAW) all = all || !empty(damage_of(dm, w[2])) || !empty(damage_of(dm, w[3]));
+            if (all) {
+                grew = add(&dm, st.target, dest) || grew;
+            } else if (op == G3D_LOG_COPY) {
+                // A copy moves the source's damage with its pixels.
+                const int64_t sx = int32_t(w[2]), sy = int32_t(w[3]), cw = int32_t(w[4]), ch = int32_t(w[5]);
+                const int64_t ox = int64_t(int32_t(w[6])) - sx, oy = int64_t(int32_t(w[7])) - sy;
+                const Rect d = meet(damage_of(dm, w[1]), {sx, sy, sx + cw, sy + ch});
+                if (!empty(d)) grew = add(&dm, st.target, meet(dest, {d.x0 + ox, d.y0 + oy, d.x1 + ox, d.y1 + oy})) || grew;
+            }
+        }
+        if (!grew) break;
+    }
+    for (const auto& [tex, r] : dm)
+        out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
+    return true;
+}
+
+void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage)
+{
+    DamageMap dm;
+    for (const G3D_DAMAGE& g : damage) dm[g.tex] = {g.x0, g.y0, g.x1, g.y1};
+    const std::vector<uint32_t>& words = log->words;
+    State st;
+    Rect within = {0, 0, 0, 0};
+    auto cut = [&] {
+        const Rect r = meet(writable(st), within);
+        platform::gl_set_scissor(d, int32_t(r.x0), int32_t(r.y0), empty(r) ? 0 : int32_t(r.x1 - r.x0),
+                                 empty(r) ? 0 : int32_t(r.y1 - r.y0));
+    };
+    for (const Cmd& c : commands(words)) {
+        const uint32_t* w = &words[c.at];
+        const uint32_t op = w[0] & 0xFF;
+        step(&st, w);
+        if (op == G3D_LOG_TARGET) {
+            platform::gl_set_target(d, w[1], int32_t(w[2]), int32_t(w[3]));
+            within = damage_of(dm, st.target);
+            cut();
+        } else if (op == G3D_LOG_SCISSOR) {
+            cut();
+        } else if (!writes(w[0]) || !empty(meet(dest_of(w, st), within))) {
+            make(w, d);
+        }
+    }
+    // Back to the scissor the commands left.
+    platform::gl_set_scissor(d, st.scissor[0], st.scissor[1], st.scissor[2], st.scissor[3]);
+    log->done = words.size();
 }

@@ -52,6 +52,23 @@ void frame_log_replay(G3D_FRAME_LOG* log, platform::GL_DEVICE* d);
 // The frame's commands repeat the last frame's, none is made yet, and they redraw whole what they draw:
 // with nothing uploaded or made on the device since the last frame began, they would change nothing.
 bool frame_log_repeats_last(const G3D_FRAME_LOG* log);
+// Where the frame's pictures can differ from what the last frame's commands left in them, when the two
+// frames differ only in a run of commands in their middles: per picture drawn into, a rectangle in pixels
+// (empty: unchanged). False when the frames cannot be compared so (the whole frame is made then). Both
+// frames must redraw whole what they draw; the pictures they only read must be unchanged since the last
+// frame began.
+struct G3D_DAMAGE {
+    uint32_t tex;
+    int32_t x0, y0, x1, y1;
+};
+bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out);
+// Makes the frame's commands (none made yet) only inside the damaged rectangles: every command is cut to
+// its target's rectangle, and commands on targets without one are left out. The pixels outside are what
+// the last frame left, which is what the whole frame would draw there.
+void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage);
+// The damaged rectangle of tex; false when there is none.
+bool frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, G3D_DAMAGE* out);
+
 // The frame ends: its commands become the last frame's (the caller has made or dropped them).
 void frame_log_end_frame(G3D_FRAME_LOG* log);
 // True when the commands give the same pictures whatever the pictures they draw into held before: each

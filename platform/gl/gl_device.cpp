@@ -355,7 +355,13 @@ int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const vo
 
 int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* pixels, int32_t pitch)
 {
-    if (!d || !pixels || w < 1 || h < 1 || pitch < w || gl_device_bind(d)) return 1;
+    return gl_texture_download_rect(d, tex, 0, 0, w, h, pixels, pitch);
+}
+
+int gl_texture_download_rect(GL_DEVICE* d, uint32_t tex, int32_t x, int32_t y, int32_t w, int32_t h, void* pixels,
+                             int32_t pitch)
+{
+    if (!d || !pixels || x < 0 || y < 0 || w < 1 || h < 1 || pitch < w || gl_device_bind(d)) return 1;
     auto it = d->framebuffers.find(tex);
     if (it == d->framebuffers.end()) return 1;
     GL_FUNCS& f = d->f;
@@ -365,7 +371,7 @@ int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* 
     f.glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
     // Read in the storage's own order, which every driver copies as it stands, and put blue and red in
     // their places here: a driver's conversion on the way out costs several times as much.
-    f.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    f.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     f.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
     for (int32_t y = 0; y < h; ++y) {

@@ -51,6 +51,9 @@ bool gl_is_render_target(GL_DEVICE* d, uint32_t tex);
 int gl_texture_upload(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, const void* pixels, int32_t pitch);
 // Reads w x h pixels of a render target into rows of pitch pixels.
 int gl_texture_download(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h, void* pixels, int32_t pitch);
+// Reads the w x h pixels at (x, y) of a render target into rows of pitch pixels.
+int gl_texture_download_rect(GL_DEVICE* d, uint32_t tex, int32_t x, int32_t y, int32_t w, int32_t h, void* pixels,
+                             int32_t pitch);
 
 // Draws into the render target tex with a viewport of w x h; the scissor becomes the whole target.
 int gl_set_target(GL_DEVICE* d, uint32_t tex, int32_t w, int32_t h);

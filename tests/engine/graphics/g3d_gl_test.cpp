@@ -698,6 +698,54 @@ TEST_F(G3dGl, RepeatedFramesAreNotDrawnAgain)
     }
 }
 
+// A frame that differs from the last in a few draws is made only where its pictures can change, and every
+// picture still ends as the whole frame draws it: a moved draw carried by a copy into another picture, a
+// picture drawn into another and then drawn over (the first draw must see it as it was), and a draw that
+// reads a changed picture.
+TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
+{
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(12, W, H, 1, pattern(W, H, 4, true));
+    make(13, W, H, 1, pattern(W, H, 5, true));
+    make(10, 16, 8, 0, pattern(16, 8, 7, true));
+    make(11, 8, 8, 0, std::vector<uint32_t>(64, argb(255, 16, 8, 4)));
+    auto both = [&](int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
+                    int32_t h, int32_t kind, int32_t p7) {
+        d->draw_image(target, source, dx, dy, sx, sy, w, h, kind, p7, 0, 0, 0, G2D_P_NONE);
+        g2d_draw(&ref, target, source, dx, dy, sx, sy, w, h, kind, p7, 0, 0, 0, G2D_P_NONE);
+    };
+    auto frame = [&](int32_t moved, int32_t over) {
+        d->fill_texture(12, 0, 0, 0x80, 255), g2d_fill(&ref, 12, 0, 0, 0x80, 255);
+        both(12, 10, moved, 2, 0, 0, 16, 8, 0, 0);       // the draw that moves
+        d->fill_texture(0, 0x20, 0, 0, 255), g2d_fill(&ref, 0, 0x20, 0, 0, 255);
+        both(0, 12, 0, 0, 0, 0, W, H, 0, 0);             // 12 copied whole onto 0
+        both(0, 11, 40, 10, 0, 0, 8, 8, 0, 0);           // drawn over it
+        d->fill_texture(13, 0, 0x40, 0, 255), g2d_fill(&ref, 13, 0, 0x40, 0, 255);
+        both(13, 0, 0, 0, 0, 0, W, H, 26, 2);            // 0 drawn turned over into 13 ...
+        both(0, 11, over, 20, 0, 0, 8, 8, 0, 0);         // ... then drawn over
+        both(0, 13, 50, 2, 44, 22, 8, 8, 26, 2);         // a part of 13 drawn back, turned over
+        d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+        ASSERT_EQ(d->present(), 0);
+    };
+    const struct {
+        int32_t moved, over;
+        bool partial;
+    } frames[] = {{3, 2, false}, {3, 2, false}, {3, 2, false}, {6, 2, true}, {6, 2, false},
+                  {6, 30, true}, {20, 9, true},  {20, 9, false}, {0, 9, true}};
+    for (const auto& f : frames) {
+        const int64_t before = gl->frames_partial();
+        frame(f.moved, f.over);
+        const std::string at = std::to_string(f.moved) + "," + std::to_string(f.over);
+        EXPECT_EQ(gl->frames_partial() - before, f.partial ? 1 : 0) << at;
+        for (int32_t id : {0, 12, 13}) EXPECT_EQ(max_diff(id), 0) << at << " slot " << id;
+        std::vector<uint32_t> px;
+        int32_t sw = 0, sh = 0;
+        ASSERT_EQ(gl->read_screen(&px, &sw, &sh), 0);
+        EXPECT_EQ(px, read(0)) << at;
+    }
+}
+
 // A frame that draws over what the last frame left (here adding onto its picture) is drawn every time,
 // however often it repeats.
 TEST_F(G3dGl, FramesBuildingOnTheLastAreDrawn)
