@@ -151,6 +151,8 @@ int CG3D_IF_GL::init_device(uint32_t window_style, int32_t width, int32_t height
 
 int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_cap)
 {
+    // Every technique is built once to learn that it can be; each is then given up until a draw needs it,
+    // as the driver keeps a megabyte or two for every program, and most games draw with a few of them.
     for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES) {
         char log[512];
         if (platform::gl_program_create(gl_, t.id, t.body, t.masked, log, sizeof log)) {
@@ -161,6 +163,7 @@ int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_c
             std::fprintf(stderr, "drawing device: program %d: %s\n", t.id, log);
             return 1;
         }
+        platform::gl_program_delete(gl_, t.id);
     }
     dev_blend(0, 0);
     dev_mask(15);
@@ -641,6 +644,11 @@ void CG3D_IF_GL::dev_clear(uint32_t argb)
 
 void CG3D_IF_GL::dev_draw(const platform::GL_DRAW* d)
 {
+    if (!platform::gl_program_exists(gl_, d->program)) {
+        // Built again on its first use; it was built once at start-up, so it builds.
+        const G3D_TECHNIQUE* t = g3d_technique(d->program);
+        if (!t || platform::gl_program_create(gl_, t->id, t->body, t->masked, nullptr, 0)) return;
+    }
     frame_log_draw(&log_, d);
     logged();
 }

@@ -519,6 +519,20 @@ int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32
     return 0;
 }
 
+void gl_program_delete(GL_DEVICE* d, int32_t id)
+{
+    if (!d) return;
+    auto it = d->programs.find(id);
+    if (it == d->programs.end()) return;
+    if (gl_device_bind(d) == 0) d->f.glDeleteProgram(it->second.id);
+    d->programs.erase(it);
+}
+
+bool gl_program_exists(GL_DEVICE* d, int32_t id)
+{
+    return d && d->programs.count(id) != 0;
+}
+
 void gl_draw(GL_DEVICE* d, const GL_DRAW* draw)
 {
     if (!d || !draw || !draw->vertices || draw->count <= 0 || gl_device_bind(d)) return;

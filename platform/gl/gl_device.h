@@ -74,6 +74,9 @@ void gl_clear(GL_DEVICE* d, uint32_t argb);
 // Builds program `id` from a fragment-shader body; masked programs shift the second texture coordinate
 // by "fParam".xy. 0 on success; the compiler's log goes into `log`.
 int gl_program_create(GL_DEVICE* d, int32_t id, const char* fragment_body, int32_t masked, char* log, size_t cap);
+// Gives up program `id` (the driver's compiled program with it); drawing with it draws nothing after.
+void gl_program_delete(GL_DEVICE* d, int32_t id);
+bool gl_program_exists(GL_DEVICE* d, int32_t id);
 void gl_draw(GL_DEVICE* d, const GL_DRAW* draw);
 // Shows the w x h render target tex in the window surface (window_gl_surface) with the top-left corners
 // together, and swaps: 0. 1 when the device cannot draw on that surface (nothing shown then).
