@@ -2,8 +2,10 @@
 # Builds the release configuration and prints the speed and memory table: every row as a ratio to its
 # anchor measured in the same run. Benchmarks and their anchors run interleaved (Google Benchmark's random
 # interleaving inside engine_bench; alternating commands for the program rows), and each figure is the
-# median of several runs. Anchors do the same work at their best: start-up is counted on both sides of a
-# row or on neither.
+# median of several runs. A program row's ratio is the median of the ratios of its runs, each taken from a
+# command and its anchor run one after the other, so that a load on the machine that comes and goes moves
+# both sides of a ratio alike. Anchors do the same work at their best: start-up is counted on both sides
+# of a row or on neither.
 #   bash scripts/bench.sh            BENCH_RUNS=N sets the number of runs (default 11)
 # The machine should be otherwise idle: shared cores and caches move every row.
 set -euo pipefail
@@ -112,7 +114,8 @@ play() {
     /usr/bin/time -f 'rusage %U %S %M' -o "$work/rusage.txt" "$build/app/game" >/dev/null 2>"$work/play.err" || true
   local frames
   frames=$(awk '/^frames:/ {print $2}' "$work/play.err")
-  awk -v f="${frames:-0}" '/^rusage/ {if (f > 0) printf "%.3f\n", ($2 + $3) * 1000 / f}' "$work/rusage.txt" >>"$cpu_file"
+  # A run that showed no frame counts 0 (left out of the ratios), so that the files stay run by run.
+  awk -v f="${frames:-0}" '/^rusage/ {printf "%.3f\n", (f > 0) ? ($2 + $3) * 1000 / f : 0}' "$work/rusage.txt" >>"$cpu_file"
   awk '/^rusage/ {printf "%d\n", $4 / 1024}' "$work/rusage.txt" >>"$peak_file"
 }
 
@@ -147,6 +150,11 @@ row() {  # work, anchor, ratio, goal ("<= X"), and for shared work the ratio of 
     "$(awk -v r="$3" -v g="${4#<= }" 'BEGIN {print (r + 0 <= g + 0) ? "ok" : "ABOVE GOAL"}')"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+# The median of the ratios of two files' numbers, line by line (the runs of a row and of its anchor).
+paired() {
+  paste "$1" "$2" | awk '$1 > 0 && $2 > 0 {print $1 / $2}' >"$work/ratios.txt"
+  awk -v m="$(median "$work/ratios.txt")" 'BEGIN {printf "%.2f", m}'
+}
 
 echo "Ratio table: project / anchor, medians of $runs interleaved runs. Rows with a CPU figure share their"
 echo "work among threads: their ratio is of wall time, the CPU figure that of every thread's CPU time."
@@ -170,21 +178,21 @@ row "additive blend (kind 41) 1280x720" "pixman ADD" \
   "$(ratio "$(wall BM_g2d_add_41/2$T)" "$(wall BM_pixman_add_41)")" "<= 0.8" \
   "$(ratio "$(ms BM_g2d_add_41/2$T)" "$(ms BM_pixman_add_41)")"
 row "extracting every entry of a 1,000-entry archive" "one unzip of the same files" \
-  "$(ratio "$(median "$work/extract.txt")" "$(median "$work/unzip.txt")")" "<= 2"
+  "$(paired "$work/extract.txt" "$work/unzip.txt")" "<= 2"
 row "the same into a folder that holds the files (wall)" "unzip -o into its folder" \
-  "$(ratio "$(median "$work/reextract.txt")" "$(median "$work/reunzip.txt")")" "<= 2"
+  "$(paired "$work/reextract.txt" "$work/reunzip.txt")" "<= 2"
 for size in 1920x1080 4000x3000; do
   row "datatool image convert, JPEG $size to BMP" "djpeg -bmp (whole processes)" \
-    "$(ratio "$(median "$work/convert_$size.txt")" "$(median "$work/djpeg_$size.txt")")" "<= 1.2"
+    "$(paired "$work/convert_$size.txt" "$work/djpeg_$size.txt")" "<= 1.2"
 done
 for clock in fixed real; do
   row "device CPU per frame, short tour, $clock clock" "software renderer, same tour" \
-    "$(ratio "$(median "$work/cpu_1_$clock.txt")" "$(median "$work/cpu_0_$clock.txt")")" "<= 1.2"
+    "$(paired "$work/cpu_1_$clock.txt" "$work/cpu_0_$clock.txt")" "<= 1.2"
   row "device peak memory, short tour, $clock clock" "software renderer, same tour" \
-    "$(ratio "$(median "$work/peak_1_$clock.txt")" "$(median "$work/peak_0_$clock.txt")")" "<= 1.3"
+    "$(paired "$work/peak_1_$clock.txt" "$work/peak_0_$clock.txt")" "<= 1.3"
 done
 row "device peak memory, movie tour" "software renderer, same tour" \
-  "$(ratio "$(median "$work/peak_movie_1.txt")" "$(median "$work/peak_movie_0.txt")")" "<= 1.3"
+  "$(paired "$work/peak_movie_1.txt" "$work/peak_movie_0.txt")" "<= 1.3"
 for tour in demo movie; do
   row "software peak memory, $tour tour, MB (absolute)" "-" "$(median "$work/peak_${tour}_0.txt")" "<= 90"
 done

@@ -7,6 +7,7 @@
 // presented or something needs the pictures; a frame that repeats the last one is not drawn again.
 #include "engine/graphics/g3d_device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -152,7 +153,7 @@ int CG3D_IF_GL::init_device(uint32_t window_style, int32_t width, int32_t height
 int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_cap)
 {
     // Every technique is built once to learn that it can be; each is then given up until a draw needs it,
-    // as the driver keeps a megabyte or two for every program, and most games draw with a few of them.
+    // as the driver keeps memory for every program it holds, and most games draw with a few of them.
     for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES) {
         char log[512];
         if (platform::gl_program_create(gl_, t.id, t.body, t.masked, log, sizeof log)) {
@@ -757,9 +758,12 @@ int CG3D_IF_GL::present()
             frame_.resize(n);
             if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
             frame_from_ = from, frame_valid_ = true;
-        } else if (frame_stale_.x1 > frame_stale_.x0 && frame_stale_.y1 > frame_stale_.y0) {
-            const G3D_DAMAGE& r = frame_stale_;
-            if (platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
+        } else {
+            // The redrawn part inside the frame's rectangle of the picture.
+            G3D_DAMAGE r = frame_stale_;
+            r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
+            if (r.x1 > r.x0 && r.y1 > r.y0 &&
+                platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
                                                    frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
                 frame_valid_ = false;
                 return 1;
