@@ -329,6 +329,11 @@ void gx_present(void* window, int32_t width, int32_t height)
     if (window) platform::window_invalidate(static_cast<platform::WINDOW*>(window));
 }
 
+void gx_frame_unshown()
+{
+    if (CG3D_IF* d = dev()) d->end_frame_unshown();
+}
+
 void gx_paint()
 {
     if (soft() && g_gx.view) gdiview_paint(g_gx.view);

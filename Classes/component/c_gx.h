@@ -70,6 +70,8 @@ void gx_set_viewport(int32_t x, int32_t y, int32_t w, int32_t h);
 int gx_clip_blit(int32_t* dx, int32_t* dy, int32_t* sx, int32_t* sy, int32_t* w, int32_t* h);
 void gx_present(void* window, int32_t width, int32_t height);
 void gx_paint();
+// The frame drawn is not shown (a movie's picture is shown in its place): the drawing device ends it.
+void gx_frame_unshown();
 int gx_resize_display(int32_t new_size, int32_t width, int32_t height, int32_t margin_x, int32_t margin_y);
 void gx_screen_size(int32_t* w, int32_t* h);
 

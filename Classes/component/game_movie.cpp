@@ -156,6 +156,7 @@ int game_movie_state()
 
 int game_movie_present()
 {
+    gx_frame_unshown();  // the game's frame is drawn but the movie's picture is shown
     platform::WINDOW* window = game_window();
     if (!g_created || !window) return 1;
     int w = 0, h = 0;

@@ -224,6 +224,8 @@ public:
     virtual void change_display_mode(int32_t width, int32_t height, int32_t windowed);
     virtual int reset_device() { return 0; }
     virtual int present() { return 0; }
+    // The frame drawn since the last one ends without being shown (something else is shown in its place).
+    virtual void end_frame_unshown() {}
     void get_screen_size(int32_t* w, int32_t* h) const;
 
     // Texture slots. create_texture and load_texture free an existing slot of the id first.

@@ -777,6 +777,16 @@ int CG3D_IF_GL::present()
     return 0;
 }
 
+void CG3D_IF_GL::end_frame_unshown()
+{
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    // Frames that are never presented would otherwise pile up in the log and in the driver's own list of
+    // draws; an end with nothing drawn since the last is no frame.
+    if (!on_render_thread() || log_.words.empty()) return;
+    finish_frame();
+    platform::gl_flush(gl_);
+}
+
 int CG3D_IF_GL::read_screen(std::vector<uint32_t>* out, int32_t* w, int32_t* h)
 {
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);

@@ -36,6 +36,7 @@ public:
                     int32_t shader_requirement, int32_t japanese, char16_t* detail, size_t detail_cap) override;
     bool has_device() const override { return gl_ != nullptr; }
     int present() override;
+    void end_frame_unshown() override;
     void fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
     int capture_to_g2d(CG2D* g, int32_t id) override;
     int capture_to_texture(int32_t id) override;

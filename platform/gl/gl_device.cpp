@@ -73,7 +73,8 @@ namespace {
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                    \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                            \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                                      \
-    X(PFNGLFINISHPROC, glFinish)
+    X(PFNGLFINISHPROC, glFinish)                                                                              \
+    X(PFNGLFLUSHPROC, glFlush)
 
 struct GL_FUNCS {
 #define GL_DECLARE(type, name) type name = nullptr;
@@ -596,6 +597,11 @@ int gl_present(GL_DEVICE* d, void* surface, uint32_t tex, int32_t w, int32_t h)
     const int32_t m = d->colour_mask;
     f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
     return 0;
+}
+
+void gl_flush(GL_DEVICE* d)
+{
+    if (d && gl_device_bind(d) == 0) d->f.glFlush();
 }
 
 void gl_finish(GL_DEVICE* d)

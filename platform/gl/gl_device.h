@@ -81,6 +81,8 @@ void gl_draw(GL_DEVICE* d, const GL_DRAW* draw);
 // Shows the w x h render target tex in the window surface (window_gl_surface) with the top-left corners
 // together, and swaps: 0. 1 when the device cannot draw on that surface (nothing shown then).
 int gl_present(GL_DEVICE* d, void* surface, uint32_t tex, int32_t w, int32_t h);
+// Hands the device what it was given, so that a driver that collects draws makes them now.
+void gl_flush(GL_DEVICE* d);
 // Waits for the device to finish what it was given.
 void gl_finish(GL_DEVICE* d);
 

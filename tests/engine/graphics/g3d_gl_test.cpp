@@ -746,6 +746,36 @@ TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
     }
 }
 
+// Frames that end without being shown (a movie's picture shown in their place) are compared like shown
+// ones; an end with nothing drawn since the last is no frame.
+TEST_F(G3dGl, FramesEndedUnshownAreComparedToo)
+{
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    make(0, W, H, 1, pattern(W, H, 3, true));
+    make(10, 16, 8, 0, pattern(16, 8, 7, true));
+    auto frame = [&](int32_t dx) {
+        d->fill_texture(0, 0x20, 0x30, 0x40, 255);
+        d->draw_image(0, 10, dx, 4, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        g2d_fill(&ref, 0, 0x20, 0x30, 0x40, 255);
+        g2d_draw(&ref, 0, 10, dx, 4, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+        d->end_frame_unshown();
+        d->end_frame_unshown();
+    };
+    for (int i = 0; i < 3; ++i) frame(5);
+    EXPECT_EQ(gl->frames_skipped(), 1);
+    EXPECT_EQ(max_diff(0), 0);
+    frame(9);
+    EXPECT_EQ(gl->frames_skipped(), 1);
+    EXPECT_EQ(max_diff(0), 0);
+    // Shown again: the screen is the picture as drawn last.
+    d->draw_image(-1, 0, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+    ASSERT_EQ(d->present(), 0);
+    std::vector<uint32_t> px;
+    int32_t sw = 0, sh = 0;
+    ASSERT_EQ(gl->read_screen(&px, &sw, &sh), 0);
+    EXPECT_EQ(px, read(0));
+}
+
 // A frame that draws over what the last frame left (here adding onto its picture) is drawn every time,
 // however often it repeats.
 TEST_F(G3dGl, FramesBuildingOnTheLastAreDrawn)
