@@ -1,6 +1,7 @@
 #pragma once
 // A fresh game layer for a test, in the order the screen fixtures need it:
-//   game_layer_configure  fresh state, the configuration the screen tests share, the layout (and renderer);
+//   game_layer_configure  fresh state, the configuration the screen tests share, the layout (and renderer)
+//                         (game_layer_fresh alone for the tests of a component: fresh state and saving on);
 //   ... the fixture's own tables ...
 //   game_layer_start      fresh system and game records, the mode manager with the screens, worker 0, the
 //                         fake clock (and the game's input);
@@ -33,13 +34,19 @@ struct GAME_LAYER_SETUP {
     bool renderer = false;         // the software renderer at w x h
 };
 
-// The game layer's state as a fresh program has it, zeroed tables with saving on into `save_folder` (a
-// Linux path), the screen defaults, the right button as cancel, the layout and, when asked, the software
-// renderer.
-inline void game_layer_configure(const std::string& save_folder, const GAME_LAYER_SETUP& s = {})
+// The game layer's state as a fresh program has it, with zeroed tables and saving on into `save_folder` (a
+// Linux path; none for an empty one).
+inline void game_layer_fresh(const std::string& save_folder)
 {
     game_layer_reset_state();
-    save_test_config(save_folder);
+    if (!save_folder.empty()) save_test_config(save_folder);
+}
+
+// A fresh game layer as game_layer_fresh gives it, with the screen defaults, the right button as cancel, the
+// layout and, when asked, the software renderer.
+inline void game_layer_configure(const std::string& save_folder, const GAME_LAYER_SETUP& s = {})
+{
+    game_layer_fresh(save_folder);
     if (s.screen_defaults) {
         for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
         for (int& sound : cfg_data()->system.system_sounds) sound = -1;
