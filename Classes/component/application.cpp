@@ -12,6 +12,7 @@
 
 const char16_t APP_TITLE_TEXT[] = u"『VELDRA!』";
 
+// The application record and the text shown when the program exits.
 struct APP_STATE {
     CAPPLICATION app;
     char16_t exit_text[APP_EXIT_TEXT_CHARS];

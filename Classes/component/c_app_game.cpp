@@ -40,6 +40,8 @@
 namespace {
 
 APP_GAME_LINKS g_links;
+
+// The game layer's script machine, the pending screenshot request, the screen word and the string buffer.
 struct APP_GAME_STATE {
     CSCRIPT_VM* vm;
     int screenshot_kind;

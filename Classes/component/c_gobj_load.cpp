@@ -40,6 +40,7 @@ struct PENDING {
     int pending;  // object of the job not yet applied, -1 none
 };
 
+// The picture job in progress and what the loader was attached to.
 struct GOBJ_LOADER_STATE {
     PENDING load{0, 0, 0, -1, {}, -1, 0, 0, 0, -1};
     CWORKER_THREAD* worker = nullptr;

@@ -13,6 +13,7 @@
 
 namespace {
 
+// The system record and its run-time flags.
 struct SYSSAVE_STATE {
     CSAVEDATA_SYSTEM record;
     int created_now;

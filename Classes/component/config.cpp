@@ -17,6 +17,7 @@
 
 namespace {
 
+// The configuration tables, their copy from before the last load, and the random pick.
 struct CONFIG_STATE {
     CONFIG_DATA config;
     CONFIG_DATA backup;

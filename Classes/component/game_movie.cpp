@@ -22,6 +22,7 @@
 
 namespace {
 
+// The movie player and what the movie shows through.
 struct MOVIE_STATE {
     CMOVIE_PLAYER player;
     bool created = false;

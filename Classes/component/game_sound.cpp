@@ -31,6 +31,7 @@ struct SE_LOOP {
 };
 static_assert(sizeof(SE_LOOP) == 72);
 
+// The sound manager, the system channels' records and the loop points of the music and sound archives.
 struct SOUND_STATE {
     CSOUND_MANAGER mgr;
     bool live = false;

@@ -8,6 +8,7 @@
 
 namespace {
 
+// The global text input field and the text entry mode.
 struct TEXTINPUT_STATE {
     CTEXT_INPUT field;
     bool exists = false;

@@ -19,6 +19,7 @@ namespace {
 constexpr int kMinTextureW = 1024, kMinTextureH = 128;
 constexpr int kDrawKind = G2D_KIND_BLEND | G2D_CLIP_FLAG;
 
+// The two text entry fields and which one has the focus.
 struct TEXT_FIELD_STATE {
     TEXT_FIELD fields[TEXTFIELD_COUNT];
     int current = 0;

@@ -23,6 +23,8 @@ constexpr int kOptionBits[] = {28, 29, 30};
 constexpr uint8_t kOptionOf[] = {HOT_DETACHED, HOT_ENTER_ONCE, HOT_CANCEL};
 
 HOTSPOT_LINKS g_links;
+
+// The hover the hotspots saw.
 struct HOTSPOT_STATE {
     int last_entered = -1;
     int seen_hover = -1;  // the hover of the previous update

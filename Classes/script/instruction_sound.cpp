@@ -43,6 +43,7 @@ struct SoundRequest {
     MEMORY_SOUND mem;
 };
 
+// The background sound load and the worker that runs it.
 struct SOUND_REQUEST_STATE {
     SoundRequest req;
     CWORKER_THREAD* worker = nullptr;
@@ -184,8 +185,8 @@ void sound_async_finish()
         CSOUND_MANAGER* m = sound_get_manager();
         if (!m) return;
         MEMORY_SOUND* mem = &g.req.mem;
-        const int r = snd_channel_load(m, ch, g.req.name, 0, 0, 0, SOUND_FORMAT_OGG, g.req.volume, g.req.entry, g.req.category,
-                                       mem, 0, g.req.force);
+        const int r = snd_channel_load(m, ch, g.req.name, 0, 0, 0, SOUND_FORMAT_OGG, g.req.volume, g.req.entry,
+                                       g.req.category, mem, 0, g.req.force);
         std::memset(mem, 0, sizeof *mem);  // taken over by the load in every case
         if (r != 0) return;
         snd_channel_set_muted(m, ch, category_switch(g.req.category) == 0);

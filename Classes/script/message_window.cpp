@@ -30,6 +30,8 @@ MSGWIN_CONFIG default_config()
     msgwin_config_defaults(&c);
     return c;
 }
+
+// The window's settings, its text engine, log-jump snapshots, icons, timeout, slot sizes and summary.
 struct MSGWIN_STATE {
     MSGWIN_CONFIG cfg = default_config();
     CMESSAGE_TEXT engine;
@@ -44,8 +46,8 @@ struct MSGWIN_STATE {
     double timeout_start = 0;
     double now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
     int text_w = 0, text_h = 0, ruby_w = 0, ruby_h = 0;
-    MSG_RECT ruby[MSG_MAX_SEGMENTS];  // ruby boxes of the current message, relative to the window
-    int drawn_w = 0, drawn_h = 0;   // window size at the last draw
+    MSG_RECT ruby[MSG_MAX_SEGMENTS];   // ruby boxes of the current message, relative to the window
+    int drawn_w = 0, drawn_h = 0;      // window size at the last draw
     MSGWIN_SUMMARY summary;
     int hover_sound_choice = -1;
 };
@@ -445,7 +447,8 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             if (state != 0 && state != 2) hidden = true;
             else if (state == 2) fixed_alpha = -128;
             else if (hovered_choice) {
-                const int word = (seg->display_mode == 1 || seg->display_mode == 11) ? s->option_choice : s->option_text;
+                const int word =
+                    (seg->display_mode == 1 || seg->display_mode == 11) ? s->option_choice : s->option_text;
                 fixed_alpha = (word & 2) && g_links.blink_value ? g_links.blink_value() : 0;
             } else if (g.cfg.two_state_choices) {
                 slot = MSGWIN_SLOT_CHOICE_PLAIN + i;
@@ -599,7 +602,8 @@ void msgwin_draw_text()
         if (seg->length <= 0) continue;
         if (seg->display_mode) {
             draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_TEXT + i, seg->text, 2, 3);
-            if (g.cfg.two_state_choices) draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_CHOICE_PLAIN + i, seg->text, 0, 1);
+            if (g.cfg.two_state_choices)
+                draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_CHOICE_PLAIN + i, seg->text, 0, 1);
         } else {
             int tc = seg->text_color, sc = seg->shadow_color;
             if (tc < 0 || tc > 9) tc = 0;

@@ -2,6 +2,7 @@
 
 #include "Classes/component/state_record.h"
 
+// The script timers, whose slots live in the game record.
 struct TIMER_STATE {
     CTIMER_SET timers;
     int started;
