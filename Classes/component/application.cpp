@@ -12,12 +12,16 @@
 
 const char16_t APP_TITLE_TEXT[] = u"『VELDRA!』";
 
+namespace {
+
 // The application record and the text shown when the program exits.
-struct APP_STATE {
+struct APPLICATION_STATE {
     CAPPLICATION app;
     char16_t exit_text[APP_EXIT_TEXT_CHARS];
 };
-static APP_STATE g;
+APPLICATION_STATE g;
+
+}  // namespace
 
 CAPPLICATION* app_global() { return &g.app; }
 void app_clear_global_block() { std::memset(&g.app, 0, sizeof g.app); }

@@ -424,5 +424,6 @@ void app_game_reset_state()
     state_record_reset(&g);
     g.vm = vm;
 }
+
 int32_t* app_screen_word() { return &g.screen_word; }
 char* app_get_string_buffer() { return g.string_buffer; }

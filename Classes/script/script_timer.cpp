@@ -2,12 +2,16 @@
 
 #include "Classes/component/state_record.h"
 
+namespace {
+
 // The script timers, whose slots live in the game record.
 struct TIMER_STATE {
     CTIMER_SET timers;
     int started;
 };
-static TIMER_STATE g;
+TIMER_STATE g;
+
+}  // namespace
 
 void script_timer_startup(TIMER_SLOT* slots, int count)
 {
