@@ -80,7 +80,7 @@ inline void game_layer_start(CMODE_MANAGER** modes, CWORKER_THREAD* worker, uint
 // screens, worker 0, the game, the archives, the font cache and the renderer.
 inline void game_layer_stop(CMODE_MANAGER* modes, CWORKER_THREAD* worker)
 {
-    if (dlg_get_phase() != 0) dlg_end();
+    dlg_end();
     game_input_term();
     platform::input_script_stop();
     clock_fake_remove();
