@@ -75,7 +75,7 @@ struct SCENE_STATE {
     SCENE_REPLAY_REQUEST replay = {-1, -1, MODE_SCENE};
     char replay_title[TITLE_BYTES + 1] = {};  // the title line scene_replay_text returns
 };
-SCENE_STATE g;
+constinit SCENE_STATE g{};
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
