@@ -12,33 +12,41 @@
 
 const char16_t APP_TITLE_TEXT[] = u"『VELDRA!』";
 
-static CAPPLICATION g_app;
-static char16_t g_exit_text[APP_EXIT_TEXT_CHARS];
+namespace {
 
-CAPPLICATION* app_global() { return &g_app; }
-void app_clear_global_block() { std::memset(&g_app, 0, sizeof g_app); }
-const char16_t* app_data_folder() { return g_app.data_folder; }
-const char16_t* app_save_folder() { return g_app.save_folder; }
+// The application record and the text shown when the program exits.
+struct APPLICATION_STATE {
+    CAPPLICATION app;
+    char16_t exit_text[APP_EXIT_TEXT_CHARS];
+};
+APPLICATION_STATE g;
+
+}  // namespace
+
+CAPPLICATION* app_global() { return &g.app; }
+void app_clear_global_block() { std::memset(&g.app, 0, sizeof g.app); }
+const char16_t* app_data_folder() { return g.app.data_folder; }
+const char16_t* app_save_folder() { return g.app.save_folder; }
 
 int app_set_module_folder(const char16_t* module_folder)
 {
     if (str_len_w(module_folder) + 5 >= STR_MAX_PATH) return 1;
-    str_copy_w(g_app.module_folder, module_folder);
-    str_copy_w(g_app.data_folder, module_folder);
-    str_cat_w(g_app.data_folder, u"base\\");
+    str_copy_w(g.app.module_folder, module_folder);
+    str_copy_w(g.app.data_folder, module_folder);
+    str_cat_w(g.app.data_folder, u"base\\");
     return 0;
 }
 
 int app_make_save_folder(const char* name)
 {
-    g_app.save_folder[0] = 0;
+    g.app.save_folder[0] = 0;
     char16_t wname[STR_MAX_PATH];
     if (!str_ansi_to_wide(wname, name) || !path_name_is_confined(wname, 1, 1)) return 1;
     char16_t docs[STR_MAX_PATH];
     if (path_special_folder(nullptr, CSIDL_PERSONAL, docs, 1)) return 1;
-    int n = str_format_n_w(g_app.save_folder, STR_MAX_PATH, u"%sMy Games\\%s\\savedata\\", docs, wname);
+    int n = str_format_n_w(g.app.save_folder, STR_MAX_PATH, u"%sMy Games\\%s\\savedata\\", docs, wname);
     if (n < 0) {
-        g_app.save_folder[0] = 0;
+        g.app.save_folder[0] = 0;
         return 1;
     }
     return 0;
@@ -122,14 +130,14 @@ const char16_t* app_message_text_lang(int i, int japanese)
 
 const char16_t* app_message_text(int i) { return app_message_text_lang(i, ui_language_is_japanese()); }
 
-void app_clear_exit_text() { std::memset(g_exit_text, 0, sizeof g_exit_text); }
-const char16_t* app_exit_text() { return g_exit_text; }
+void app_clear_exit_text() { std::memset(g.exit_text, 0, sizeof g.exit_text); }
+const char16_t* app_exit_text() { return g.exit_text; }
 
 void app_set_exit_message(int i, ...)
 {
     va_list ap;
     va_start(ap, i);
-    platform::wfmt_v(g_exit_text, APP_EXIT_TEXT_CHARS, app_message_text(i), ap);
+    platform::wfmt_v(g.exit_text, APP_EXIT_TEXT_CHARS, app_message_text(i), ap);
     va_end(ap);
 }
 
@@ -159,7 +167,7 @@ void app_set_exit_extra(int i, ...)
 {
     va_list ap;
     va_start(ap, i);
-    platform::wfmt_v(g_exit_text, APP_EXIT_TEXT_CHARS, app_extra_message_text_lang(i, ui_language_is_japanese()), ap);
+    platform::wfmt_v(g.exit_text, APP_EXIT_TEXT_CHARS, app_extra_message_text_lang(i, ui_language_is_japanese()), ap);
     va_end(ap);
 }
 

@@ -24,6 +24,7 @@
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
+#include "Classes/component/state_record.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/script_timer.h"
 #include "engine/base/archive.h"
@@ -39,11 +40,16 @@
 namespace {
 
 APP_GAME_LINKS g_links;
-CSCRIPT_VM* g_vm;
-int g_screenshot_kind;
-int g_screenshot_number;
-int32_t g_screen_word;
-char g_string_buffer[APP_STRING_BUFFER_BYTES];
+
+// The game layer's script machine, the pending screenshot request, the screen word and the string buffer.
+struct APP_GAME_STATE {
+    CSCRIPT_VM* vm;
+    int screenshot_kind;
+    int screenshot_number;
+    int32_t screen_word;
+    char string_buffer[APP_STRING_BUFFER_BYTES];
+};
+APP_GAME_STATE g;
 
 const char16_t* caption()
 {
@@ -74,19 +80,19 @@ void to_wide(const char* text, char16_t out[260])
 
 void save_script_state(uint8_t* state, size_t size)
 {
-    if (g_vm && size == sizeof(SCRIPT_STATE)) vm_save_state(g_vm, state);
+    if (g.vm && size == sizeof(SCRIPT_STATE)) vm_save_state(g.vm, state);
 }
 
 void before_load()
 {
     if (g_links.before_load) g_links.before_load();
-    if (g_vm) vm_kill_all(g_vm);
+    if (g.vm) vm_kill_all(g.vm);
 }
 
 void apply_loaded()
 {
     if (g_links.loaded_text) g_links.loaded_text();
-    if (g_vm) vm_restore_state(g_vm, savegame_get_record()->script_state);
+    if (g.vm) vm_restore_state(g.vm, savegame_get_record()->script_state);
     // The pictures of the objects and the effect set come back from the loaded records.
     gobj_reload_all();
     effect_reload_records();
@@ -115,20 +121,20 @@ void screen_effects_init()
 }  // namespace
 
 APP_GAME_LINKS* app_game_links() { return &g_links; }
-CSCRIPT_VM* app_script_vm() { return g_vm; }
+CSCRIPT_VM* app_script_vm() { return g.vm; }
 
 void app_game_init()
 {
-    if (g_vm) return;  // runs once; a second boot pass keeps the machine it has
+    if (g.vm) return;  // runs once; a second boot pass keeps the machine it has
     std::u16string data;
     fs_data_dir(&data);
-    g_vm = new (std::nothrow) CSCRIPT_VM;
-    if (g_vm) {
-        vm_construct(g_vm, data.c_str());
-        register_game_instructions(g_vm);
+    g.vm = new (std::nothrow) CSCRIPT_VM;
+    if (g.vm) {
+        vm_construct(g.vm, data.c_str());
+        register_game_instructions(g.vm);
     }
     gobj_effects_bind();
-    gobj_attach_vm(g_vm);
+    gobj_attach_vm(g.vm);
     gobj_init();
     if (g_links.init_components) g_links.init_components();
     screen_effects_init();
@@ -152,10 +158,10 @@ void app_game_term()
     script_timer_shutdown();
     gobj_release();
     gobj_attach_vm(nullptr);
-    if (g_vm) {
-        vm_destruct(g_vm);
-        delete g_vm;
-        g_vm = nullptr;
+    if (g.vm) {
+        vm_destruct(g.vm);
+        delete g.vm;
+        g.vm = nullptr;
     }
 }
 
@@ -173,35 +179,35 @@ void app_reset_to_title()
     fx_tint_reset();
     imgcache_flush_if_enabled();
     if (g_links.reset_components_for_title) g_links.reset_components_for_title();
-    if (g_vm) vm_kill_all(g_vm);
+    if (g.vm) vm_kill_all(g.vm);
     app_new_game();
 }
 
 int script_load_all()
 {
     CARCHIVE* a = archive_get(ARCHIVE_KIND_SCRIPT);
-    if (!a || !g_vm) return 1;
+    if (!a || !g.vm) return 1;
     if (arc_load_range(a, 0, arc_entry_count(a), 0) != 0) {
         char16_t path[STR_MAX_PATH];
         if (archive_make_path(ARCHIVE_KIND_SCRIPT, archive_language_suffix(syssave_get_language()), path) == 0)
             app_set_exit_data_file(path);
         return 1;
     }
-    vm_set_source(g_vm, a);
+    vm_set_source(g.vm, a);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
-    vm_set_default_script(g_vm, name);
+    vm_set_default_script(g.vm, name);
     return 0;
 }
 
 int script_load_file(int slot, int entry)
 {
-    if (!g_vm) return 1;
+    if (!g.vm) return 1;
     if (g_links.message_engine_reset) g_links.message_engine_reset();
-    vm_set_focus_thread(g_vm, slot);
+    vm_set_focus_thread(g.vm, slot);
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
-    return vm_load_thread(g_vm, slot, name, entry, 2, 1);
+    return vm_load_thread(g.vm, slot, name, entry, 2, 1);
 }
 
 // ---- screenshots ----
@@ -210,10 +216,10 @@ void screenshot_request(int kind)
 {
     if (kind == 1 && !savecfg_thumbnails_on()) return;
     if (kind < 1 || kind > 3) return;
-    g_screenshot_kind = kind;
+    g.screenshot_kind = kind;
 }
 
-int screenshot_get_request() { return g_screenshot_kind; }
+int screenshot_get_request() { return g.screenshot_kind; }
 
 // The highest running number among the numbered screenshots ("<prefix>_NNNNNN.jpg") in the folder, -1
 // when there is none.
@@ -248,7 +254,7 @@ int screenshot_file_name(int kind, char out[260])
 {
     char part[33];
     if (kind == 3) {
-        std::snprintf(part, sizeof part, "%06d", g_screenshot_number);
+        std::snprintf(part, sizeof part, "%06d", g.screenshot_number);
     } else {
         SYSTEMTIME t;
         clock_local_time(&t);
@@ -266,9 +272,9 @@ int screenshot_file_name(int kind, char out[260])
 
 void screenshot_process()
 {
-    int kind = g_screenshot_kind;
+    int kind = g.screenshot_kind;
     if (!kind) return;
-    g_screenshot_kind = 0;
+    g.screenshot_kind = 0;
     if (kind == 1) {
         int w = 0, h = 0;
         if (g_links.thumbnail_size) g_links.thumbnail_size(&w, &h);
@@ -289,11 +295,11 @@ void screenshot_process()
     char16_t dir[260];
     if (!folder[0] || str_format_n_w(dir, 260, u"%sscreenshot\\", folder) < 0) return failed();
     // Numbered pictures of earlier runs are never overwritten: the number goes on after the highest there.
-    if (kind == 3) g_screenshot_number = std::max(g_screenshot_number, highest_screenshot_number(dir, prefix) + 1);
+    if (kind == 3) g.screenshot_number = std::max(g.screenshot_number, highest_screenshot_number(dir, prefix) + 1);
     char name[260];
     char16_t wname[260], path[260];
     if (screenshot_file_name(kind, name) != 0) return failed();
-    if (kind == 3) ++g_screenshot_number;
+    if (kind == 3) ++g.screenshot_number;
     to_wide(name, wname);
     if (str_len_w(folder) + str_len_w(wname) >= 260) return failed();
     str_copy_w(path, folder);
@@ -410,6 +416,14 @@ int app_input_allowed()
     return 1;
 }
 
-void app_clear_screen_word() { g_screen_word = 0; }
-int32_t* app_screen_word() { return &g_screen_word; }
-char* app_get_string_buffer() { return g_string_buffer; }
+void app_clear_screen_word() { g.screen_word = 0; }
+
+void app_game_reset_state()
+{
+    CSCRIPT_VM* vm = g.vm;  // the machine is released by app_game_term only
+    state_record_reset(&g);
+    g.vm = vm;
+}
+
+int32_t* app_screen_word() { return &g.screen_word; }
+char* app_get_string_buffer() { return g.string_buffer; }

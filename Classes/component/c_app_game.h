@@ -40,6 +40,9 @@ int app_input_allowed();
 // The screen-state word (cleared at start-up) and the default string buffer that the keyed-record
 // operation reads when the game layer calls it without a script thread.
 void app_clear_screen_word();
+// The screenshot request, screen word and string buffer as a fresh program has them; the script machine stays
+// (app_game_term releases it).
+void app_game_reset_state();
 int32_t* app_screen_word();
 char* app_get_string_buffer();
 constexpr int APP_STRING_BUFFER_BYTES = 1024;

@@ -14,6 +14,7 @@
 #include "Classes/component/c_image_cache.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/config.h"
+#include "Classes/component/state_record.h"
 #include "engine/base/file.h"
 #include "engine/base/archive.h"
 #include "engine/base/mode_manager.h"
@@ -39,14 +40,18 @@ struct PENDING {
     int pending;  // object of the job not yet applied, -1 none
 };
 
-PENDING g_load{0, 0, 0, -1, {}, -1, 0, 0, 0, -1};
-CWORKER_THREAD* g_worker = nullptr;
-CMODE_MANAGER* g_modes = nullptr;
-int (*g_bound_to)(int n) = nullptr;
+// The picture job in progress and what the loader was attached to.
+struct GOBJ_LOADER_STATE {
+    PENDING load{0, 0, 0, -1, {}, -1, 0, 0, 0, -1};
+    CWORKER_THREAD* worker = nullptr;
+    CMODE_MANAGER* modes = nullptr;
+    int (*bound_to)(int n) = nullptr;
+};
+GOBJ_LOADER_STATE g;
 
 void request_quit()
 {
-    if (g_modes) mode_manager_quit(g_modes, 1);
+    if (g.modes) mode_manager_quit(g.modes, 1);
 }
 
 // Entry `image` of an open archive into the slot (a GX_LOAD_* mode). Pictures and base pictures go through
@@ -91,11 +96,11 @@ void set_centre(int n)
 
 void gobj_attach_loader(CWORKER_THREAD* worker, CMODE_MANAGER* modes)
 {
-    g_worker = worker;
-    g_modes = modes;
+    g.worker = worker;
+    g.modes = modes;
 }
 
-void gobj_set_hotspot_query(int (*bound_to)(int n)) { g_bound_to = bound_to; }
+void gobj_set_hotspot_query(int (*bound_to)(int n)) { g.bound_to = bound_to; }
 
 // A picture name stays under the data folder: subfolders are fine, an absolute path (a leading separator or
 // a drive) or a ".." step is not.
@@ -105,19 +110,20 @@ int gobj_file_name_ok(const char* file)
     return path_name_is_confined(file, 0, 0);
 }
 
-int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g_worker != nullptr; }
-int gobj_load_busy() { return g_load.state; }
-CWORKER_THREAD* gobj_loader_worker() { return gobj_loader_thread_on() ? g_worker : nullptr; }
-CMODE_MANAGER* gobj_loader_modes() { return g_modes; }
-int gobj_load_pending() { return g_load.pending != -1; }
-void gobj_load_clear_pending() { g_load.pending = -1; }
+int gobj_loader_thread_on() { return cfg_get_system()->loader_thread != 0 && g.worker != nullptr; }
+int gobj_load_busy() { return g.load.state; }
+CWORKER_THREAD* gobj_loader_worker() { return gobj_loader_thread_on() ? g.worker : nullptr; }
+CMODE_MANAGER* gobj_loader_modes() { return g.modes; }
+int gobj_load_pending() { return g.load.pending != -1; }
+void gobj_load_clear_pending() { g.load.pending = -1; }
+void gobj_loader_reset_state() { state_record_reset(&g); }
 
 int gobj_load_image(int scroll_selection, int n, const char* file, int image, int extra1, int extra2, int option)
 {
     (void)scroll_selection;
     (void)extra1;
     (void)extra2;
-    const bool bank = g_load.state != 0;
+    const bool bank = g.load.state != 0;
     if (n < 0 || n >= (bank ? GOBJ_BANK_COUNT : GOBJ_COUNT)) return 1;
     if (!gobj_file_name_ok(file)) return 1;
     char16_t path[STR_MAX_PATH];
@@ -137,36 +143,36 @@ int gobj_load_image(int scroll_selection, int n, const char* file, int image, in
 int gobj_apply_image(int scroll_selection, int n, const char* file, int image, int extra1, int keep, int option)
 {
     (void)extra1;
-    const int bank = g_load.state != 0 ? 1 : 0;
+    const int bank = g.load.state != 0 ? 1 : 0;
     int r = gobj_set_object(bank, n, GOBJ_PICTURE, option, file, image, scroll_selection, keep, 0);
     if (!bank) set_centre(n);
-    g_load.pending = -1;
+    g.load.pending = -1;
     return r;
 }
 
 int gobj_load_job(void* arg)
 {
     (void)arg;
-    return gobj_load_image(g_load.scroll, g_load.n, g_load.file, g_load.image, g_load.extra1, g_load.extra2,
-                           g_load.option);
+    return gobj_load_image(g.load.scroll, g.load.n, g.load.file, g.load.image, g.load.extra1, g.load.extra2,
+                           g.load.option);
 }
 
 int gobj_poll_load()
 {
-    if (g_load.state == 0) return 0;
-    int r = g_worker ? thread_poll_job(g_worker) : 0;
-    if (r == 2) return g_load.state;
+    if (g.load.state == 0) return 0;
+    int r = g.worker ? thread_poll_job(g.worker) : 0;
+    if (r == 2) return g.load.state;
     if (r != 0) {
         request_quit();
-    } else if (g_load.cancel) {
-        gx_free_texture(GX_SLOT_LOAD_BANK_FIRST + g_load.n);
-        g_load.cancel = 0;
-    } else if (gobj_apply_image(g_load.scroll, g_load.n, g_load.file, g_load.image, g_load.extra1, g_load.extra2,
-                                g_load.option) != 0) {
+    } else if (g.load.cancel) {
+        gx_free_texture(GX_SLOT_LOAD_BANK_FIRST + g.load.n);
+        g.load.cancel = 0;
+    } else if (gobj_apply_image(g.load.scroll, g.load.n, g.load.file, g.load.image, g.load.extra1, g.load.extra2,
+                                g.load.option) != 0) {
         request_quit();
     }
-    g_load.pending = -1;
-    g_load.state = 0;
+    g.load.pending = -1;
+    g.load.state = 0;
     return 0;
 }
 
@@ -181,7 +187,7 @@ int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2
         mode = GOBJ_LOAD_WHILE_ANIMATING;
     }
     const bool threaded = gobj_loader_thread_on() && n < GOBJ_BANK_COUNT;
-    if (threaded && (g_load.state != 0 || g_load.pending != -1)) return 3;
+    if (threaded && (g.load.state != 0 || g.load.pending != -1)) return 3;
     gobj_free_tied(n);
     const char* name = (file && file[0]) ? file : DEFAULT_FILE;
     if (!gobj_file_name_ok(name)) return 1;
@@ -192,21 +198,21 @@ int gobj_load_picture(int n, const char* file, int image, int extra1, int extra2
             gobj_commit(n);
             gobj_free(n);
         }
-        g_load.scroll = scroll;
-        g_load.n = n;
-        std::snprintf(g_load.file, sizeof g_load.file, "%s", name);
-        g_load.image = image;
-        g_load.extra1 = extra1;
-        g_load.extra2 = extra2;
-        g_load.option = option;
-        g_load.pending = n;
+        g.load.scroll = scroll;
+        g.load.n = n;
+        std::snprintf(g.load.file, sizeof g.load.file, "%s", name);
+        g.load.image = image;
+        g.load.extra1 = extra1;
+        g.load.extra2 = extra2;
+        g.load.option = option;
+        g.load.pending = n;
         GOBJ_STATE s = gobj_state_of(savegame_get_record());
         s.extra1[n] = extra1;
         s.extra2[n] = extra2;
-        g_load.state = mode;
-        if (thread_start_job(g_worker, gobj_load_job, nullptr) != 0) {
-            g_load.state = 0;
-            g_load.pending = -1;
+        g.load.state = mode;
+        if (thread_start_job(g.worker, gobj_load_job, nullptr) != 0) {
+            g.load.state = 0;
+            g.load.pending = -1;
             return 1;
         }
         if (gobj_links()->picture_shown) gobj_links()->picture_shown(image);
@@ -239,9 +245,9 @@ void gobj_cancel(int n)
 {
     if (!gobj_loader_thread_on() || n < 0 || n >= GOBJ_BANK_COUNT) return;
     if (gobj_object(n, 0)->type == GOBJ_VIEW) return;
-    if (g_load.pending == n && g_load.state != 0) {
-        g_load.cancel = 1;
-    } else if (g_load.state == 0 && gx_texture_exists(GX_SLOT_LOAD_BANK_FIRST + n)) {
+    if (g.load.pending == n && g.load.state != 0) {
+        g.load.cancel = 1;
+    } else if (g.load.state == 0 && gx_texture_exists(GX_SLOT_LOAD_BANK_FIRST + n)) {
         gx_free_texture(GX_SLOT_LOAD_BANK_FIRST + n);
     }
 }
@@ -253,10 +259,10 @@ int gobj_reload_bank(int n)
     GRAPHIC_OBJECT_BANK copy = s.bank[n];
     const GRAPHIC_OBJECT& b = copy.object;
     if (b.type != GOBJ_PICTURE || b.image == -1) return 0;
-    g_load.state = GOBJ_LOAD_WAIT;
+    g.load.state = GOBJ_LOAD_WAIT;
     int r = gobj_load_image(b.scroll_at_load, n, b.file, b.image, s.extra1[n], s.extra2[n], b.option);
     if (r == 0) gobj_apply_image(b.scroll_at_load, n, b.file, b.image, s.extra1[n], s.extra2[n], b.option);
-    g_load.state = 0;
+    g.load.state = 0;
     s.bank[n] = copy;
     return r;
 }
@@ -330,11 +336,11 @@ bool reload_one(int n)
 void reload_some(bool unbound_only)
 {
     for (int n = 0; n < GOBJ_DRAWN; ++n) {
-        if (unbound_only && g_bound_to && g_bound_to(n) != -1) continue;
+        if (unbound_only && g.bound_to && g.bound_to(n) != -1) continue;
         reload_one(n);
     }
     for (int n = 0; n < GOBJ_DRAWN; ++n) {
-        if (unbound_only && g_bound_to && g_bound_to(n) != -1) continue;
+        if (unbound_only && g.bound_to && g.bound_to(n) != -1) continue;
         GRAPHIC_OBJECT* o = gobj_object(n, 0);
         int count = o->part_count < GOBJ_PARTS ? o->part_count : GOBJ_PARTS;
         for (int i = 0; i < count; ++i)

@@ -26,6 +26,8 @@ int gobj_poll_load();
 int gobj_load_busy();
 int gobj_load_pending();  // 1 while a background job has not been applied yet
 void gobj_load_clear_pending();
+// No load job, worker, mode manager or hotspot query: the loader as a fresh program has it.
+void gobj_loader_reset_state();
 int gobj_loader_thread_on();
 // The loader worker (null without one) and the mode manager that failed background loads ask to quit.
 CWORKER_THREAD* gobj_loader_worker();

@@ -6,17 +6,22 @@
 
 #include "Classes/component/c_savedata_config.h"
 #include "Classes/component/config.h"
+#include "Classes/component/state_record.h"
 #include "engine/base/block.h"
 #include "engine/base/file.h"
 #include "engine/base/str.h"
 
 namespace {
 
-CSAVEDATA_SYSTEM g_record;
-int g_created_now;
-int g_dirty;
-int g_pair_flag;
-int g_runtime_word;
+// The system record and its run-time flags.
+struct SYSSAVE_STATE {
+    CSAVEDATA_SYSTEM record;
+    int created_now;
+    int dirty;
+    int pair_flag;
+    int runtime_word;
+};
+SYSSAVE_STATE g;
 
 constexpr size_t CHECK_FROM = 64;
 constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_SYSTEM, checksum);
@@ -56,13 +61,13 @@ bool path_of(char16_t out[260])
 
 }  // namespace
 
-CSAVEDATA_SYSTEM* syssave_get_record() { return &g_record; }
-APP_SETTINGS* syssave_get_settings1() { return &g_record.settings1; }
-USER_SETTINGS* syssave_get_settings2() { return &g_record.settings2; }
+CSAVEDATA_SYSTEM* syssave_get_record() { return &g.record; }
+APP_SETTINGS* syssave_get_settings1() { return &g.record.settings1; }
+USER_SETTINGS* syssave_get_settings2() { return &g.record.settings2; }
 
 int syssave_settings1_changed(const APP_SETTINGS* s)
 {
-    const APP_SETTINGS& l = g_record.settings1;
+    const APP_SETTINGS& l = g.record.settings1;
     return s->text_speed != l.text_speed || s->text_setting2 != l.text_setting2 || s->setting3 != l.setting3 ||
                    s->defaults_applied != l.defaults_applied || s->all_sound != l.all_sound ||
                    s->master_volume != l.master_volume || s->run_in_background != l.run_in_background ||
@@ -73,7 +78,7 @@ int syssave_settings1_changed(const APP_SETTINGS* s)
 
 int syssave_settings2_changed(const USER_SETTINGS* s)
 {
-    const USER_SETTINGS& l = g_record.settings2;
+    const USER_SETTINGS& l = g.record.settings2;
     bool changed = std::memcmp(s->options4, l.options4, 4) != 0 ||
                    std::memcmp(s->sound_switch, l.sound_switch, sizeof l.sound_switch) != 0 ||
                    std::memcmp(s->volume, l.volume, sizeof l.volume) != 0 || s->banner_time != l.banner_time ||
@@ -90,8 +95,8 @@ int syssave_settings2_changed(const USER_SETTINGS* s)
 
 int syssave_flag_get(int f)
 {
-    if (f >= 0 && f < 2048) return int((g_record.flags_low[f / 32] >> (f % 32)) & 1u);
-    if (f >= 2048 && f < 4096) return int((g_record.flags_high[(f - 2048) / 32] >> ((f - 2048) % 32)) & 1u);
+    if (f >= 0 && f < 2048) return int((g.record.flags_low[f / 32] >> (f % 32)) & 1u);
+    if (f >= 2048 && f < 4096) return int((g.record.flags_high[(f - 2048) / 32] >> ((f - 2048) % 32)) & 1u);
     return 0;
 }
 
@@ -100,10 +105,10 @@ void syssave_flag_set(int f, int on)
     uint32_t* word;
     uint32_t bit;
     if (f >= 0 && f < 2048) {
-        word = &g_record.flags_low[f / 32];
+        word = &g.record.flags_low[f / 32];
         bit = 1u << (f % 32);
     } else if (f >= 2048 && f < 4096) {
-        word = &g_record.flags_high[(f - 2048) / 32];
+        word = &g.record.flags_high[(f - 2048) / 32];
         bit = 1u << ((f - 2048) % 32);
     } else {
         return;
@@ -111,18 +116,18 @@ void syssave_flag_set(int f, int on)
     *word = on ? (*word | bit) : (*word & ~bit);
 }
 
-int32_t syssave_var_get(int i) { return i >= 0 && i < 256 ? g_record.values[i] : 0; }
+int32_t syssave_var_get(int i) { return i >= 0 && i < 256 ? g.record.values[i] : 0; }
 
 void syssave_var_set(int i, int32_t v)
 {
-    if (i >= 0 && i < 256) g_record.values[i] = v;
+    if (i >= 0 && i < 256) g.record.values[i] = v;
 }
 
-int syssave_get_language() { return g_record.language; }
-void syssave_set_language(int language) { g_record.language = uint8_t(language); }
-int syssave_is_dirty() { return g_dirty; }
-void syssave_set_dirty(int v) { g_dirty = v; }
-int syssave_created_now() { return g_created_now; }
+int syssave_get_language() { return g.record.language; }
+void syssave_set_language(int language) { g.record.language = uint8_t(language); }
+int syssave_is_dirty() { return g.dirty; }
+void syssave_set_dirty(int v) { g.dirty = v; }
+int syssave_created_now() { return g.created_now; }
 
 void syssave_path(char16_t out[260])
 {
@@ -171,13 +176,13 @@ int syssave_read_validate()
     if (save_file_read(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr) == 0 &&
         syssave_validate_image(reinterpret_cast<const uint8_t*>(image), SYSSAVE_FILE_SIZE, nullptr) == 0) {
         // A record only reaches the game once it validated whole.
-        std::memcpy(&g_record, image, sizeof g_record);
-        if (g_record.settings2.version < 6) default_user_settings(&g_record.settings2);
-        if (g_record.settings1.defaults_applied == 0) {
+        std::memcpy(&g.record, image, sizeof g.record);
+        if (g.record.settings2.version < 6) default_user_settings(&g.record.settings2);
+        if (g.record.settings1.defaults_applied == 0) {
             const OPTIONS_CONFIG* o = savecfg_options();
-            g_record.settings1.all_sound = o ? o->default_app.all_sound : 0;
-            g_record.settings1.master_volume = o ? o->default_app.master_volume : 0;
-            g_record.settings1.defaults_applied = 1;
+            g.record.settings1.all_sound = o ? o->default_app.all_sound : 0;
+            g.record.settings1.master_volume = o ? o->default_app.master_volume : 0;
+            g.record.settings1.defaults_applied = 1;
         }
         r = 0;
     }
@@ -185,18 +190,20 @@ int syssave_read_validate()
     return r;
 }
 
+void syssave_reset_state() { state_record_reset(&g); }
+
 void syssave_reset()
 {
-    std::memset(g_record.zero16, 0, sizeof g_record.zero16);
-    std::memset(reinterpret_cast<uint8_t*>(&g_record) + 40, 0, sizeof g_record - 40);
-    save_header_set(&g_record.header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM);
-    g_record.window_x = SYSSAVE_NO_POSITION;
-    g_record.window_y = SYSSAVE_NO_POSITION;
-    g_record.language = uint8_t(savecfg_region());
-    default_settings(&g_record);
-    blk_xor_scramble(g_record.text1, sizeof g_record.text1, TEXT_FIELD_SCRAMBLE);
-    blk_xor_scramble(g_record.text2, sizeof g_record.text2, TEXT_FIELD_SCRAMBLE);
-    blk_xor_scramble(g_record.text3, sizeof g_record.text3, TEXT_FIELD_SCRAMBLE);
+    std::memset(g.record.zero16, 0, sizeof g.record.zero16);
+    std::memset(reinterpret_cast<uint8_t*>(&g.record) + 40, 0, sizeof g.record - 40);
+    save_header_set(&g.record.header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM);
+    g.record.window_x = SYSSAVE_NO_POSITION;
+    g.record.window_y = SYSSAVE_NO_POSITION;
+    g.record.language = uint8_t(savecfg_region());
+    default_settings(&g.record);
+    blk_xor_scramble(g.record.text1, sizeof g.record.text1, TEXT_FIELD_SCRAMBLE);
+    blk_xor_scramble(g.record.text2, sizeof g.record.text2, TEXT_FIELD_SCRAMBLE);
+    blk_xor_scramble(g.record.text3, sizeof g.record.text3, TEXT_FIELD_SCRAMBLE);
 }
 
 int syssave_write()
@@ -204,14 +211,14 @@ int syssave_write()
     if (!saving_on()) return 0;
     char16_t path[260];
     if (!path_of(path)) return 1;
-    syssave_update_checksum(&g_record);
-    return save_file_write(path, &g_record, sizeof g_record, SYSSAVE_FILE_SIZE, nullptr);
+    syssave_update_checksum(&g.record);
+    return save_file_write(path, &g.record, sizeof g.record, SYSSAVE_FILE_SIZE, nullptr);
 }
 
 void syssave_snapshot(CSAVEDATA_SYSTEM* out)
 {
-    syssave_update_checksum(&g_record);
-    std::memcpy(out, &g_record, sizeof g_record);
+    syssave_update_checksum(&g.record);
+    std::memcpy(out, &g.record, sizeof g.record);
 }
 
 int syssave_write_snapshot(const CSAVEDATA_SYSTEM* image)
@@ -230,7 +237,7 @@ int syssave_boot_load()
     char16_t path[260];
     if (saving_on() && path_of(path) && file_exists(path, 1) == 0) {
         if (syssave_read_validate() == 0) {
-            g_created_now = 0;
+            g.created_now = 0;
             return 0;
         }
         // Keep the damaged file aside instead of deleting it, then start from defaults.
@@ -239,7 +246,7 @@ int syssave_boot_load()
         str_cat_w(aside, u".broken");
         if (str_len_w(aside) < 260) file_rename(path, aside, 1);
         syssave_reset();
-        g_created_now = 1;
+        g.created_now = 1;
         return 1;
     }
     if (saving_on()) {
@@ -249,7 +256,7 @@ int syssave_boot_load()
     }
     syssave_reset();
     int r = syssave_write();
-    g_created_now = 1;
+    g.created_now = 1;
     return r;
 }
 
@@ -266,11 +273,11 @@ int syssave_write_settings()
         // A missing file, or one that cannot be patched safely, is written anew from the whole live record.
         r = syssave_write();
     } else {
-        image->options_page = g_record.options_page;
-        image->saveload_word1 = g_record.saveload_word1;
-        image->saveload_word2 = g_record.saveload_word2;
-        image->settings1 = g_record.settings1;
-        image->settings2 = g_record.settings2;
+        image->options_page = g.record.options_page;
+        image->saveload_word1 = g.record.saveload_word1;
+        image->saveload_word2 = g.record.saveload_word2;
+        image->settings1 = g.record.settings1;
+        image->settings2 = g.record.settings2;
         syssave_update_checksum(image);
         r = save_file_write(path, image, sizeof *image, SYSSAVE_FILE_SIZE, nullptr);
     }
@@ -322,10 +329,10 @@ int syssave_write_window_pos(int32_t x, int32_t y)
 int syssave_pack(void* dest, size_t capacity, size_t* out_size)
 {
     *out_size = 0;
-    syssave_update_checksum(&g_record);
+    syssave_update_checksum(&g.record);
     BLOCK_CODEC codec;
     blk_stream_init(&codec);
-    int n = blk_compress(&codec, dest, capacity, &g_record, sizeof g_record, 9);
+    int n = blk_compress(&codec, dest, capacity, &g.record, sizeof g.record, 9);
     if (n < 0) return 1;
     *out_size = size_t(n);
     return 0;
@@ -338,10 +345,10 @@ int syssave_screen_enabled(int mode)
 
 void syssave_pair_flag_update(int a, int b)
 {
-    g_pair_flag = syssave_screen_enabled(b) == 1 && syssave_screen_enabled(a) == 1 ? 1 : 0;
+    g.pair_flag = syssave_screen_enabled(b) == 1 && syssave_screen_enabled(a) == 1 ? 1 : 0;
 }
 
-int syssave_pair_flag_get() { return g_pair_flag; }
-void syssave_set_word(int v) { g_pair_flag = v; }
-int syssave_runtime_word_get() { return g_runtime_word; }
-void syssave_runtime_word_set(int v) { g_runtime_word = v; }
+int syssave_pair_flag_get() { return g.pair_flag; }
+void syssave_set_word(int v) { g.pair_flag = v; }
+int syssave_runtime_word_get() { return g.runtime_word; }
+void syssave_runtime_word_set(int v) { g.runtime_word = v; }

@@ -117,6 +117,8 @@ void syssave_path(char16_t out[260]);
 int syssave_boot_load();
 int syssave_read_validate();
 void syssave_reset();
+// The record and its flags as a fresh program has them (all zero: not even the defaults syssave_reset sets).
+void syssave_reset_state();
 int syssave_write();
 // The record with a fresh checksum, copied for a writer on another thread; syssave_write_snapshot writes
 // such a copy (0 with saving off, 1 on failure).

@@ -8,6 +8,7 @@
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/state_record.h"
 #include "engine/base/archive.h"
 #include "engine/base/platform_helpers.h"
 #include "engine/base/random.h"
@@ -16,8 +17,13 @@
 
 namespace {
 
-CONFIG_DATA g_config;
-CONFIG_DATA g_backup;
+// The configuration tables, their copy from before the last load, and the random pick.
+struct CONFIG_STATE {
+    CONFIG_DATA config;
+    CONFIG_DATA backup;
+    int32_t random_pick = -1;
+};
+CONFIG_STATE g;
 
 constexpr int32_t kMaxScreenSide = 16384;
 constexpr int32_t kMinWorkBufferMb = 2;  // a game save (2 MB) passes through buffer A
@@ -90,7 +96,6 @@ void clamp_count(T* table, int32_t max)
     if (table->count > max) table->count = max;
 }
 
-int32_t g_random_pick = -1;
 
 }  // namespace
 
@@ -120,18 +125,18 @@ int cfg_load_entries(const uint8_t* const entries[CFG_TABLE_COUNT], const uint32
     for (int i = 0; i < CFG_TABLE_COUNT; ++i)
         if (!entries[i] || sizes[i] != cfg_table_size(i) + CFG_ENTRY_PREFIX) return 1;
     for (int i = 0; i < CFG_TABLE_COUNT; ++i)
-        std::memcpy(cfg_table_ptr(&g_config, i), entries[i] + CFG_ENTRY_PREFIX, cfg_table_size(i));
+        std::memcpy(cfg_table_ptr(&g.config, i), entries[i] + CFG_ENTRY_PREFIX, cfg_table_size(i));
 
-    if (!fix_system(&g_config.system)) return 1;
-    for (auto& row : g_config.text.text)
+    if (!fix_system(&g.config.system)) return 1;
+    for (auto& row : g.config.text.text)
         for (auto& cell : row) cell[CFG_TEXT_BYTES - 1] = 0;
-    clamp_count(&g_config.range_a, 256);
-    clamp_count(&g_config.range_b, 1024);
-    clamp_count(&g_config.keyed, 1024);
-    for (HIT_AREA* item : {&g_config.options.items[548], &g_config.cg.items[74], &g_config.music[0].items[71],
-                           &g_config.music[1].items[71]})
+    clamp_count(&g.config.range_a, 256);
+    clamp_count(&g.config.range_b, 1024);
+    clamp_count(&g.config.keyed, 1024);
+    for (HIT_AREA* item : {&g.config.options.items[548], &g.config.cg.items[74], &g.config.music[0].items[71],
+                           &g.config.music[1].items[71]})
         item->x = item->y = 0;
-    apply_logical_size(&g_config);
+    apply_logical_size(&g.config);
     return 0;
 }
 
@@ -159,7 +164,7 @@ int cfg_load_archive(int language)
     // The desktop must hold the logical screen; an unknown desktop size (0) asks nothing.
     int dw = 0, dh = 0;
     desktop_size(&dw, &dh);
-    const SYSTEM_CONFIG& s = g_config.system;
+    const SYSTEM_CONFIG& s = g.config.system;
     if (dw > 0 && dh > 0 && (dw < s.logical_w || dh < s.logical_h)) {
         char16_t text[APP_EXIT_TEXT_CHARS];
         str_format_n_w(text, APP_EXIT_TEXT_CHARS, app_message_text(15), s.logical_w, s.logical_h, dw, dh);
@@ -173,67 +178,67 @@ int cfg_load_archive(int language)
 
 int cfg_load(int language, int keep_old)
 {
-    if (keep_old) std::memcpy(&g_backup, &g_config, sizeof g_config);
-    std::memset(&g_config, 0, sizeof g_config);
+    if (keep_old) std::memcpy(&g.backup, &g.config, sizeof g.config);
+    std::memset(&g.config, 0, sizeof g.config);
     int r = cfg_load_archive(language);
     if (r != 0) {
-        if (keep_old) std::memcpy(&g_config, &g_backup, sizeof g_config);
+        if (keep_old) std::memcpy(&g.config, &g.backup, sizeof g.config);
         if (r == 1) app_set_exit_message(14);
         return 1;
     }
-    if (keep_old && g_backup.system.logical_w > 0) {
+    if (keep_old && g.backup.system.logical_w > 0) {
         // The window, the renderer and its surfaces were made for the sizes in force: keep them.
-        SYSTEM_CONFIG& s = g_config.system;
-        s.design_w = g_backup.system.design_w;
-        s.design_h = g_backup.system.design_h;
-        s.logical_w = g_backup.system.logical_w;
-        s.logical_h = g_backup.system.logical_h;
+        SYSTEM_CONFIG& s = g.config.system;
+        s.design_w = g.backup.system.design_w;
+        s.design_h = g.backup.system.design_h;
+        s.logical_w = g.backup.system.logical_w;
+        s.logical_h = g.backup.system.logical_h;
         // So was the renderer (the running one, after any fall-back to the software renderer).
-        s.renderer_kind = g_backup.system.renderer_kind;
-        apply_logical_size(&g_config);
+        s.renderer_kind = g.backup.system.renderer_kind;
+        apply_logical_size(&g.config);
     }
     return 0;
 }
 
-CONFIG_DATA* cfg_data() { return &g_config; }
-const SYSTEM_CONFIG* cfg_get_system() { return &g_config.system; }
-SYSTEM_CONFIG* cfg_get_system_rw() { return &g_config.system; }
-TITLE_CONFIG* cfg_get_title() { return &g_config.title; }
-GAME_CONFIG* cfg_get_game() { return &g_config.game; }
-const MSGLOG_LAYOUT* cfg_get_game_sub() { return &g_config.game.log; }
-SAVELOAD_CONFIG* cfg_get_saveload() { return &g_config.saveload; }
+CONFIG_DATA* cfg_data() { return &g.config; }
+const SYSTEM_CONFIG* cfg_get_system() { return &g.config.system; }
+SYSTEM_CONFIG* cfg_get_system_rw() { return &g.config.system; }
+TITLE_CONFIG* cfg_get_title() { return &g.config.title; }
+GAME_CONFIG* cfg_get_game() { return &g.config.game; }
+const MSGLOG_LAYOUT* cfg_get_game_sub() { return &g.config.game.log; }
+SAVELOAD_CONFIG* cfg_get_saveload() { return &g.config.saveload; }
 
-int cfg_saveload_enabled() { return g_config.saveload.present != 0 && g_config.saveload.saving_allowed != 0; }
+int cfg_saveload_enabled() { return g.config.saveload.present != 0 && g.config.saveload.saving_allowed != 0; }
 
-OPTIONS_CONFIG* cfg_get_options() { return &g_config.options; }
-CG_CONFIG* cfg_get_cg() { return &g_config.cg; }
-MUSIC_CONFIG* cfg_get_music(int variant) { return &g_config.music[variant == 1 ? 1 : 0]; }
-SCENE_CONFIG* cfg_get_scene(int variant) { return &g_config.scene[variant == 1 ? 1 : 0]; }
-EXTRAS_CONFIG* cfg_get_extras() { return &g_config.extras; }
-NAMEENTRY_CONFIG* cfg_get_nameentry() { return &g_config.nameentry; }
-CHAPTER_CONFIG* cfg_get_chapter() { return &g_config.chapter; }
-MAP_CONFIG* cfg_get_map() { return &g_config.map; }
-MANUAL_CONFIG* cfg_get_manual() { return &g_config.manual; }
-MODE16_CONFIG* cfg_get_mode16() { return &g_config.mode16; }
-BACKUP_CONFIG* cfg_get_backup() { return &g_config.backup; }
-STATUS_CONFIG* cfg_get_status() { return &g_config.status; }
+OPTIONS_CONFIG* cfg_get_options() { return &g.config.options; }
+CG_CONFIG* cfg_get_cg() { return &g.config.cg; }
+MUSIC_CONFIG* cfg_get_music(int variant) { return &g.config.music[variant == 1 ? 1 : 0]; }
+SCENE_CONFIG* cfg_get_scene(int variant) { return &g.config.scene[variant == 1 ? 1 : 0]; }
+EXTRAS_CONFIG* cfg_get_extras() { return &g.config.extras; }
+NAMEENTRY_CONFIG* cfg_get_nameentry() { return &g.config.nameentry; }
+CHAPTER_CONFIG* cfg_get_chapter() { return &g.config.chapter; }
+MAP_CONFIG* cfg_get_map() { return &g.config.map; }
+MANUAL_CONFIG* cfg_get_manual() { return &g.config.manual; }
+MODE16_CONFIG* cfg_get_mode16() { return &g.config.mode16; }
+BACKUP_CONFIG* cfg_get_backup() { return &g.config.backup; }
+STATUS_CONFIG* cfg_get_status() { return &g.config.status; }
 
-int cfg_get_renderer_kind() { return g_config.system.renderer_kind; }
-int cfg_get_min_texture_size() { return g_config.system.min_texture_size; }
-int cfg_get_shader_requirement() { return g_config.system.shader_requirement; }
-int cfg_get_sound_mode() { return g_config.system.sound_mode; }
-int cfg_get_right_click_mode() { return g_config.system.right_button_mode; }
+int cfg_get_renderer_kind() { return g.config.system.renderer_kind; }
+int cfg_get_min_texture_size() { return g.config.system.min_texture_size; }
+int cfg_get_shader_requirement() { return g.config.system.shader_requirement; }
+int cfg_get_sound_mode() { return g.config.system.sound_mode; }
+int cfg_get_right_click_mode() { return g.config.system.right_button_mode; }
 
 void cfg_logical_size(int* w, int* h)
 {
-    if (w) *w = g_config.system.logical_w;
-    if (h) *h = g_config.system.logical_h;
+    if (w) *w = g.config.system.logical_w;
+    if (h) *h = g.config.system.logical_h;
 }
 
 const char* cfg_text(int row, int column)
 {
     if (row < 0 || row >= CFG_TEXT_ROWS || column < 0 || column >= CFG_TEXT_COLUMNS) return "";
-    return g_config.text.text[row][column];
+    return g.config.text.text[row][column];
 }
 
 const char* cfg_text_flat(int n)
@@ -246,8 +251,8 @@ int cfg_text_exists(int row, int column) { return cfg_text(row, column)[0] != 0;
 
 const RANGE_A_RECORD* cfg_find_range_a(int v)
 {
-    for (int i = 0; i < g_config.range_a.count && i < 256; ++i) {
-        const RANGE_A_RECORD& r = g_config.range_a.records[i];
+    for (int i = 0; i < g.config.range_a.count && i < 256; ++i) {
+        const RANGE_A_RECORD& r = g.config.range_a.records[i];
         if (r.low <= v && v <= r.high) return &r;
     }
     return nullptr;
@@ -255,8 +260,8 @@ const RANGE_A_RECORD* cfg_find_range_a(int v)
 
 const RANGE_B_RECORD* cfg_find_range_b(int v)
 {
-    for (int i = 0; i < g_config.range_b.count && i < 1024; ++i) {
-        const RANGE_B_RECORD& r = g_config.range_b.records[i];
+    for (int i = 0; i < g.config.range_b.count && i < 1024; ++i) {
+        const RANGE_B_RECORD& r = g.config.range_b.records[i];
         if (r.low <= v && v <= r.high) return &r;
     }
     return nullptr;
@@ -264,8 +269,8 @@ const RANGE_B_RECORD* cfg_find_range_b(int v)
 
 const KEYED_RECORD* cfg_find_keyed(int key, int v)
 {
-    for (int i = 0; i < g_config.keyed.count && i < 1024; ++i) {
-        const KEYED_RECORD& r = g_config.keyed.records[i];
+    for (int i = 0; i < g.config.keyed.count && i < 1024; ++i) {
+        const KEYED_RECORD& r = g.config.keyed.records[i];
         if (r.key != key) continue;
         if (r.high == -1 ? v == r.low : (r.low <= v && v <= r.high)) return &r;
     }
@@ -276,8 +281,8 @@ int32_t cfg_pick_random(const int32_t* list)
 {
     int32_t n = list[0];
     if (n <= 1) return list[1];
-    if (g_random_pick < 0) g_random_pick = rnd_next();
-    return list[1 + g_random_pick % n];
+    if (g.random_pick < 0) g.random_pick = rnd_next();
+    return list[1 + g.random_pick % n];
 }
 
 int32_t cfg_pick_list(const CFG_PICK_LIST* list, int room)
@@ -289,7 +294,8 @@ int32_t cfg_pick_list(const CFG_PICK_LIST* list, int room)
     return cfg_pick_random(copy);
 }
 
-void cfg_reset_random() { g_random_pick = -1; }
+void cfg_reset_random() { g.random_pick = -1; }
+void cfg_reset_state() { state_record_reset(&g); }
 
 int32_t cfg_bit_mask(int i)
 {

@@ -235,4 +235,6 @@ int32_t cfg_pick_random(const int32_t* list);
 int32_t cfg_pick_list(const CFG_PICK_LIST* list, int room);
 // Forgets the kept number (tests).
 void cfg_reset_random();
+// The tables, their backup and the random pick as a fresh program has them (all zero, no pick).
+void cfg_reset_state();
 int32_t cfg_bit_mask(int i);

@@ -39,6 +39,9 @@ struct GAME_INPUT {
     DRAG_SLOT drag[DRAG_SLOTS]{};
     // Geometry.
     int logical_w = 0, logical_h = 0, design_w = 0, design_h = 0;
+    // The system cursors the hit list shows (it keeps their addresses).
+    platform::CURSOR* cursor_normal = nullptr;
+    platform::CURSOR* cursor_hover = nullptr;
 };
 
 GAME_INPUT& g()
@@ -290,11 +293,9 @@ int game_input_init(platform::WINDOW* window)
         s.pads_on = true;
     }
     game_input_bind_defaults();
-    static platform::CURSOR* normal = nullptr;
-    static platform::CURSOR* hover = nullptr;
-    normal = platform::cursor_system_arrow();
-    hover = platform::cursor_system_hand();
-    hit_init(hit_list_global(), window, &normal, &hover);
+    s.cursor_normal = platform::cursor_system_arrow();
+    s.cursor_hover = platform::cursor_system_hand();
+    hit_init(hit_list_global(), window, &s.cursor_normal, &s.cursor_hover);
     cursor_set_file_decoder(game_cursor_from_file);
     game_input_update_transform();
     return 0;

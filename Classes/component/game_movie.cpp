@@ -22,10 +22,19 @@
 
 namespace {
 
-CMOVIE_PLAYER g_player;
-bool g_created = false;
-int g_block = 0;
-bool g_stop_at_end = false;
+// The movie player and what the movie shows through.
+struct MOVIE_STATE {
+    CMOVIE_PLAYER player;
+    bool created = false;
+    int block = 0;
+    bool stop_at_end = false;
+    // One canvas for the whole movie: cleared to black only when the window's size or the picture's place
+    // changes, since every frame draws over the same rectangle.
+    std::vector<uint32_t> canvas;
+    int canvas_w = 0, canvas_h = 0;
+    MOVIE_FRAME placed{};
+};
+MOVIE_STATE g;
 
 constexpr int kMsgMovieMissing = 12;
 constexpr int kMsgMovieCodec = 13;
@@ -49,30 +58,30 @@ void movie_message(int message, const char16_t* path)
 
 void game_movie_clear()
 {
-    g_player.mode = 0;
-    g_player.dshow = nullptr;
-    g_created = false;
-    g_block = 0;
+    g.player.mode = 0;
+    g.player.dshow = nullptr;
+    g.created = false;
+    g.block = 0;
 }
 
 void game_movie_create()
 {
-    if (g_created) return;
-    movie_construct(&g_player, 0);
-    g_created = true;
-    g_block = 0;
+    if (g.created) return;
+    movie_construct(&g.player, 0);
+    g.created = true;
+    g.block = 0;
 }
 
 void game_movie_destroy()
 {
-    if (!g_created) return;
-    movie_destruct(&g_player);
-    g_created = false;
+    if (!g.created) return;
+    movie_destruct(&g.player);
+    g.created = false;
 }
 
-CMOVIE_PLAYER* game_movie_player() { return g_created ? &g_player : nullptr; }
+CMOVIE_PLAYER* game_movie_player() { return g.created ? &g.player : nullptr; }
 
-int game_movie_block_flag() { return g_block; }
+int game_movie_block_flag() { return g.block; }
 
 int game_movie_apply_volume()
 {
@@ -84,9 +93,9 @@ int game_movie_apply_volume()
 
 int game_movie_play(const char* file, int, int, int, int block)
 {
-    g_block = 0;
-    g_stop_at_end = false;
-    if (!g_created) return 1;
+    g.block = 0;
+    g.stop_at_end = false;
+    if (!g.created) return 1;
     char16_t name[STR_MAX_PATH];
     name[0] = 0;
     if (file) str_ansi_to_wide(name, file, STR_MAX_PATH);
@@ -98,11 +107,11 @@ int game_movie_play(const char* file, int, int, int, int block)
         movie_message(kMsgMovieMissing, path);
         return 1;
     }
-    if (movie_open(&g_player, game_window(), path) != 0) {
+    if (movie_open(&g.player, game_window(), path) != 0) {
         movie_message(kMsgMovieCodec, path);
         return 1;
     }
-    g_block = block;
+    g.block = block;
     // The design area, scaled to the window.
     const CDISPLAY* d = display_global();
     int cx = 0, cy = 0, dw = 0, dh = 0;
@@ -112,19 +121,19 @@ int game_movie_play(const char* file, int, int, int, int block)
     int y = int(std::ceil(cy * d->scale_y)) + d->offset_y;
     int w = int(std::ceil(dw * d->scale_x));
     int h = int(std::ceil(dh * d->scale_y));
-    movie_set_window_pos(&g_player, x, y, w, h);
-    movie_set_volume(&g_player, game_movie_apply_volume(), 100);
-    movie_play_pause(&g_player, 0);
+    movie_set_window_pos(&g.player, x, y, w, h);
+    movie_set_volume(&g.player, game_movie_apply_volume(), 100);
+    movie_play_pause(&g.player, 0);
     game_movie_present();
     return 0;
 }
 
 void game_movie_stop()
 {
-    g_block = 0;  // the block belongs to the movie that stops here
-    g_stop_at_end = false;
-    if (!g_created || !movie_is_active(&g_player)) return;
-    movie_close(&g_player);
+    g.block = 0;  // the block belongs to the movie that stops here
+    g.stop_at_end = false;
+    if (!g.created || !movie_is_active(&g.player)) return;
+    movie_close(&g.player);
     gx_resize_display(0, 0, 0, 0, 0);
     // The frame delta starts afresh from 0 on either renderer, so that both go on from the movie alike.
     if (CFRAME_TIMER* ft = app_game_links()->frame_timer) frame_timer_reset(ft, 0.0f);
@@ -132,25 +141,25 @@ void game_movie_stop()
 
 void game_movie_pause()
 {
-    if (g_created && movie_is_active(&g_player)) movie_play_pause(&g_player, 0);
+    if (g.created && movie_is_active(&g.player)) movie_play_pause(&g.player, 0);
 }
 
 void game_movie_resume()
 {
-    if (!g_created || !movie_is_active(&g_player)) return;
-    movie_play_pause(&g_player, 0);
+    if (!g.created || !movie_is_active(&g.player)) return;
+    movie_play_pause(&g.player, 0);
     game_movie_present();
 }
 
-int game_movie_is_playing() { return g_created ? movie_is_active(&g_player) : 0; }
-int game_movie_is_open() { return g_created ? movie_is_opened(&g_player) : 0; }
-void game_movie_stop_at_end() { g_stop_at_end = g_created && movie_is_active(&g_player); }
+int game_movie_is_playing() { return g.created ? movie_is_active(&g.player) : 0; }
+int game_movie_is_open() { return g.created ? movie_is_opened(&g.player) : 0; }
+void game_movie_stop_at_end() { g.stop_at_end = g.created && movie_is_active(&g.player); }
 
 int game_movie_state()
 {
-    if (!g_created) return 0;
-    const int going = movie_update(&g_player);
-    if (!going && g_stop_at_end) game_movie_stop();
+    if (!g.created) return 0;
+    const int going = movie_update(&g.player);
+    if (!going && g.stop_at_end) game_movie_stop();
     return going;
 }
 
@@ -158,26 +167,22 @@ int game_movie_present()
 {
     gx_frame_unshown();  // the game's frame is drawn but the movie's picture is shown
     platform::WINDOW* window = game_window();
-    if (!g_created || !window) return 1;
+    if (!g.created || !window) return 1;
     int w = 0, h = 0;
     platform::window_get_client_size(window, &w, &h);
     if (w <= 0 || h <= 0) return 1;
-    // One canvas for the whole movie: cleared to black only when the window's size or the picture's place
-    // changes, since every frame draws over the same rectangle.
-    static std::vector<uint32_t> canvas;
-    static int canvas_w = 0, canvas_h = 0;
-    static MOVIE_FRAME placed{};
     // A movie that has no picture yet shows black, as its video window does until the first one.
     MOVIE_FRAME f{};
-    const bool picture = movie_get_frame(&g_player, &f) == 0;
-    if (!picture && !movie_is_active(&g_player)) return 1;
-    if (w != canvas_w || h != canvas_h || f.x != placed.x || f.y != placed.y || f.w != placed.w || f.h != placed.h) {
-        canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
-        canvas_w = w;
-        canvas_h = h;
-        placed = f;
+    const bool picture = movie_get_frame(&g.player, &f) == 0;
+    if (!picture && !movie_is_active(&g.player)) return 1;
+    if (w != g.canvas_w || h != g.canvas_h || f.x != g.placed.x || f.y != g.placed.y || f.w != g.placed.w ||
+        f.h != g.placed.h) {
+        g.canvas.assign(size_t(w) * size_t(h), 0xFF000000u);
+        g.canvas_w = w;
+        g.canvas_h = h;
+        g.placed = f;
     }
-    if (picture && movie_draw(&g_player, canvas.data(), w, h, w) != 0) return 1;
-    platform::present_bgra(window, canvas.data(), w, h, w);
+    if (picture && movie_draw(&g.player, g.canvas.data(), w, h, w) != 0) return 1;
+    platform::present_bgra(window, g.canvas.data(), w, h, w);
     return 0;
 }

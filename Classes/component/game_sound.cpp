@@ -10,6 +10,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_movie.h"
+#include "Classes/component/state_record.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/file.h"
 #include "engine/base/archive.h"
@@ -30,17 +31,21 @@ struct SE_LOOP {
 };
 static_assert(sizeof(SE_LOOP) == 72);
 
-CSOUND_MANAGER g_mgr;
-bool g_live = false;
-SOUND_CHANNEL g_static[SOUND_GAME_FIRST];
-const CMODE_MANAGER* g_modes = nullptr;
-int32_t g_music_loops[SOUND_LOOP_PLACES][2];
-SE_LOOP g_se_loops[SOUND_LOOP_PLACES];
+// The sound manager, the system channels' records and the loop points of the music and sound archives.
+struct SOUND_STATE {
+    CSOUND_MANAGER mgr;
+    bool live = false;
+    SOUND_CHANNEL static_channels[SOUND_GAME_FIRST];
+    const CMODE_MANAGER* modes = nullptr;
+    int32_t music_loops[SOUND_LOOP_PLACES][2];
+    SE_LOOP se_loops[SOUND_LOOP_PLACES];
+};
+SOUND_STATE g;
 
 void clear_loops()
 {
-    for (auto& p : g_music_loops) p[0] = p[1] = -1;
-    for (SE_LOOP& s : g_se_loops) s = SE_LOOP{-1, -1, {}};
+    for (auto& p : g.music_loops) p[0] = p[1] = -1;
+    for (SE_LOOP& s : g.se_loops) s = SE_LOOP{-1, -1, {}};
 }
 const bool g_loops_cleared = (clear_loops(), true);
 
@@ -79,7 +84,7 @@ bool valid_channel(int ch) { return ch >= 0 && ch < SOUND_CHANNELS; }
 
 const SOUND_CHANNEL* record(int ch)
 {
-    return g_live && valid_channel(ch) && g_mgr.channels ? g_mgr.channels[ch] : nullptr;
+    return g.live && valid_channel(ch) && g.mgr.channels ? g.mgr.channels[ch] : nullptr;
 }
 
 // Archive names come from scripts and saves: a plain file name of the data folder, never a path.
@@ -176,66 +181,73 @@ bool resume_music_only(int mode)
 
 int sound_init()
 {
-    if (g_live) return 0;
+    if (g.live) return 0;
     const SYSTEM_CONFIG* cfg = cfg_get_system();
-    snd_manager_construct(&g_mgr, cfg ? cfg->sound_mode : SOUND_MODE_DSOUND);
-    if (snd_manager_init(&g_mgr, display_global()->window, SOUND_CHANNELS, app_data_folder()) != 0) {
+    snd_manager_construct(&g.mgr, cfg ? cfg->sound_mode : SOUND_MODE_DSOUND);
+    if (snd_manager_init(&g.mgr, display_global()->window, SOUND_CHANNELS, app_data_folder()) != 0) {
         if (msgbox_show(app_message_text(kMsgNoSound), app_box_caption(),
                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
-            snd_manager_shutdown(&g_mgr);
+            snd_manager_shutdown(&g.mgr);
             app_set_exit_message(kMsgNoSoundExit);
             return 1;
         }
     }
-    g_live = true;
-    std::memset(g_static, 0, sizeof g_static);
-    for (int i = 0; i < SOUND_GAME_FIRST; ++i) snd_bind_channel(&g_mgr, i, &g_static[i], 1);
+    g.live = true;
+    std::memset(g.static_channels, 0, sizeof g.static_channels);
+    for (int i = 0; i < SOUND_GAME_FIRST; ++i) snd_bind_channel(&g.mgr, i, &g.static_channels[i], 1);
     SOUND_CHANNEL* game = game_records();
     for (int i = SOUND_GAME_FIRST; i < SOUND_CHANNELS; ++i)
-        if (game) snd_bind_channel(&g_mgr, i, &game[i - SOUND_GAME_FIRST], 2);
+        if (game) snd_bind_channel(&g.mgr, i, &game[i - SOUND_GAME_FIRST], 2);
     if (CMOVIE_PLAYER* p = game_movie_player())
-        movie_set_audio_device(p, g_mgr.device ? g_mgr.device->audio : nullptr);
+        movie_set_audio_device(p, g.mgr.device ? g.mgr.device->audio : nullptr);
     return 0;
 }
 
 void sound_term()
 {
-    if (!g_live) return;
+    if (!g.live) return;
     if (CMOVIE_PLAYER* p = game_movie_player()) movie_set_audio_device(p, nullptr);
-    snd_manager_shutdown(&g_mgr);
-    g_live = false;
+    snd_manager_shutdown(&g.mgr);
+    g.live = false;
 }
 
-CSOUND_MANAGER* sound_get_manager() { return g_live ? &g_mgr : nullptr; }
+void sound_reset_state()
+{
+    sound_term();
+    state_record_reset(&g);
+    clear_loops();
+}
 
-void sound_attach_mode_manager(const CMODE_MANAGER* modes) { g_modes = modes; }
+CSOUND_MANAGER* sound_get_manager() { return g.live ? &g.mgr : nullptr; }
+
+void sound_attach_mode_manager(const CMODE_MANAGER* modes) { g.modes = modes; }
 
 void sound_update_all(float delta)
 {
-    if (!g_live) return;
-    for (int i = 0; i < SOUND_CHANNELS; ++i) snd_channel_update_fade(&g_mgr, i, delta);
+    if (!g.live) return;
+    for (int i = 0; i < SOUND_CHANNELS; ++i) snd_channel_update_fade(&g.mgr, i, delta);
 }
 
 int sound_play_entry(int channel, const char* name, int entry, int stream, int volume, int category, int duplicates)
 {
-    if (!g_live || !valid_channel(channel)) return 1;
+    if (!g.live || !valid_channel(channel)) return 1;
     if (!name || !name[0]) name = "sound.dat";
     if (!plain_name(name)) return 1;
     category = clamp_category(category);
     const int mute = (category == 2 || category > 3) ? savegame_flag_get(kFlagVoiceMute) : 0;
     int result;
     if (entry == -1) {
-        result = snd_channel_load(&g_mgr, channel, name, 0, 0, stream, 0, volume, entry, category, nullptr,
+        result = snd_channel_load(&g.mgr, channel, name, 0, 0, stream, 0, volume, entry, category, nullptr,
                                   duplicates, mute);
     } else {
         char16_t path[STR_MAX_PATH];
         int64_t offset = 0, size = 0;
         if (sound_archive_entry(name, entry, path, &offset, &size) != 0) return 1;
-        result = snd_channel_load(&g_mgr, channel, name, offset, size, stream, 0, volume, entry, category, nullptr,
+        result = snd_channel_load(&g.mgr, channel, name, offset, size, stream, 0, volume, entry, category, nullptr,
                                   duplicates, mute);
     }
     if (result != 0) return 1;
-    snd_channel_set_muted(&g_mgr, channel, setting_switch(category) == 0);
+    snd_channel_set_muted(&g.mgr, channel, setting_switch(category) == 0);
     return 0;
 }
 
@@ -270,7 +282,7 @@ void sound_start(int channel, int loop, int32_t loop_start, int32_t loop_end, in
         if (!on) reason = 0;
     }
     // The manager's own "no pause reason" is -1.
-    snd_channel_replay(&g_mgr, channel, loop, loop_start, loop_end,
+    snd_channel_replay(&g.mgr, channel, loop, loop_start, loop_end,
                        reason == SOUND_REASON_NONE ? SOUND_PAUSE_NONE : reason);
 }
 
@@ -353,46 +365,46 @@ void sysse_preload()
 
 int sound_music_loop_load()
 {
-    for (auto& p : g_music_loops) p[0] = p[1] = -1;
+    for (auto& p : g.music_loops) p[0] = p[1] = -1;
     const SYSTEM_CONFIG* c = cfg_get_system();
     return read_loop_table(ARCHIVE_KIND_MUSIC, c ? c->music_loop_entry : -1, [](const CTEXT_TABLE* t, int r) {
-        g_music_loops[r][0] = loop_number(t, r, 0);
-        g_music_loops[r][1] = loop_number(t, r, 1);
+        g.music_loops[r][0] = loop_number(t, r, 0);
+        g.music_loops[r][1] = loop_number(t, r, 1);
     });
 }
 
 int sound_se_loop_load()
 {
-    for (SE_LOOP& s : g_se_loops) s = SE_LOOP{-1, -1, {}};
+    for (SE_LOOP& s : g.se_loops) s = SE_LOOP{-1, -1, {}};
     const SYSTEM_CONFIG* c = cfg_get_system();
     return read_loop_table(ARCHIVE_KIND_SOUND, c ? c->sound_loop_entry : -1, [](const CTEXT_TABLE* t, int r) {
-        g_se_loops[r].start = loop_number(t, r, 0);
-        g_se_loops[r].end = loop_number(t, r, 1);
+        g.se_loops[r].start = loop_number(t, r, 0);
+        g.se_loops[r].end = loop_number(t, r, 1);
         const char* name = table_get_text(t, r, 2, 0);
         const size_t n = name ? std::strlen(name) : 0;
-        if (n >= 1 && n <= 63) std::memcpy(g_se_loops[r].name, name, n + 1);
+        if (n >= 1 && n <= 63) std::memcpy(g.se_loops[r].name, name, n + 1);
     });
 }
 
 int sound_music_loop_get(int track, int32_t* start, int32_t* end)
 {
     const bool ok = track >= 0 && track < SOUND_LOOP_PLACES;
-    if (start) *start = ok ? g_music_loops[track][0] : -1;
-    if (end) *end = ok ? g_music_loops[track][1] : -1;
+    if (start) *start = ok ? g.music_loops[track][0] : -1;
+    if (end) *end = ok ? g.music_loops[track][1] : -1;
     return 0;
 }
 
 int sound_se_loop_get(int record, int32_t* start, int32_t* end)
 {
     const bool ok = record >= 0 && record < SOUND_LOOP_PLACES;
-    if (start) *start = ok ? g_se_loops[record].start : -1;
-    if (end) *end = ok ? g_se_loops[record].end : -1;
+    if (start) *start = ok ? g.se_loops[record].start : -1;
+    if (end) *end = ok ? g.se_loops[record].end : -1;
     return 0;
 }
 
 const char* sound_se_loop_name(int record)
 {
-    return record >= 0 && record < SOUND_LOOP_PLACES ? g_se_loops[record].name : nullptr;
+    return record >= 0 && record < SOUND_LOOP_PLACES ? g.se_loops[record].name : nullptr;
 }
 
 int sound_get_entry(int channel)
@@ -403,22 +415,22 @@ int sound_get_entry(int channel)
 
 int sound_get_state(int channel)
 {
-    return g_live && valid_channel(channel) ? snd_channel_get_state(&g_mgr, channel) : 0;
+    return g.live && valid_channel(channel) ? snd_channel_get_state(&g.mgr, channel) : 0;
 }
 
 int sound_get_volume(int channel)
 {
-    return g_live && valid_channel(channel) ? snd_channel_get_volume(&g_mgr, channel) : 0;
+    return g.live && valid_channel(channel) ? snd_channel_get_volume(&g.mgr, channel) : 0;
 }
 
 float sound_get_position_ms(int channel)
 {
-    return g_live && valid_channel(channel) ? snd_channel_played_ms(&g_mgr, channel) : 0.0f;
+    return g.live && valid_channel(channel) ? snd_channel_played_ms(&g.mgr, channel) : 0.0f;
 }
 
 float sound_get_length_ms(int channel)
 {
-    return g_live && valid_channel(channel) ? snd_channel_length_ms(&g_mgr, channel) : 0.0f;
+    return g.live && valid_channel(channel) ? snd_channel_length_ms(&g.mgr, channel) : 0.0f;
 }
 
 int sound_is_playing_entry(int channel, int entry)
@@ -436,27 +448,27 @@ int sound_is_listed_track(int n)
 
 void sound_set_volume(int channel, int volume)
 {
-    if (g_live && valid_channel(channel)) snd_channel_apply_volume(&g_mgr, channel, volume);
+    if (g.live && valid_channel(channel)) snd_channel_apply_volume(&g.mgr, channel, volume);
 }
 
 void sound_stop(int channel)
 {
-    if (g_live && valid_channel(channel)) snd_channel_stop_keep(&g_mgr, channel);
+    if (g.live && valid_channel(channel)) snd_channel_stop_keep(&g.mgr, channel);
 }
 
 void sound_stop_channel(int channel)
 {
-    if (g_live && valid_channel(channel)) snd_channel_stop(&g_mgr, channel);
+    if (g.live && valid_channel(channel)) snd_channel_stop(&g.mgr, channel);
 }
 
 void sound_stop_group(int mask)
 {
-    if (g_live) snd_stop_group(&g_mgr, uint8_t(mask));
+    if (g.live) snd_stop_group(&g.mgr, uint8_t(mask));
 }
 
 void sound_pause_playing(int channel, int reason)
 {
-    if (sound_get_state(channel) == SOUND_STATE_PLAYING) snd_channel_pause(&g_mgr, channel, reason);
+    if (sound_get_state(channel) == SOUND_STATE_PLAYING) snd_channel_pause(&g.mgr, channel, reason);
 }
 
 void sound_pause_game_channels(int reason)
@@ -467,14 +479,14 @@ void sound_pause_game_channels(int reason)
 void sound_resume_for_mode(int channel, int reason)
 {
     if (sound_get_state(channel) != SOUND_STATE_PAUSED) return;
-    const int mode = g_modes ? mode_manager_current(g_modes) : -1;
+    const int mode = g.modes ? mode_manager_current(g.modes) : -1;
     if (resume_music_only(mode)) {
-        if (snd_channel_get_category(&g_mgr, channel) != 0) return;
+        if (snd_channel_get_category(&g.mgr, channel) != 0) return;
     } else if (channel < SOUND_GAME_FIRST) {
         return;
     }
-    snd_channel_reapply_volume(&g_mgr, channel);
-    snd_channel_pause(&g_mgr, channel, reason);
+    snd_channel_reapply_volume(&g.mgr, channel);
+    snd_channel_pause(&g.mgr, channel, reason);
 }
 
 void sound_resume_game_channels(int reason)
@@ -484,33 +496,33 @@ void sound_resume_game_channels(int reason)
 
 void sound_reload_loop_points(int channel)
 {
-    if (g_live && valid_channel(channel)) snd_channel_reload_loop_points(&g_mgr, channel);
+    if (g.live && valid_channel(channel)) snd_channel_reload_loop_points(&g.mgr, channel);
 }
 
 void sound_mute_by_group(int kind, int on)
 {
-    if (!g_live) return;
+    if (!g.live) return;
     for (int i = 0; i < SOUND_CHANNELS; ++i) {
         const SOUND_CHANNEL* c = record(i);
         if (!c || c->state == SOUND_STATE_FREE) continue;
         const int cat = c->category;
         const bool hit = (kind == 0 || kind == 1 || kind == 3) ? cat == kind : (cat == 2 || cat >= 4);
-        if (hit) snd_channel_set_muted(&g_mgr, i, on);
+        if (hit) snd_channel_set_muted(&g.mgr, i, on);
     }
 }
 
 void sound_set_master_mute(int v)
 {
-    if (!g_live) return;
-    snd_set_mute_all(&g_mgr, v);
-    snd_reapply_all_volumes(&g_mgr);
+    if (!g.live) return;
+    snd_set_mute_all(&g.mgr, v);
+    snd_reapply_all_volumes(&g.mgr);
 }
 
 void sound_apply_volumes()
 {
-    if (!g_live) return;
+    if (!g.live) return;
     const APP_SETTINGS* app = syssave_get_settings1();
-    snd_set_volumes(&g_mgr, app ? app->master_volume : 100, setting_volume(0), setting_volume(1),
+    snd_set_volumes(&g.mgr, app ? app->master_volume : 100, setting_volume(0), setting_volume(1),
                     setting_volume(2), setting_volume(3));
 }
 
@@ -518,7 +530,7 @@ int sound_restore_after_load()
 {
     int music = -1;
     SOUND_CHANNEL* game = game_records();
-    if (!g_live || !game) return music;
+    if (!g.live || !game) return music;
     for (int i = SOUND_GAME_FIRST; i < SOUND_CHANNELS; ++i) {
         // The record came from the save file: nothing of it is loaded, so it starts free whatever it says.
         SOUND_CHANNEL& live = game[i - SOUND_GAME_FIRST];
@@ -532,11 +544,11 @@ int sound_restore_after_load()
         if (sound_play_entry(i, stored.name, stored.id, stored.stream, stored.volume, stored.category, 0) != 0)
             continue;
         sound_start(i, stored.loop_flag, stored.loop_start, stored.loop_end, stored.pause_reason);
-        if (stored.flags & SOUND_CH_AUTO_RELEASE) snd_channel_set_stop_after_fade(&g_mgr, i, 1);
+        if (stored.flags & SOUND_CH_AUTO_RELEASE) snd_channel_set_stop_after_fade(&g.mgr, i, 1);
         if (stored.flags & SOUND_CH_FADING) {
             const int from = fade_level(stored.fade.start);
             const int to = fade_level(float(from) + fade_level_delta(stored.fade.delta));
-            snd_channel_start_fade(&g_mgr, i, from, to, stored.fade.duration);
+            snd_channel_start_fade(&g.mgr, i, from, to, stored.fade.duration);
         }
         if (clamp_category(stored.category) == 0 && sound_get_state(i) != SOUND_STATE_FREE) music = stored.id;
     }

@@ -16,6 +16,8 @@ constexpr int SOUND_REASON_NONE = 255;
 // 0; 1 when there is no sound device and the player chose to end (the exit text is set).
 int sound_init();
 void sound_term();
+// Shuts sound down and puts its state back as a fresh program has it (no manager, no loop points).
+void sound_reset_state();
 CSOUND_MANAGER* sound_get_manager();
 // The mode manager whose current mode decides what sound_resume_for_mode resumes (null: none).
 void sound_attach_mode_manager(const CMODE_MANAGER* modes);

@@ -3,13 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Classes/component/state_record.h"
 #include "engine/base/str.h"
 
 namespace {
 
-CTEXT_INPUT g_field;
-bool g_exists = false;
-int g_mode = 0;
+// The global text input field and the text entry mode.
+struct TEXTINPUT_STATE {
+    CTEXT_INPUT field;
+    bool exists = false;
+    int mode = 0;
+};
+TEXTINPUT_STATE g;
 TEXTINPUT_FIELD_HOOKS g_hooks = {};
 
 constexpr int kGlobalCapacity = 64;
@@ -81,29 +86,35 @@ void textinput_set_field_hooks(const TEXTINPUT_FIELD_HOOKS* hooks) { g_hooks = h
 
 // ---- the global field ----
 
-void textinput_clear() { g_exists = false; }
+void textinput_clear() { g.exists = false; }
 
 int textinput_create()
 {
-    if (g_exists) return 0;
-    textinput_construct(&g_field);
-    if (textinput_init(&g_field, ',', kGlobalCapacity, nullptr) != 0) {
-        textinput_release(&g_field);
+    if (g.exists) return 0;
+    textinput_construct(&g.field);
+    if (textinput_init(&g.field, ',', kGlobalCapacity, nullptr) != 0) {
+        textinput_release(&g.field);
         return 1;
     }
-    g_exists = true;
+    g.exists = true;
     return 0;
 }
 
 void textinput_destroy()
 {
-    if (!g_exists) return;
-    textinput_release(&g_field);
-    g_exists = false;
-    g_mode = 0;
+    if (!g.exists) return;
+    textinput_release(&g.field);
+    g.exists = false;
+    g.mode = 0;
 }
 
-CTEXT_INPUT* textinput_global() { return g_exists ? &g_field : nullptr; }
+void textinput_reset_state()
+{
+    textinput_destroy();
+    state_record_reset(&g);
+}
+
+CTEXT_INPUT* textinput_global() { return g.exists ? &g.field : nullptr; }
 
 // ---- construction ----
 
@@ -147,13 +158,13 @@ void textinput_release(CTEXT_INPUT* f)
 
 // ---- mode ----
 
-void textinput_set_mode(int v) { g_mode = v; }
-int textinput_get_mode() { return g_mode; }
+void textinput_set_mode(int v) { g.mode = v; }
+int textinput_get_mode() { return g.mode; }
 
 void textinput_reset()
 {
-    g_mode = 0;
-    if (g_exists) textinput_configure(&g_field, TEXTINPUT_TYPE_FREE, 64, 64);
+    g.mode = 0;
+    if (g.exists) textinput_configure(&g.field, TEXTINPUT_TYPE_FREE, 64, 64);
 }
 
 void textinput_configure(CTEXT_INPUT* f, int type, int maximum, int style)
@@ -169,7 +180,7 @@ void textinput_on_char(uint32_t c)
 {
     CTEXT_INPUT* f = textinput_global();
     if (!f) return;
-    const bool field = g_mode == 1 || g_mode == 2;
+    const bool field = g.mode == 1 || g.mode == 2;
     if (field && g_hooks.current_font) g_hooks.current_font();
     int changed = 0;
     if (f->type == TEXTINPUT_TYPE_BYTES && c >= 0xA0 && c <= 0xFF && codepage_engine()->value == 1) {

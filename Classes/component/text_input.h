@@ -64,6 +64,9 @@ void textinput_set_mode(int v);
 int textinput_get_mode();
 // Mode 0 and the global field back to type 0, maximum 64, style 64.
 void textinput_reset();
+// Releases the global field and puts the component's state back as a fresh program has it (the field hooks
+// stay).
+void textinput_reset_state();
 void textinput_configure(CTEXT_INPUT* f, int type, int maximum, int style);
 
 // WM_CHAR: the character as the window gives it (a UTF-16 unit); type 5 fields get its code-page bytes.

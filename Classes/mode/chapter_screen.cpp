@@ -11,6 +11,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/component/state_record.h"
 #include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
@@ -51,9 +52,9 @@ struct CHAPTER_STATE {
     int32_t load_page;  // the page the page job loads for (read by the worker)
     TWEEN_SEQUENCE fade, slide[2], hover, locked;
     int32_t dialog_return;
+    int32_t last_page;  // the page shown last time, for the next opening in this run
 };
 CHAPTER_STATE g;
-int g_last_page = 0;  // the page shown last time, for the next opening in this run
 
 CHAPTER_CONFIG* table() { return cfg_get_chapter(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
@@ -384,7 +385,7 @@ void enter_screen(SCREEN*)
     for (PAGE_PICTURE& p : g.picture) p = PAGE_PICTURE{-1, 0, -2};
     g.page_count = count_pages();
     const int argument = game_get_call_argument();
-    g.page = argument >= 0 && argument < g.page_count ? argument : g_last_page;
+    g.page = argument >= 0 && argument < g.page_count ? argument : g.last_page;
     if (g.page < 0 || g.page >= g.page_count) g.page = 0;
     CMODE_MANAGER* m = modes();
     // Where the screen returns when the script did not call it.
@@ -447,7 +448,7 @@ void leave_screen(SCREEN*)
 {
     for (int slot = SLOT_PICTURE_A; slot <= SLOT_BACK_HOVER; ++slot) gx_free_texture(slot);
     dlg_end();
-    g_last_page = g.page;
+    g.last_page = g.page;
     if (page_music(g.page) != -1) sound_stop_channel(0);
 }
 
@@ -484,6 +485,8 @@ void Chapter_Init()
 
 void Chapter_Main() { screen_frame(&g.screen); }
 void Chapter_Exit() { screen_leave(&g.screen); }
+
+void chapter_reset_state() { state_record_reset(&g); }
 
 int chapter_page() { return g.page; }
 int chapter_page_count() { return g.page_count; }

@@ -23,6 +23,8 @@ void chapter_update_buttons();
 void chapter_handle_input(int item);
 void chapter_draw(int hovered);
 
+// The screen's state as a fresh program has it (the next opening shows the first page).
+void chapter_reset_state();
 int chapter_page();
 int chapter_page_count();
 // The picture numbers shown as page pictures A (0) and B (1), -1 none, and the slot showing each.

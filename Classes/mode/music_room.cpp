@@ -13,6 +13,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/component/state_record.h"
 #include "Classes/mode/menu_screen.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -52,7 +53,7 @@ const TWEEN_KEY kCrossfadeStill[] = {{-255, 0, 15, TWEEN_LINEAR}};
 const TWEEN_KEY kNowPlaying[] = {{-255, 0, 15, TWEEN_LINEAR}};
 
 struct ROOM {
-    MUSIC_ROOM_STATE s;
+    MUSIC_ROOM_STATE s{0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0};
     int32_t caller_known;
     int32_t sliding, slide_dir;  // slide_dir 1: the page comes in from the right
     int32_t previous_frame;      // the picture the cross-fade starts from, -1 none
@@ -64,10 +65,10 @@ struct ROOM {
     CSLIDER slider;
     DRAG_AREA drag;
     TWEEN_SEQUENCE seq[SEQ_COUNT];
+    MENU_SCREEN screen;
 };
 
-ROOM g{MUSIC_ROOM_STATE{0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0}};
-MENU_SCREEN g_screen;
+ROOM g;
 
 MUSIC_ROOM_STATE& st() { return g.s; }
 MUSIC_CONFIG* table() { return cfg_get_music(g.s.variant); }
@@ -421,7 +422,7 @@ void leave(int target, int sound)
 {
     if (!mode_exists(target)) target = mode_exists(MODE_TITLE) ? MODE_TITLE : MODE_GAME;
     st().target = target;
-    menu_screen_leave(&g_screen, target, sound);
+    menu_screen_leave(&g.screen, target, sound);
 }
 
 void back()
@@ -639,8 +640,8 @@ void update(float delta)
         if (i != SEQ_TIMER) tween_seq_advance(&g.seq[i], delta);
     if (g.sliding && !tween_seq_playing(&g.seq[SEQ_SLIDE])) g.sliding = 0;
     // The hover pulse starts over on every newly hovered item.
-    if (g_screen.hovered != g.pulse_item) {
-        g.pulse_item = g_screen.hovered;
+    if (g.screen.hovered != g.pulse_item) {
+        g.pulse_item = g.screen.hovered;
         seq_start(SEQ_PULSE, kPulse, 3, TWEEN_SEQ_LOOP);
     }
     if (screen_mode_phase() != 2) return;
@@ -805,7 +806,7 @@ void switching(int target)
 {
     if (target == MODE_MUSIC) music_set_variant(st().parameter);
     if (target == MODE_SCENE) scene_set_variant(st().parameter);
-    g_screen.keep_previous = st().keep;
+    g.screen.keep_previous = st().keep;
 }
 
 }  // namespace
@@ -817,25 +818,25 @@ void Music_Init()
         for (int i = 0; i < PLACED_ITEMS; ++i) layout_place_item(i, &c->align[i]);
         c->items_placed = 1;
     }
-    g_screen = MENU_SCREEN{};
-    g_screen.mode = MODE_MUSIC;
-    g_screen.items = c->items;
-    g_screen.item_count = MUSIC_ITEMS;
-    g_screen.help_x = table()->help_x;
-    g_screen.help_y = table()->help_y;
-    g_screen.music = -1;
-    g_screen.fade_keys[0] = kFadeIn;
-    g_screen.fade_key_count[0] = 1;
-    g_screen.fade_keys[1] = kFadeOut;
-    g_screen.fade_key_count[1] = 1;
-    g_screen.load = load_job;
-    g_screen.after_load = after_load;
-    g_screen.start = start;
-    g_screen.input = input;
-    g_screen.help = help;
-    g_screen.draw = draw;
-    g_screen.update = update;
-    g_screen.switching = switching;
+    g.screen = MENU_SCREEN{};
+    g.screen.mode = MODE_MUSIC;
+    g.screen.items = c->items;
+    g.screen.item_count = MUSIC_ITEMS;
+    g.screen.help_x = table()->help_x;
+    g.screen.help_y = table()->help_y;
+    g.screen.music = -1;
+    g.screen.fade_keys[0] = kFadeIn;
+    g.screen.fade_key_count[0] = 1;
+    g.screen.fade_keys[1] = kFadeOut;
+    g.screen.fade_key_count[1] = 1;
+    g.screen.load = load_job;
+    g.screen.after_load = after_load;
+    g.screen.start = start;
+    g.screen.input = input;
+    g.screen.help = help;
+    g.screen.draw = draw;
+    g.screen.update = update;
+    g.screen.switching = switching;
 
     MUSIC_ROOM_STATE& s = st();
     s.page = 0;
@@ -869,7 +870,7 @@ void Music_Init()
     // The loader reads nothing of the state above but the variant and the layout.
     menu_screen_set_black_layer([](int strength) { fx_layer4_draw(0, strength); });
     menu_screen_set_input_ready(screen_idle_after_resume);
-    menu_screen_init(&g_screen);
+    menu_screen_init(&g.screen);
     slider_construct(&g.slider);
     if (table()->volume) slider_init(&g.slider, list(), MUSIC_ITEM_VOLUME_TRACK, MUSIC_ITEM_VOLUME_KNOB, 0, volume());
     g.drag_bound = style() == 2;
@@ -877,7 +878,7 @@ void Music_Init()
     g.mute_present = table()->mute_button != 0;
 }
 
-void Music_Main() { menu_screen_main(&g_screen); }
+void Music_Main() { menu_screen_main(&g.screen); }
 
 void Music_Exit()
 {
@@ -892,7 +893,7 @@ void Music_Exit()
         drag_slot_reset(0);
         drag_slot_bind(0, nullptr, 0);
     }
-    menu_screen_exit(&g_screen);
+    menu_screen_exit(&g.screen);
 }
 
 void music_set_variant(int variant) { g.s.variant = variant == 1 ? 1 : 0; }
@@ -910,6 +911,8 @@ void music_unlock_by_key(int variant, int key)
         return;
     }
 }
+
+void music_room_reset_state() { state_record_reset(&g); }
 
 const MUSIC_ROOM_STATE* music_room_state() { return &g.s; }
 int music_track_open(int t) { return open(t) ? 1 : 0; }

@@ -59,6 +59,8 @@ int music_get_variant();
 void music_unlock_by_key(int variant, int key);
 
 const MUSIC_ROOM_STATE* music_room_state();
+// The room's state as a fresh program has it (variant 0, nothing playing).
+void music_room_reset_state();
 // Track t of the current variant: 1 when it is listed and its flag is set.
 int music_track_open(int t);
 // The help text of a playing track: its name, its length and the suffix text.

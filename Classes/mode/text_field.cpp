@@ -8,6 +8,7 @@
 #include "Classes/component/c_gx_font.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
+#include "Classes/component/state_record.h"
 #include "Classes/component/text_input.h"
 #include "Classes/mode/screen_util.h"
 #include "engine/base/str.h"
@@ -18,8 +19,12 @@ namespace {
 constexpr int kMinTextureW = 1024, kMinTextureH = 128;
 constexpr int kDrawKind = G2D_KIND_BLEND | G2D_CLIP_FLAG;
 
-TEXT_FIELD g_fields[TEXTFIELD_COUNT];
-int g_current = 0;
+// The two text entry fields and which one has the focus.
+struct TEXT_FIELD_STATE {
+    TEXT_FIELD fields[TEXTFIELD_COUNT];
+    int current = 0;
+};
+TEXT_FIELD_STATE g;
 
 bool valid(int i) { return i >= 0 && i < TEXTFIELD_COUNT; }
 
@@ -52,7 +57,7 @@ void text_size(int font, const char* text, int flags, int32_t* w, int32_t* h)
 
 void render_field(int i)
 {
-    TEXT_FIELD* f = &g_fields[i];
+    TEXT_FIELD* f = &g.fields[i];
     CTEXT_INPUT* in = textinput_global();
     if (in && in->text) screen_copy_text(f->edited, sizeof f->edited, in->text, (size_t)in->length);
     char shown[TEXTFIELD_TEXT_BYTES];
@@ -100,7 +105,7 @@ void textfield_display_text(const char* text, int style, int maximum, char* out)
 int textfield_create(int i, int font, int flags)
 {
     if (!valid(i)) return 1;
-    TEXT_FIELD* f = &g_fields[i];
+    TEXT_FIELD* f = &g.fields[i];
     std::memset(f, 0, sizeof *f);
     f->font = font;
     f->flags = flags;
@@ -118,42 +123,44 @@ void textfield_free(int i)
     if (!valid(i)) return;
     gx_free_texture(textfield_text_slot(i));
     gx_free_texture(textfield_caret_slot(i));
-    std::memset(&g_fields[i], 0, sizeof g_fields[i]);
+    std::memset(&g.fields[i], 0, sizeof g.fields[i]);
 }
+
+void textfield_reset_state() { state_record_reset(&g); }
 
 TEXT_FIELD* textfield_get(int i)
 {
-    if (i == -1) i = g_current;
-    return valid(i) ? &g_fields[i] : nullptr;
+    if (i == -1) i = g.current;
+    return valid(i) ? &g.fields[i] : nullptr;
 }
 
-int textfield_current_index() { return g_current; }
+int textfield_current_index() { return g.current; }
 
 void textfield_set_current(int i)
 {
-    if (valid(i)) g_current = i;
+    if (valid(i)) g.current = i;
 }
 
-int textfield_current_font() { return gxfont_size(g_fields[g_current].font); }
+int textfield_current_font() { return gxfont_size(g.fields[g.current].font); }
 
 void textfield_commit(int i)
 {
-    if (valid(i)) std::memcpy(g_fields[i].current, g_fields[i].edited, TEXTFIELD_TEXT_BYTES);
+    if (valid(i)) std::memcpy(g.fields[i].current, g.fields[i].edited, TEXTFIELD_TEXT_BYTES);
 }
 
 void textfield_revert(int i)
 {
-    if (valid(i)) std::memcpy(g_fields[i].edited, g_fields[i].current, TEXTFIELD_TEXT_BYTES);
+    if (valid(i)) std::memcpy(g.fields[i].edited, g.fields[i].current, TEXTFIELD_TEXT_BYTES);
 }
 
 int textfield_changed(int i)
 {
-    return valid(i) && std::strncmp(g_fields[i].edited, g_fields[i].current, TEXTFIELD_TEXT_BYTES) != 0 ? 1 : 0;
+    return valid(i) && std::strncmp(g.fields[i].edited, g.fields[i].current, TEXTFIELD_TEXT_BYTES) != 0 ? 1 : 0;
 }
 
 void textfield_take_committed()
 {
-    TEXT_FIELD* f = &g_fields[g_current];
+    TEXT_FIELD* f = &g.fields[g.current];
     std::memcpy(f->edited, f->committed, TEXTFIELD_TEXT_BYTES);
 }
 
@@ -162,7 +169,7 @@ void textfield_commit_ime()
     if (CTEXT_INPUT* in = textinput_global()) {
         if (textinput_toggle(in, 1)) textfield_render();
     }
-    TEXT_FIELD* f = &g_fields[g_current];
+    TEXT_FIELD* f = &g.fields[g.current];
     std::memcpy(f->committed, f->edited, TEXTFIELD_TEXT_BYTES);
 }
 
@@ -177,12 +184,12 @@ int textfield_keys()
     return 1;
 }
 
-void textfield_render() { render_field(g_current); }
+void textfield_render() { render_field(g.current); }
 
 void textfield_draw(int i, int layer, int x, int y, int alpha)
 {
     if (!valid(i)) return;
-    const TEXT_FIELD* f = &g_fields[i];
+    const TEXT_FIELD* f = &g.fields[i];
     CTEXT_INPUT* in = textinput_global();
     int shown = 0;
     const bool idle = !in || textinput_anim0_value(in, &shown) != 0;
@@ -191,7 +198,7 @@ void textfield_draw(int i, int layer, int x, int y, int alpha)
     const int slot = textfield_text_slot(i);
     if (gx_texture_exists(slot) && gx_texture_size(slot, &w, &h) == 0)
         gx_draw_sprite(layer, slot, x, y, 0, 0, w, h, kDrawKind, alpha, 0, 0, 0, 0.0f, G2D_P_NONE);
-    if (idle || i != g_current) return;
+    if (idle || i != g.current) return;
     int cx = 0, cy = 0;
     textinput_get_position(in, &cx, &cy);
     const int caret = textfield_caret_slot(i);

@@ -25,6 +25,8 @@ inline int textfield_caret_slot(int i) { return 15 + 2 * i; }
 // the field hooks to the text input component. 0, or 1 for a field outside 0-1 or a failed texture.
 int textfield_create(int i, int font, int flags);
 void textfield_free(int i);
+// Both fields empty and field 0 current, as a fresh program has them (their textures are the renderer's).
+void textfield_reset_state();
 // Field i, or the current field for -1; null outside.
 TEXT_FIELD* textfield_get(int i);
 int textfield_current_index();

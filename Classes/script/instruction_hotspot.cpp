@@ -9,6 +9,7 @@
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/component/state_record.h"
 #include "Classes/script/instruction_sound.h"
 #include "Classes/script/message_window.h"
 #include "engine/base/hit_area.h"
@@ -22,8 +23,13 @@ constexpr int kOptionBits[] = {28, 29, 30};
 constexpr uint8_t kOptionOf[] = {HOT_DETACHED, HOT_ENTER_ONCE, HOT_CANCEL};
 
 HOTSPOT_LINKS g_links;
-int g_last_entered = -1;
-int g_seen_hover = -1;  // the hover of the previous update
+
+// The hover the hotspots saw.
+struct HOTSPOT_STATE {
+    int last_entered = -1;
+    int seen_hover = -1;  // the hover of the previous update
+};
+HOTSPOT_STATE g;
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 
@@ -97,11 +103,11 @@ void hot_fire(int i, int event)
     HOTSPOT* h = hot_get(i);
     if (!h || event < 0 || event > 2) return;
     if (event == HOT_EVENT_ENTER) {
-        if ((h->options & HOT_ENTER_ONCE) && i == g_last_entered) return;
-        g_last_entered = i;
+        if ((h->options & HOT_ENTER_ONCE) && i == g.last_entered) return;
+        g.last_entered = i;
         play_enter_sound();
     } else {
-        g_last_entered = -1;
+        g.last_entered = -1;
     }
     CSCRIPT_VM* vm = g_links.machine ? g_links.machine() : app_script_vm();
     const HOT_ACTION& a = h->actions[event];
@@ -167,8 +173,8 @@ void hot_update_rects()
 
 void hot_update_hover(int hover)
 {
-    const int previous = g_seen_hover;
-    g_seen_hover = hover;
+    const int previous = g.seen_hover;
+    g.seen_hover = hover;
     if (previous == hover) return;
     const int first = first_hotspot();
     auto usable = [&](int i) {
@@ -211,11 +217,7 @@ int hot_bound_to(int object)
     return -1;
 }
 
-void hot_reset_hover()
-{
-    g_last_entered = -1;
-    g_seen_hover = -1;
-}
+void hot_reset_hover() { state_record_reset(&g); }
 
 GAME_HANDLER(op_hot_state)
 {

@@ -41,9 +41,14 @@ struct SoundRequest {
     int force;
     int too_large;
     MEMORY_SOUND mem;
-} g_req;
+};
 
-CWORKER_THREAD* g_worker = nullptr;
+// The background sound load and the worker that runs it.
+struct SOUND_REQUEST_STATE {
+    SoundRequest req;
+    CWORKER_THREAD* worker = nullptr;
+};
+SOUND_REQUEST_STATE g;
 
 // Engine channel of script channel a; -1 when a names no script channel.
 int script_channel(int32_t a) { return a >= 0 && a < kScriptChannels ? a + SOUND_GAME_FIRST : -1; }
@@ -112,14 +117,14 @@ void start_voice_default(int ch, int category)
 // Result: 4 when the worker took it, 0 when it already finished.
 int start_request()
 {
-    g_req.pending = 1;
-    g_req.too_large = 0;
-    std::memset(&g_req.mem, 0, sizeof g_req.mem);
+    g.req.pending = 1;
+    g.req.too_large = 0;
+    std::memset(&g.req.mem, 0, sizeof g.req.mem);
     auto job = [](void*) { return sound_async_job(); };
-    if (g_worker && thread_start_job(g_worker, job, nullptr) == 0) return 4;
+    if (g.worker && thread_start_job(g.worker, job, nullptr) == 0) return 4;
     if (sound_async_job() == 0) sound_async_finish();
-    snd_memory_sound_free(&g_req.mem);
-    g_req.pending = 0;
+    snd_memory_sound_free(&g.req.mem);
+    g.req.pending = 0;
     return 0;
 }
 
@@ -145,55 +150,55 @@ int sound_ui_slot(int slot)
     return s && slot >= 0 && slot < SOUND_UI_SLOTS ? s[slot] : -1;
 }
 
-void sound_async_attach(CWORKER_THREAD* worker) { g_worker = worker; }
+void sound_async_attach(CWORKER_THREAD* worker) { g.worker = worker; }
 
 int sound_async_job()
 {
     char16_t path[STR_MAX_PATH];
     int64_t offset = 0, size = 0;
-    if (sound_archive_entry(g_req.name, g_req.entry, path, &offset, &size) != 0) return 1;
-    const int r = snd_decode_ogg_to_memory(path, offset, size, kMemoryLimit, &g_req.mem, g_req.force);
+    if (sound_archive_entry(g.req.name, g.req.entry, path, &offset, &size) != 0) return 1;
+    const int r = snd_decode_ogg_to_memory(path, offset, size, kMemoryLimit, &g.req.mem, g.req.force);
     if (r != 0 && r != 1) return 1;
-    g_req.too_large = r;
+    g.req.too_large = r;
     return 0;
 }
 
 int sound_async_poll()
 {
-    if (!g_req.pending) return 0;
-    const int r = g_worker ? thread_poll_job(g_worker) : 1;
+    if (!g.req.pending) return 0;
+    const int r = g.worker ? thread_poll_job(g.worker) : 1;
     if (r == 2) return 1;
     // A failed job (missing archive, damaged entry) plays nothing and the script goes on, as a
     // synchronous play does.
     if (r == 0) sound_async_finish();
-    snd_memory_sound_free(&g_req.mem);
-    g_req.pending = 0;
+    snd_memory_sound_free(&g.req.mem);
+    g.req.pending = 0;
     return 0;
 }
 
 void sound_async_finish()
 {
-    const int ch = g_req.channel;
-    if (g_req.too_large) {
-        if (sound_play_entry(ch, g_req.name, g_req.entry, 1, g_req.volume, g_req.category, 0) != 0) return;
+    const int ch = g.req.channel;
+    if (g.req.too_large) {
+        if (sound_play_entry(ch, g.req.name, g.req.entry, 1, g.req.volume, g.req.category, 0) != 0) return;
     } else {
         CSOUND_MANAGER* m = sound_get_manager();
         if (!m) return;
-        MEMORY_SOUND* mem = &g_req.mem;
-        const int r = snd_channel_load(m, ch, g_req.name, 0, 0, 0, SOUND_FORMAT_OGG, g_req.volume, g_req.entry, g_req.category,
-                                       mem, 0, g_req.force);
+        MEMORY_SOUND* mem = &g.req.mem;
+        const int r = snd_channel_load(m, ch, g.req.name, 0, 0, 0, SOUND_FORMAT_OGG, g.req.volume, g.req.entry,
+                                       g.req.category, mem, 0, g.req.force);
         std::memset(mem, 0, sizeof *mem);  // taken over by the load in every case
         if (r != 0) return;
-        snd_channel_set_muted(m, ch, category_switch(g_req.category) == 0);
+        snd_channel_set_muted(m, ch, category_switch(g.req.category) == 0);
     }
-    switch (g_req.kind) {
-    case 0: start_sound(ch, g_req.loop); break;
-    case 1: start_voice_default(ch, g_req.category); break;
+    switch (g.req.kind) {
+    case 0: start_sound(ch, g.req.loop); break;
+    case 1: start_voice_default(ch, g.req.category); break;
     default: msgwin_voice_pending(1); break;
     }
 }
 
-int sound_async_busy() { return g_req.pending; }
+int sound_async_busy() { return g.req.pending; }
 
 GAME_HANDLER(op_snd_stop)
 {
@@ -281,15 +286,15 @@ GAME_HANDLER(op_snd_play_async)
     if (sound_get_entry(ch) != entry) {
         const SYSTEM_CONFIG* cfg = cfg_get_system();
         if (cfg && cfg->async_sound) {
-            if (g_req.pending) return 1;
-            g_req.kind = 0;
-            g_req.channel = ch;
-            std::memcpy(g_req.name, name, sizeof name);
-            g_req.entry = entry;
-            g_req.volume = volume;
-            g_req.category = category;
-            g_req.loop = loop;
-            g_req.force = (category == 2 || category > 3) ? savegame_flag_get(kFlagVoiceMute) : 0;
+            if (g.req.pending) return 1;
+            g.req.kind = 0;
+            g.req.channel = ch;
+            std::memcpy(g.req.name, name, sizeof name);
+            g.req.entry = entry;
+            g.req.volume = volume;
+            g.req.category = category;
+            g.req.loop = loop;
+            g.req.force = (category == 2 || category > 3) ? savegame_flag_get(kFlagVoiceMute) : 0;
             return start_request();
         }
         if (sound_play_entry(ch, name, entry, 0, volume, category, 0) != 0) return 0;
@@ -331,15 +336,15 @@ GAME_HANDLER(op_snd_voice_play)
 
     const SYSTEM_CONFIG* cfg = cfg_get_system();
     if (cfg && cfg->voice_loading) {
-        if (g_req.pending) return 1;
-        g_req.kind = vc == 0 ? 1 : 2;
-        g_req.channel = ch;
-        take_name(g_req.name, "voice.dat");
-        g_req.entry = entry;
-        g_req.volume = volume;
-        g_req.category = category;
-        g_req.loop = 0;
-        g_req.force = savegame_flag_get(kFlagVoiceMute);
+        if (g.req.pending) return 1;
+        g.req.kind = vc == 0 ? 1 : 2;
+        g.req.channel = ch;
+        take_name(g.req.name, "voice.dat");
+        g.req.entry = entry;
+        g.req.volume = volume;
+        g.req.category = category;
+        g.req.loop = 0;
+        g.req.force = savegame_flag_get(kFlagVoiceMute);
         return start_request();
     }
     if (sound_play_entry(ch, "voice.dat", entry, 0, volume, category, 0) != 0) return 0;

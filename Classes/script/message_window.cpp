@@ -15,6 +15,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/component/state_record.h"
 #include "Classes/mode/options_settings.h"
 #include "engine/base/block.h"
 #include "engine/base/sound_manager.h"
@@ -29,21 +30,28 @@ MSGWIN_CONFIG default_config()
     msgwin_config_defaults(&c);
     return c;
 }
-MSGWIN_CONFIG g_cfg = default_config();
-CMESSAGE_TEXT g_engine;
-CMESSAGE_TEXT* g_engine_ptr = nullptr;
-CSCRIPT_VM* g_vm = nullptr;
-BYTE_STORE g_snapshots;
-bool g_snapshots_made = false;
-MSG_ICON_ANIM g_icon;
-MSG_ICON_ANIM_REC g_icon2;
-int g_prev_hover_choice = -1;
-uint32_t g_timeout_ms = 0;
-double g_timeout_start = 0;
-double g_now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
-int g_text_w = 0, g_text_h = 0, g_ruby_w = 0, g_ruby_h = 0;
-MSG_RECT g_ruby[MSG_MAX_SEGMENTS];  // ruby boxes of the current message, relative to the window
-int g_drawn_w = 0, g_drawn_h = 0;   // window size at the last draw
+
+// The window's settings, its text engine, log-jump snapshots, icons, timeout, slot sizes and summary.
+struct MSGWIN_STATE {
+    MSGWIN_CONFIG cfg = default_config();
+    CMESSAGE_TEXT engine;
+    CMESSAGE_TEXT* engine_ptr = nullptr;
+    CSCRIPT_VM* vm = nullptr;
+    BYTE_STORE snapshots;
+    bool snapshots_made = false;
+    MSG_ICON_ANIM icon;
+    MSG_ICON_ANIM_REC icon2;
+    int prev_hover_choice = -1;
+    uint32_t timeout_ms = 0;
+    double timeout_start = 0;
+    double now_ms = 0;  // advanced by the update's delta (frame units at 60 per second)
+    int text_w = 0, text_h = 0, ruby_w = 0, ruby_h = 0;
+    MSG_RECT ruby[MSG_MAX_SEGMENTS];   // ruby boxes of the current message, relative to the window
+    int drawn_w = 0, drawn_h = 0;      // window size at the last draw
+    MSGWIN_SUMMARY summary;
+    int hover_sound_choice = -1;
+};
+MSGWIN_STATE g;
 
 MSGWIN_RECORD* rec() { return reinterpret_cast<MSGWIN_RECORD*>(savegame_get_record()->message_window); }
 MESSAGE_STATE* st() { return &rec()->state; }
@@ -62,16 +70,16 @@ void window_size(int* w, int* h)
 // The thread whose message this is: the one that showed it while it is alive, else the focus thread.
 int owner_thread()
 {
-    if (!g_vm) return -1;
+    if (!g.vm) return -1;
     int t = rec()->owner_thread;
-    if (t >= 0 && t < VM_THREAD_COUNT && g_vm->threads[t].buffer) return t;
-    return vm_get_focus_thread(g_vm);
+    if (t >= 0 && t < VM_THREAD_COUNT && g.vm->threads[t].buffer) return t;
+    return vm_get_focus_thread(g.vm);
 }
 
 void set_r15(int value)
 {
     int t = owner_thread();
-    if (t >= 0) vm_set_register(g_vm, t, 15, value);
+    if (t >= 0) vm_set_register(g.vm, t, 15, value);
 }
 
 // The hotspot record of the same index gives a choice its state, picked sound and rectangle override.
@@ -145,15 +153,15 @@ void create_slots()
 {
     int ww, wh;
     window_size(&ww, &wh);
-    g_text_w = g_cfg.text_w > 0 ? g_cfg.text_w : ww;
-    g_text_h = g_cfg.text_h > 0 ? g_cfg.text_h : 64;
-    g_ruby_w = g_cfg.ruby_w > 0 ? g_cfg.ruby_w : ww / 2;
-    g_ruby_h = g_cfg.ruby_h > 0 ? g_cfg.ruby_h : 32;
+    g.text_w = g.cfg.text_w > 0 ? g.cfg.text_w : ww;
+    g.text_h = g.cfg.text_h > 0 ? g.cfg.text_h : 64;
+    g.ruby_w = g.cfg.ruby_w > 0 ? g.cfg.ruby_w : ww / 2;
+    g.ruby_h = g.cfg.ruby_h > 0 ? g.cfg.ruby_h : 32;
     for (int i = 0; i < MSG_MAX_SEGMENTS; ++i) {
-        gx_create_texture(MSGWIN_SLOT_TEXT + i, g_text_w, g_text_h, 0);
-        if (g_cfg.two_state_choices) gx_create_texture(MSGWIN_SLOT_CHOICE_PLAIN + i, g_text_w, g_text_h, 0);
+        gx_create_texture(MSGWIN_SLOT_TEXT + i, g.text_w, g.text_h, 0);
+        if (g.cfg.two_state_choices) gx_create_texture(MSGWIN_SLOT_CHOICE_PLAIN + i, g.text_w, g.text_h, 0);
         else gx_free_texture(MSGWIN_SLOT_CHOICE_PLAIN + i);
-        gx_create_texture(MSGWIN_SLOT_RUBY + i, g_ruby_w, g_ruby_h, 0);
+        gx_create_texture(MSGWIN_SLOT_RUBY + i, g.ruby_w, g.ruby_h, 0);
     }
 }
 
@@ -169,7 +177,7 @@ void text_areas_reset()
 }  // namespace
 
 MSGWIN_LINKS* msgwin_links() { return &g_links; }
-MSGWIN_CONFIG* msgwin_config() { return &g_cfg; }
+MSGWIN_CONFIG* msgwin_config() { return &g.cfg; }
 
 void msgwin_config_defaults(MSGWIN_CONFIG* c)
 {
@@ -218,57 +226,63 @@ void msgwin_config_load()
     c->save_summary = c->summary_shown_text = summary_width != -1;
 }
 
-CMESSAGE_TEXT* msgwin_engine() { return g_engine_ptr; }
+CMESSAGE_TEXT* msgwin_engine() { return g.engine_ptr; }
 MSGWIN_RECORD* msgwin_record() { return rec(); }
 BACKLOG_LOG* msgwin_backlog() { return &savegame_get_record()->message_log; }
 READ_TEXT_TABLE* msgwin_read_table() { return &syssave_get_record()->read_text; }
 MESSAGE_VARS* msgwin_vars() { return reinterpret_cast<MESSAGE_VARS*>(savegame_get_record()->message_vars); }
-void msgwin_set_vm(CSCRIPT_VM* vm) { g_vm = vm; }
+void msgwin_set_vm(CSCRIPT_VM* vm) { g.vm = vm; }
 
 std::string msgwin_expand_vars(const char* text)
 {
     std::vector<char> expanded;
     std::vector<uint8_t> literal;
-    if (!g_engine_ptr || msg_expand_vars(g_engine_ptr, msgwin_vars(), text, &expanded, &literal) != 0) return text;
+    if (!g.engine_ptr || msg_expand_vars(g.engine_ptr, msgwin_vars(), text, &expanded, &literal) != 0) return text;
     return std::string(expanded.begin(), expanded.end());
 }
 
 int msgwin_startup(CSCRIPT_VM* vm)
 {
     msgwin_config();
-    g_vm = vm;
-    std::memset(&g_engine, 0, sizeof g_engine);
-    msg_bind(&g_engine, codepage_engine(), st());
-    g_engine_ptr = &g_engine;
-    msg_icon_bind(&g_icon, &st()->icon, &g_icon2);
-    if (g_cfg.log_jump && !g_snapshots_made) {
-        if (bytestore_init(&g_snapshots, 1024) != 0) return 1;
-        g_snapshots_made = true;
+    g.vm = vm;
+    std::memset(&g.engine, 0, sizeof g.engine);
+    msg_bind(&g.engine, codepage_engine(), st());
+    g.engine_ptr = &g.engine;
+    msg_icon_bind(&g.icon, &st()->icon, &g.icon2);
+    if (g.cfg.log_jump && !g.snapshots_made) {
+        if (bytestore_init(&g.snapshots, 1024) != 0) return 1;
+        g.snapshots_made = true;
     }
     return 0;
 }
 
-void msgwin_engine_clear() { g_engine_ptr = nullptr; }
+void msgwin_engine_clear() { g.engine_ptr = nullptr; }
 
 void msgwin_shutdown()
 {
-    if (g_snapshots_made) bytestore_free(&g_snapshots);
-    g_snapshots_made = false;
-    g_engine_ptr = nullptr;
-    g_vm = nullptr;
+    if (g.snapshots_made) bytestore_free(&g.snapshots);
+    g.snapshots_made = false;
+    g.engine_ptr = nullptr;
+    g.vm = nullptr;
+}
+
+void msgwin_reset_window()
+{
+    msgwin_shutdown();
+    state_record_reset(&g);
 }
 
 void msgwin_reset_state()
 {
-    if (!g_engine_ptr) return;
+    if (!g.engine_ptr) return;
     MSGWIN_RECORD* r = rec();
     std::memset(&r->state, 0, sizeof r->state);
-    msg_reset(g_engine_ptr);
-    msg_set_char_table(g_engine_ptr, r->indents, r->indent_count);
-    msg_icon_bind(&g_icon, &r->state.icon, &g_icon2);
-    msg_icon_set(&g_icon, (int16_t)g_cfg.icon_cell_w, (int16_t)g_cfg.icon_cell_h, g_cfg.icon_frames,
-                 g_cfg.icon_frame_time, (int16_t)g_cfg.icon2_cell_w, (int16_t)g_cfg.icon2_cell_h, g_cfg.icon2_frames,
-                 g_cfg.icon2_frame_time);
+    msg_reset(g.engine_ptr);
+    msg_set_char_table(g.engine_ptr, r->indents, r->indent_count);
+    msg_icon_bind(&g.icon, &r->state.icon, &g.icon2);
+    msg_icon_set(&g.icon, (int16_t)g.cfg.icon_cell_w, (int16_t)g.cfg.icon_cell_h, g.cfg.icon_frames,
+                 g.cfg.icon_frame_time, (int16_t)g.cfg.icon2_cell_w, (int16_t)g.cfg.icon2_cell_h, g.cfg.icon2_frames,
+                 g.cfg.icon2_frame_time);
     msg_triple_init(r->state.icon.words, 2);
     r->state.option_text = r->state.prev_option_text = 2;
     r->state.option_choice = r->state.prev_option_choice = 2;
@@ -299,9 +313,9 @@ void msgwin_reset_state()
     r->owner_thread = -1;
     backlog_set_enabled(msgwin_backlog(), 1);
     msgwin_snapshots_clear();
-    g_timeout_ms = 0;
-    g_prev_hover_choice = -1;
-    msg_set_auto_delay(g_engine_ptr, g_cfg.auto_base, g_cfg.auto_percent);
+    g.timeout_ms = 0;
+    g.prev_hover_choice = -1;
+    msg_set_auto_delay(g.engine_ptr, g.cfg.auto_base, g.cfg.auto_percent);
     create_slots();
 }
 
@@ -309,18 +323,18 @@ void msgwin_reset_state()
 
 void msgwin_update(int hovered, float delta)
 {
-    CMESSAGE_TEXT* m = g_engine_ptr;
+    CMESSAGE_TEXT* m = g.engine_ptr;
     if (!m) return;
     MESSAGE_STATE* s = st();
-    g_now_ms += delta * 1000.0 / 60.0;
+    g.now_ms += delta * 1000.0 / 60.0;
     if (!(s->flags & MSGF_PAGE_SET)) return;
     const int hc = msgwin_choice_entry_number(hovered);
-    if (hc != g_prev_hover_choice) {
+    if (hc != g.prev_hover_choice) {
         if (hc >= 0 && g_links.blink_restart) g_links.blink_restart();
-        g_prev_hover_choice = hc;
+        g.prev_hover_choice = hc;
     }
-    if (g_timeout_ms && g_now_ms - g_timeout_start >= g_timeout_ms - 1e-6) {
-        g_timeout_ms = 0;
+    if (g.timeout_ms && g.now_ms - g.timeout_start >= g.timeout_ms - 1e-6) {
+        g.timeout_ms = 0;
         if (msg_on_click(m, 0, 1) == 1) {
             set_r15(-1);
             disable_choice_entries();
@@ -338,30 +352,30 @@ void msgwin_update(int hovered, float delta)
         s->flags &= ~MSGF_VOICE_PENDING;
     }
     int hold = msgwin_voice_playing(-1);
-    if (hold && msgwin_auto_on() && g_cfg.auto_ignores_voice) hold = 0;
+    if (hold && msgwin_auto_on() && g.cfg.auto_ignores_voice) hold = 0;
     uint32_t events[2] = {0, 0};
     int32_t advanced = 0;
     // Dragging the floating handle upwards speeds the reveal.
     const float factor = g_links.reveal_factor ? g_links.reveal_factor() : 1.0f;
     const int result = msg_update(m, delta * factor, hold, events, &advanced);
-    if (advanced) msg_icon_rewind(&g_icon);
+    if (advanced) msg_icon_rewind(&g.icon);
     for (int e = 0; e < 32; ++e) {
         if (!(events[0] & (1u << e))) continue;
         const MSG_TEXT_EVENT& ev = s->events[e];
-        if (ev.kind == 1 && g_vm) vm_post_call(g_vm, ev.address, owner_thread());
+        if (ev.kind == 1 && g.vm) vm_post_call(g.vm, ev.address, owner_thread());
         // Sounds of text events play on the script's channels 0-15 only, never on the system channels.
         else if (ev.kind == 2 && ev.a >= 0 && ev.a < 16) sound_play_se(ev.a, ev.b);
         else if (ev.kind == 3 && ev.a >= 0 && ev.a < 16) sound_play_voice(ev.a, ev.b);
     }
     if (result == 0 || result == 2) {
         const int t = owner_thread();
-        if (t >= 0) vm_set_paused(g_vm, t, 0);
+        if (t >= 0) vm_set_paused(g.vm, t, 0);
         msgwin_clear();
         if (result == 0) rec()->owner_thread = -1;
     }
     if (msg_is_waiting(m)) {
-        const int kind = msg_icon_get(&g_icon, (s->flags & MSGF_CHOICES) ? 1 : 0);
-        if (kind != 0) msg_icon_update(&g_icon, delta);
+        const int kind = msg_icon_get(&g.icon, (s->flags & MSGF_CHOICES) ? 1 : 0);
+        if (kind != 0) msg_icon_update(&g.icon, delta);
         // A waiting page stops the strips synced to it on their first frame, unless a voice still speaks.
         if (!msgwin_voice_playing(-1)) gobj_sync_stop();
         msgwin_duck_release();
@@ -373,8 +387,8 @@ namespace {
 // The message window's offset: its alignment code applied to the configured origin.
 void window_offset(int* x, int* y)
 {
-    *x = g_cfg.window_x;
-    *y = g_cfg.window_y;
+    *x = g.cfg.window_x;
+    *y = g.cfg.window_y;
     ALIGN_CODE code;
     std::memcpy(&code, &savegame_get_record()->message_align, sizeof code);
     layout_apply_alignment(x, y, &code);
@@ -402,15 +416,15 @@ bool choice_hovered(int no, int hovered_no)
 
 void msgwin_draw(int target, int ox, int oy, int hovered, int)
 {
-    CMESSAGE_TEXT* m = g_engine_ptr;
+    CMESSAGE_TEXT* m = g.engine_ptr;
     if (!m) return;
     const MESSAGE_STATE* s = st();
     int ww, wh;
     window_size(&ww, &wh);
-    if (ww != g_drawn_w || wh != g_drawn_h) {
-        if (g_drawn_w) gx_reset_viewport();
-        g_drawn_w = ww;
-        g_drawn_h = wh;
+    if (ww != g.drawn_w || wh != g.drawn_h) {
+        if (g.drawn_w) gx_reset_viewport();
+        g.drawn_w = ww;
+        g.drawn_h = wh;
     }
     if (!(s->flags & MSGF_PAGE_SET) || !(s->flags & MSGF_UPDATED)) return;
     if ((s->flags & MSGF_CONTINUES) && savegame_var_get(2021) != 0) return;
@@ -421,28 +435,29 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
     int choice_no = 0;
     int last_x = wx, last_y = wy;
     for (int i = 0; i <= s->current && i < s->segment_count; ++i) {
-        const MESSAGE_SEGMENT* g = &s->segments[i];
+        const MESSAGE_SEGMENT* seg = &s->segments[i];
         int slot = MSGWIN_SLOT_TEXT + i;
         int fixed_alpha = 1;  // 1: characters' own fade
         bool hidden = false;
         bool hovered_choice = false;
-        if (g->display_mode) {
+        if (seg->display_mode) {
             const int no = choice_no++;
             const int state = choice_record(no).state;
             hovered_choice = state == 0 && choice_hovered(no, hc);
             if (state != 0 && state != 2) hidden = true;
             else if (state == 2) fixed_alpha = -128;
             else if (hovered_choice) {
-                const int word = (g->display_mode == 1 || g->display_mode == 11) ? s->option_choice : s->option_text;
+                const int word =
+                    (seg->display_mode == 1 || seg->display_mode == 11) ? s->option_choice : s->option_text;
                 fixed_alpha = (word & 2) && g_links.blink_value ? g_links.blink_value() : 0;
-            } else if (g_cfg.two_state_choices) {
+            } else if (g.cfg.two_state_choices) {
                 slot = MSGWIN_SLOT_CHOICE_PLAIN + i;
             }
         }
         // Anchored segments sit on their object's picture; with a large offset the text is centred on it.
         int tx = 0;
-        if (g->anchor >= 0 && g->anchor < MSG_ANCHORS) {
-            const MSG_ANCHOR& a = s->anchors[g->anchor];
+        if (seg->anchor >= 0 && seg->anchor < MSG_ANCHORS) {
+            const MSG_ANCHOR& a = s->anchors[seg->anchor];
             const int object = hovered_choice && a.hover_object >= 0 ? a.hover_object : a.object;
             MSG_RECT r0;
             int32_t alpha0 = 0;
@@ -458,18 +473,18 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
                 gx_draw_sprite(target, pic, wx + px, wy + py, 0, 0, w, h, G2D_KIND_BLEND | G2D_CLIP_FLAG, alpha0, 0,
                                0, 0, 0.0f, G2D_P_NONE);
             }
-            if (anchor_centres(a)) tx = (a.pic_w - g->box.w) / 2;
+            if (anchor_centres(a)) tx = (a.pic_w - seg->box.w) / 2;
         }
         if (hidden) continue;
         const int32_t text_scale = gx_g3d() && rec()->text_scale > 0 && rec()->text_scale != 100 ? rec()->text_scale : 0;
-        const int32_t upto = i < s->current ? g->char_count - 1 : s->current_char;
-        for (int32_t k = 0; k <= upto && k < g->char_count && k < MSG_MAX_CHARS; ++k) {
+        const int32_t upto = i < s->current ? seg->char_count - 1 : s->current_char;
+        for (int32_t k = 0; k <= upto && k < seg->char_count && k < MSG_MAX_CHARS; ++k) {
             MSG_RECT r;
             int32_t alpha = 0;
             msg_get_char_rect(m, i, k, &r, &alpha, 0);
             if (fixed_alpha != 1) alpha = fixed_alpha;
             if (alpha <= -255 || r.w <= 0 || r.h <= 0) continue;
-            int32_t sx = r.x - g->box.x, dx = r.x + tx, w = r.w;
+            int32_t sx = r.x - seg->box.x, dx = r.x + tx, w = r.w;
             if (k == 0) {
                 // The first character takes 8 pixels more on its left, as far as the texture reaches.
                 const int32_t extra = sx >= 8 ? 8 : sx;
@@ -478,8 +493,8 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
                 w += extra;
             }
             int32_t h = r.h;
-            if (sx + w > g_text_w) w = g_text_w - sx;
-            if (h > g_text_h) h = g_text_h;
+            if (sx + w > g.text_w) w = g.text_w - sx;
+            if (h > g.text_h) h = g.text_h;
             if (w <= 0 || h <= 0 || sx < 0) continue;
             // The drawing device scales each character about its own centre by the script's text scale.
             if (text_scale > 0) {
@@ -492,23 +507,23 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             last_y = wy + r.y;
         }
         if (text_scale > 0) gx_set_scale(slot, 1.0f, 1.0f, 1.0f);
-        const MSG_RECT& rb = g_ruby[i];
-        if (g->ruby >= 0 && g->ruby < MSG_RUBY_TEXTS && rb.w > 0 && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
-            const int32_t w = rb.w < g_ruby_w ? rb.w : g_ruby_w, h = rb.h < g_ruby_h ? rb.h : g_ruby_h;
+        const MSG_RECT& rb = g.ruby[i];
+        if (seg->ruby >= 0 && seg->ruby < MSG_RUBY_TEXTS && rb.w > 0 && gx_texture_exists(MSGWIN_SLOT_RUBY + i)) {
+            const int32_t w = rb.w < g.ruby_w ? rb.w : g.ruby_w, h = rb.h < g.ruby_h ? rb.h : g.ruby_h;
             gx_draw_sprite(target, MSGWIN_SLOT_RUBY + i, wx + rb.x + tx, wy + rb.y, 0, 0, w, h,
                            G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f, G2D_P_NONE);
         }
     }
     // Wait icon (not in skip mode): the continue icon while more segments follow, else the page icon.
     const int wait_kind = (s->flags & MSGF_CHOICES) ? 1 : 0;
-    if (!msgwin_skip_on() && msg_is_waiting(m) && msg_icon_get(&g_icon, wait_kind) != 0) {
-        const bool more = g_cfg.continue_icon && msg_has_more_segments(m);
+    if (!msgwin_skip_on() && msg_is_waiting(m) && msg_icon_get(&g.icon, wait_kind) != 0) {
+        const bool more = g.cfg.continue_icon && msg_has_more_segments(m);
         const int slot = more ? MSGWIN_SLOT_CONTINUE_ICON : MSGWIN_SLOT_PAGE_ICON;
         if (gx_texture_exists(slot)) {
             int32_t tw = 0, th = 0;
             gx_texture_size(slot, &tw, &th);
             int32_t cx = 0, cy = 0, cw = 0, ch = 0;
-            msg_icon_cell(&g_icon, more ? 1 : 0, th, &cx, &cy, &cw, &ch);
+            msg_icon_cell(&g.icon, more ? 1 : 0, th, &cx, &cy, &cw, &ch);
             if (cw <= 0 || ch <= 0) {
                 cx = cy = 0;
                 cw = tw;
@@ -517,8 +532,8 @@ void msgwin_draw(int target, int ox, int oy, int hovered, int)
             int32_t x = last_x, y = last_y;
             msg_table_position(s->icon.words, wait_kind, last_x, last_y, &x, &y);
             if (more) {
-                x += g_cfg.continue_icon_x;
-                y += g_cfg.continue_icon_y;
+                x += g.cfg.continue_icon_x;
+                y += g.cfg.continue_icon_y;
             }
             gx_draw_sprite(target, slot, x, y, cx, cy, cw, ch, G2D_KIND_BLEND | G2D_CLIP_FLAG, 0, 0, 0, 0, 0.0f,
                            G2D_P_NONE);
@@ -538,29 +553,29 @@ void msgwin_measure_ruby()
 {
     const MESSAGE_STATE* s = st();
     for (int i = 0; i < MSG_MAX_SEGMENTS; ++i) {
-        g_ruby[i] = MSG_RECT{};
+        g.ruby[i] = MSG_RECT{};
         if (i >= s->segment_count) continue;
-        const MESSAGE_SEGMENT* g = &s->segments[i];
-        if (g->ruby < 0 || g->ruby >= MSG_RUBY_TEXTS) continue;
+        const MESSAGE_SEGMENT* seg = &s->segments[i];
+        if (seg->ruby < 0 || seg->ruby >= MSG_RUBY_TEXTS) continue;
         const char* text = msgwin_ruby_text(i);
         if (!text || !text[0]) continue;
         int32_t w = 0, h = 0;
         if (style_draw_text(MSGWIN_STYLE_RUBY, MSGWIN_SLOT_RUBY + i, text, &w, &h, 0, 1) != 0) continue;
-        MSG_RECT& r = g_ruby[i];
+        MSG_RECT& r = g.ruby[i];
         r.w = w + 4;
         r.h = h + 4;
-        r.x = g->box.x + (g->box.w - r.w) / 2 + s->ruby_offset_x;
-        r.y = g->box.y - r.h + s->ruby_offset_y;
+        r.x = seg->box.x + (seg->box.w - r.w) / 2 + s->ruby_offset_x;
+        r.y = seg->box.y - r.h + s->ruby_offset_y;
     }
 }
 
 int msgwin_ruby_box(int i, int32_t* x, int32_t* y, int32_t* w, int32_t* h)
 {
-    if (i < 0 || i >= MSG_MAX_SEGMENTS || g_ruby[i].w <= 0) return 1;
-    *x = g_ruby[i].x;
-    *y = g_ruby[i].y;
-    *w = g_ruby[i].w;
-    *h = g_ruby[i].h;
+    if (i < 0 || i >= MSG_MAX_SEGMENTS || g.ruby[i].w <= 0) return 1;
+    *x = g.ruby[i].x;
+    *y = g.ruby[i].y;
+    *w = g.ruby[i].w;
+    *h = g.ruby[i].h;
     return 0;
 }
 
@@ -578,27 +593,28 @@ const char* msgwin_ruby_text(int i)
 
 void msgwin_draw_text()
 {
-    CMESSAGE_TEXT* m = g_engine_ptr;
+    CMESSAGE_TEXT* m = g.engine_ptr;
     if (!m) return;
     const MESSAGE_STATE* s = st();
     msgwin_measure_ruby();
     for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS; ++i) {
-        const MESSAGE_SEGMENT* g = &s->segments[i];
-        if (g->length <= 0) continue;
-        if (g->display_mode) {
-            draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_TEXT + i, g->text, 2, 3);
-            if (g_cfg.two_state_choices) draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_CHOICE_PLAIN + i, g->text, 0, 1);
+        const MESSAGE_SEGMENT* seg = &s->segments[i];
+        if (seg->length <= 0) continue;
+        if (seg->display_mode) {
+            draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_TEXT + i, seg->text, 2, 3);
+            if (g.cfg.two_state_choices)
+                draw_styled(MSGWIN_STYLE_CHOICE, MSGWIN_SLOT_CHOICE_PLAIN + i, seg->text, 0, 1);
         } else {
-            int tc = g->text_color, sc = g->shadow_color;
+            int tc = seg->text_color, sc = seg->shadow_color;
             if (tc < 0 || tc > 9) tc = 0;
             if (sc < 0 || sc > 9) sc = 1;
             RGB2 read{};
             if (m->text_read && tc == 0 && sc == 1 && read_text_colours(&read))
-                draw_styled_rgb(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, read);
+                draw_styled_rgb(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, seg->text, read);
             else
-                draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, g->text, tc, sc);
+                draw_styled(MSGWIN_STYLE_TEXT, MSGWIN_SLOT_TEXT + i, seg->text, tc, sc);
         }
-        if (g_ruby[i].w > 0) {
+        if (g.ruby[i].w > 0) {
             char ruby[32];
             std::memcpy(ruby, msgwin_ruby_text(i), 32);
             draw_styled(MSGWIN_STYLE_RUBY, MSGWIN_SLOT_RUBY + i, ruby, 0, 1);
@@ -615,7 +631,7 @@ void msgwin_clear()
         msgwin_voice_stop_all();
         msgwin_duck_release();
     }
-    g_timeout_ms = 0;
+    g.timeout_ms = 0;
     if ((r->state.flags & MSGF_HOLD_MARK) || r->state.segment_count == 0) {
         if (r->name.shown) msgwin_hide_name();
     }
@@ -623,7 +639,7 @@ void msgwin_clear()
 
 void msgwin_engine_reset()
 {
-    if (g_engine_ptr) msg_clear(g_engine_ptr);
+    if (g.engine_ptr) msg_clear(g.engine_ptr);
 }
 
 int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
@@ -662,7 +678,6 @@ int msgwin_prepare_ruby(const char* text, char* out, int32_t out_size)
 }
 
 namespace {
-MSGWIN_SUMMARY g_summary;
 
 // Appends text to a line of at most limit bytes, whole characters only; false once the line is full.
 bool append_chars(const CMESSAGE_TEXT* m, char* line, int32_t* used, int32_t limit, const char* text, int32_t length)
@@ -679,14 +694,14 @@ bool append_chars(const CMESSAGE_TEXT* m, char* line, int32_t* used, int32_t lim
 }
 }  // namespace
 
-MSGWIN_SUMMARY* msgwin_summary() { return &g_summary; }
+MSGWIN_SUMMARY* msgwin_summary() { return &g.summary; }
 
 void msgwin_copy_text(MSGWIN_SUMMARY* out, const char* text)
 {
     if (!out) return;
     std::memset(out, 0, sizeof *out);
     constexpr int32_t kLineMax = (int32_t)sizeof out->lines[0] - 1;
-    const CMESSAGE_TEXT* m = g_engine_ptr;
+    const CMESSAGE_TEXT* m = g.engine_ptr;
     if (text) {
         int truncated = 0;
         str_copy_dbcs_safe(out->lines[0], text, kLineMax, &truncated);
@@ -694,7 +709,7 @@ void msgwin_copy_text(MSGWIN_SUMMARY* out, const char* text)
     }
     if (!m) return;
     const MESSAGE_STATE* s = st();
-    if (g_cfg.summary_shown_text) {
+    if (g.cfg.summary_shown_text) {
         // The shown characters of every segment, one after the other, into the game record.
         char* dst = reinterpret_cast<char*>(savegame_get_record()->chapter_text);
         constexpr int32_t kShownMax = (int32_t)sizeof savegame_get_record()->chapter_text - 1;
@@ -709,30 +724,30 @@ void msgwin_copy_text(MSGWIN_SUMMARY* out, const char* text)
         return;
     }
     // Lines are capped at the record's 79 bytes whatever the configuration asks for.
-    int32_t limit = g_cfg.summary_bytes > 0 ? g_cfg.summary_bytes : 48;
+    int32_t limit = g.cfg.summary_bytes > 0 ? g.cfg.summary_bytes : 48;
     if (limit > kLineMax) limit = kLineMax;
     int line = 0, used = 0;
     int32_t text_line = -1;
     bool full = false;
     for (int i = 0; i < s->segment_count && i < MSG_MAX_SEGMENTS && line < 2; ++i) {
-        const MESSAGE_SEGMENT* g = &s->segments[i];
-        if (g->length <= 0) continue;
-        if (text_line != -1 && g->line != text_line) {
+        const MESSAGE_SEGMENT* seg = &s->segments[i];
+        if (seg->length <= 0) continue;
+        if (text_line != -1 && seg->line != text_line) {
             if (++line >= 2) break;
             used = 0;
             full = false;
         }
-        text_line = g->line;
+        text_line = seg->line;
         if (full) continue;
-        if (!append_chars(m, out->lines[line], &used, limit, g->text, g->length)) full = true;
+        if (!append_chars(m, out->lines[line], &used, limit, seg->text, seg->length)) full = true;
     }
 }
 
 void msgwin_save_summary()
 {
-    if (!g_cfg.save_summary || !g_engine_ptr) return;
-    if (msg_count_mode1_segments(g_engine_ptr) > 0) return;
-    msgwin_copy_text(&g_summary, nullptr);
+    if (!g.cfg.save_summary || !g.engine_ptr) return;
+    if (msg_count_mode1_segments(g.engine_ptr) > 0) return;
+    msgwin_copy_text(&g.summary, nullptr);
 }
 
 void msgwin_layout_reset(MESSAGE_STATE* s)
@@ -747,13 +762,13 @@ void msgwin_layout_reset(MESSAGE_STATE* s)
 
 void msg_choice_timeout_set(uint32_t ms)
 {
-    g_timeout_ms = ms;
-    g_timeout_start = g_now_ms;
+    g.timeout_ms = ms;
+    g.timeout_start = g.now_ms;
 }
 
 int msgwin_choices_prepare()
 {
-    CMESSAGE_TEXT* m = g_engine_ptr;
+    CMESSAGE_TEXT* m = g.engine_ptr;
     if (!m) return 0;
     const MESSAGE_STATE* s = st();
     int ax, ay;
@@ -761,12 +776,12 @@ int msgwin_choices_prepare()
     CHIT_AREA_LIST* list = hit_list_global();
     int n = 0;
     for (int i = 0; i < s->segment_count && n < 64; ++i) {
-        const MESSAGE_SEGMENT* g = &s->segments[i];
-        if (!g->display_mode) continue;
-        int32_t x = g->box.x, y = g->box.y, w = g->box.w, h = g->box.h;
-        if ((g->seg_flags & 2) && i + 1 < s->segment_count) h = s->segments[i + 1].box.y - y;
-        if (g->anchor >= 0 && g->anchor < MSG_ANCHORS) {
-            const MSG_ANCHOR& a = s->anchors[g->anchor];
+        const MESSAGE_SEGMENT* seg = &s->segments[i];
+        if (!seg->display_mode) continue;
+        int32_t x = seg->box.x, y = seg->box.y, w = seg->box.w, h = seg->box.h;
+        if ((seg->seg_flags & 2) && i + 1 < s->segment_count) h = s->segments[i + 1].box.y - y;
+        if (seg->anchor >= 0 && seg->anchor < MSG_ANCHORS) {
+            const MSG_ANCHOR& a = s->anchors[seg->anchor];
             int px, py;
             anchor_position(a, &px, &py);
             x = px;
@@ -797,17 +812,16 @@ int msgwin_choices_prepare()
 }
 
 namespace {
-int g_hover_sound_choice = -1;
 
 // The n-th choice segment, null when there is none.
-const MESSAGE_SEGMENT* choice_segment(int n) { return g_engine_ptr ? msg_find_mode_segment(g_engine_ptr, n) : nullptr; }
+const MESSAGE_SEGMENT* choice_segment(int n) { return g.engine_ptr ? msg_find_mode_segment(g.engine_ptr, n) : nullptr; }
 }  // namespace
 
 void msgwin_choice_hover(int entry)
 {
     const int no = msgwin_choice_entry_number(entry);
-    if (no == g_hover_sound_choice) return;
-    g_hover_sound_choice = no;
+    if (no == g.hover_sound_choice) return;
+    g.hover_sound_choice = no;
     if (no < 0) return;
     int32_t slot0 = -1;
     std::memcpy(&slot0, savegame_get_record()->ui_sound_slots, 4);
@@ -818,10 +832,10 @@ void msgwin_choice_select(int entry)
 {
     const int no = msgwin_choice_entry_number(entry);
     if (no < 0) return;
-    const MESSAGE_SEGMENT* g = choice_segment(no);
+    const MESSAGE_SEGMENT* seg = choice_segment(no);
     const CHOICE_RECORD c = choice_record(no);
-    if (g && !(st()->flags & MSGF_NO_PICK_SOUND) && (uint16_t)c.sound != 0xFFFF) {
-        if (g->display_mode == 1 || g->display_mode == 11) {
+    if (seg && !(st()->flags & MSGF_NO_PICK_SOUND) && (uint16_t)c.sound != 0xFFFF) {
+        if (seg->display_mode == 1 || seg->display_mode == 11) {
             if (c.sound >= 0) sound_play_by_type(c.sound, 6, nullptr);
         } else {
             sysse_play1();
@@ -829,7 +843,7 @@ void msgwin_choice_select(int entry)
     }
     set_r15(msgwin_choice_number(no));
     disable_choice_entries();
-    if (g_cfg.choice_stops_auto) {
+    if (g.cfg.choice_stops_auto) {
         msgwin_set_auto(0);
         msgwin_set_skip(0);
     }
@@ -837,14 +851,14 @@ void msgwin_choice_select(int entry)
 
 int msgwin_choice_number(int n)
 {
-    if (!(st()->flags & MSGF_JOINED_CHOICE) || !g_engine_ptr) return n;
-    return msg_mode_segment_index(g_engine_ptr, n);
+    if (!(st()->flags & MSGF_JOINED_CHOICE) || !g.engine_ptr) return n;
+    return msg_mode_segment_index(g.engine_ptr, n);
 }
 
 int msgwin_choice_is_joined(int n)
 {
-    const MESSAGE_SEGMENT* g = choice_segment(n);
-    return g && (g->seg_flags & 2) ? 1 : 0;
+    const MESSAGE_SEGMENT* seg = choice_segment(n);
+    return seg && (seg->seg_flags & 2) ? 1 : 0;
 }
 
 int msgwin_choice_entry_number(int entry)
@@ -866,7 +880,7 @@ void msgwin_set_auto(int on)
     if (on) {
         st()->flags |= MSGF_AUTO;
         st()->flags &= ~MSGF_SKIP;
-        if (g_engine_ptr) msg_set_auto_delay(g_engine_ptr, g_cfg.auto_base, g_cfg.auto_percent);
+        if (g.engine_ptr) msg_set_auto_delay(g.engine_ptr, g.cfg.auto_base, g.cfg.auto_percent);
     } else {
         st()->flags &= ~MSGF_AUTO;
     }
@@ -916,7 +930,7 @@ void msgwin_slow_char_set(int slot, const char* text, int32_t factor)
 // means the game has none.
 int msgwin_voice_channel(int i)
 {
-    const int base = g_cfg.voice_base;
+    const int base = g.cfg.voice_base;
     if (i < 0 || i > 2 || base < 0 || base + 2 + SOUND_GAME_FIRST >= SOUND_CHANNELS) return -1;
     return base + i + SOUND_GAME_FIRST;
 }
@@ -956,7 +970,7 @@ int voice_category(int i)
 // is one of the three voice channels is never paused for a voice.
 int duck_channel(int i)
 {
-    const int32_t c = g_cfg.duck_channels[i];
+    const int32_t c = g.cfg.duck_channels[i];
     if (c < 0 || c + SOUND_GAME_FIRST >= SOUND_CHANNELS) return -1;
     for (int v = 0; v < 3; ++v)
         if (msgwin_voice_channel(v) == c + SOUND_GAME_FIRST) return -1;
@@ -1134,7 +1148,7 @@ void msgwin_after_load()
     // dropped here, not drawn, whoever put it in the record.
     if (msg_validate_state(&r->state) != 0) {
         std::memset(&r->state, 0, sizeof r->state);
-        if (g_engine_ptr) msg_reset(g_engine_ptr);
+        if (g.engine_ptr) msg_reset(g.engine_ptr);
     }
     MSGWIN_NAME_PLATE& n = r->name;
     n.name[sizeof n.name - 1] = 0;
@@ -1151,20 +1165,20 @@ void msgwin_log_option(int on) { backlog_set_enabled(msgwin_backlog(), on); }
 
 void msgwin_snapshots_clear()
 {
-    if (g_snapshots_made) bytestore_clear(&g_snapshots);
+    if (g.snapshots_made) bytestore_clear(&g.snapshots);
 }
 
 int msgwin_snapshot_store(int16_t script, int32_t string, const void* data, int32_t length)
 {
-    if (!g_snapshots_made) return 1;
-    return bytestore_add(&g_snapshots, script, string, data, length);
+    if (!g.snapshots_made) return 1;
+    return bytestore_add(&g.snapshots, script, string, data, length);
 }
 
 const uint8_t* msgwin_snapshot_find(const BACKLOG_ENTRY* entry, int32_t* length)
 {
-    if (!g_snapshots_made || !entry) return nullptr;
+    if (!g.snapshots_made || !entry) return nullptr;
     int32_t index = 0;
-    return bytestore_find(&g_snapshots, entry->script, entry->string, length, &index);
+    return bytestore_find(&g.snapshots, entry->script, entry->string, length, &index);
 }
 
 int msgwin_log_jump(const BACKLOG_ENTRY* entry, CSAVEDATA_GAME* record)

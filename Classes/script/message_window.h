@@ -120,6 +120,9 @@ int msgwin_startup(CSCRIPT_VM* vm);
 void msgwin_engine_clear();
 void msgwin_reset_state();
 void msgwin_shutdown();
+// Shuts the window down and puts its component state back as a fresh program has it (settings from the
+// current game table, no engine, snapshots, icons, timeout, sizes or summary).
+void msgwin_reset_window();
 CMESSAGE_TEXT* msgwin_engine();
 MSGWIN_RECORD* msgwin_record();
 BACKLOG_LOG* msgwin_backlog();

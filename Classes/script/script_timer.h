@@ -7,6 +7,8 @@
 
 void script_timer_startup(TIMER_SLOT* slots, int count);
 void script_timer_shutdown();
+// Stops the timers and forgets their slots, as a fresh program has none.
+void script_timer_reset_state();
 CTIMER_SET* script_timers();  // null before start-up
 // 0 pause group A, 1 resume A, 2 pause group B, 3 resume B; kinds 2 and 3 leave timer 15 alone once.
 void script_timer_pause(int kind);

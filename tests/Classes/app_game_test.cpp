@@ -11,7 +11,6 @@
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gx.h"
-#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/mode/screens.h"
@@ -21,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -47,9 +47,7 @@ struct GameLayer : testing::Test {
     testsupport::TempDir dir;
     void SetUp() override
     {
-        save_test_config(dir.path() + "/save");
-        *app_game_links() = APP_GAME_LINKS{};
-        *savegame_links() = SAVEGAME_LINKS{};
+        game_layer_fresh(dir.path() + "/save");
         syssave_reset();
         savegame_reset();
         g_opened.clear();

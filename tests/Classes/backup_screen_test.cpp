@@ -27,9 +27,8 @@
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/Classes/screen_driver.h"
-#include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +55,7 @@ struct BackupFixture : testing::Test {
     void SetUp() override
     {
         fs::create_directories(save_dir());
-        save_test_config(save_dir());
+        game_layer_configure(save_dir());
         SAVELOAD_CONFIG* c = cfg_get_saveload();
         c->slots_per_page = 4;
         c->page_count = 2;  // pages: 8 slots
@@ -251,10 +250,6 @@ struct BackupScreen : BackupFixture, SCREEN_DRIVER {
     void SetUp() override
     {
         BackupFixture::SetUp();
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(640, 480, 640, 480);
         screens_test_dialog_buttons();
         BACKUP_CONFIG* b = cfg_get_backup();
         b->background = -1;
@@ -267,10 +262,8 @@ struct BackupScreen : BackupFixture, SCREEN_DRIVER {
         put_item(10, 450, 150, 100, 40);
         for (int row : {632, 640, 648, 649, 650, 658, 659}) put_row(row, ("r" + std::to_string(row) + "-").c_str());
         workbuf_alloc(workbuf_a(), 4096);
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart, true);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
-        clock_fake_install(kStart, 0);
         clock_start = kStart;
         now = &g_now;
         after_frame = [this] {
@@ -278,17 +271,8 @@ struct BackupScreen : BackupFixture, SCREEN_DRIVER {
             if (mode_manager_current(modes) == MODE_BACKUP && mode_get_phase(modes) != 2)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        ASSERT_EQ(platform::input_script_set_text(""), 0);
-        ASSERT_EQ(game_input_init(nullptr), 0);
     }
-    void TearDown() override
-    {
-        dlg_end();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     void open()
     {
         mode_change_now(modes, kHome);

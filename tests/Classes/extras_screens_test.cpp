@@ -24,8 +24,7 @@
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 
 namespace {
 
@@ -56,34 +55,19 @@ struct MenuScreens : testing::Test {
 
     void SetUp() override
     {
-        save_test_config("/tmp");
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
+        game_layer_configure("/tmp", {.right_button_cancel = false, .renderer = true});
         cfg_data()->system.wait_indicator[4] = -1;
-        layout_set_sizes(640, 480, 640, 480);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
-        syssave_reset();
-        savegame_reset();
-        syssave_runtime_word_set(0);
         std::memset(g_entered, 0, sizeof g_entered);
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         mode_register(modes, MODE_TITLE, stand_in_init<MODE_TITLE>, nothing, nothing);
         mode_register(modes, MODE_GAME, stand_in_init<MODE_GAME>, nothing, nothing);
         mode_register(modes, MODE_SCENE, stand_in_init<MODE_SCENE>, nothing, nothing);
         mode_register(modes, MODE_MUSIC, stand_in_init<MODE_MUSIC>, nothing, nothing);
         mode_register(modes, 20, stand_in_init<20>, nothing, nothing);
-        clock_fake_install(kStart, 0);
     }
     void TearDown() override
     {
-        dlg_end();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        gx_shutdown();
+        game_layer_stop(modes, &worker);
         syssave_runtime_word_set(0);
     }
     int current() { return mode_manager_current(modes); }

@@ -36,8 +36,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/component/gobj_fixture.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/base/sound_fixtures.h"
 #include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
@@ -131,16 +130,10 @@ struct Gallery : testing::Test {
     {
         fs::create_directories(dir.path() + "/save");
         fs::create_directories(dir.path() + "/base");
-        save_test_config(dir.path() + "/save");
+        game_layer_configure(dir.path() + "/save", {.w = W, .h = H, .renderer = true});
         SYSTEM_CONFIG& s = cfg_data()->system;
-        for (int& f : s.font_entry) f = -1;
-        for (int& f : s.system_sounds) f = -1;
-        s.right_button_mode = 2;
         s.logical_w = s.design_w = W;
         s.logical_h = s.design_h = H;
-        layout_set_sizes(W, H, W, H);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, W, H, 32, 1.0f, 1.0f, nullptr, 4), 0);
         ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
         std::vector<std::string> ui(63, testsupport::bmp32(8, 8, 0xff808080));
         ui[52] = testsupport::bmp32(W, H, 0xff202020);
@@ -154,29 +147,18 @@ struct Gallery : testing::Test {
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/graphic.dat", testsupport::raw_archive(graphic)));
         ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_UI, 0), 0);
         ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_GRAPHIC, 0), 0);
-        syssave_reset();
-        savegame_reset();
-        cfg_reset_random();
         cg_reset_run();
         gallery_table();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart, true);
         for (int m : {kHome, int(MODE_TITLE), int(MODE_MUSIC), int(MODE_EXTRAS)})
             mode_register(modes, m, [] {}, [] {}, [] {});
         g_music_variant = -1;
         cg_links()->music_set_variant = [](int v) { g_music_variant = v; };
-        clock_fake_install(kStart, 0);
-        ASSERT_EQ(platform::input_script_set_text(""), 0);
-        ASSERT_EQ(game_input_init(nullptr), 0);
     }
     void TearDown() override
     {
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
+        game_layer_stop(modes, &worker);
         *cg_links() = CG_LINKS{};
-        gx_shutdown();
         archive_close_all();
     }
 

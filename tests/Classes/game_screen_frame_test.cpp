@@ -31,8 +31,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "tests/Classes/component/gobj_fixture.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -52,21 +51,13 @@ struct GameFrame : testing::Test {
         fs_engine_path(dir.path() + "/", &folder);
         ASSERT_EQ(app_set_module_folder(folder.c_str()), 0);
         std::filesystem::create_directories(dir.path() + "/base");
-        screens_test_config(dir.path() + "/save");
+        game_layer_configure(dir.path() + "/save");
         workbuf_alloc(workbuf_a(), 2048);
-        syssave_reset();
-        savegame_reset();
         archive_close_all();
-        clock_fake_install(1000, 0);
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, 1000);
         game_input_bind(&hooks);  // the links between the game screen, its menu and the instructions
     }
-    void TearDown() override
-    {
-        screens_test_stop(modes, &worker);
-        clock_fake_remove();
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     void start(const std::string& script)
     {
         ASSERT_NO_FATAL_FAILURE(screens_test_load_scripts(dir.path() + "/base", {script}));

@@ -24,8 +24,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
@@ -50,19 +49,12 @@ struct GameScreenInput : testing::Test {
         cfg_data()->system.right_button_mode = 2;
         for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
         workbuf_alloc(workbuf_a(), 2048);
-        syssave_reset();
-        savegame_reset();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
-        clock_fake_install(kStart, 0);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
     }
     void TearDown() override
     {
         game_input_set_hooks(nullptr);
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
+        game_layer_stop(modes, &worker);
     }
     // A fresh set-up for the next row of a table.
     void restart()

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Classes/component/c_app_game.h"
-#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_frame.h"
@@ -16,6 +15,7 @@
 #include "Classes/script/script_timer.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -27,9 +27,7 @@ struct Frame : testing::Test {
 
     void SetUp() override
     {
-        save_test_config(dir.path() + "/save");
-        *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
-        *savegame_links() = SAVEGAME_LINKS{};
+        game_layer_fresh(dir.path() + "/save");
         syssave_reset();
         savegame_reset();
         clock_fake_install(5000, 1700000000);

@@ -18,7 +18,7 @@
 #include "engine/base/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
-#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/base/sound_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -33,15 +33,13 @@ struct LoadSound : ::testing::Test {
     {
         clock_fake_install(1000, 1712131507);
         platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
-        save_test_config(dir.path() + "/save");
+        game_layer_fresh(dir.path() + "/save");
         ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);
         ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/base'").c_str()), 0);
         const std::string blip = soundfix::wave(1, 44100, std::vector<int16_t>(4410, 3000));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/sound.dat", testsupport::raw_archive({blip, blip})));
         ASSERT_TRUE(testsupport::write_file(dir.path() + "/base/music.dat", testsupport::raw_archive({blip})));
         cfg_get_system_rw()->sound_mode = SOUND_MODE_DSOUND;
-        *app_game_links() = APP_GAME_LINKS{};
-        *savegame_links() = SAVEGAME_LINKS{};
         syssave_reset();
         APP_SETTINGS* app = syssave_get_settings1();
         app->all_sound = 1;

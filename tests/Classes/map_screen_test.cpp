@@ -25,9 +25,8 @@
 #include "engine/base/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/Classes/screen_driver.h"
-#include "tests/Classes/screens_fixture.h"
 
 namespace {
 
@@ -66,13 +65,7 @@ struct MapScreen : testing::Test, SCREEN_DRIVER {
 
     void SetUp() override
     {
-        std::memset(cfg_data(), 0, sizeof(CONFIG_DATA));
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
-        layout_set_sizes(640, 480, 640, 480);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
+        game_layer_configure("", {.renderer = true});
         cfg_get_saveload()->thumb_w = 64;  // thumbnail size
         cfg_get_saveload()->thumb_h = 36;
         MAP_CONFIG* m = map_table();
@@ -86,17 +79,13 @@ struct MapScreen : testing::Test, SCREEN_DRIVER {
         cfg_get_saveload()->present = 1;  // the save and load screen and the options exist
         cfg_get_options()->present = 1;
         workbuf_alloc(workbuf_a(), 4096);
-        syssave_reset();
-        savegame_reset();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart, true);
         g_game_inits = 0;
         g_saveload_form = -1;
         g_opened = -1;
         mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
         mode_register(modes, MODE_SAVELOAD, [] { g_saveload_form = saveload_get_mode(), g_opened = MODE_SAVELOAD; }, [] {}, [] {});
         mode_register(modes, MODE_OPTIONS, [] { g_opened = MODE_OPTIONS; }, [] {}, [] {});
-        clock_fake_install(kStart, 0);
         clock_start = kStart;
         now = &g_now;
         t = 0;
@@ -106,17 +95,8 @@ struct MapScreen : testing::Test, SCREEN_DRIVER {
             // The load job runs on the worker thread.
             if (mode_get_phase(modes) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        ASSERT_EQ(platform::input_script_set_text(""), 0);
-        ASSERT_EQ(game_input_init(nullptr), 0);
     }
-    void TearDown() override
-    {
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-        gx_shutdown();
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     // The game pushes the map as the script's mode change does.
     void open(int entry)
     {

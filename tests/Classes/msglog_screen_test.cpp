@@ -25,8 +25,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -52,12 +51,8 @@ struct MessageLog : testing::Test {
         fs_engine_path(dir.path() + "/", &folder);
         ASSERT_EQ(app_set_module_folder(folder.c_str()), 0);
         std::filesystem::create_directories(dir.path() + "/base");
-        save_test_config(dir.path() + "/save");
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        cfg_data()->system.right_button_mode = 2;
+        game_layer_configure(dir.path() + "/save");
         cfg_get_game()->voice_channel_base = -1;
-        layout_set_sizes(640, 480, 640, 480);
         // The window is the whole design area, the list has no margins, every row is 100 high: four rows
         // fit on a page.
         log_layout()->entries_shown = 2;
@@ -66,8 +61,6 @@ struct MessageLog : testing::Test {
         log_layout()->jump_icon_x = 500, log_layout()->jump_icon_y = 10;
         log_layout()->jump_icon_w = 20, log_layout()->jump_icon_h = 20;
         workbuf_alloc(workbuf_a(), 2048);
-        syssave_reset();
-        savegame_reset();
         std::vector<std::string> strings;
         std::string src;
         for (int i = 0; i < 12; ++i) src += ".byte 63\n.slot \"Line " + std::to_string(i) + ".@P\"\n";
@@ -75,8 +68,7 @@ struct MessageLog : testing::Test {
         auto image = assemble(src);
         testsupport::write_file(dir.path() + "/base/script.dat",
                                 testsupport::raw_archive({std::string(image.begin(), image.end())}));
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         app_game_init();
         std::u16string path;
@@ -89,7 +81,6 @@ struct MessageLog : testing::Test {
         backlog_clear(msgwin_backlog());
         backlog_set_enabled(msgwin_backlog(), 1);
         msgwin_record()->state.segment_count = 0;
-        clock_fake_install(kStart, 0);
         g_replay = 0;
         msglog_set_replay_test([] { return g_replay; });
     }
@@ -99,10 +90,7 @@ struct MessageLog : testing::Test {
         if (app_script_vm()) vm_set_source(app_script_vm(), nullptr);
         arc_free_range(&scripts);
         arc_close(&scripts);
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
+        game_layer_stop(modes, &worker);
     }
     // Text entries; kinds[i] 1 makes entry i a name.
     void fill(const std::string& kinds)

@@ -30,8 +30,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/component/gobj_fixture.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/base/sound_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -95,20 +94,14 @@ struct MusicRoom : testing::Test {
     {
         clock_fake_install(kStart, 0);
         platform::audio_set_driver(platform::AUDIO_DRIVER_PUMP);
-        save_test_config(dir.path());
+        game_layer_configure(dir.path(), {.w = 320, .h = 240, .renderer = true});
         SYSTEM_CONFIG* c = cfg_get_system_rw();
-        for (int i = 0; i < 3; ++i) c->font_entry[i] = -1;
-        for (int& s : c->system_sounds) s = -1;
-        c->right_button_mode = 2;
         c->sound_mode = SOUND_MODE_DSOUND;
         c->music_loop_entry = -1;
         c->sound_loop_entry = -1;
         c->logical_w = 320;
         c->logical_h = 240;
         c->wait_indicator[4] = -1;
-        layout_set_sizes(320, 240, 320, 240);
-        gx_reset_pointers();
-        ASSERT_EQ(gx_init(nullptr, 0, 320, 240, 32, 1.0f, 1.0f, nullptr, 4), 0);
         workbuf_alloc(workbuf_a(), 4096);
 
         ASSERT_EQ(app_set_module_folder(fs_utf8_to_utf16(dir.path() + "/").c_str()), 0);

@@ -113,23 +113,18 @@ struct NameEntry : testing::Test {
         for (int row = 514; row <= 521; ++row) cfg_put_text(row, 0, ("Row " + std::to_string(row)).c_str());
         screens_test_dialog_buttons();
         workbuf_alloc(workbuf_a(), 2048);
-        syssave_reset();
-        savegame_reset();
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         savegame_var_set(2040, kString);
         savegame_var_set(2041, 4);
         savegame_var_set(2045, 0);
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         app_game_init();
         ASSERT_EQ(textinput_create(), 0);
-        clock_fake_install(kStart, 0);
     }
     void TearDown() override
     {
-        dlg_end();
         textinput_destroy();
-        text_screen_test_stop(modes, &worker);
+        game_layer_stop(modes, &worker);
     }
     void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     void run_for(uint32_t ms)

@@ -29,9 +29,8 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/base/sound_fixtures.h"
-#include "tests/Classes/screens_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +71,7 @@ struct OptionsScreen : testing::Test {
     void SetUp() override
     {
         fs::create_directories(save_dir());
-        screens_test_config(save_dir());
+        game_layer_configure(save_dir());
         opt()->page_count = 3;  // pages
         opt()->text_page = 0;
         opt()->sound_page = 1;
@@ -94,18 +93,14 @@ struct OptionsScreen : testing::Test {
         put_item(302, widget_x(1), kWidgetY - 10, 50, 20);
         put_item(547, 600, 10, 30, 30);
         workbuf_alloc(workbuf_a(), 4096);
-        syssave_reset();
-        savegame_reset();
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         syssave_get_settings1()->text_speed = 50;
         syssave_get_settings1()->all_sound = 1;
         syssave_get_settings1()->master_volume = 80;
         ASSERT_EQ(syssave_write(), 0);  // as the boot leaves it
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         mode_register(modes, MODE_GAME, [] {}, [] {}, [] {});
         set_hook_modes(modes);  // the input layer reads the current mode's navigation switch
-        clock_fake_install(kStart, 0);
     }
     static void set_hook_modes(CMODE_MANAGER* m)
     {
@@ -116,11 +111,7 @@ struct OptionsScreen : testing::Test {
     void TearDown() override
     {
         set_hook_modes(nullptr);
-        dlg_end();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
+        game_layer_stop(modes, &worker);
     }
     void open(int start_page = 0)
     {

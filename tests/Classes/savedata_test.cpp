@@ -9,7 +9,6 @@
 
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gobj.h"
-#include "tests/Classes/save_test_config.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_header.h"
 #include "Classes/component/c_savedata_system.h"
@@ -20,6 +19,7 @@
 #include "engine/script/script_vm.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct SaveFixture : testing::Test {
 
     void SetUp() override
     {
-        save_test_config(dir.path() + "/save");
+        game_layer_fresh(dir.path() + "/save");
         cfg_put_text(139, 0, "Time ");
         cfg_put_text(67, 0, "slot zero");
         // Defaults: text speed 3 in the first settings block, volume 77 for category 0 in the second.
@@ -38,7 +38,6 @@ struct SaveFixture : testing::Test {
         options->default_app.text_speed = 3;
         options->default_app.master_volume = 55;
         options->default_user.volume[0] = 77;
-        *savegame_links() = SAVEGAME_LINKS{};
     }
     std::string file(const std::string& name) const { return dir.path() + "/save/" + name; }
 };

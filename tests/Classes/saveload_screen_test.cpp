@@ -30,8 +30,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "tests/Classes/component/gobj_fixture.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +68,7 @@ struct SaveLoadScreen : testing::Test {
     void SetUp() override
     {
         fs::create_directories(save_dir());
-        screens_test_config(save_dir());
+        game_layer_configure(save_dir());
         SAVELOAD_CONFIG* c = cfg_get_saveload();
         c->slots_per_page = 4;
         c->page_count = 2;   // pages
@@ -86,23 +85,12 @@ struct SaveLoadScreen : testing::Test {
         cfg_put_text(136, 0, "No data");
         cfg_put_text(137, 0, "-");
         workbuf_alloc(workbuf_a(), 4096);
-        syssave_reset();
-        savegame_reset();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
         g_game_inits = 0;
-        clock_fake_install(kStart, 0);
     }
-    void TearDown() override
-    {
-        dlg_end();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     // A valid save in slot number `number` (1-based) with a summary text.
     void write_save(int number, const char* summary)
     {

@@ -26,8 +26,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/input.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/engine/script/vm_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -95,10 +94,7 @@ struct SceneList : testing::Test {
         std::u16string folder;
         fs_engine_path(dir.path() + "/", &folder);
         ASSERT_EQ(app_set_module_folder(folder.c_str()), 0);
-        save_test_config(save_dir());
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        layout_set_sizes(640, 480, 640, 480);
+        game_layer_configure(save_dir(), {.right_button_cancel = false});
         // Category 0: scenes 0-2 (two pages); category 1: scenes 3-4; category 2 is empty, so category 3
         // does not count.
         layout_variant(0, {3, 2, 0, 5});
@@ -108,21 +104,11 @@ struct SceneList : testing::Test {
         put_scene(0, 3, 2);
         put_scene(0, 4, 2);
         workbuf_alloc(workbuf_a(), 4096);
-        syssave_reset();
-        savegame_reset();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
-        clock_fake_install(kStart, 0);
         scene_reset();
     }
-    void TearDown() override
-    {
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     void open(const std::string& input = "")
     {
         ASSERT_EQ(platform::input_script_set_text(input.c_str()), 0);

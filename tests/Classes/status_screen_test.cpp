@@ -76,22 +76,13 @@ struct Status : testing::Test {
         // The fade layer is white, so a fade through it shows.
         std::memset(cfg_data()->system.fade_rgba, 255, 4);
         workbuf_alloc(workbuf_a(), 2048);
-        syssave_reset();
-        savegame_reset();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart, true);
         mode_register(modes, kHome, [] {}, [] {}, [] {});
         mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
         g_game_inits = 0;
         app_game_init();
-        clock_fake_install(kStart, 0);
-        ASSERT_EQ(platform::input_script_set_text(""), 0);
-        ASSERT_EQ(game_input_init(nullptr), 0);
     }
-    void TearDown() override
-    {
-        text_screen_test_stop(modes, &worker);
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     void frame() { text_screen_test_frame(modes, &t, &g_now, kStart); }
     // Runs while the status screen is shown and its phase is `phase`.
     void run_while_phase(int phase)

@@ -31,8 +31,7 @@
 #include "platform/fs.h"
 #include "platform/input.h"
 #include "platform/process.h"
-#include "tests/Classes/save_test_config.h"
-#include "tests/Classes/screens_fixture.h"
+#include "tests/Classes/game_layer_fixture.h"
 #include "tests/Classes/component/gobj_fixture.h"
 #include "tests/support/sprite_anim_data.h"
 #include "tests/support/test_support.h"
@@ -68,10 +67,7 @@ struct TitleScreen : testing::Test {
     void SetUp() override
     {
         fs::create_directories(dir.path() + "/save");
-        save_test_config(dir.path() + "/save");
-        for (int& s : cfg_data()->system.system_sounds) s = -1;
-        for (int i = 0; i < 3; ++i) cfg_data()->system.font_entry[i] = -1;
-        layout_set_sizes(640, 480, 640, 480);
+        game_layer_configure(dir.path() + "/save", {.right_button_cancel = false});
         title()->effect_set = -1;  // no effect set
         title()->background = -1;
         title()->button_picture = -1;
@@ -87,26 +83,13 @@ struct TitleScreen : testing::Test {
         put_button(1, TITLE_KIND_LOAD);
         put_button(2, TITLE_KIND_QUIT);
         put_button(3, TITLE_KIND_CONTINUE);
-        syssave_reset();
-        savegame_reset();
-        for (int b = 0; b < 3; ++b) syssave_flag_set(880 + b, 1);
         title_reset_memory();
-        screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
+        game_layer_start(&modes, &worker, [] { return g_now; }, kStart, true);
+        for (int b = 0; b < 3; ++b) syssave_flag_set(880 + b, 1);
         mode_register(modes, MODE_GAME, [] { ++g_game_inits; }, [] {}, [] {});
         g_game_inits = 0;
-        clock_fake_install(kStart, 0);
-        ASSERT_EQ(platform::input_script_set_text(""), 0);
-        ASSERT_EQ(game_input_init(nullptr), 0);
     }
-    void TearDown() override
-    {
-        dlg_end();
-        game_input_term();
-        platform::input_script_stop();
-        clock_fake_remove();
-        screens_test_stop(modes, &worker);
-    }
+    void TearDown() override { game_layer_stop(modes, &worker); }
     int mode() const { return mode_manager_current(modes); }
     int phase() const { return mode_get_phase(modes); }
     void frame()
