@@ -11,7 +11,7 @@
 //   2. the current phase's poll step (loader jobs, an open dialog); SCREEN_FRAME_DONE ends the frame there;
 //   3. the devices: hover and the pad, and in the input phase, once the window may take input, the help and
 //      input steps (the read_input step, by default help first); a phase that reads the devices itself (a
-//      dialog's) skips this;
+//      dialog's) skips this (the phase the frame began in, or with input_after_poll the one the poll left);
 //   4. the update step (the screen's own tweens, every phase);
 //   5. the advance step of the phase the frame is now in (fades; a fade-out that ends switches the mode and
 //      returns SCREEN_FRAME_DONE, which ends the frame before drawing);
@@ -63,6 +63,9 @@ struct SCREEN {
     void* owner;           // the record that holds this one, for steps that several screens share
     // Kept by the skeleton.
     int hovered;  // what read_input kept the last frame that read the devices
+    // 1: the phase the poll step left decides whether the devices are read (a dialog or job that ends in its
+    // poll hands the devices back that same frame); 0: the phase the frame began in decides.
+    int input_after_poll;
 };
 
 // Takes the items and the help caption's place from a screen's configuration table.
@@ -103,7 +106,9 @@ int screen_advance_fade_out(SCREEN* s, float delta);
 // screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading out, then the switch
 // request; phases above 3 belong to the screen. The screen gives its layout and callbacks; the background
 // music runs on across a switch when the screen on the other side names the same entry, and two screens
-// that share their background keep slot 600 on screen through the switch.
+// that share their background keep slot 600 on screen through the switch. A screen whose phases are not the
+// menu's (the backup screen's jobs and dialogs) sets its own table and steps in `frame` after
+// menu_screen_init and keeps the menu's loading, music, fade, drawing looks and exit.
 struct MENU_SCREEN {
     int mode;  // the screen's own mode id
     // Layout (from the screen's configuration table).
