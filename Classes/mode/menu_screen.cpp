@@ -178,6 +178,11 @@ void screen_enter(SCREEN* s)
     screen_install_items(s->items, s->align, s->item_count, s->placed);
     game_input_frame_reset();
     hit_set_all_enabled(hit_list_global(), 0);
+    if (s->bare) {
+        s->hovered = -1;
+        if (s->enter) s->enter(s);
+        return;
+    }
     help_reset(s->help_x, s->help_y);
     pointer_fade_reset(pointer_fade_global());
     s->hovered = -1;
@@ -190,7 +195,7 @@ void screen_enter(SCREEN* s)
 void screen_frame(SCREEN* s)
 {
     const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
+    if (!s->bare) pointer_fade_update(pointer_fade_global(), delta);
     if (s->begin && s->begin(s, delta) == SCREEN_FRAME_DONE) return;
     const SCREEN_PHASE* const start = phase_entry(s, screen_mode_phase());
     const SCREEN_PHASE* p = start;

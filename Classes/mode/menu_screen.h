@@ -73,6 +73,10 @@ struct SCREEN {
     // 1: the advance step is the one of the phase the frame began in, so a phase that the poll or the input
     // entered takes its first step in the next frame; 0: the phase the frame is now in.
     int advance_start_phase;
+    // 1: a screen that runs before the configuration is read (the boot screen): screen_enter installs its
+    // items, resets the input and runs the enter step, which sets the phase and starts the wait indicator
+    // itself; no help caption, and the frame leaves the pointer fade alone.
+    int bare;
 };
 
 // Takes the items and the help caption's place from a screen's configuration table.
