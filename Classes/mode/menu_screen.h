@@ -7,7 +7,7 @@
 // are the screen's own named values; the SCREEN_PHASE table says which steps run in each.
 //
 // A frame runs, in this order:
-//   1. the frame's delta moves the pointer fade on, then the begin step runs;
+//   1. the frame's delta moves the pointer fade on (not on a bare screen), then the begin step runs;
 //   2. the current phase's poll step (loader jobs, an open dialog); SCREEN_FRAME_DONE ends the frame there;
 //   3. the devices: hover and the pad, and in the input phase, once the window may take input, the help and
 //      input steps (the read_input step, by default help first); a phase that reads the devices itself (a
