@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Classes/component/archive_slots.h"
@@ -350,6 +351,82 @@ void start()
     render_info_text(nullptr);
 }
 
+// ---- the screen's steps ----
+
+int poll_load(SCREEN*, float)
+{
+    const int r = screen_poll_loader();
+    if (r == 1) return SCREEN_FRAME_DONE;
+    if (r == 0) menu_screen_start(&g.screen);
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_job(SCREEN*, float delta)
+{
+    job_frame(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dialog_frame(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The input step sees the item under the pointer; the menu's drawing shows it.
+int read_input(SCREEN* s) { return g.screen.hovered = screen_read_input_pointer(s); }
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.screen.fade, delta)) {
+        if (g.check_on_entry) start_restore(1);
+        else enter_menu();
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_fade_out(SCREEN*, float delta)
+{
+    if (!screen_fade_ended(&g.screen.fade, delta)) return SCREEN_FRAME_GO_ON;
+    if (CMODE_MANAGER* m = screen_links()->modes) mode_request(m, g.screen.target, 0);
+    return SCREEN_FRAME_DONE;
+}
+
+void draw_frame(SCREEN*, float, int phase)
+{
+    const int look = phase == PHASE_LOAD                                  ? MENU_DRAW_LOADING
+                     : phase == PHASE_FADE_IN || phase == PHASE_FADE_OUT ? MENU_DRAW_FADING
+                     : phase == PHASE_MENU                                ? MENU_DRAW_INPUT
+                                                                          : MENU_DRAW_PLAIN;
+    menu_screen_draw(&g.screen, look);
+}
+
+// The help line is drawn under the dialogs too: a slide it began goes on there. A job or a dialog that ends
+// in its poll hands the devices back that same frame.
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 1},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
+    {PHASE_MENU, nullptr, screen_advance_help, 0},
+    {PHASE_BACKUP, poll_job, screen_advance_help, 1},
+    {PHASE_RESTORE, poll_job, screen_advance_help, 1},
+    {PHASE_FADE_OUT, nullptr, advance_fade_out, 0},
+    {PHASE_DIALOG, poll_dialog, screen_advance_help, 1},
+};
+
+// The menu screen's parts (loading, music, fade, drawing) with the screen's own phases.
+void setup_frame()
+{
+    SCREEN& f = g.screen.frame;
+    f.phases = PHASES;
+    f.phase_count = int(std::size(PHASES));
+    f.load_phase = PHASE_LOAD;
+    f.input_phase = PHASE_MENU;
+    f.input = input;
+    f.read_input = read_input;
+    f.draw = draw_frame;
+    f.input_after_poll = 1;
+}
+
 void setup_screen()
 {
     MENU_SCREEN& s = g.screen;
@@ -451,59 +528,10 @@ void Backup_Init()
     g.error_code = 0;
     g.hovered = -1;
     menu_screen_init(&g.screen);
+    setup_frame();
 }
 
-void Backup_Main()
-{
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    int phase = screen_mode_phase();
-    if (phase == PHASE_LOAD) {
-        const int r = screen_poll_loader();
-        if (r == 1) return;
-        if (r == 0) menu_screen_start(&g.screen);
-    } else if (phase == PHASE_BACKUP || phase == PHASE_RESTORE) {
-        job_frame(delta);
-    } else if (phase == PHASE_DIALOG) {
-        dialog_frame(delta);
-    }
-    phase = screen_mode_phase();
-    if (phase == PHASE_FADE_IN || phase == PHASE_MENU || phase == PHASE_FADE_OUT) {
-        int x = 0, y = 0;
-        pointer_get_pos(&x, &y, 1);
-        g.screen.hovered = hit_update_hover(list(), x, y);
-        const int item = game_input_frame_update(g.screen.hovered);
-        if (screen_idle_after_resume()) {
-            game_input_fullscreen_toggle();
-            if (phase == PHASE_MENU) input(item);
-        }
-        game_input_pad_update(item);
-    }
-    phase = screen_mode_phase();
-    if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.screen.fade, delta);
-        if (!tween_seq_playing(&g.screen.fade)) {
-            if (g.check_on_entry) start_restore(1);
-            else enter_menu();
-        }
-    } else if (phase == PHASE_MENU || phase == PHASE_BACKUP || phase == PHASE_RESTORE || phase == PHASE_DIALOG) {
-        // The help line is drawn under the dialogs too: a slide it began goes on there.
-        help_update(delta);
-    } else if (phase == PHASE_FADE_OUT) {
-        tween_seq_advance(&g.screen.fade, delta);
-        if (!tween_seq_playing(&g.screen.fade)) {
-            if (CMODE_MANAGER* m = screen_links()->modes) mode_request(m, g.screen.target, 0);
-            return;
-        }
-    }
-    gx_begin_frame(delta);
-    phase = screen_mode_phase();
-    const int look = phase == PHASE_LOAD                                  ? MENU_DRAW_LOADING
-                     : phase == PHASE_FADE_IN || phase == PHASE_FADE_OUT ? MENU_DRAW_FADING
-                     : phase == PHASE_MENU                                ? MENU_DRAW_INPUT
-                                                                          : MENU_DRAW_PLAIN;
-    menu_screen_draw(&g.screen, look);
-}
+void Backup_Main() { menu_screen_main(&g.screen); }
 
 void Backup_Exit()
 {

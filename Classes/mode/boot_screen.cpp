@@ -1,6 +1,7 @@
 // Boot screen: finishes the start-up behind a splash, loads everything play needs on worker 0, holds
 // the splash for more than 1000 ms after the load and hands over to the game screen.
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -11,6 +12,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_settings.h"
 #include "Classes/mode/saveload_screen.h"
@@ -26,10 +28,19 @@
 namespace {
 
 BOOT_LINKS g_links;
-int g_failed = 0;
-int g_finished = 0;
-uint32_t g_load_end = 0;
-HIT_AREA g_item;  // covers the window; the boot takes no clicks, so it stays disabled
+
+// Phases: 1 loading on worker 0, 2 holding the splash, 3 a dialog over the splash.
+constexpr int PHASE_LOAD = 1, PHASE_HOLD = 2, PHASE_DIALOG = 3;
+
+struct BOOT_STATE {
+    SCREEN screen;
+    int failed;
+    int finished;
+    uint32_t load_end;
+    HIT_AREA item;   // covers the window; the boot takes no clicks, so it stays disabled
+    int32_t placed;  // the item is placed by its size alone
+};
+BOOT_STATE g;
 
 constexpr int SLOT_SPLASH = 600;
 
@@ -49,8 +60,8 @@ void free_pictures()
 }  // namespace
 
 BOOT_LINKS* boot_links() { return &g_links; }
-int boot_is_finished() { return g_finished; }
-int boot_failed() { return g_failed; }
+int boot_is_finished() { return g.finished; }
+int boot_failed() { return g.failed; }
 
 int boot_load_system_save()
 {
@@ -94,7 +105,7 @@ int boot_start(int first_boot)
         load_ui(SLOT_SPLASH, splash);
     }
     wait_icon_start(0);
-    screen_set_phase(1);
+    screen_set_phase(PHASE_LOAD);
     CWORKER_THREAD* w0 = screen_links()->worker0;
     if (!w0 || thread_start_job(w0, boot_load_job, nullptr) != 0) return 1;
     return 0;
@@ -149,63 +160,69 @@ int boot_try_resume()
     return 1;
 }
 
-void Boot_Init()
+namespace {
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    int w = 0, h = 0;
-    screen_window_size(&w, &h);
-    g_item = HIT_AREA{};
-    g_item.w = w;
-    g_item.h = h;
-    g_failed = 0;
-    hit_set_entries(hit_list_global(), &g_item, 1);
-    game_input_frame_reset();
-    hit_set_all_enabled(hit_list_global(), 0);
     CMODE_MANAGER* modes = screen_links()->modes;
     if (modes && mode_manager_previous(modes) == MODE_TITLE) {
         free_pictures();
         // The restart after a language change is checked like the first boot.
-        g_failed = boot_start(0);
+        g.failed = boot_start(0);
     } else {
-        g_finished = 0;
-        g_failed = boot_start(1);
+        g.finished = 0;
+        g.failed = boot_start(1);
     }
 }
 
-void Boot_Main()
+int begin_frame(SCREEN*, float)
 {
-    if (g_failed) {
+    if (g.failed) {
         screen_quit(1);
-        return;
+        return SCREEN_FRAME_DONE;
     }
     if (g_links.refit_borderless) g_links.refit_borderless();
-    const int phase = screen_mode_phase();
-    if (phase == 1) {
-        const int r = thread_poll_job(screen_links()->worker0);
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r == 1) {
-            screen_quit(1);
-            return;
-        } else {
-            if (boot_load_resident_sounds() != 0) {
-                screen_quit(1);
-                return;
-            }
-            g_load_end = screen_now_ms();
-            screen_set_phase(2);
-        }
-    } else if (phase == 2) {
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_load(SCREEN*, float)
+{
+    const int r = thread_poll_job(screen_links()->worker0);
+    if (r == 2) {
         wait_icon_update();
-        if (screen_now_ms() - g_load_end > 1000) {
-            g_finished = 1;
-            if (!boot_try_resume()) {
-                game_set_start_kind(0);
-                mode_request(screen_links()->modes, MODE_GAME, 0);
-                app_reset_to_title();
-            }
+        return SCREEN_FRAME_GO_ON;
+    }
+    if (r == 1 || boot_load_resident_sounds() != 0) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    }
+    g.load_end = screen_now_ms();
+    screen_set_phase(PHASE_HOLD);
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The splash stays more than a second after the load; then the suspended game resumes or the game screen
+// starts the title.
+int poll_hold(SCREEN*, float)
+{
+    wait_icon_update();
+    if (screen_now_ms() - g.load_end > 1000) {
+        g.finished = 1;
+        if (!boot_try_resume()) {
+            game_set_start_kind(0);
+            mode_request(screen_links()->modes, MODE_GAME, 0);
+            app_reset_to_title();
         }
     }
-    // A dialog over the splash; otherwise the input is polled like on every screen, and nothing acts on it.
+    return SCREEN_FRAME_GO_ON;
+}
+
+// A dialog over the splash takes the devices; otherwise the input is polled like on every screen, and
+// nothing acts on it.
+int read_input(SCREEN*)
+{
     if (dlg_get_phase() == 1) {
         dlg_update(screen_delta());
     } else if (dlg_get_phase() == 2) {
@@ -216,17 +233,53 @@ void Boot_Main()
         pointer_get_pos(&mx, &my, 1);
         game_input_pad_update(game_input_frame_update(hit_update_hover(hit_list_global(), mx, my)));
     }
-    gx_begin_frame(screen_delta());
-    int w, h;
-    screen_window_size(&w, &h);
-    const int shown = screen_mode_phase();
-    if (shown == 1 || shown == 2 || shown == 3) {
-        gx_clear_screen();
-        gx_draw_fullscreen(0, SLOT_SPLASH, 0, w, h);
-        if (shown != 3) wait_icon_draw();
-        else if (dlg_get_phase() == 1) dlg_draw();
-    }
-    gx_reset_viewport();
+    return -1;
 }
 
-void Boot_Exit() { gx_free_texture(SLOT_SPLASH); }
+void draw_frame(SCREEN*, float, int phase)
+{
+    if (phase != PHASE_LOAD && phase != PHASE_HOLD && phase != PHASE_DIALOG) return;
+    int w, h;
+    screen_window_size(&w, &h);
+    gx_clear_screen();
+    gx_draw_fullscreen(0, SLOT_SPLASH, 0, w, h);
+    if (phase != PHASE_DIALOG) wait_icon_draw();
+    else if (dlg_get_phase() == 1) dlg_draw();
+}
+
+void leave_screen(SCREEN*) { gx_free_texture(SLOT_SPLASH); }
+
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 0},
+    {PHASE_HOLD, poll_hold, nullptr, 0},
+};
+
+}  // namespace
+
+void Boot_Init()
+{
+    int w = 0, h = 0;
+    screen_window_size(&w, &h);
+    g.item = HIT_AREA{};
+    g.item.w = w;
+    g.item.h = h;
+    g.placed = 1;
+    g.failed = 0;
+    g.screen = SCREEN{.mode = MODE_BOOT,
+                      .items = &g.item,
+                      .item_count = 1,
+                      .placed = &g.placed,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .begin = begin_frame,
+                      .bare = 1};
+    screen_enter(&g.screen);
+}
+
+void Boot_Main() { screen_frame(&g.screen); }
+void Boot_Exit() { screen_leave(&g.screen); }

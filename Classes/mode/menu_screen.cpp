@@ -178,6 +178,11 @@ void screen_enter(SCREEN* s)
     screen_install_items(s->items, s->align, s->item_count, s->placed);
     game_input_frame_reset();
     hit_set_all_enabled(hit_list_global(), 0);
+    if (s->bare) {
+        s->hovered = -1;
+        if (s->enter) s->enter(s);
+        return;
+    }
     help_reset(s->help_x, s->help_y);
     pointer_fade_reset(pointer_fade_global());
     s->hovered = -1;
@@ -190,13 +195,17 @@ void screen_enter(SCREEN* s)
 void screen_frame(SCREEN* s)
 {
     const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
+    if (!s->bare) pointer_fade_update(pointer_fade_global(), delta);
+    if (s->begin && s->begin(s, delta) == SCREEN_FRAME_DONE) return;
+    const SCREEN_PHASE* const start = phase_entry(s, screen_mode_phase());
+    const SCREEN_PHASE* p = start;
     if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
-    // The phase the frame began in decides: a dialog that closed in its poll leaves the devices alone this frame.
+    // The phase the frame began in decides: a dialog that closed in its poll leaves the devices alone this frame,
+    // unless the screen lets the phase the poll left decide.
+    if (s->input_after_poll) p = phase_entry(s, screen_mode_phase());
     if (!p || !p->own_input) s->hovered = s->read_input ? s->read_input(s) : screen_read_input(s);
     if (s->update) s->update(s, delta);
-    p = phase_entry(s, screen_mode_phase());
+    p = s->advance_start_phase ? start : phase_entry(s, screen_mode_phase());
     if (p && p->advance && p->advance(s, delta) == SCREEN_FRAME_DONE) return;
     gx_begin_frame(delta);
     if (s->draw) s->draw(s, delta, screen_mode_phase());

@@ -7,14 +7,15 @@
 // are the screen's own named values; the SCREEN_PHASE table says which steps run in each.
 //
 // A frame runs, in this order:
-//   1. the frame's delta moves the pointer fade on;
+//   1. the frame's delta moves the pointer fade on (not on a bare screen), then the begin step runs;
 //   2. the current phase's poll step (loader jobs, an open dialog); SCREEN_FRAME_DONE ends the frame there;
 //   3. the devices: hover and the pad, and in the input phase, once the window may take input, the help and
 //      input steps (the read_input step, by default help first); a phase that reads the devices itself (a
-//      dialog's) skips this;
+//      dialog's) skips this (the phase the frame began in, or with input_after_poll the one the poll left);
 //   4. the update step (the screen's own tweens, every phase);
-//   5. the advance step of the phase the frame is now in (fades; a fade-out that ends switches the mode and
-//      returns SCREEN_FRAME_DONE, which ends the frame before drawing);
+//   5. the advance step of the phase the frame is now in (or, with advance_start_phase, the one it began in)
+//      (fades; a fade-out that ends switches the mode and returns SCREEN_FRAME_DONE, which ends the frame
+//      before drawing);
 //   6. gx_begin_frame, the draw step, gx_reset_viewport.
 // The shell presents what the draw step drew once the mode's frame has returned (docs/architecture.md).
 #include <cstdint>
@@ -63,6 +64,19 @@ struct SCREEN {
     void* owner;           // the record that holds this one, for steps that several screens share
     // Kept by the skeleton.
     int hovered;  // what read_input kept the last frame that read the devices
+    // 1: the phase the poll step left decides whether the devices are read (a dialog or job that ends in its
+    // poll hands the devices back that same frame); 0: the phase the frame began in decides.
+    int input_after_poll;
+    // First every frame, after the pointer fade and before the poll (a watch over the whole screen), or null;
+    // SCREEN_FRAME_DONE ends the frame there.
+    int (*begin)(SCREEN* s, float delta);
+    // 1: the advance step is the one of the phase the frame began in, so a phase that the poll or the input
+    // entered takes its first step in the next frame; 0: the phase the frame is now in.
+    int advance_start_phase;
+    // 1: a screen that runs before the configuration is read (the boot screen): screen_enter installs its
+    // items, resets the input and runs the enter step, which sets the phase and starts the wait indicator
+    // itself; no help caption, and the frame leaves the pointer fade alone.
+    int bare;
 };
 
 // Takes the items and the help caption's place from a screen's configuration table.
@@ -103,7 +117,9 @@ int screen_advance_fade_out(SCREEN* s, float delta);
 // screen's loader job on worker 0, the wait indicator), 1 fading in, 2 input, 3 fading out, then the switch
 // request; phases above 3 belong to the screen. The screen gives its layout and callbacks; the background
 // music runs on across a switch when the screen on the other side names the same entry, and two screens
-// that share their background keep slot 600 on screen through the switch.
+// that share their background keep slot 600 on screen through the switch. A screen whose phases are not the
+// menu's (the backup screen's jobs and dialogs) sets its own table and steps in `frame` after
+// menu_screen_init and keeps the menu's loading, music, fade, drawing looks and exit.
 struct MENU_SCREEN {
     int mode;  // the screen's own mode id
     // Layout (from the screen's configuration table).

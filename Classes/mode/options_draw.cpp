@@ -568,7 +568,6 @@ void layer(int level)
 void draw_screen(float delta)
 {
     const OPTIONS_STATE& g = state();
-    gx_begin_frame(delta);
     if (g.game_under) game_draw(delta, -1, g.system_menu ? 1 : 2);
     else gx_clear_screen();
     const int phase = screen_mode_phase();

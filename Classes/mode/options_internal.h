@@ -5,6 +5,7 @@
 
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config_tables.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/options_screen.h"
 #include "engine/base/hit_area.h"
 #include "engine/base/tween.h"
@@ -33,7 +34,10 @@ enum : int {
     SL_COUNT = SL_VOICE + OPTIONS_CHARACTERS,
 };
 
+struct PREVIEW;  // the text preview's engine and text (options_preview.cpp)
+
 struct OPTIONS_STATE {
+    SCREEN screen;
     int32_t page;
     int32_t start_request;
     int32_t system_menu;
@@ -64,6 +68,7 @@ struct OPTIONS_STATE {
     CSLIDER sliders[SL_COUNT];
     int32_t slider_track[SL_COUNT];
     int32_t slider_knob[SL_COUNT];
+    PREVIEW* preview;      // null while the page shows no preview
 };
 
 OPTIONS_STATE& state();
@@ -84,7 +89,7 @@ int test_playing(int kind, int index);
 int mode_exists(int mode);
 
 // Presentation.
-void draw_screen(float delta);
+void draw_screen(float delta);  // after gx_begin_frame: the game under the screen, the page, the phase's extras
 void update_help(int item);
 
 // Preview.

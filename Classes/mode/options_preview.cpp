@@ -17,18 +17,19 @@
 
 namespace options_detail {
 
-namespace {
-
-constexpr int TEXT_BYTES = 128;
-constexpr int PREVIEW_SEGMENTS = SLOT_PREVIEW_LAST - SLOT_PREVIEW + 1;
-
 struct PREVIEW {
     CMESSAGE_TEXT engine;
     MESSAGE_STATE state;
     int32_t text;  // 0 or 1
     int32_t made;
 };
-PREVIEW* g_preview = nullptr;
+
+namespace {
+
+constexpr int TEXT_BYTES = 128;
+constexpr int PREVIEW_SEGMENTS = SLOT_PREVIEW_LAST - SLOT_PREVIEW + 1;
+
+PREVIEW*& preview() { return state().preview; }
 
 // The font and colours the preview is drawn with: the game's text style once a script has defined it,
 // else (on the way from the title, before any game set it) the configuration's first text font in white.
@@ -66,11 +67,11 @@ void draw_text(int slot, const char* text, const PREVIEW_FONT& f, const uint8_t 
 void render()
 {
     const PREVIEW_FONT f = preview_font();
-    const int count = std::min<int>(g_preview->state.segment_count, PREVIEW_SEGMENTS);
+    const int count = std::min<int>(preview()->state.segment_count, PREVIEW_SEGMENTS);
     const int choice = options_get_font_colour_choice();
     for (int i = 0; i < PREVIEW_SEGMENTS; ++i) gx_free_texture(SLOT_PREVIEW + i);
     for (int i = 0; i < count && i >= 0; ++i) {
-        const MESSAGE_SEGMENT& seg = g_preview->state.segments[i];
+        const MESSAGE_SEGMENT& seg = preview()->state.segments[i];
         const int slot = SLOT_PREVIEW + i;
         gx_create_texture(slot, std::max<int>(seg.box.w, 1), std::max<int>(seg.box.h, 1), 0);
         gx_set_color(slot, 0, 0, 0, 0);
@@ -78,7 +79,7 @@ void render()
         uint8_t rgb[3], edge[3];
         std::memcpy(rgb, f.rgb, 3);
         std::memcpy(edge, f.edge, 3);
-        if (choice >= 0 && g_preview->text == opt()->preview_text && i == opt()->preview_segment) {
+        if (choice >= 0 && preview()->text == opt()->preview_text && i == opt()->preview_segment) {
             const uint8_t* c = opt()->font_colours[choice];
             std::memcpy(rgb, c, 3);
             std::memcpy(edge, c + 4, 3);
@@ -89,11 +90,11 @@ void render()
 
 void set_text(int index)
 {
-    g_preview->text = index;
+    preview()->text = index;
     char text[TEXT_BYTES + 1];
     std::memcpy(text, opt()->preview_texts[index], TEXT_BYTES);
     text[TEXT_BYTES] = 0;
-    CMESSAGE_TEXT* m = &g_preview->engine;
+    CMESSAGE_TEXT* m = &preview()->engine;
     msg_reset(m);
     const PREVIEW_FONT f = preview_font();
     int r;
@@ -104,7 +105,7 @@ void set_text(int index)
         r = msg_set_text(m, text, nullptr, gxfont_glyphs(dc), nullptr, -1, f.char_spacing, f.line_spacing);
         gxfont_dc_release(f.slot, 1);
     }
-    if (r != 0) g_preview->state.segment_count = 0;  // bad markup shows nothing
+    if (r != 0) preview()->state.segment_count = 0;  // bad markup shows nothing
     msg_set_flags(m, MSGF_AUTO, 1);
     preview_retime();
 }
@@ -114,26 +115,26 @@ void set_text(int index)
 void preview_create()
 {
     preview_free();
-    g_preview = new (std::nothrow) PREVIEW{};
-    if (!g_preview) return;
-    msg_bind(&g_preview->engine, codepage_engine(), &g_preview->state);
+    preview() = new (std::nothrow) PREVIEW{};
+    if (!preview()) return;
+    msg_bind(&preview()->engine, codepage_engine(), &preview()->state);
     set_text(0);
 }
 
 void preview_free()
 {
     for (int i = 0; i < PREVIEW_SEGMENTS; ++i) gx_free_texture(SLOT_PREVIEW + i);
-    delete g_preview;
-    g_preview = nullptr;
+    delete preview();
+    preview() = nullptr;
 }
 
 // Speed, auto wait and colours follow the settings.
 void preview_retime()
 {
-    if (!g_preview) return;
+    if (!preview()) return;
     const APP_SETTINGS* a = syssave_get_settings1();
     const USER_SETTINGS* u = syssave_get_settings2();
-    CMESSAGE_TEXT* m = &g_preview->engine;
+    CMESSAGE_TEXT* m = &preview()->engine;
     msg_set_speed(m, msg_speed_index(std::clamp(a->text_speed, 0, 100)), a->text_setting2 != 0);
     msg_set_auto_delay(m, opt()->auto_parameter, std::clamp<int>(u->options4[0], 0, 100));
     render();
@@ -141,26 +142,26 @@ void preview_retime()
 
 void preview_update(float delta)
 {
-    if (!g_preview) return;
+    if (!preview()) return;
     uint32_t events[2] = {0, 0};
-    const int r = msg_update(&g_preview->engine, delta, 0, events, nullptr);
+    const int r = msg_update(&preview()->engine, delta, 0, events, nullptr);
     if (r == 0 || r == 2) {
-        msg_clear(&g_preview->engine);
-        set_text(1 - g_preview->text);
+        msg_clear(&preview()->engine);
+        set_text(1 - preview()->text);
     }
 }
 
 void preview_draw()
 {
-    if (!g_preview) return;
+    if (!preview()) return;
     int cx, cy;
     layout_get_centring_offset(&cx, &cy);
     const int x0 = cx + opt()->preview_x, y0 = cy + opt()->preview_y;
-    const MESSAGE_STATE& st = g_preview->state;
+    const MESSAGE_STATE& st = preview()->state;
     const int count = std::min<int>(st.segment_count, PREVIEW_SEGMENTS);
     for (int i = 0; i < count && i <= st.current; ++i) {
         const MESSAGE_SEGMENT& seg = st.segments[i];
-        const int shown = msg_revealed_chars(&g_preview->engine, i);
+        const int shown = msg_revealed_chars(&preview()->engine, i);
         if (shown <= 0 || seg.char_count <= 0) continue;
         const int last = std::min<int>(std::min(shown, seg.char_count), MSG_MAX_CHARS) - 1;
         const int w = std::clamp<int>(seg.xpos[last], 0, seg.box.w);
@@ -168,7 +169,7 @@ void preview_draw()
     }
 }
 
-int preview_text_index() { return g_preview ? g_preview->text : -1; }
+int preview_text_index() { return preview() ? preview()->text : -1; }
 
 }  // namespace options_detail
 

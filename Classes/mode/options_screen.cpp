@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -15,6 +16,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/options_internal.h"
 #include "Classes/mode/options_settings.h"
@@ -727,10 +729,10 @@ void handle_input(int item)
     if (screen_mode_phase() == PHASE_INPUT && game_input_idle_state() == 2) leave_back();
 }
 
+// The skeleton starts the wait indicator once the enter step is done.
 void start_job()
 {
     hit_set_all_enabled(list(), 0);
-    wait_icon_start(1000);
     CWORKER_THREAD* w = screen_links()->worker0;
     if (!w || thread_start_job(w, load_job, nullptr) != 0) load_job(nullptr);  // no worker: run it here
 }
@@ -752,9 +754,10 @@ void bind_sliders()
     place_sliders();
 }
 
-// Items, drags and fades of the input phases.
-void input_frame(float delta, int phase)
+// The devices in the first-visit picture and the input phase: items and drags.
+int read_input(SCREEN*)
 {
+    const int phase = screen_mode_phase();
     int mx = 0, my = 0;
     pointer_get_pos(&mx, &my, 1);
     const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
@@ -766,24 +769,24 @@ void input_frame(float delta, int phase)
     }
     game_input_pad_update(item);
     g.hovered = item;
-    if (phase == PHASE_INPUT) help_update(delta);
+    return item;
 }
 
-}  // namespace
-}  // namespace options_detail
+// ---- the screen's steps ----
 
-using namespace options_detail;
-
-void Options_Init()
+// Every item but the last (the OK button) is placed from its align code; the table has no
+// code for the last. Placed once a run, so the skeleton's install finds them placed.
+void place_items()
 {
-    OPTIONS_CONFIG* c = cfg_get_options();
+    OPTIONS_CONFIG* c = opt();
+    if (c->items_placed != 0) return;
     hit_set_entries(list(), c->items, OPTIONS_ITEMS);
-    if (c->items_placed == 0) {
-        for (int i = 0; i < OPTIONS_ITEMS - 1; ++i) layout_place_item(i, &c->align[i]);
-        c->items_placed = 1;
-    }
-    game_input_frame_reset();
-    hit_set_all_enabled(list(), 0);
+    for (int i = 0; i < OPTIONS_ITEMS - 1; ++i) layout_place_item(i, &c->align[i]);
+    c->items_placed = 1;
+}
+
+void enter_screen(SCREEN*)
+{
     hit_set_mode_word(list(), 0);
     g.previous = modes() ? mode_manager_previous(modes()) : -1;
     g.from_title = g.previous == MODE_TITLE;
@@ -798,8 +801,6 @@ void Options_Init()
     g.focus_before_mode = -1;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 0, 0, 0, 0, 0);
-    help_reset(opt()->help_x, opt()->help_y);
-    pointer_fade_reset(pointer_fade_global());
     g.preview_on = opt()->preview != 0;
     if (g.preview_on) preview_create();
     for (int32_t& t : g.test) t = -2;
@@ -809,97 +810,116 @@ void Options_Init()
     g.first_visit = g.first_visit_due = g.second_picture = g.frame_picture = 0;
     g.variant_at_start = user()->options307[1];
     if (page_kind_of(g.page) == OPT_PAGE_VOICE) load_character_picture();
-    screen_set_phase(PHASE_LOAD);
     start_job();
 }
 
-void Options_Main()
+int watch(SCREEN*, float)
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
     watch_music_test();
-    const int phase = screen_mode_phase();
-    switch (phase) {
-    case PHASE_LOAD: {
-        const int r = screen_poll_loader();
-        if (r == 1) return;
-        if (r == 0) after_load();
-        break;
-    }
-    case PHASE_PICTURE_IN:
-        tween_advance(&g.fade, delta, 0);
-        tween_advance(&g.slide, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) {
-            hit_set_enabled(list(), OPT_ITEM_OK, 1);
-            screen_set_phase(PHASE_PICTURE);
-        }
-        break;
-    case PHASE_PICTURE:
-        input_frame(delta, phase);
-        break;
-    case PHASE_PICTURE_OUT:
-        tween_advance(&g.fade, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) {
-            gx_free_texture(SLOT_FIRST_VISIT);
-            g.first_visit = 0;
-            tween_start(&g.fade, 256, 256, 0, 0, 0);
-            options_update_buttons();
-            screen_set_phase(PHASE_INPUT);
-        }
-        break;
-    case PHASE_FADE_IN:
-        tween_advance(&g.fade, delta, 0);
-        tween_advance(&g.slide, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) {
-            const int count = std::clamp<int>(opt()->open_sound_count, 0, 8);
-            if (count > 0) sysse_play4(opt()->open_sounds[rnd_next() % count]);
-            screen_set_phase(PHASE_INPUT);
-        }
-        break;
-    case PHASE_INPUT:
-        window_mode_settled();
-        input_frame(delta, phase);
-        if (screen_mode_phase() == PHASE_INPUT && page_kind_of(g.page) == OPT_PAGE_TEXT) preview_update(delta);
-        break;
-    case PHASE_PLACE: {
-        if (dlg_get_phase() == 1) dlg_update(delta);
-        int mx = 0, my = 0;
-        pointer_get_pos(&mx, &my, 1);
-        const int item = floatbtn_update(mx, my, delta) ? FLOATBTN_ITEM : -1;
-        floatbtn_input(item, mx, my);
-        if (dlg_get_phase() == 2) {
-            dlg_end();
-            floatbtn_enable(0);
-            screen_set_phase(PHASE_INPUT);
-            dialog_answered(3, 0);
-        }
-        break;
-    }
-    case PHASE_LEAVE:
-        tween_advance(&g.fade, delta, 0);
-        tween_advance(&g.slide, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) {
-            if (g.target == MODE_GAME && g.system_menu) game_set_skip_fade(1);
-            if (modes()) mode_request(modes(), g.target, 0);
-            return;
-        }
-        break;
-    case PHASE_DIALOG:
-        dlg_update(delta);
-        if (dlg_get_phase() == 2) {
-            const int id = dlg_get_id(), answer = dlg_get_answer();
-            dlg_end();
-            screen_set_phase(g.dialog_return_phase);
-            options_update_buttons();
-            dialog_answered(id, answer);
-        }
-        break;
-    default: break;
-    }
-    draw_screen(delta);
+    return SCREEN_FRAME_GO_ON;
 }
 
-void Options_Exit()
+int poll_load(SCREEN*, float)
+{
+    const int r = screen_poll_loader();
+    if (r == 1) return SCREEN_FRAME_DONE;
+    if (r == 0) after_load();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_picture_in(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    tween_advance(&g.slide, delta, 0);
+    if (g.fade.flags & TWEEN_FINISHED) {
+        hit_set_enabled(list(), OPT_ITEM_OK, 1);
+        screen_set_phase(PHASE_PICTURE);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_picture_out(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    if (g.fade.flags & TWEEN_FINISHED) {
+        gx_free_texture(SLOT_FIRST_VISIT);
+        g.first_visit = 0;
+        tween_start(&g.fade, 256, 256, 0, 0, 0);
+        options_update_buttons();
+        screen_set_phase(PHASE_INPUT);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    tween_advance(&g.slide, delta, 0);
+    if (g.fade.flags & TWEEN_FINISHED) {
+        const int count = std::clamp<int>(opt()->open_sound_count, 0, 8);
+        if (count > 0) sysse_play4(opt()->open_sounds[rnd_next() % count]);
+        screen_set_phase(PHASE_INPUT);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_input(SCREEN*, float)
+{
+    window_mode_settled();
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The help line moves on after the input phase's frame also when the input left the phase.
+int advance_input(SCREEN*, float delta)
+{
+    help_update(delta);
+    if (screen_mode_phase() == PHASE_INPUT && page_kind_of(g.page) == OPT_PAGE_TEXT) preview_update(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The floating handle follows the pointer until the notice over it is answered.
+int poll_place(SCREEN*, float delta)
+{
+    if (dlg_get_phase() == 1) dlg_update(delta);
+    int mx = 0, my = 0;
+    pointer_get_pos(&mx, &my, 1);
+    const int item = floatbtn_update(mx, my, delta) ? FLOATBTN_ITEM : -1;
+    floatbtn_input(item, mx, my);
+    if (dlg_get_phase() == 2) {
+        dlg_end();
+        floatbtn_enable(0);
+        screen_set_phase(PHASE_INPUT);
+        dialog_answered(3, 0);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_leave(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    tween_advance(&g.slide, delta, 0);
+    if (!(g.fade.flags & TWEEN_FINISHED)) return SCREEN_FRAME_GO_ON;
+    if (g.target == MODE_GAME && g.system_menu) game_set_skip_fade(1);
+    if (modes()) mode_request(modes(), g.target, 0);
+    return SCREEN_FRAME_DONE;
+}
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() == 2) {
+        const int id = dlg_get_id(), answer = dlg_get_answer();
+        dlg_end();
+        screen_set_phase(g.dialog_return_phase);
+        options_update_buttons();
+        dialog_answered(id, answer);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN*, float delta, int) { draw_screen(delta); }
+
+void leave_screen(SCREEN*)
 {
     free_pictures();
     dlg_end();
@@ -907,6 +927,49 @@ void Options_Exit()
     save_if_changed();
     g.system_menu = 0;
 }
+
+// One step a frame: a phase entered by the poll or the input takes its first step in the next frame. The
+// first-visit picture and the input phase read the devices; the others (the placement and the dialogs
+// through their own boxes) do not.
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 1},
+    {PHASE_PICTURE_IN, nullptr, advance_picture_in, 1},
+    {PHASE_PICTURE, nullptr, nullptr, 0},
+    {PHASE_PICTURE_OUT, nullptr, advance_picture_out, 1},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 1},
+    {PHASE_INPUT, poll_input, advance_input, 0},
+    {PHASE_PLACE, poll_place, nullptr, 1},
+    {PHASE_LEAVE, nullptr, advance_leave, 1},
+    {PHASE_DIALOG, poll_dialog, nullptr, 1},
+    {SCREEN_OTHER_PHASES, nullptr, nullptr, 1},
+};
+
+}  // namespace
+}  // namespace options_detail
+
+using namespace options_detail;
+
+void Options_Init()
+{
+    g.screen = SCREEN{.mode = MODE_OPTIONS,
+                      .item_count = OPTIONS_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .begin = watch,
+                      .advance_start_phase = 1};
+    screen_take_layout(&g.screen, opt());
+    place_items();
+    screen_enter(&g.screen);
+}
+
+void Options_Main() { screen_frame(&g.screen); }
+void Options_Exit() { screen_leave(&g.screen); }
 
 int Options_InputDeviceChanged(int)
 {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -18,6 +19,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/scene_screen.h"
 #include "Classes/mode/screen_kit.h"
@@ -47,7 +49,17 @@ constexpr int TEXT_X = 8;
 
 SAVELOAD_CONFIG* table() { return cfg_get_saveload(); }
 
+// A save or delete in flight on worker 0. The main thread prepares it whole (the stamped game record and
+// the system record are copies), so the job touches nothing that the frame goes on using.
+struct WRITE_JOB {
+    SAVEGAME_PREPARED game{};
+    std::unique_ptr<CSAVEDATA_SYSTEM> system;
+    char16_t delete_path[260] = {};
+    ~WRITE_JOB() { savegame_prepared_free(&game); }
+};
+
 struct SAVELOAD_STATE {
+    SCREEN screen;
     int32_t form;
     int32_t save_kind;
     int32_t page;
@@ -79,19 +91,11 @@ struct SAVELOAD_STATE {
     int32_t inline_result;  // result of a job that ran on the main thread (no worker), -1 none
     TWEEN fade;            // 0..256: strength of the dimming layer
     TWEEN slide;           // 0..100
+    std::unique_ptr<CSAVEDATA_GAME> buffer;  // the slot being read
+    std::unique_ptr<WRITE_JOB> job;
 };
 SAVELOAD_STATE g;
-std::unique_ptr<CSAVEDATA_GAME> g_buffer;  // the slot being read
 
-// A save or delete in flight on worker 0. The main thread prepares it whole (the stamped game record and
-// the system record are copies), so the job touches nothing that the frame goes on using.
-struct WRITE_JOB {
-    SAVEGAME_PREPARED game{};
-    std::unique_ptr<CSAVEDATA_SYSTEM> system;
-    char16_t delete_path[260] = {};
-    ~WRITE_JOB() { savegame_prepared_free(&game); }
-};
-std::unique_ptr<WRITE_JOB> g_job;
 
 int save_job(void* arg)
 {
@@ -118,8 +122,8 @@ int mode_exists(int mode)
 
 CSAVEDATA_GAME* buffer()
 {
-    if (!g_buffer) g_buffer.reset(new (std::nothrow) CSAVEDATA_GAME);
-    return g_buffer.get();
+    if (!g.buffer) g.buffer.reset(new (std::nothrow) CSAVEDATA_GAME);
+    return g.buffer.get();
 }
 
 int confirm(int bit)
@@ -186,13 +190,18 @@ void free_pictures()
     for (int s = SLOT_BACKGROUND; s < SLOT_FRAME; ++s) gx_free_texture(s);
 }
 
+void run_job(int (*job)(void*), void* arg)
+{
+    CWORKER_THREAD* w = screen_links()->worker0;
+    g.inline_result = -1;
+    if (!w || thread_start_job(w, job, arg) != 0) g.inline_result = job(arg);  // no worker: run it here
+}
+
 void start_job(int (*job)(void*), void* arg = nullptr)
 {
     hit_set_all_enabled(list(), 0);
     wait_icon_start(1000);
-    CWORKER_THREAD* w = screen_links()->worker0;
-    g.inline_result = -1;
-    if (!w || thread_start_job(w, job, arg) != 0) g.inline_result = job(arg);  // no worker: run it here
+    run_job(job, arg);
 }
 
 int poll_job()
@@ -406,7 +415,7 @@ void ask_columns(int id, int row, int type, int sound)
 
 void save_failed()
 {
-    g_job.reset();
+    g.job.reset();
     ask_rows(2, 116, 1, -1);
     g.dialog_return_phase = PHASE_INPUT;
 }
@@ -427,14 +436,14 @@ void start_save()
     job->system.reset(new (std::nothrow) CSAVEDATA_SYSTEM);
     if (r != 0 || !job->system) return save_failed();
     syssave_snapshot(job->system.get());
-    g_job = std::move(job);
-    start_job(save_job, g_job.get());
+    g.job = std::move(job);
+    start_job(save_job, g.job.get());
 }
 
 void finish_save(int result)
 {
     if (result != 0) return save_failed();
-    g_job.reset();
+    g.job.reset();
     sysse_play_saveload();
     g.used[g.action_slot] = 1;
     const int p = g.action_slot - g.page * per_page();
@@ -450,7 +459,7 @@ void finish_save(int result)
 
 void delete_failed()
 {
-    g_job.reset();
+    g.job.reset();
     ask_columns(6, 131, 1, -1);
     g.dialog_return_phase = PHASE_INPUT;
 }
@@ -458,15 +467,15 @@ void delete_failed()
 void start_delete()
 {
     screen_set_phase(PHASE_DELETE);
-    g_job.reset(new (std::nothrow) WRITE_JOB);
-    if (!g_job || savegame_path_slot(g.action_slot, g_job->delete_path, 1) != 0) return delete_failed();
-    start_job(delete_job, g_job.get());
+    g.job.reset(new (std::nothrow) WRITE_JOB);
+    if (!g.job || savegame_path_slot(g.action_slot, g.job->delete_path, 1) != 0) return delete_failed();
+    start_job(delete_job, g.job.get());
 }
 
 void finish_delete(int result)
 {
     if (result != 0) return delete_failed();
-    g_job.reset();
+    g.job.reset();
     sysse_play_saveload();
     g.used[g.action_slot] = 0;
     g.selected = -1;
@@ -840,11 +849,9 @@ void draw_page(int hovered)
     }
 }
 
-void draw(float delta)
+void draw_frame(SCREEN*, float, int phase)
 {
-    gx_begin_frame(delta);
     gx_clear_screen();
-    const int phase = screen_mode_phase();
     if (phase == PHASE_LOAD) {
         screen_dim(0);
         wait_icon_draw();
@@ -855,18 +862,13 @@ void draw(float delta)
         if (phase >= PHASE_PAGE && phase <= PHASE_DELETE) wait_icon_draw();
         if (phase == PHASE_DIALOG) dlg_draw();
     }
-    gx_reset_viewport();
 }
 
-}  // namespace
+// ---- the screen's steps ----
 
-void SaveLoad_Init()
+void enter_screen(SCREEN*)
 {
-    CHIT_AREA_LIST* l = list();
-    screen_install_items(table()->items, table()->align, SAVELOAD_ITEMS, &table()->items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
-    hit_set_mode_word(l, 0);
+    hit_set_mode_word(list(), 0);
     g.drag_pos = -1;
     g.selected = -1;
     g.clicked = -1;
@@ -875,8 +877,6 @@ void SaveLoad_Init()
     g.slide_dir = 0;
     tween_start(&g.fade, 0, 0, 0, 0, 0);
     tween_start(&g.slide, 100, 100, 0, 0, 0);
-    help_reset(table()->help_x, table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
     g.previous = modes() ? mode_manager_previous(modes()) : -1;
     g.backdrop = table()->over_caller ? (g.previous == MODE_TITLE ? 2 : g.previous == MODE_GAME ? 1 : 0) : 0;
     const CSAVEDATA_SYSTEM* sys = syssave_get_record();
@@ -887,96 +887,125 @@ void SaveLoad_Init()
     g.wait_sound = -1;
     g.inline_result = -1;
     for (int p = 0; p < SAVELOAD_MAX_PER_PAGE; ++p) g.thumb[p] = -1, g.button[p] = 0, g.has_data[p] = 0;
-    screen_set_phase(PHASE_LOAD);
-    start_job(load_job);
+    // The skeleton starts the wait indicator after this step.
+    run_job(load_job, nullptr);
 }
 
-void SaveLoad_Main()
+int poll_load(SCREEN*, float)
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    const int phase = screen_mode_phase();
-    if (phase == PHASE_LOAD) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r == 1) {
-            screen_quit(1);
-            return;
-        } else {
-            after_load();
-        }
-    } else if (phase == PHASE_PAGE) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else {
-            build_page(g.requested_page, g.requested_dir);
-            resume_input(tween_value_int(&g.fade));
-        }
-    } else if (phase == PHASE_SAVE || phase == PHASE_DELETE) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (phase == PHASE_SAVE) {
-            finish_save(r);
-        } else {
-            finish_delete(r);
-        }
-    } else if (phase == PHASE_DIALOG) {
-        dlg_update(delta);
-        if (dlg_get_phase() == 2) {
-            const int id = dlg_get_id(), answer = dlg_get_answer();
-            dlg_end();
-            screen_set_phase(g.dialog_return_phase);
-            enable_items();
-            if (g.clicked >= 0) game_input_select_item(list(), g.clicked);
-            dialog_answered(id, answer);
-        }
-    } else if (phase == PHASE_FADE_IN || phase == PHASE_INPUT) {
-        if (g.sliding && tween_advance(&g.slide, delta, 0) && (g.slide.flags & TWEEN_FINISHED)) g.sliding = 0;
-        int mx = 0, my = 0;
-        pointer_get_pos(&mx, &my, 1);
-        const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        const int ready = screen_idle_after_resume();
-        if (ready) game_input_fullscreen_toggle();
-        if (!ready) {
-            // The first moments after the player comes back to the window take no input.
-        } else if (phase == PHASE_INPUT && !g.sliding) {
-            update_help(item);
-            if (table()->detail_area == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
-                g.selected = item - SAVELOAD_ITEM_SLOT;
-            handle_input(item);
-        } else if (phase == PHASE_FADE_IN) {
-            const int dir = game_input_page_key(1);
-            if (dir) page_step(dir);
-            else if (item >= 0 && item != g.hovered) sysse_play4();
-        }
-        game_input_pad_update(item);
-        g.hovered = item;
-        if (phase == PHASE_INPUT) help_update(delta);
-        if (screen_mode_phase() == PHASE_FADE_IN) {
-            tween_advance(&g.fade, delta, 0);
-            if (g.fade.flags & TWEEN_FINISHED) {
-                hit_set_mode_word(list(), 0);
-                screen_set_phase(PHASE_INPUT);
-                const int greetings = std::clamp(table()->greeting_count, 0, 8);
-                if (g.form == SAVELOAD_FORM_LOAD && greetings > 0)
-                    sysse_play4(table()->greetings[rnd_next() % greetings]);
-            }
-        }
-    } else if (phase == PHASE_LEAVE) {
-        tween_advance(&g.fade, delta, 0);
-        const bool waiting = table()->load_wait_sound && g.wait_sound != -1 && sound_is_playing_entry(6, g.wait_sound);
-        if ((g.fade.flags & TWEEN_FINISHED) && !waiting) {
-            if (modes()) mode_request(modes(), g.target, 0);
-            return;
-        }
+    const int r = poll_job();
+    if (r == 2) {
+        wait_icon_update();
+    } else if (r == 1) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    } else {
+        after_load();
     }
-    draw(delta);
+    return SCREEN_FRAME_GO_ON;
 }
 
-void SaveLoad_Exit()
+int poll_page(SCREEN*, float)
+{
+    const int r = poll_job();
+    if (r == 2) {
+        wait_icon_update();
+    } else {
+        build_page(g.requested_page, g.requested_dir);
+        resume_input(tween_value_int(&g.fade));
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_write(SCREEN*, float)
+{
+    const int phase = screen_mode_phase();
+    const int r = poll_job();
+    if (r == 2) wait_icon_update();
+    else if (phase == PHASE_SAVE) finish_save(r);
+    else finish_delete(r);
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() == 2) {
+        const int id = dlg_get_id(), answer = dlg_get_answer();
+        dlg_end();
+        screen_set_phase(g.dialog_return_phase);
+        enable_items();
+        if (g.clicked >= 0) game_input_select_item(list(), g.clicked);
+        dialog_answered(id, answer);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The pages slide in the fade-in and the input phases.
+int poll_slide(SCREEN*, float delta)
+{
+    if (g.sliding && tween_advance(&g.slide, delta, 0) && (g.slide.flags & TWEEN_FINISHED)) g.sliding = 0;
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The slots take input once the fade-in is over and no page slides; in the fade-in a page key already turns
+// the page.
+int read_input(SCREEN*)
+{
+    const int phase = screen_mode_phase();
+    int mx = 0, my = 0;
+    pointer_get_pos(&mx, &my, 1);
+    const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
+    const int ready = screen_idle_after_resume();
+    if (ready) game_input_fullscreen_toggle();
+    if (!ready) {
+        // The first moments after the player comes back to the window take no input.
+    } else if (phase == PHASE_INPUT && !g.sliding) {
+        update_help(item);
+        if (table()->detail_area == 2 && item >= SAVELOAD_ITEM_SLOT && item < SAVELOAD_ITEM_SLOT + per_page())
+            g.selected = item - SAVELOAD_ITEM_SLOT;
+        handle_input(item);
+    } else if (phase == PHASE_FADE_IN) {
+        const int dir = game_input_page_key(1);
+        if (dir) page_step(dir);
+        else if (item >= 0 && item != g.hovered) sysse_play4();
+    }
+    game_input_pad_update(item);
+    g.hovered = item;
+    return item;
+}
+
+// The fade-in goes on while the input left the screen in it.
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_mode_phase() != PHASE_FADE_IN) return SCREEN_FRAME_GO_ON;
+    tween_advance(&g.fade, delta, 0);
+    if (g.fade.flags & TWEEN_FINISHED) {
+        hit_set_mode_word(list(), 0);
+        screen_set_phase(PHASE_INPUT);
+        const int greetings = std::clamp(table()->greeting_count, 0, 8);
+        if (g.form == SAVELOAD_FORM_LOAD && greetings > 0) sysse_play4(table()->greetings[rnd_next() % greetings]);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_input(SCREEN* s, float delta)
+{
+    help_update(delta);
+    return advance_fade_in(s, delta);
+}
+
+// The fade-out waits for the load's wait sound too.
+int advance_leave(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    const bool waiting = table()->load_wait_sound && g.wait_sound != -1 && sound_is_playing_entry(6, g.wait_sound);
+    if (!(g.fade.flags & TWEEN_FINISHED) || waiting) return SCREEN_FRAME_GO_ON;
+    if (modes()) mode_request(modes(), g.target, 0);
+    return SCREEN_FRAME_DONE;
+}
+
+void leave_screen(SCREEN*)
 {
     // Left while a job runs (the program closing): it ends, and its result is taken, before the pictures
     // and its data are freed.
@@ -987,7 +1016,7 @@ void SaveLoad_Exit()
         if (g.inline_result == -1) thread_poll_job(w);
     }
     g.inline_result = -1;
-    g_job.reset();
+    g.job.reset();
     free_pictures();
     dlg_end();
     CSAVEDATA_SYSTEM* sys = syssave_get_record();
@@ -996,8 +1025,44 @@ void SaveLoad_Exit()
         if (sys->saveload_word1 != g.snapshot[0] || sys->saveload_word2 != g.snapshot[1]) syssave_write_settings();
     }
     g.save_kind = 0;
-    g_buffer.reset();
+    g.buffer.reset();
 }
+
+// One step a frame: a phase entered by the poll or the input takes its first step in the next frame. Only
+// the fade-in and the input phase read the devices.
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 1},
+    {PHASE_FADE_IN, poll_slide, advance_fade_in, 0},
+    {PHASE_INPUT, poll_slide, advance_input, 0},
+    {PHASE_PAGE, poll_page, nullptr, 1},
+    {PHASE_SAVE, poll_write, nullptr, 1},
+    {PHASE_DELETE, poll_write, nullptr, 1},
+    {PHASE_LEAVE, nullptr, advance_leave, 1},
+    {PHASE_DIALOG, poll_dialog, nullptr, 1},
+    {SCREEN_OTHER_PHASES, nullptr, nullptr, 1},
+};
+
+}  // namespace
+
+void SaveLoad_Init()
+{
+    g.screen = SCREEN{.mode = MODE_SAVELOAD,
+                      .item_count = SAVELOAD_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .advance_start_phase = 1};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+}
+
+void SaveLoad_Main() { screen_frame(&g.screen); }
+void SaveLoad_Exit() { screen_leave(&g.screen); }
 
 void saveload_set_mode(int form) { g.form = form == SAVELOAD_FORM_LOAD ? SAVELOAD_FORM_LOAD : SAVELOAD_FORM_SAVE; }
 int saveload_get_mode() { return g.form; }

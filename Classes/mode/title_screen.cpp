@@ -4,6 +4,7 @@
 #include "Classes/mode/title_screen.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -24,6 +25,7 @@
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/manual_screen.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/options_screen.h"
@@ -61,10 +63,23 @@ constexpr int VAR_NEW_GAME = 2038, VAR_TITLE_STATE = 2040, VAR_LEAVE_DURATION = 
 // byte 72 is the version of the one-time notice last shown.
 constexpr size_t SYS_LANGUAGE_CHOSEN = 68, SYS_NOTICE_VERSION = 72;
 
+// Kept across visits for the whole run.
+struct TITLE_MEMORY {
+    int page = 0;           // 0 slot 600 is drawn, 1 slot 603
+    int alt_index = -1;     // remembered background choice, -1 none
+    int alt_count = 0;      // available backgrounds, 0 when fewer than two
+    int alt_seen[ALTERNATIVES] = {};
+    int pad_item = -1;      // item the pad selects again when the title comes back, -1 none
+    int rebooted = 0;       // the program was restarted by a language change
+    int notice_shown = 0;   // the one-time notice was looked at this run
+};
+
 struct TITLE_STATE {
+    SCREEN screen;  // its hovered: the item under the pointer this frame (-1 while a dialog is open)
     int variant;
     int chosen;    // item of the chosen button, -1 none (the idle leave)
     int hovered;   // hovered item of the last frame
+    int item;      // the item the devices chose this frame
     int previous;  // the mode the title was entered from
     int music;     // chosen "music.dat" entry, -1 none
     int decide_channel;
@@ -76,20 +91,9 @@ struct TITLE_STATE {
     int pointer_x, pointer_y;
     float idle;
     TWEEN player[PLAYERS];
+    TITLE_MEMORY memory;  // not reset by the screen's entry
 };
 TITLE_STATE g;
-
-// Kept across visits for the whole run.
-struct TITLE_MEMORY {
-    int page;         // 0 slot 600 is drawn, 1 slot 603
-    int alt_index;    // remembered background choice, -1 none
-    int alt_count;    // available backgrounds, 0 when fewer than two
-    int alt_seen[ALTERNATIVES];
-    int pad_item;     // item the pad selects again when the title comes back, -1 none
-    int rebooted;     // the program was restarted by a language change
-    int notice_shown; // the one-time notice was looked at this run
-};
-TITLE_MEMORY m = {0, -1, 0, {}, -1, 0, 0};
 
 TITLE_CONFIG* table() { return cfg_get_title(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -208,9 +212,9 @@ int title_load_thread(void*)
         int entry = title_background_for_window_size(0);
         if (table()->alternatives_used) entry = title_pick_background(entry, -1);
         screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND, entry);
-        m.page = 0;
+        g.memory.page = 0;
     } else {
-        m.page = 0;
+        g.memory.page = 0;
     }
     screen_load_picture(ARCHIVE_KIND_UI, SLOT_BUTTONS,
                         table()->button_picture == -1 ? DEFAULT_BUTTON_ENTRY : table()->button_picture);
@@ -245,7 +249,7 @@ void title_start()
     g.leave_done = 0;
     title_enable_buttons();
     sound_stop_group(2);
-    if (m.rebooted || language_question_due()) g.music_postponed = 1;
+    if (g.memory.rebooted || language_question_due()) g.music_postponed = 1;
     else title_play_bgm();
     if (table()->script_title && app_script_vm()) {
         savegame_var_set(VAR_TITLE_STATE, 0);
@@ -309,7 +313,7 @@ void choose_button(int item)
     case TITLE_KIND_LINK2: screen_open_link(parameter); return;
     case TITLE_KIND_LANGUAGE:
         g.chosen = item;
-        m.pad_item = item;
+        g.memory.pad_item = item;
         open_language_dialog();
         return;
     case TITLE_KIND_QUIT:
@@ -341,9 +345,9 @@ void choose_button(int item)
 
 void title_handle_input(int item)
 {
-    if (m.pad_item >= 0) {
-        if (item != m.pad_item) game_input_select_item(list(), m.pad_item);
-        m.pad_item = -1;
+    if (g.memory.pad_item >= 0) {
+        if (item != g.memory.pad_item) game_input_select_item(list(), g.memory.pad_item);
+        g.memory.pad_item = -1;
         return;
     }
     if ((item < 0 || item == TITLE_ITEM_BACKGROUND) && game_input_device_mode() == 2) game_input_select_first(list());
@@ -385,8 +389,8 @@ int hover_with_alpha(int hovered)
 void input_phase(float delta, int item)
 {
     // A one-time notice of a new version.
-    if (table()->notice_on && !m.notice_shown) {
-        m.notice_shown = 1;
+    if (table()->notice_on && !g.memory.notice_shown) {
+        g.memory.notice_shown = 1;
         int32_t shown = 0;
         std::memcpy(&shown, syssave_get_record()->reserved64 + (SYS_NOTICE_VERSION - 64), 4);
         if (shown < table()->notice_version) {
@@ -437,7 +441,7 @@ void leave_phase()
     if (g.language_pending) {
         g.language_pending = 0;
         g.leave_done = 1;
-        m.rebooted = 1;
+        g.memory.rebooted = 1;
         request(MODE_BOOT);
         return;
     }
@@ -445,7 +449,7 @@ void leave_phase()
     const bool wait = (kind == TITLE_KIND_NEW_GAME && table()->new_game_wait_sound) ||
                       (kind == TITLE_KIND_CONTINUE && table()->continue_wait_sound);
     if (wait && g.decide_channel >= 0 && sound_is_playing_entry(g.decide_channel, -1)) return;
-    if (kind != TITLE_KIND_NEW_GAME) m.pad_item = g.chosen;
+    if (kind != TITLE_KIND_NEW_GAME) g.memory.pad_item = g.chosen;
     g.leave_done = 1;
     title_do_menu_action(kind, button_parameter(g.chosen - TITLE_BUTTON_FIRST));
 }
@@ -505,7 +509,7 @@ void draw_background()
 {
     int w = 0, h = 0;
     screen_window_size(&w, &h);
-    const int slot = m.page ? SLOT_BACKGROUND_NEXT : SLOT_BACKGROUND;
+    const int slot = g.memory.page ? SLOT_BACKGROUND_NEXT : SLOT_BACKGROUND;
     if (gx_texture_exists(slot)) gx_draw_fullscreen(0, slot, G2D_KIND_BLEND | G2D_CLIP_FLAG, w, h);
 }
 
@@ -557,9 +561,8 @@ void title_draw(int hovered, int alpha)
 
 void draw_black() { fx_layer4_draw(GX_SLOT_SCREEN, 0); }
 
-void draw_phase(float delta, int hovered)
+void draw_phase(int hovered)
 {
-    gx_begin_frame(delta);
     gx_clear_screen();
     const int phase = screen_mode_phase();
     if (phase >= 0 && phase < PHASE_FADE_IN) {
@@ -588,19 +591,165 @@ void draw_phase(float delta, int hovered)
     gx_reset_viewport();
 }
 
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
+{
+    g.chosen = -1;
+    g.hovered = -1;
+    g.item = -1;
+    g.previous = modes() ? mode_manager_previous(modes()) : -1;
+    g.music = cfg_pick_list(&table()->music, 4);
+    g.decide_channel = -1;
+    g.script_title = g.music_postponed = g.language_pending = g.leave_done = 0;
+    g.dialog_over_title = 0;
+    g.idle = 0;
+    pointer_get_pos(&g.pointer_x, &g.pointer_y, 1);
+    for (int p = 0; p < PLAYERS; ++p) player_set(p, 0);
+    // The pictures need the worker: without one the program ends.
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w || thread_start_job(w, title_load_thread, nullptr) != 0) screen_quit(1);
+}
+
+// Once the title shows, the title script and the effect run every frame before the devices are read.
+int poll_scene(SCREEN*, float delta)
+{
+    title_script_step(delta);
+    if (table()->effect_set != -1) gx_effect_update(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The title fades in from the frame its pictures are loaded.
+int poll_load(SCREEN* s, float delta)
+{
+    const int r = thread_poll_job(screen_links()->worker0);
+    if (r == 2) {
+        wait_icon_update();
+        return SCREEN_FRAME_GO_ON;
+    }
+    if (r != 0) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    }
+    title_after_load();
+    return poll_scene(s, delta);
+}
+
+// Buttons hit-tested against their pictures' alpha; the phase's step takes the chosen item.
+int read_input(SCREEN*)
+{
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int hovered = hover_with_alpha(hit_update_hover(list(), x, y));
+    g.item = game_input_frame_update(hovered);
+    return hovered;
+}
+
+// Every phase but the dialog's ends its frame alike: the pad, this frame's hovered item kept for the next,
+// and no drawing once another screen has been asked for.
+int end_step(SCREEN* s, int pad)
+{
+    if (pad) game_input_pad_update(g.item);
+    g.hovered = s->hovered;
+    return modes() && mode_manager_requested(modes()) >= 0 && mode_manager_requested(modes()) != MODE_TITLE
+               ? SCREEN_FRAME_DONE
+               : SCREEN_FRAME_GO_ON;
+}
+
+int advance_other(SCREEN* s, float) { return end_step(s, 1); }
+
+int advance_fade_in(SCREEN* s, float delta)
+{
+    players_advance(delta);
+    if (player_ended(0)) {
+        title_play_voice();
+        items_fade_in(1);
+        g.idle = 0;
+        screen_set_phase(PHASE_INPUT);
+        if (g.memory.rebooted) {
+            g.memory.rebooted = 0;
+            const int row = 51 + syssave_get_language();
+            open_dialog(cfg_text(row, 0), cfg_text(row, 1), cfg_text(row, 2), nullptr, 1, -1, 4);
+        } else if (language_question_due()) {
+            open_language_dialog();
+        }
+    }
+    return end_step(s, 1);
+}
+
+int advance_input(SCREEN* s, float delta)
+{
+    players_advance(delta);
+    input_phase(delta, g.item);
+    return end_step(s, 1);
+}
+
+int advance_leave(SCREEN* s, float delta)
+{
+    players_advance(delta);
+    leave_phase();
+    return end_step(s, 1);
+}
+
+// An open dialog reads the input itself: a second poll in the same frame would see no press.
+int advance_dialog(SCREEN* s, float delta)
+{
+    s->hovered = -1;
+    dialog_phase(delta);
+    return end_step(s, 0);
+}
+
+void draw_frame(SCREEN* s, float, int) { draw_phase(s->hovered); }
+
+void leave_screen(SCREEN*)
+{
+    // Left while still loading (the program closing): the job finishes before its slots are freed.
+    if (CWORKER_THREAD* w = screen_links()->worker0; w && screen_mode_phase() == PHASE_LOAD) thread_wait_job(w);
+    gx_effect_clear();
+    gx_free_texture(SLOT_BUTTONS);
+    syssave_runtime_word_set(0);
+    const int next = modes() ? mode_manager_requested(modes()) : -1;
+    // Slot 600 stays for a screen that shares the background (marked loaded for it) or draws over the title.
+    const bool shared = syssave_pair_flag_get() != 0;
+    const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background()) ||
+                      (next == MODE_MANUAL && manual_keeps_title_screen()) || options_uses_title_background();
+    if (g.memory.page && gx_texture_exists(SLOT_BACKGROUND_NEXT)) {
+        // The switched background is the one the next screen keeps.
+        gx_free_texture(SLOT_BACKGROUND);
+        gx_rename_texture(SLOT_BACKGROUND_NEXT, SLOT_BACKGROUND);
+        g.memory.page = 0;
+    }
+    if (shared) syssave_runtime_word_set(1);
+    if (!kept) gx_free_texture(SLOT_BACKGROUND);
+    for (int s = SLOT_LANGUAGE_A; s <= SLOT_DECORATION; ++s) gx_free_texture(s);
+    if (!title_keeps_bgm(1)) sound_stop_channel(0);
+    if (table()->call_count > 0) sound_stop_channel(8);
+    end_script_title();
+}
+
+// The phase a poll leaves decides the frame's devices and step: the frame whose load ends already fades in.
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, advance_other, 0},
+    {PHASE_FADE_IN, poll_scene, advance_fade_in, 0},
+    {PHASE_INPUT, poll_scene, advance_input, 0},
+    {PHASE_LEAVE, poll_scene, advance_leave, 0},
+    {PHASE_DIALOG, poll_scene, advance_dialog, 1},
+    {SCREEN_OTHER_PHASES, nullptr, advance_other, 0},
+};
+
 }  // namespace
 
 // ---- public ----
 
 int title_get_variant() { return g.variant; }
 int title_get_chosen() { return g.chosen; }
-int title_background_page() { return m.page; }
-int title_background_count() { return m.alt_count; }
-int title_background_index() { return m.alt_index; }
+int title_background_page() { return g.memory.page; }
+int title_background_count() { return g.memory.alt_count; }
+int title_background_index() { return g.memory.alt_index; }
 float title_idle_time() { return g.idle; }
 int title_script_running() { return g.script_title; }
 
-void title_reset_memory() { m = TITLE_MEMORY{0, -1, 0, {}, -1, 0, 0}; }
+void title_reset_memory() { g.memory = TITLE_MEMORY{}; }
 
 int title_item_offset(int i, int* dx, int* dy)
 {
@@ -636,7 +785,7 @@ void title_enable_buttons()
         if ((kind == TITLE_KIND_NEW_GAME || kind == TITLE_KIND_CONTINUE) && !screen_registered(MODE_GAME)) on = 0;
         hit_set_enabled(list(), TITLE_BUTTON_FIRST + b, on ? 1 : 0);
     }
-    hit_set_enabled(list(), TITLE_ITEM_BACKGROUND, m.alt_count >= 2 ? 1 : 0);
+    hit_set_enabled(list(), TITLE_ITEM_BACKGROUND, g.memory.alt_count >= 2 ? 1 : 0);
 }
 
 int title_background_for_window_size(int i)
@@ -663,35 +812,35 @@ int title_pick_background(int default_entry, int request)
         }
     }
     int fresh = -1;  // an alternative unlocked since the last pick is shown at once
-    if (m.alt_index < 0) {
-        for (int c = 1; c < n; ++c) m.alt_seen[alt_of[c]] = 1;
+    if (g.memory.alt_index < 0) {
+        for (int c = 1; c < n; ++c) g.memory.alt_seen[alt_of[c]] = 1;
     } else {
         for (int c = 1; c < n && fresh < 0; ++c)
-            if (!m.alt_seen[alt_of[c]]) {
-                m.alt_seen[alt_of[c]] = 1;
+            if (!g.memory.alt_seen[alt_of[c]]) {
+                g.memory.alt_seen[alt_of[c]] = 1;
                 fresh = c;
             }
     }
     if (n < 2) {
-        m.alt_index = 0;
-        m.alt_count = 0;
+        g.memory.alt_index = 0;
+        g.memory.alt_count = 0;
         return default_entry;
     }
     int choice;
     if (fresh >= 0) choice = fresh;
-    else if (request == -1) choice = m.alt_index >= 0 && m.alt_index < n ? m.alt_index : rnd_next() % n;
+    else if (request == -1) choice = g.memory.alt_index >= 0 && g.memory.alt_index < n ? g.memory.alt_index : rnd_next() % n;
     else choice = request >= 0 && request < n ? request : 0;
-    m.alt_index = choice;
-    m.alt_count = n;
+    g.memory.alt_index = choice;
+    g.memory.alt_count = n;
     return entries[choice];
 }
 
 void title_next_background()
 {
-    const int entry = title_pick_background(title_background_for_window_size(0), m.alt_index + 1);
+    const int entry = title_pick_background(title_background_for_window_size(0), g.memory.alt_index + 1);
     if (screen_load_picture(ARCHIVE_KIND_UI, SLOT_BACKGROUND_NEXT, entry) != 0) return;
     gx_free_texture(SLOT_BACKGROUND);
-    m.page = 1;
+    g.memory.page = 1;
 }
 
 void title_leave(int duration)
@@ -788,119 +937,27 @@ void Title_Init()
 {
     const int flag = table()->variant_flag;
     g.variant = flag != -1 && syssave_flag_get(flag) ? 1 : 0;
-    hit_set_entries(list(), items(g.variant), TITLE_ITEMS);
-    int32_t* placed = &table()->items_placed[g.variant];
-    if (*placed == 0) {
-        const ALIGN_CODE* codes = table()->align[g.variant];
-        for (int i = 0; i < TITLE_ITEMS; ++i) layout_place_item(i, &codes[i]);
-        *placed = 1;
-    }
-    game_input_frame_reset();
-    hit_set_all_enabled(list(), 0);
-    g.chosen = -1;
-    g.hovered = -1;
-    g.previous = modes() ? mode_manager_previous(modes()) : -1;
-    g.music = cfg_pick_list(&table()->music, 4);
-    g.decide_channel = -1;
-    g.script_title = g.music_postponed = g.language_pending = g.leave_done = 0;
-    g.dialog_over_title = 0;
-    g.idle = 0;
-    pointer_get_pos(&g.pointer_x, &g.pointer_y, 1);
-    for (int p = 0; p < PLAYERS; ++p) player_set(p, 0);
-    help_reset(table()->help_x, table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w || thread_start_job(w, title_load_thread, nullptr) != 0) screen_quit(1);
+    g.screen = SCREEN{.mode = MODE_TITLE,
+                      .items = items(g.variant),
+                      .align = table()->align[g.variant],
+                      .item_count = TITLE_ITEMS,
+                      .placed = &table()->items_placed[g.variant],
+                      .help_x = table()->help_x,
+                      .help_y = table()->help_y,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen,
+                      .input_after_poll = 1};
+    screen_enter(&g.screen);
 }
 
-void Title_Main()
-{
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    if (screen_mode_phase() == PHASE_LOAD) {
-        const int r = thread_poll_job(screen_links()->worker0);
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            title_after_load();
-        }
-    }
-    const int phase = screen_mode_phase();
-    if (phase >= PHASE_FADE_IN) title_script_step(delta);
-    if (table()->effect_set != -1 && phase >= PHASE_FADE_IN) gx_effect_update(delta);
-    int x = 0, y = 0;
-    pointer_get_pos(&x, &y, 1);
-    // An open dialog reads the input itself: a second poll in the same frame would see no press.
-    const bool dialog = phase == PHASE_DIALOG;
-    int hovered = dialog ? -1 : hover_with_alpha(hit_update_hover(list(), x, y));
-    const int item = dialog ? -1 : game_input_frame_update(hovered);
-    switch (phase) {
-    case PHASE_FADE_IN:
-        players_advance(delta);
-        if (player_ended(0)) {
-            title_play_voice();
-            items_fade_in(1);
-            g.idle = 0;
-            screen_set_phase(PHASE_INPUT);
-            if (m.rebooted) {
-                m.rebooted = 0;
-                const int row = 51 + syssave_get_language();
-                open_dialog(cfg_text(row, 0), cfg_text(row, 1), cfg_text(row, 2), nullptr, 1, -1, 4);
-            } else if (language_question_due()) {
-                open_language_dialog();
-            }
-        }
-        break;
-    case PHASE_INPUT:
-        players_advance(delta);
-        input_phase(delta, item);
-        break;
-    case PHASE_LEAVE:
-        players_advance(delta);
-        leave_phase();
-        break;
-    case PHASE_DIALOG: dialog_phase(delta); break;
-    default: break;
-    }
-    if (!dialog) game_input_pad_update(item);
-    if (modes() && mode_manager_requested(modes()) >= 0 && mode_manager_requested(modes()) != MODE_TITLE) {
-        g.hovered = hovered;
-        return;
-    }
-    draw_phase(delta, hovered);
-    g.hovered = hovered;
-}
-
-void Title_Exit()
-{
-    // Left while still loading (the program closing): the job finishes before its slots are freed.
-    if (CWORKER_THREAD* w = screen_links()->worker0; w && screen_mode_phase() == PHASE_LOAD) thread_wait_job(w);
-    gx_effect_clear();
-    gx_free_texture(SLOT_BUTTONS);
-    syssave_runtime_word_set(0);
-    const int next = modes() ? mode_manager_requested(modes()) : -1;
-    // Slot 600 stays for a screen that shares the background (marked loaded for it) or draws over the title.
-    const bool shared = syssave_pair_flag_get() != 0;
-    const bool kept = shared || (next == MODE_SAVELOAD && saveload_uses_title_background()) ||
-                      (next == MODE_MANUAL && manual_keeps_title_screen()) || options_uses_title_background();
-    if (m.page && gx_texture_exists(SLOT_BACKGROUND_NEXT)) {
-        // The switched background is the one the next screen keeps.
-        gx_free_texture(SLOT_BACKGROUND);
-        gx_rename_texture(SLOT_BACKGROUND_NEXT, SLOT_BACKGROUND);
-        m.page = 0;
-    }
-    if (shared) syssave_runtime_word_set(1);
-    if (!kept) gx_free_texture(SLOT_BACKGROUND);
-    for (int s = SLOT_LANGUAGE_A; s <= SLOT_DECORATION; ++s) gx_free_texture(s);
-    if (!title_keeps_bgm(1)) sound_stop_channel(0);
-    if (table()->call_count > 0) sound_stop_channel(8);
-    end_script_title();
-}
+void Title_Main() { screen_frame(&g.screen); }
+void Title_Exit() { screen_leave(&g.screen); }
 
 namespace {
 

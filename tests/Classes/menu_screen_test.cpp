@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Classes/component/c_gx.h"
@@ -60,6 +61,46 @@ void extras_init() { menu_screen_init(&g_extras); }
 void extras_main() { menu_screen_main(&g_extras); }
 void extras_exit() { menu_screen_exit(&g_extras); }
 
+// A plain skeleton screen (mode 10) whose steps write what ran into a log: phase 0's poll moves to phase 1.
+std::string g_log;
+int g_begin_result = SCREEN_FRAME_GO_ON;
+HIT_AREA g_plain_item;
+int32_t g_plain_placed = 1;
+SCREEN g_plain;
+void log_step(const char* step) { g_log += g_log.empty() ? step : std::string(" ") + step; }
+std::string with_phase(const char* step) { return step + std::to_string(screen_mode_phase()); }
+int plain_begin(SCREEN*, float)
+{
+    log_step("begin");
+    return g_begin_result;
+}
+int plain_poll0(SCREEN*, float)
+{
+    log_step("poll0");
+    screen_set_phase(1);
+    return SCREEN_FRAME_GO_ON;
+}
+int plain_read(SCREEN*)
+{
+    log_step(with_phase("read").c_str());
+    return -1;
+}
+int plain_advance0(SCREEN*, float)
+{
+    log_step("advance0");
+    return SCREEN_FRAME_GO_ON;
+}
+int plain_advance1(SCREEN*, float)
+{
+    log_step("advance1");
+    return SCREEN_FRAME_GO_ON;
+}
+void plain_draw(SCREEN*, float, int phase) { log_step(("draw" + std::to_string(phase)).c_str()); }
+constexpr SCREEN_PHASE kPlainPhases[] = {{0, plain_poll0, plain_advance0, 1}, {1, nullptr, plain_advance1, 0}};
+void plain_init() { screen_enter(&g_plain); }
+void plain_main() { screen_frame(&g_plain); }
+void plain_exit() { screen_leave(&g_plain); }
+
 // The title (mode 1) and the extras menu (mode 9) as menu screens over a software renderer, with worker 0.
 struct MenuScreen : ::testing::Test {
     CMODE_MANAGER* modes = nullptr;
@@ -81,6 +122,7 @@ struct MenuScreen : ::testing::Test {
         screen_links()->now_ms = now_ms;
         mode_register(modes, 1, title_init, title_main, title_exit);
         mode_register(modes, 9, extras_init, extras_main, extras_exit);
+        mode_register(modes, 10, plain_init, plain_main, plain_exit);
         g_title = make_screen(1);
         g_extras = make_screen(9);
         g_job_result = 0;
@@ -187,6 +229,40 @@ TEST_F(MenuScreen, UpdateRunsOnceLoadedAlsoInTheScreensOwnPhases)
     mode_manager_run(modes);
     EXPECT_EQ(g_updates, before + 1);
     EXPECT_EQ(g_inputs.size(), inputs);  // input only in phase 2
+}
+
+// Which phase's steps a frame runs when its poll changes the phase, and a begin step that ends the frame.
+TEST_F(MenuScreen, FrameStepsFollowTheScreensChoiceOfPhase)
+{
+    struct Case {
+        int input_after_poll, advance_start_phase, begin_result;
+        const char* log;
+    } cases[] = {
+        {0, 0, SCREEN_FRAME_GO_ON, "begin poll0 advance1 draw1"},
+        {1, 0, SCREEN_FRAME_GO_ON, "begin poll0 read1 advance1 draw1"},
+        {0, 1, SCREEN_FRAME_GO_ON, "begin poll0 advance0 draw1"},
+        {1, 1, SCREEN_FRAME_GO_ON, "begin poll0 read1 advance0 draw1"},
+        {0, 0, SCREEN_FRAME_DONE, "begin"},
+    };
+    for (const Case& c : cases) {
+        g_plain = SCREEN{.mode = 10,
+                         .items = &g_plain_item,
+                         .item_count = 1,
+                         .placed = &g_plain_placed,
+                         .phases = kPlainPhases,
+                         .phase_count = 2,
+                         .read_input = plain_read,
+                         .draw = plain_draw,
+                         .input_after_poll = c.input_after_poll,
+                         .begin = plain_begin,
+                         .advance_start_phase = c.advance_start_phase};
+        g_begin_result = c.begin_result;
+        mode_change_now(modes, 10);
+        screen_set_phase(0);
+        g_log.clear();
+        mode_manager_run(modes);
+        EXPECT_EQ(g_log, c.log) << c.input_after_poll << c.advance_start_phase << c.begin_result;
+    }
 }
 
 TEST_F(MenuScreen, WaitIndicatorOnlyAfterTheDelay)
