@@ -8,6 +8,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/mode/gallery.h"
+#include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
@@ -20,15 +21,13 @@
 
 namespace {
 
-int g_phase_before_dialog = 0;
-
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 // The phase the game goes back to when its dialog has been answered.
 void remember_phase()
 {
     const int p = screen_mode_phase();
-    if (p != 7) g_phase_before_dialog = p < 0 ? 0 : p;
+    if (p != GAME_DIALOG) g_game.phase_before_dialog = p < 0 ? GAME_PLAY : p;
 }
 
 void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
@@ -43,7 +42,7 @@ int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a,
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     remember_phase();
-    screen_set_phase(7);
+    screen_set_phase(GAME_DIALOG);
     dlg_open(a, b, c, nullptr, layout, -1, 0, 0);
     dlg_set_script_thread(thread->index);
     return 2;
@@ -100,13 +99,13 @@ void save_failed()
 {
     if (!modes() || mode_manager_current(modes()) != MODE_GAME || dlg_get_phase() != 0) return;
     remember_phase();
-    screen_set_phase(7);
+    screen_set_phase(GAME_DIALOG);
     dlg_open(cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, 1, -1, 6, 0);
 }
 
 }  // namespace
 
-int game_dialog_return_phase() { return g_phase_before_dialog; }
+int game_dialog_return_phase() { return g_game.phase_before_dialog; }
 
 void game_bind_script_links()
 {

@@ -367,3 +367,24 @@ void menu_screen_exit(MENU_SCREEN* s)
     const int next = s->target >= 0 ? s->target : (modes() ? mode_manager_requested(modes()) : -1);
     if (!menu_screen_music_kept(s, next)) sound_stop_channel(0);
 }
+
+// ---- the held frame ----
+
+void screen_frame_held(SCREEN* s)
+{
+    const float delta = screen_delta();
+    for (;;) {
+        const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
+        if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
+        p = phase_entry(s, screen_mode_phase());
+        if (p && p->own_input) s->hovered = -1;
+        else s->hovered = s->read_input ? s->read_input(s) : screen_read_input(s);
+        if (s->update) s->update(s, delta);
+        const int r = p && p->advance ? p->advance(s, delta) : SCREEN_FRAME_GO_ON;
+        if (r == SCREEN_FRAME_DONE) return;
+        if (r != SCREEN_FRAME_AGAIN) break;
+    }
+    gx_begin_frame(delta);
+    if (s->draw) s->draw(s, delta, screen_mode_phase());
+    gx_reset_viewport();
+}

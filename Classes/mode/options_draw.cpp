@@ -569,7 +569,8 @@ void draw_screen(float delta)
 {
     const OPTIONS_STATE& g = state();
     gx_begin_frame(delta);
-    if (g.game_under) game_draw(delta, -1, g.system_menu ? 1 : 2);
+    if (g.game_under && g.system_menu) game_draw_under_screen();
+    else if (g.game_under) game_draw_with_window_hidden();
     else gx_clear_screen();
     const int phase = screen_mode_phase();
     switch (phase) {

@@ -26,6 +26,18 @@ int boot_try_resume();
 int boot_is_finished();
 int boot_failed();
 
+// The game screen's phases.
+enum GAME_PHASE {
+    GAME_PLAY = 0,            // the script runs with its window shown
+    GAME_WINDOW_HIDDEN = 1,   // the script runs with its window hidden (window states 1-4)
+    GAME_LABEL_CALL = 2,      // the script label of a jump runs, the scene it interrupted kept aside
+    GAME_PLAYER_HIDDEN = 3,   // the player hid the window: the script and the scene stand still
+    GAME_MOVIE = 4,           // a movie plays
+    GAME_FADE_IN = 5,
+    GAME_FADE_OUT = 6,        // at its end: the next mode, the label call or the re-initialisation
+    GAME_DIALOG = 7,          // a dialog of the game or its script is open
+};
+
 void Game_Init();
 void Game_Main();
 void Game_Exit();
@@ -39,12 +51,19 @@ void game_set_play_from_extras(int on);
 // The scene (objects of the first plane, tint, fade) at x, y with the viewport on the window; for the
 // screens that show the game underneath.
 void game_draw_background(int x, int y);
+// The game drawn under a screen pushed over it: as its fade-out shows it (window, floating handle and
+// system menu, without the fade's black layer) ...
+void game_draw_under_screen();
+// ... or as the window hidden by the player shows it (the scene alone, or the player's picture).
+void game_draw_with_window_hidden();
+// The game screen's own frame of its current phase: capture when a screenshot waits, begin the frame, the
+// scene with the window and what the phase shows over it (item: the hovered item, -1 none).
+void game_draw_frame(float delta, int item);
 // The scene with the message window into the capture slot 998, for a save thumbnail or a screenshot.
 void game_render_capture();
 // Until input reaches the game screen, pages advance in auto mode while this is on (default on).
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
-void game_draw(float delta, int item, int form);
 void game_set_skip_fade(int on);
 int game_get_next_mode();
 // Fade players: 0 the screen fade (level 0 black .. 256 clear), 1 a player advanced with the layers, 2 the
