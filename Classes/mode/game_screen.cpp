@@ -213,7 +213,9 @@ void resume_screen()
     screen_set_phase(GAME_FADE_IN);
 }
 
-void fade_in_done()
+}  // namespace
+
+void game_fade_in_done()
 {
     if (g.label >= 0) {
         g.label = -1;
@@ -229,6 +231,8 @@ void fade_in_done()
     }
     screen_set_phase(GAME_PLAY);
 }
+
+namespace {
 
 // The label is called as a child script of the focus thread, with the window cleared and the log off.
 void start_label_call()
@@ -725,7 +729,7 @@ int advance_fade_in(SCREEN*, float delta)
     tween_seq_advance(&g.fade[0], delta);
     if (!tween_seq_playing(&g.fade[0]) || game_get_tween_value(0) >= 256) {
         if (g.label >= 0) {
-            fade_in_done();
+            game_fade_in_done();
         } else {
             g.skip_fade = 0;
             screen_set_phase(GAME_PLAY);
@@ -938,99 +942,4 @@ void screens_register(CMODE_MANAGER* m)
     mode_register(m, MODE_BOOT, Boot_Init, Boot_Main, Boot_Exit);
     mode_register(m, MODE_GAME, Game_Init, Game_Main, Game_Exit);
     screens_register_menus(m);
-    screens_bind_game_layer();
-}
-
-namespace {
-
-void (*g_prev_init)() = nullptr;
-void (*g_prev_term)() = nullptr;
-void (*g_prev_reset)() = nullptr;
-void (*g_prev_engine_reset)() = nullptr;
-void (*g_prev_loaded_text)() = nullptr;
-
-void init_components()
-{
-    if (g_prev_init) g_prev_init();
-    style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
-    msgwin_config_load();
-    msgwin_startup(app_script_vm());
-    help_init();
-}
-
-void term_components()
-{
-    msgwin_shutdown();
-    if (g_prev_term) g_prev_term();
-}
-
-void reset_components()
-{
-    if (g_prev_reset) g_prev_reset();
-    msgwin_reset_state();
-    sysmenu_reset_buttons();
-    sound_ui_slots_reset();
-    hot_reset_hover();
-    banner_init();
-}
-
-void loaded_text()
-{
-    if (g_prev_loaded_text) g_prev_loaded_text();
-    msgwin_after_load();
-}
-
-void engine_reset()
-{
-    if (g_prev_engine_reset) g_prev_engine_reset();
-    msgwin_engine_reset();
-}
-
-// The music and the script's channels stop before a save replaces the running game; the loaded game's
-// channels start again from its records.
-void stop_sound_before_load()
-{
-    sound_stop_channel(0);
-    sound_stop_group(2);
-}
-
-void restore_sound_after_load()
-{
-    const int music = sound_restore_after_load();
-    if (music >= 0) banner_request(music);
-}
-
-}  // namespace
-
-void screens_bind_game_layer()
-{
-    APP_GAME_LINKS* a = app_game_links();
-    if (a->init_components != init_components) {
-        g_prev_init = a->init_components;
-        g_prev_term = a->term_components;
-        g_prev_engine_reset = a->message_engine_reset;
-        g_prev_loaded_text = a->loaded_text;
-        a->init_components = init_components;
-        a->loaded_text = loaded_text;
-        a->term_components = term_components;
-        a->message_engine_reset = engine_reset;
-    }
-    game_bind_script_links();
-    msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
-    msgwin_links()->reveal_factor = floatbtn_speed_factor;
-    msg_show_hooks()->text_shown = sysmenu_text_shown;
-    game_links()->end_movie = game_end_movie;
-    game_links()->fade_in_done = fade_in_done;
-    hotspot_links()->set_window_state = game_set_window_state;
-    hotspot_links()->message_input_allowed = game_is_message_input_allowed;
-    a->apply_settings = options_apply_settings;
-    a->before_load = stop_sound_before_load;
-    a->loaded_scene = restore_sound_after_load;
-    sound_instruction_links()->banner_request = banner_request;
-    sound_instruction_links()->banner_hide = banner_hide;
-    SAVEGAME_LINKS* s = savegame_links();
-    if (s->reset_components != reset_components) {
-        g_prev_reset = s->reset_components;
-        s->reset_components = reset_components;
-    }
 }

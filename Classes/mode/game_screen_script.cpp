@@ -30,14 +30,16 @@ void remember_phase()
     if (p != GAME_DIALOG) g_game.phase_before_dialog = p < 0 ? GAME_PLAY : p;
 }
 
-void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
+}  // namespace
+
+void game_open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
                  int overlay)
 {
     remember_phase();
     dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
 }
 
-int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
+int game_script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
 {
     msgwin_set_auto(0);
     msgwin_set_skip(0);
@@ -48,7 +50,7 @@ int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a,
     return 2;
 }
 
-int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
+int game_script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 {
     if (cg_auto_unlock_enabled()) cg_unlock_by_name(name);
     int newly_seen = 0;
@@ -72,7 +74,7 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 }
 
 // Thumbnail (no file) or screenshot file from the frame captured into slot 998.
-int capture_screen(int width, int height, const char16_t* file)
+int game_capture_screen(int width, int height, const char16_t* file)
 {
     int w = 0, h = 0;
     layout_get_window_size(&w, &h);
@@ -80,7 +82,7 @@ int capture_screen(int width, int height, const char16_t* file)
 }
 
 // A save's thumbnail: the picture in slot 5 (the last capture) as a 24-bit BMP file image.
-int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
+int game_thumbnail_image(uint8_t* area, size_t size, int32_t* used)
 {
     if (!gx_texture_exists(GX_SLOT_THUMBNAIL) || size > UINT32_MAX) return 1;
     CIMAGE_SAVE_PARAM p;
@@ -95,7 +97,7 @@ int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
 
 // A save the script asked for, or a screenshot, could not be written: the game screen shows the save
 // screen's failure notice (rows 116-118).
-void save_failed()
+void game_save_failed()
 {
     if (!modes() || mode_manager_current(modes()) != MODE_GAME || dlg_get_phase() != 0) return;
     remember_phase();
@@ -103,19 +105,4 @@ void save_failed()
     dlg_open(cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, 1, -1, 6, 0);
 }
 
-}  // namespace
-
 int game_dialog_return_phase() { return g_game.phase_before_dialog; }
-
-void game_bind_script_links()
-{
-    GAME_INSTRUCTION_LINKS* l = game_instruction_links();
-    l->dialog = script_dialog;
-    l->movie = script_movie;
-    l->save_failed = save_failed;
-    APP_GAME_LINKS* a = app_game_links();
-    a->open_dialog = open_dialog;
-    a->capture_screen = capture_screen;
-    a->screenshot_failed = save_failed;
-    savegame_links()->capture_thumbnail = thumbnail_image;
-}

@@ -691,9 +691,6 @@ void input_frame(float delta)
     if (screen_mode_phase() == SCENE_PHASE_INPUT) help_update(delta);
 }
 
-// Binds for the instructions, the system menu and the message log.
-int replay_running_any() { return scene_is_replay_running(-1); }
-
 int open_from_script(int id)
 {
     CMODE_MANAGER* m = modes();
@@ -886,11 +883,4 @@ void scene_reset()
     g_replay = {-1, -1, MODE_SCENE};
 }
 
-void scene_bind()
-{
-    GAME_INSTRUCTION_LINKS* il = game_instruction_links();
-    il->scene_replay_running = scene_is_replay_running;
-    il->open_scene_list = open_from_script;
-    sysmenu_links()->replay_running = replay_running_any;
-    msglog_set_replay_test(replay_running_any);
-}
+int scene_open_from_script(int id) { return open_from_script(id); }

@@ -1,5 +1,6 @@
 #pragma once
 // The boot screen (mode 0) and the game screen (mode 2).
+#include <cstddef>
 #include <cstdint>
 
 struct CMODE_MANAGER;
@@ -95,12 +96,25 @@ void mode_return_to_game(int mode);
 // 107 a label jump, any other registered screen called over the game with the argument for it to read.
 // The instruction's result (2 yields the script while the screen runs).
 int game_script_mode_change(int mode, int argument);
-void game_bind_script_mode_change();
 // The script's request for the save (form 0) or load (form 1) screen; 0 when there is none.
 int game_open_save_load(int form);
 // The value the next screen pushed by the script reads (the chapter screen's first page).
 int game_get_call_argument();
 void game_set_call_argument(int v);
+// What the game screen gives the script and the game layer: the script's dialog (phase 7, the answer in the
+// thread's register 15) and movie instructions, the notice that a save or screenshot failed, a dialog of
+// the game, the frame capture into the thumbnail or a screenshot file, and the save's thumbnail picture.
+struct CSCRIPT_VM;
+struct SCRIPT_THREAD;
+int game_script_dialog(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c);
+int game_script_movie(CSCRIPT_VM* vm, const char* name, int scene, int continue_flag);
+void game_save_failed();
+void game_open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
+                      int overlay);
+int game_capture_screen(int width, int height, const char16_t* file);
+int game_thumbnail_image(uint8_t* area, size_t size, int32_t* used);
+// The window the player or a hotspot hid shows again (or a label's fade-in has ended).
+void game_fade_in_done();
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
 // system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
@@ -155,19 +169,10 @@ struct GAME_SCREEN_LINKS {
 };
 GAME_SCREEN_LINKS* game_links();
 
-struct GAME_INPUT_HOOKS;
-// Fills the screen side of the input layer's hooks and binds the system menu to the script's menu
-// instructions.
-void game_input_bind(GAME_INPUT_HOOKS* hooks);
-
-// Binds the script's dialogs and movies, the game's dialogs and the frame capture.
-void game_bind_script_links();
 // The phase the game screen goes back to when its dialog has been answered.
 int game_dialog_return_phase();
 
-// Binds the message window into the game layer's start-up, shut-down and new-game reset.
-void screens_bind_game_layer();
-// Registers modes 0 and 2 with their callbacks (and binds the game layer).
+// Registers modes 0 and 2 with their callbacks.
 void screens_register(CMODE_MANAGER* modes);
 // Registers the menu screens: save and load, the message log, and every screen the title or the game opens.
 void screens_register_menus(CMODE_MANAGER* modes);

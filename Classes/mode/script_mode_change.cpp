@@ -53,5 +53,3 @@ int game_script_mode_change(int mode, int argument)
     game_prepare_called_mode(mode);
     return mode_call(modes(), mode) == 0 ? 2 : 0;
 }
-
-void game_bind_script_mode_change() { game_instruction_links()->mode_change = game_script_mode_change; }

@@ -44,7 +44,6 @@ struct GameFrame : testing::Test {
     testsupport::TempDir dir;
     CMODE_MANAGER* modes = nullptr;
     CWORKER_THREAD worker;
-    GAME_INPUT_HOOKS hooks{};
 
     void SetUp() override
     {
@@ -59,8 +58,7 @@ struct GameFrame : testing::Test {
         archive_close_all();
         clock_fake_install(1000, 0);
         screens_test_start(&modes, &worker, [] { return g_now; });
-        screens_test_register(modes);
-        game_input_bind(&hooks);  // the links between the game screen, its menu and the instructions
+        screens_test_register(modes);  // with the links between the game screen, its menu and the instructions
     }
     void TearDown() override
     {
