@@ -15,6 +15,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/component/text_input.h"
 #include "Classes/mode/banner.h"
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/gallery.h"
@@ -28,6 +29,7 @@
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/sysmenu.h"
+#include "Classes/mode/text_field.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_hotspot.h"
 #include "Classes/script/instruction_sound.h"
@@ -105,6 +107,9 @@ int map_is_current()
     CMODE_MANAGER* m = screen_links()->modes;
     return m && mode_manager_current(m) == MODE_MAP ? 1 : 0;
 }
+
+// Typing into a text field draws with the field's font and renders the field again.
+void select_field_font() { textfield_current_font(); }
 
 // The layout variant of the screens that have two.
 int layout_variant(int mode)
@@ -256,6 +261,12 @@ void wire_game_input_hooks(const GAME_LAYER_SHELL& shell)
     game_input_set_hooks(&h);
 }
 
+void wire_text_input_hooks()
+{
+    const TEXTINPUT_FIELD_HOOKS h = {select_field_font, textfield_render};
+    textinput_set_field_hooks(&h);
+}
+
 }  // namespace
 
 void game_layer_wire(const GAME_LAYER_SHELL* shell)
@@ -275,4 +286,5 @@ void game_layer_wire(const GAME_LAYER_SHELL* shell)
     wire_game_screen_links();
     wire_screens();
     wire_game_input_hooks(s);
+    wire_text_input_hooks();
 }
