@@ -1,5 +1,6 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
-// happens when the script ends.
+// happens when the script ends. Its frame runs on the skeleton's held frame (menu_screen.h) from the
+// GAME_PHASES table; its state is the one record g_game (game_screen_state.h).
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -133,7 +134,7 @@ void install_one_item(int enabled)
 
 int voices_follow_window() { return cfg_get_game()->voices_follow_window != 0; }
 
-
+// Objects bound to hotspots stay as they are through a label jump.
 bool hotspot_bound(int n) { return hot_bound_to(n) >= 0; }
 
 void free_unbound_objects()

@@ -33,7 +33,7 @@ void remember_phase()
 }  // namespace
 
 void game_open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
-                 int overlay)
+                      int overlay)
 {
     remember_phase();
     dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
