@@ -389,7 +389,9 @@ int game_quick_load()
 int game_log_jump(int entry)
 {
     const int p = screen_mode_phase();
-    if (p < GAME_PLAY || p > GAME_PLAYER_HIDDEN || g.load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 0;
+    if (p < GAME_PLAY || p > GAME_PLAYER_HIDDEN || g.load_kind || entry < 0 ||
+        entry >= backlog_entry_count(msgwin_backlog()))
+        return 0;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     g.load_kind = 2;

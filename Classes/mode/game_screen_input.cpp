@@ -15,7 +15,6 @@
 #include "Classes/mode/floatbtn.h"
 #include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/msglog_screen.h"
-#include "Classes/mode/music_room.h"
 #include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -39,7 +38,6 @@ namespace {
 constexpr int KEY_SPACE = 12, KEY_LCTRL = 16, KEY_RCTRL = 17;
 constexpr int ACTION_ADVANCE = 21;
 constexpr int ITEM_MENU_FIRST = 65, ITEM_MENU_LAST = 95;
-
 
 const USER_SETTINGS* settings() { return syssave_get_settings2(); }
 
@@ -823,7 +821,8 @@ int game_input_step(int load_state)
         if (deferred != -1) game_do_action(deferred, 0, nullptr);
         else if (game_handle_input(item, load_state) == 0) game_show_button_hint(item);
         // The player left the game alone for the configured time: back to the title.
-        if ((phase == GAME_PLAY || phase == GAME_LABEL_CALL || phase == GAME_PLAYER_HIDDEN) && game_input_idle_state() == 2) game_go_title();
+        const bool idle_phase = phase == GAME_PLAY || phase == GAME_LABEL_CALL || phase == GAME_PLAYER_HIDDEN;
+        if (idle_phase && game_input_idle_state() == 2) game_go_title();
     }
     game_input_pad_update(item);
     return item;

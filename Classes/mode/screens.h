@@ -101,9 +101,9 @@ int game_open_save_load(int form);
 // The value the next screen pushed by the script reads (the chapter screen's first page).
 int game_get_call_argument();
 void game_set_call_argument(int v);
-// What the game screen gives the script and the game layer: the script's dialog (phase 7, the answer in the
-// thread's register 15) and movie instructions, the notice that a save or screenshot failed, a dialog of
-// the game, the frame capture into the thumbnail or a screenshot file, and the save's thumbnail picture.
+// What the game screen gives the script and the game layer: the script's dialog (the dialog phase, the
+// answer in the thread's register 15) and movie instructions, the notice that a save or screenshot failed, a
+// dialog of the game, the frame capture into the thumbnail or a screenshot file, and the save's thumbnail.
 struct CSCRIPT_VM;
 struct SCRIPT_THREAD;
 int game_script_dialog(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c);

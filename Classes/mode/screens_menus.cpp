@@ -1,6 +1,4 @@
 // Registration of the screens the game and the title reach.
-#include "Classes/component/c_app_game.h"
-#include "Classes/component/c_gobj.h"
 #include "Classes/component/config.h"
 #include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
@@ -8,7 +6,6 @@
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/manual_screen.h"
 #include "Classes/mode/map_screen.h"
-#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
@@ -19,7 +16,6 @@
 #include "Classes/mode/screens.h"
 #include "Classes/mode/status_screen.h"
 #include "Classes/mode/title_screen.h"
-#include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
