@@ -6,6 +6,7 @@
 #include "Classes/component/config_tables.h"
 #include "Classes/component/game_input.h"
 #include "Classes/mode/gallery.h"
+#include "Classes/mode/menu_screen.h"
 #include "engine/base/tween.h"
 
 // Texture slots.
@@ -34,11 +35,13 @@ enum : int {
 };
 
 struct CG_STATE {
+    SCREEN screen;  // its hovered: the item chosen last frame
     // Kept between visits.
     int32_t group;
     int32_t caller_set, caller;
     // Page.
     int32_t page, scroll_row, rows_per_screen;
+    int32_t page_first, page_thumbs;  // the shown page: which entries its thumbnails are
     int32_t target, param, keep;
     int32_t opened[CG_MAX_PER_PAGE];
     int32_t thumb_set;     // scroll styles: 0 shows 605-624, 1 shows 625-644
@@ -47,7 +50,7 @@ struct CG_STATE {
     int32_t job_result_pending;  // a job ran on the main thread: its result waits for the next poll
     int32_t job_result;
     int32_t back_from_movie;
-    int32_t hovered, hover_thumb;
+    int32_t hover_thumb;
     DRAG_AREA drag;
     int32_t drag_x, drag_y;
     TWEEN slide;            // scroll slide 0..100

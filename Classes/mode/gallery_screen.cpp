@@ -2,6 +2,7 @@
 // loading jobs, page and group changes, jumps, music and drawing. The viewer is gallery_viewer.cpp.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -50,9 +51,6 @@ int max_scroll_row() { return std::max(0, rows_of_group() - g.rows_per_screen); 
 
 // Entries that the page shows from `offset` into the group.
 int page_offset() { return scroll_style() ? g.scroll_row * per_row() : g.page * per_page(); }
-
-// The shown page: which entries its thumbnails are.
-int g_page_first = 0, g_page_thumbs = 0;
 
 int thumb_slot(int i)
 {
@@ -133,8 +131,8 @@ void thumbs_done()
         g.thumb_set = g.job_slot == CG_SLOT_THUMB ? 0 : 1;
         tween_start(&g.slide, 0, 100, 10, TWEEN_SINE_OUT, 0);
     }
-    g_page_first = g.job_first;
-    g_page_thumbs = g.job_count;
+    g.page_first = g.job_first;
+    g.page_thumbs = g.job_count;
     cg_update_page_buttons();
     if (g.job_fade) {
         play_voice();
@@ -337,7 +335,7 @@ int drag_input(int item)
     int ww, wh;
     screen_window_size(&ww, &wh);
     int left = 1 << 30, right = -(1 << 30);
-    for (int i = 0; i < g_page_thumbs; ++i) {
+    for (int i = 0; i < g.page_thumbs; ++i) {
         HIT_RECT rc;
         hit_get_rect(list(), CG_ITEM_THUMB + i, &rc);
         left = std::min(left, rc.x);
@@ -345,8 +343,8 @@ int drag_input(int item)
     }
     const int threshold = std::max<int>(1, g.drag.width);
     int dir = 0;
-    if (g_page_thumbs > 0 && left + ox < -88) dir = 1;
-    else if (g_page_thumbs > 0 && right + ox > ww + 88) dir = -1;
+    if (g.page_thumbs > 0 && left + ox < -88) dir = 1;
+    else if (g.page_thumbs > 0 && right + ox > ww + 88) dir = -1;
     else if (ox <= -threshold) dir = 1;
     else if (ox >= threshold) dir = -1;
     else dir = game_input_page_key(1);
@@ -374,8 +372,8 @@ void page_input(int item)
             page_control(item - CG_ITEM_PAGE);
         } else if (item >= CG_ITEM_THUMB && item < CG_ITEM_THUMB + CG_MAX_PER_PAGE) {
             const int i = item - CG_ITEM_THUMB;
-            if (i >= g_page_thumbs || !g.opened[i]) return;
-            const int entry = g_page_first + i;
+            if (i >= g.page_thumbs || !g.opened[i]) return;
+            const int entry = g.page_first + i;
             if (cg_is_movie(entry)) {
                 g.movie_pending = 1;
                 g.movie_entry = entry;
@@ -404,12 +402,12 @@ void page_input(int item)
         page_key(dir);
         return;
     }
-    if (item >= 0 && item != g.hovered) sysse_play4();
+    if (item >= 0 && item != g.screen.hovered) sysse_play4();
 }
 
 void update_help(int item)
 {
-    if (!cg_table()->help_on || item == g.hovered) return;
+    if (!cg_table()->help_on || item == g.screen.hovered) return;
     int row = 415;
     if (item < 0) {
         help_hide();
@@ -478,12 +476,12 @@ void draw_thumbs(int hovered)
     const int alpha = std::clamp(tween_holder_value(&g.seq[1].holder), -255, 0);
     const int pulse = tween_holder_value(&g.seq[2].holder);
     const int dy = slide_offset();
-    for (int i = 0; i < g_page_thumbs; ++i) {
+    for (int i = 0; i < g.page_thumbs; ++i) {
         const HIT_AREA* e = hit_entry(list(), CG_ITEM_THUMB + i);
         if (!e) continue;
         const int x = e->rect_a.x + g.drag_x, y = e->rect_a.y + dy;
         screen_draw_slot(CG_SLOT_THUMB_FRAME, x + cg_table()->frame_x, y + cg_table()->frame_y, alpha);
-        const int entry = g_page_first + i;
+        const int entry = g.page_first + i;
         if (!g.opened[i]) {
             screen_draw_slot(CG_SLOT_LOCKED, x, y, alpha);
         } else if (hovered == CG_ITEM_THUMB + i && pulse != 100) {
@@ -587,7 +585,7 @@ void cg_update_page_buttons()
     default: break;
     }
     for (int i = 0; i < CG_MAX_PER_PAGE; ++i) {
-        g.opened[i] = i < g_page_thumbs && cg_entry_open(g_page_first + i);
+        g.opened[i] = i < g.page_thumbs && cg_entry_open(g.page_first + i);
         hit_set_enabled(l, CG_ITEM_THUMB + i, g.opened[i]);
     }
     // Jump buttons lead only to screens the program has.
@@ -798,8 +796,8 @@ int cg_music_entry() { return music_of_list(&cg_table()->music); }
 int cg_current_group() { return g.group; }
 int cg_current_page() { return g.page; }
 int cg_scroll_row() { return g.scroll_row; }
-int cg_page_first_entry() { return g_page_first; }
-int cg_page_thumb_count() { return g_page_thumbs; }
+int cg_page_first_entry() { return g.page_first; }
+int cg_page_thumb_count() { return g.page_thumbs; }
 int cg_thumb_opened(int i) { return i >= 0 && i < CG_MAX_PER_PAGE ? g.opened[i] : 0; }
 int cg_viewer_entry() { return g.view_entry; }
 int cg_viewer_variation() { return g.variation; }
@@ -818,29 +816,22 @@ void cg_reset_run()
 
 // ---- mode callbacks ----
 
-void CG_Init()
+namespace {
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    CHIT_AREA_LIST* l = list();
-    CG_CONFIG* c = cg_table();
-    hit_set_entries(l, c->items, CG_ITEMS);
-    if (c->items_placed == 0) {
-        for (int i = 0; i < CG_ITEMS - 1; ++i) layout_place_item(i, &c->align[i]);
-        c->items_placed = 1;
-    }
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
     if (cg_table()->group_style == 2) drag_area_init(&g.drag);
     g.drag.offset_x = g.drag.offset_y = 0;
     g.drag_x = g.drag_y = 0;
     g.scroll_row = 0;
     g.rows_per_screen = (per_page() + per_row() - 1) / per_row();
-    if (scroll_style()) c->rows_per_screen = g.rows_per_screen;
+    if (scroll_style()) cg_table()->rows_per_screen = g.rows_per_screen;
     for (TWEEN_SEQUENCE& s : g.seq) tween_seq_construct(&s);
     tween_finish(&g.slide);
-    help_reset(cg_table()->help_x, cg_table()->help_y);
-    pointer_fade_reset(pointer_fade_global());
     g.thumb_set = 0;
-    g_page_first = g_page_thumbs = 0;
+    g.page_first = g.page_thumbs = 0;
     for (int32_t& o : g.opened) o = 0;
     g.anim_record = -1;
     g.anim_job = g.anim_frame = g.anim_frame_shown = g.anim_held = 0;
@@ -848,7 +839,7 @@ void CG_Init()
     g.back_from_movie = 0;
     g.job_result_pending = 0;
     g.job_running = 0;
-    g.hovered = g.hover_thumb = -1;
+    g.hover_thumb = -1;
     if (!g.caller_set) {
         g.caller_set = 1;
         g.caller = modes() ? mode_manager_previous(modes()) : -1;
@@ -863,72 +854,82 @@ void CG_Init()
     g.controls_shown = 0;
     g.shown = 0;
     g.fill_set = 0;
-    screen_set_phase(CG_PHASE_LOAD);
-    wait_icon_start(1000);
-    cg_start_job(screen_job);
 }
 
-void CG_Main()
+int poll_load(SCREEN*, float)
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    int phase = screen_mode_phase();
-    switch (phase) {
-    case CG_PHASE_LOAD: {
-        const int r = cg_poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            loaded();
-        }
-        break;
+    const int r = cg_poll_job();
+    if (r == 2) {
+        wait_icon_update();
+    } else if (r != 0) {
+        screen_quit(1);
+        return SCREEN_FRAME_DONE;
+    } else {
+        loaded();
     }
-    case CG_PHASE_THUMBS:
-        if (cg_poll_job() == 2) wait_icon_update();
-        else thumbs_done();
-        break;
-    case CG_PHASE_PICTURE: {
-        const int r = cg_poll_job();
-        if (r == 2) wait_icon_update();
-        else cg_viewer_picture_done(r);
-        if (r == 1) return;
-        break;
-    }
-    case CG_PHASE_FADE_IN:
-        tween_seq_advance(&g.seq[0], delta);
-        if (!tween_seq_playing(&g.seq[0])) fade_in_done();
-        break;
-    case CG_PHASE_VIEW_OPEN:
-        tween_seq_advance(&g.seq[3], delta);
-        if (!tween_seq_playing(&g.seq[3])) cg_viewer_opened();
-        break;
-    case CG_PHASE_VIEW_CLOSE:
-        tween_seq_advance(&g.seq[3], delta);
-        if (!tween_seq_playing(&g.seq[3])) {
-            cg_update_page_buttons();
-            tween_seq_start(&g.seq[2], PULSE_KEYS, 3, TWEEN_SEQ_LOOP);
-            screen_set_phase(CG_PHASE_INPUT);
-        }
-        break;
-    case CG_PHASE_LEAVE:
-        tween_seq_advance(&g.seq[0], delta);
-        if (!tween_seq_playing(&g.seq[0])) {
-            leave_done();
-            if (modes() && mode_manager_requested(modes()) != -1) return;
-        }
-        break;
-    default: break;
-    }
+    return SCREEN_FRAME_GO_ON;
+}
 
+int poll_thumbs(SCREEN*, float)
+{
+    if (cg_poll_job() == 2) wait_icon_update();
+    else thumbs_done();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_picture(SCREEN*, float)
+{
+    const int r = cg_poll_job();
+    if (r == 2) wait_icon_update();
+    else cg_viewer_picture_done(r);
+    return r == 1 ? SCREEN_FRAME_DONE : SCREEN_FRAME_GO_ON;
+}
+
+int poll_fade_in(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.seq[0], delta);
+    if (!tween_seq_playing(&g.seq[0])) fade_in_done();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_view_open(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.seq[3], delta);
+    if (!tween_seq_playing(&g.seq[3])) cg_viewer_opened();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_view_close(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.seq[3], delta);
+    if (!tween_seq_playing(&g.seq[3])) {
+        cg_update_page_buttons();
+        tween_seq_start(&g.seq[2], PULSE_KEYS, 3, TWEEN_SEQ_LOOP);
+        screen_set_phase(CG_PHASE_INPUT);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_leave(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.seq[0], delta);
+    if (!tween_seq_playing(&g.seq[0])) {
+        leave_done();
+        if (modes() && mode_manager_requested(modes()) != -1) return SCREEN_FRAME_DONE;
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+// Every phase reads the devices; the page and the viewer take input in their own phases, a movie entry
+// while it plays. The item chosen is kept.
+int read_input(SCREEN*)
+{
     int mx = 0, my = 0;
     pointer_get_pos(&mx, &my, 1);
     const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
     const int ready = screen_idle_after_resume();
     if (ready) game_input_fullscreen_toggle();
-    phase = screen_mode_phase();
+    const int phase = screen_mode_phase();
     if (ready && phase == CG_PHASE_INPUT) {
         update_help(item);
         page_input(item);
@@ -942,18 +943,22 @@ void CG_Main()
         cg_movie_update(ready);
     }
     game_input_pad_update(item);
-    g.hovered = item;
-    phase = screen_mode_phase();
+    return item;
+}
+
+void update(SCREEN*, float delta)
+{
+    const int phase = screen_mode_phase();
     if (phase == CG_PHASE_INPUT || phase == CG_PHASE_VIEW) help_update(delta);
     tween_seq_advance(&g.seq[1], delta);
     tween_seq_advance(&g.seq[2], delta);
     tween_advance(&g.slide, delta, 0);
     if (phase == CG_PHASE_VIEW) cg_viewer_animate();
+}
 
-    // Drawing.
-    gx_begin_frame(delta);
+void draw_frame(SCREEN* s, float, int phase)
+{
     gx_clear_screen();
-    phase = screen_mode_phase();
     const int fade = tween_holder_value(&g.seq[0].holder);
     switch (phase) {
     case CG_PHASE_LOAD:
@@ -976,23 +981,22 @@ void CG_Main()
         draw_layer(fade);
         break;
     case CG_PHASE_INPUT:
-        cg_draw_page(g.hovered);
+        cg_draw_page(s->hovered);
         help_draw();
         break;
     case CG_PHASE_VIEW_OPEN:
     case CG_PHASE_VIEW:
     case CG_PHASE_VIEW_CLOSE:
         if (phase != CG_PHASE_VIEW) cg_draw_page(-1);
-        cg_viewer_draw(phase == CG_PHASE_VIEW ? g.hovered : -1);
+        cg_viewer_draw(phase == CG_PHASE_VIEW ? s->hovered : -1);
         if (phase == CG_PHASE_VIEW) help_draw();
         if (g.anim_job) wait_icon_draw();
         break;
     default: break;
     }
-    gx_reset_viewport();
 }
 
-void CG_Exit()
+void leave_screen(SCREEN*)
 {
     // A job still running (the program closes meanwhile) finishes before its pictures are freed.
     cg_wait_job();
@@ -1005,3 +1009,45 @@ void CG_Exit()
     const int next = modes() ? mode_manager_requested(modes()) : -1;
     if (!music_kept_by(next, g.param)) sound_stop_channel(0);
 }
+
+// The loading and fading phases step before the devices are read; the page, the viewer and a playing movie
+// take their input in read_input.
+constexpr SCREEN_PHASE PHASES[] = {
+    {CG_PHASE_LOAD, poll_load, nullptr, 0},
+    {CG_PHASE_THUMBS, poll_thumbs, nullptr, 0},
+    {CG_PHASE_PICTURE, poll_picture, nullptr, 0},
+    {CG_PHASE_FADE_IN, poll_fade_in, nullptr, 0},
+    {CG_PHASE_INPUT, nullptr, nullptr, 0},
+    {CG_PHASE_VIEW_OPEN, poll_view_open, nullptr, 0},
+    {CG_PHASE_VIEW, nullptr, nullptr, 0},
+    {CG_PHASE_VIEW_CLOSE, poll_view_close, nullptr, 0},
+    {CG_PHASE_MOVIE, nullptr, nullptr, 0},
+    {CG_PHASE_LEAVE, poll_leave, nullptr, 0},
+};
+
+}  // namespace
+
+void CG_Init()
+{
+    CG_CONFIG* c = cg_table();
+    // The picture item (the last) keeps its table place: the others are placed here once, so that the
+    // skeleton finds the items placed.
+    screen_install_items(c->items, c->align, CG_ITEMS - 1, &c->items_placed);
+    g.screen = SCREEN{.mode = MODE_GALLERY,
+                      .item_count = CG_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = CG_PHASE_LOAD,
+                      .input_phase = CG_PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .update = update,
+                      .draw = draw_frame,
+                      .leave = leave_screen};
+    screen_take_layout(&g.screen, c);
+    screen_enter(&g.screen);
+    cg_start_job(screen_job);
+}
+
+void CG_Main() { screen_frame(&g.screen); }
+void CG_Exit() { screen_leave(&g.screen); }

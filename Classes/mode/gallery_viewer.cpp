@@ -367,7 +367,7 @@ void cg_viewer_input(int item)
         cg_viewer_close();
         return;
     }
-    if (item >= 0 && item != g.hovered && item != CG_ITEM_PICTURE) sysse_play4();
+    if (item >= 0 && item != g.screen.hovered && item != CG_ITEM_PICTURE) sysse_play4();
 }
 
 void cg_viewer_animate()

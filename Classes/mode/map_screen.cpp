@@ -3,6 +3,7 @@
 #include "Classes/mode/map_screen.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -11,6 +12,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
@@ -54,12 +56,12 @@ constexpr TWEEN_KEY NAME_IN[1] = {{-255, 0, 15, 0}};
 constexpr TWEEN_KEY FLASH[1] = {{0, 255, 20, 0}};
 
 struct MAP_STATE {
+    SCREEN screen;  // its hovered: the hovered item of this frame (menu items from 19)
     MAP_DEFINITION map;
     int index;        // map definition, -1 none
     int entry;        // game variable 2040 at entry
     int destination;  // chosen, -1 none
     int shown[MAP_DESTINATIONS];
-    int hovered;      // hovered item of this frame (menu items from 19)
     int target;       // screen opened after leaving through the menu
     int filter_on;
     TWEEN_SEQUENCE fade, zoom, title, hover_zoom, name_fade, flash;
@@ -152,7 +154,7 @@ int destination_of(int item)
     return j >= 0 && j < g.map.count ? j : -1;
 }
 
-int hovered_destination() { return destination_of(g.hovered); }
+int hovered_destination() { return destination_of(g.screen.hovered); }
 
 // ---- drawing ----
 
@@ -271,7 +273,7 @@ void draw()
         return;
     }
     draw_page(0, hovered_destination(), false);
-    const int menu = g.hovered >= MAP_MENU_BASE ? g.hovered - MAP_MENU_BASE : -1;
+    const int menu = g.screen.hovered >= MAP_MENU_BASE ? g.screen.hovered - MAP_MENU_BASE : -1;
     sysmenu_draw(0, menu);
     if (phase == PHASE_FADE_IN || phase == PHASE_LEAVE) fx_layer4_draw(0, tween_level(&g.fade));
     if (phase == PHASE_INPUT) help_draw();
@@ -415,8 +417,10 @@ void animate_markers(float delta)
     }
 }
 
-void input_frame(float delta)
+// The input phase reads the devices with the system menu; the screen's tweens move while it stays there.
+int read_input(SCREEN*)
 {
+    const float delta = screen_delta();
     int x = 0, y = 0;
     pointer_get_pos(&x, &y, 1);
     int opened = 0;
@@ -427,23 +431,24 @@ void input_frame(float delta)
     if (screen_idle_after_resume()) {
         game_input_fullscreen_toggle();
         const int mapped = sysmenu_input(MAP_MENU_BASE, item, &by_key);
-        if (hovered != g.hovered) {
+        if (hovered != g.screen.hovered) {
             tween_seq_start(&g.hover_zoom, HOVER_ZOOM, 1, TWEEN_SEQ_HOLD);
             tween_seq_start(&g.name_fade, NAME_IN, 1, TWEEN_SEQ_HOLD);
             if (destination_of(hovered) >= 0 && table()->hover_sound != -1) sysse_play4(table()->hover_sound);
         }
-        g.hovered = hovered;
+        g.screen.hovered = hovered;
         help(hovered);
         input(mapped, by_key);
         item = mapped;
     }
     game_input_pad_update(item);
-    if (screen_mode_phase() != PHASE_INPUT) return;
+    if (screen_mode_phase() != PHASE_INPUT) return g.screen.hovered;
     tween_seq_advance(&g.title, delta);
     tween_seq_advance(&g.hover_zoom, delta);
     tween_seq_advance(&g.name_fade, delta);
     animate_markers(delta);
     help_update(delta);
+    return g.screen.hovered;
 }
 
 // Back on the game screen, whose step goes on in the same frame; after the menu leave the chosen screen
@@ -455,6 +460,91 @@ void return_to_game()
     if (g.target >= 0 && m) mode_change_now(m, g.target);
 }
 
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
+{
+    g.index = -1;
+    g.entry = -1;
+    g.destination = -1;
+    g.target = -1;
+    for (TWEEN_SEQUENCE* s : {&g.fade, &g.zoom, &g.title, &g.hover_zoom, &g.name_fade, &g.flash}) tween_seq_construct(s);
+    // The title and the names stay hidden until the map takes input.
+    tween_seq_start(&g.title, HIDDEN, 1, TWEEN_SEQ_STOP);
+    tween_seq_start(&g.name_fade, HIDDEN, 1, TWEEN_SEQ_STOP);
+    sysmenu_init();
+    savegame_get_record()->map_word = MODE_MAP;
+}
+
+int poll_load(SCREEN*, float)
+{
+    const int r = screen_poll_loader();
+    if (r == 1) return SCREEN_FRAME_DONE;
+    if (r == 0) after_load();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_zoom_out(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.zoom, delta);
+    fx_fade_advance(delta);
+    if (!tween_seq_playing(&g.zoom)) start_input();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.fade, delta)) start_input();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_zoom_in(SCREEN*, float delta)
+{
+    fx_fade_advance(delta);
+    tween_seq_advance(&g.zoom, delta);
+    if (tween_seq_playing(&g.flash)) {
+        tween_seq_advance(&g.flash, delta);
+        if (!tween_seq_playing(&g.flash) && !g.filter_on) {
+            g.filter_on = 1;
+            fx_filter_set(1, 32);
+        }
+    }
+    if (tween_seq_playing(&g.zoom)) return SCREEN_FRAME_GO_ON;
+    savegame_get_record()->map_word = -1;
+    return_to_game();
+    return SCREEN_FRAME_DONE;
+}
+
+int poll_leave(SCREEN*, float delta)
+{
+    if (!screen_fade_ended(&g.fade, delta)) return SCREEN_FRAME_GO_ON;
+    return_to_game();
+    return SCREEN_FRAME_DONE;
+}
+
+void draw_frame(SCREEN*, float, int) { draw(); }
+
+void leave_screen(SCREEN*)
+{
+    for (int slot = SLOT_PAGE; slot <= SLOT_LAST; ++slot) gx_free_texture(slot);
+    fx_filter_set(0, 0);
+    fx_fade_reset();
+    fx_tint_reset();
+    if (g.map.music >= 0) sound_stop_channel(0);
+    sound_stop_channel(6);
+    sysmenu_close();
+}
+
+// Each phase runs its step before the devices are read; only the input phase reads them (read_input).
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 1},
+    {PHASE_ZOOM_OUT, poll_zoom_out, nullptr, 1},
+    {PHASE_INPUT, nullptr, nullptr, 0},
+    {PHASE_ZOOM_IN, poll_zoom_in, nullptr, 1},
+    {PHASE_FADE_IN, poll_fade_in, nullptr, 1},
+    {PHASE_LEAVE, poll_leave, nullptr, 1},
+};
+
 }  // namespace
 
 int map_loaded_index() { return g.index; }
@@ -465,84 +555,22 @@ float map_marker_frame(int j) { return j >= 0 && j < MAP_DESTINATIONS ? g.map.de
 void Map_Init()
 {
     g = MAP_STATE{};
-    g.index = -1;
-    g.entry = -1;
-    g.destination = -1;
-    g.hovered = -1;
-    g.target = -1;
-    hit_set_entries(list(), table()->items, MAP_ITEMS);
-    int32_t* placed = &table()->items_placed;
-    if (*placed == 0) {
-        for (int i = 0; i < MAP_ITEM_DESTINATION; ++i) layout_place_item(i, align(i));
-        *placed = 1;
-    }
-    game_input_frame_reset();
-    hit_set_all_enabled(list(), 0);
-    for (TWEEN_SEQUENCE* s : {&g.fade, &g.zoom, &g.title, &g.hover_zoom, &g.name_fade, &g.flash}) tween_seq_construct(s);
-    // The title and the names stay hidden until the map takes input.
-    tween_seq_start(&g.title, HIDDEN, 1, TWEEN_SEQ_STOP);
-    tween_seq_start(&g.name_fade, HIDDEN, 1, TWEEN_SEQ_STOP);
-    help_reset(table()->help_x, table()->help_y);
-    sysmenu_init();
-    savegame_get_record()->map_word = MODE_MAP;
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
+    g.screen = SCREEN{.mode = MODE_MAP,
+                      .item_count = MAP_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+    // Loading needs the worker: without one the map cannot load and the program ends.
     CWORKER_THREAD* w = screen_links()->worker0;
     if (!w || thread_start_job(w, load_job, nullptr) != 0) screen_quit(1);
 }
 
-void Map_Main()
-{
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    const int phase = screen_mode_phase();
-    if (phase == PHASE_LOAD) {
-        const int r = screen_poll_loader();
-        if (r == 1) return;
-        if (r == 0) after_load();
-    } else if (phase == PHASE_ZOOM_OUT) {
-        tween_seq_advance(&g.zoom, delta);
-        fx_fade_advance(delta);
-        if (!tween_seq_playing(&g.zoom)) start_input();
-    } else if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) start_input();
-    } else if (phase == PHASE_INPUT) {
-        input_frame(delta);
-    } else if (phase == PHASE_ZOOM_IN) {
-        fx_fade_advance(delta);
-        tween_seq_advance(&g.zoom, delta);
-        if (tween_seq_playing(&g.flash)) {
-            tween_seq_advance(&g.flash, delta);
-            if (!tween_seq_playing(&g.flash) && !g.filter_on) {
-                g.filter_on = 1;
-                fx_filter_set(1, 32);
-            }
-        }
-        if (!tween_seq_playing(&g.zoom)) {
-            savegame_get_record()->map_word = -1;
-            return_to_game();
-            return;
-        }
-    } else if (phase == PHASE_LEAVE) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            return_to_game();
-            return;
-        }
-    }
-    gx_begin_frame(delta);
-    draw();
-    gx_reset_viewport();
-}
-
-void Map_Exit()
-{
-    for (int slot = SLOT_PAGE; slot <= SLOT_LAST; ++slot) gx_free_texture(slot);
-    fx_filter_set(0, 0);
-    fx_fade_reset();
-    fx_tint_reset();
-    if (g.map.music >= 0) sound_stop_channel(0);
-    sound_stop_channel(6);
-    sysmenu_close();
-}
+void Map_Main() { screen_frame(&g.screen); }
+void Map_Exit() { screen_leave(&g.screen); }

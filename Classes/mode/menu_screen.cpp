@@ -368,6 +368,24 @@ void menu_screen_exit(MENU_SCREEN* s)
     if (!menu_screen_music_kept(s, next)) sound_stop_channel(0);
 }
 
+// ---- screens called over the game ----
+
+void screen_enter_over_game(SCREEN* s)
+{
+    CHIT_AREA_LIST* list = hit_list_global();
+    hit_set_entries(list, s->items, s->item_count);
+    if (s->placed && *s->placed == 0) {
+        for (int i = 0; i < s->item_count; ++i) layout_place_item(i, s->align ? &s->align[i] : nullptr);
+        *s->placed = 1;
+    }
+    game_input_frame_reset();
+    hit_set_all_enabled(list, 0);
+    pointer_fade_reset(pointer_fade_global());
+    s->hovered = -1;
+    if (s->enter) s->enter(s);
+    screen_set_phase(s->load_phase);
+}
+
 // ---- the held frame ----
 
 void screen_frame_held(SCREEN* s)

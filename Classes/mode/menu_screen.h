@@ -160,6 +160,13 @@ int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode);
 // The music entry that a screen built otherwise plays (-1 none), for the same-entry rule.
 void menu_screen_set_music_of(int mode, int (*music)());
 
+// ---- screens called over the game (added with the message log) ----
+// The game screen's help caption and wait indicator run on under a screen that the script calls over it, so
+// entering such a screen leaves them alone: it installs the items (placed once; a null `align` places them
+// without alignment codes), resets the input and the pointer fade, runs the enter step and sets the load
+// phase. It starts no load job.
+void screen_enter_over_game(SCREEN* s);
+
 // ---- the held frame: a frame whose step keeps the phase its input was read in ----
 // The game screen's input can change the phase (the player hides the window, a fade-out starts, a dialog
 // opens) while the rest of the frame still belongs to the phase the input was read in, and it moves no

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -15,6 +16,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
@@ -52,6 +54,7 @@ struct LOG_ROW {
 };
 
 struct LOG_STATE {
+    SCREEN screen;  // its hovered: the item chosen last frame
     int32_t count;
     int32_t top;
     int32_t fit;
@@ -66,16 +69,15 @@ struct LOG_STATE {
     int32_t window_w, window_h;
     TWEEN open;
     CSLIDER slider;
-    int32_t hovered;
     int32_t dialog_return_phase;
     int32_t loaded_script;  // script held by the scratch record, -1 none
+    SCRIPT_THREAD scratch;  // the script an entry's text is read from
+    MESSAGE_STATE msg_state;
+    CMESSAGE_TEXT msg;       // lays out a row's text
+    MSGLOG_ENTRY_TEXT text;  // the entry being read (large: kept off the stack)
+    int (*replay_running)();
 };
 LOG_STATE g;
-SCRIPT_THREAD g_scratch;
-MESSAGE_STATE g_msg_state;
-CMESSAGE_TEXT g_msg;
-MSGLOG_ENTRY_TEXT g_text;  // the entry being read (large: kept off the stack)
-int (*g_replay_running)() = nullptr;
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 HIT_AREA* items() { return cfg_get_game()->log_items; }
@@ -126,24 +128,24 @@ int read_script_string(int script, int string, const char** out)
     if (!vm || script < 0) return 1;
     if (g.loaded_script != script) {
         g.loaded_script = -1;
-        if (vm_load_script_into(vm, &g_scratch, nullptr, script) != 0) return 1;
+        if (vm_load_script_into(vm, &g.scratch, nullptr, script) != 0) return 1;
         g.loaded_script = script;
     }
-    *out = vm_script_string(vm, &g_scratch, string);
+    *out = vm_script_string(vm, &g.scratch, string);
     return *out ? 0 : 1;
 }
 
 void set_row_text(const char* text, const MESSAGE_VARS* vars)
 {
-    msg_bind(&g_msg, codepage_engine(), &g_msg_state);
-    msg_reset(&g_msg);
+    msg_bind(&g.msg, codepage_engine(), &g.msg_state);
+    msg_reset(&g.msg);
     const int font = layout()->font < 0 || layout()->font > 2 ? 0 : layout()->font;
     const SYSTEM_CONFIG* s = cfg_get_system();
     if (s && s->font_entry[font] != -1) {
-        msg_set_text(&g_msg, text, vars, nullptr, gxfont_cache_get(0), font, 0, layout()->line_pitch);
+        msg_set_text(&g.msg, text, vars, nullptr, gxfont_cache_get(0), font, 0, layout()->line_pitch);
     } else {
         GDI_DC* dc = gxfont_dc_acquire(font, 1);
-        msg_set_text(&g_msg, text, vars, gxfont_glyphs(dc), nullptr, -1, 0, layout()->line_pitch);
+        msg_set_text(&g.msg, text, vars, gxfont_glyphs(dc), nullptr, -1, 0, layout()->line_pitch);
         gxfont_dc_release(font, 1);
     }
 }
@@ -151,8 +153,8 @@ void set_row_text(const char* text, const MESSAGE_VARS* vars)
 int text_bottom()
 {
     int bottom = 0;
-    for (int i = 0; i < g_msg_state.segment_count && i < MSG_MAX_SEGMENTS; ++i) {
-        const MESSAGE_SEGMENT& s = g_msg_state.segments[i];
+    for (int i = 0; i < g.msg_state.segment_count && i < MSG_MAX_SEGMENTS; ++i) {
+        const MESSAGE_SEGMENT& s = g.msg_state.segments[i];
         bottom = std::max(bottom, s.box.y + s.box.h);
     }
     return bottom;
@@ -164,7 +166,7 @@ int row_kind(const MSGLOG_ENTRY_TEXT& t)
     return std::strncmp(t.text, "\x81\x79", 2) == 0 ? 2 : 1;  // a name that begins with the opening bracket
 }
 
-// Height of a text row as laid out now in g_msg.
+// Height of a text row as laid out now in g.msg.
 int text_row_height(const MSGLOG_ENTRY_TEXT& t)
 {
     int h = text_bottom();
@@ -177,10 +179,10 @@ int text_row_height(const MSGLOG_ENTRY_TEXT& t)
 // Height of an entry's row; -1 when its text cannot be read.
 int measure_entry(int entry)
 {
-    if (msglog_entry_text(entry, &g_text) != 0) return -1;
-    if (g_text.type == 2) return std::max(g_text.picture_h + layout()->picture_gap, layout()->min_row_height);
-    set_row_text(g_text.text, g_text.vars);
-    return text_row_height(g_text);
+    if (msglog_entry_text(entry, &g.text) != 0) return -1;
+    if (g.text.type == 2) return std::max(g.text.picture_h + layout()->picture_gap, layout()->min_row_height);
+    set_row_text(g.text.text, g.text.vars);
+    return text_row_height(g.text);
 }
 
 // ---- page layout ----
@@ -209,12 +211,12 @@ void render_segments(LOG_ROW* row)
         std::memcpy(edge, layout()->edge_rgb, 3);
     } else {
         // The entry's own colours: stored B, G, R.
-        rgb[0] = g_text.colors[2], rgb[1] = g_text.colors[1], rgb[2] = g_text.colors[0];
-        edge[0] = g_text.colors[6], edge[1] = g_text.colors[5], edge[2] = g_text.colors[4];
+        rgb[0] = g.text.colors[2], rgb[1] = g.text.colors[1], rgb[2] = g.text.colors[0];
+        edge[0] = g.text.colors[6], edge[1] = g.text.colors[5], edge[2] = g.text.colors[4];
     }
     row->first_segment = g.segment_count;
-    for (int i = 0; i < g_msg_state.segment_count && i < MSG_MAX_SEGMENTS; ++i) {
-        const MESSAGE_SEGMENT& s = g_msg_state.segments[i];
+    for (int i = 0; i < g.msg_state.segment_count && i < MSG_MAX_SEGMENTS; ++i) {
+        const MESSAGE_SEGMENT& s = g.msg_state.segments[i];
         if (s.length <= 0) continue;
         const int h = s.box.h > 0 ? s.box.h : FALLBACK_ROW_HEIGHT;
         const int slot = alloc_slot(s.box.w + 128, h);
@@ -234,30 +236,30 @@ void layout_page()
     int y = 0;
     int picture_bottom = -1;  // bottom of the last picture row
     for (int e = g.top; e < g.count && g.row_count < MSGLOG_ROWS && y < lh; ++e) {
-        if (msglog_entry_text(e, &g_text) != 0) continue;  // an unreadable entry is left out
+        if (msglog_entry_text(e, &g.text) != 0) continue;  // an unreadable entry is left out
         LOG_ROW& r = g.rows[g.row_count];
         r = LOG_ROW{};
         r.entry = e;
-        r.type = g_text.type;
+        r.type = g.text.type;
         r.top = y;
         r.picture_slot = -1;
-        std::memcpy(r.voices, g_text.voices, sizeof r.voices);
+        std::memcpy(r.voices, g.text.voices, sizeof r.voices);
         if (r.type == 2) {
             r.kind = 1;
-            r.picture_w = g_text.picture_w;
-            r.picture_h = g_text.picture_h;
+            r.picture_w = g.text.picture_w;
+            r.picture_h = g.text.picture_h;
             const int slot = g.segment_count < MAX_SEGMENTS ? MSGLOG_SLOT_FIRST + g.segment_count : -1;
-            if (slot >= 0 && screen_load_picture(ARCHIVE_KIND_GRAPHIC, slot, g_text.picture) == 0) {
+            if (slot >= 0 && screen_load_picture(ARCHIVE_KIND_GRAPHIC, slot, g.text.picture) == 0) {
                 r.picture_slot = slot;
-                g.segments[g.segment_count++] = {slot, 0, 0, g_text.picture_w, g_text.picture_h};
+                g.segments[g.segment_count++] = {slot, 0, 0, g.text.picture_w, g.text.picture_h};
             }
-            r.height = g_text.picture_h + layout()->picture_gap;
-            picture_bottom = y + g_text.picture_h;
+            r.height = g.text.picture_h + layout()->picture_gap;
+            picture_bottom = y + g.text.picture_h;
         } else {
-            r.kind = row_kind(g_text);
-            set_row_text(g_text.text, g_text.vars);
+            r.kind = row_kind(g.text);
+            set_row_text(g.text.text, g.text.vars);
             render_segments(&r);
-            r.height = text_row_height(g_text);
+            r.height = text_row_height(g.text);
             if (picture_bottom > y) {
                 r.indent = layout()->after_picture_indent;
                 if (y + r.height < picture_bottom) r.height = picture_bottom - y;
@@ -468,7 +470,7 @@ void handle_input(int item)
             return;
         }
     }
-    if (item >= 0 && item != g.hovered) {
+    if (item >= 0 && item != g.screen.hovered) {
         const bool voice = item >= MSGLOG_ITEM_VOICE && item < MSGLOG_ITEM_VOICE + MSGLOG_ROWS;
         if (!voice || layout()->voice_form == 1) sysse_play4();
     }
@@ -518,7 +520,7 @@ void draw_list(int ox, int oy)
     gx_reset_viewport();
     // Icons are drawn outside the list's clip.
     for (int i = 0; i < g.row_count; ++i) {
-        const int hovered = g.hovered;
+        const int hovered = g.screen.hovered;
         if (layout()->voice_form == 1 && hit_is_enabled(list(), MSGLOG_ITEM_VOICE + i)) {
             const HIT_AREA* e = hit_entry(list(), MSGLOG_ITEM_VOICE + i);
             const int h = hovered == MSGLOG_ITEM_VOICE + i;
@@ -536,7 +538,6 @@ void draw_list(int ox, int oy)
 
 void draw(float delta)
 {
-    gx_begin_frame(delta);
     game_draw_under_screen();
     const int c = tween_value_int(&g.open);
     screen_dim(256 - c * 128 / 100);
@@ -546,27 +547,26 @@ void draw(float delta)
     for (int i = 0; i < 8; ++i) draw_item_look(SLOT_DECOR, i, 0);
     draw_list(ox, oy);
     CHIT_AREA_LIST* l = list();
-    if (hit_is_enabled(l, MSGLOG_ITEM_TITLE)) draw_item_look(SLOT_ICONS, MSGLOG_ITEM_TITLE, g.hovered == MSGLOG_ITEM_TITLE);
-    if (hit_is_enabled(l, MSGLOG_ITEM_QUIT)) draw_item_look(SLOT_ICONS, MSGLOG_ITEM_QUIT, g.hovered == MSGLOG_ITEM_QUIT);
+    if (hit_is_enabled(l, MSGLOG_ITEM_TITLE)) draw_item_look(SLOT_ICONS, MSGLOG_ITEM_TITLE, g.screen.hovered == MSGLOG_ITEM_TITLE);
+    if (hit_is_enabled(l, MSGLOG_ITEM_QUIT)) draw_item_look(SLOT_ICONS, MSGLOG_ITEM_QUIT, g.screen.hovered == MSGLOG_ITEM_QUIT);
     {
         const HIT_AREA* e = hit_entry(l, MSGLOG_ITEM_CLOSE);
         const int alpha = pointer_fade_alpha(pointer_fade_global(), 0);
         if (e && alpha > -255)
-            screen_draw_slot(g.hovered == MSGLOG_ITEM_CLOSE ? SLOT_CLOSE + 1 : SLOT_CLOSE, e->rect_a.x, e->rect_a.y, alpha);
+            screen_draw_slot(g.screen.hovered == MSGLOG_ITEM_CLOSE ? SLOT_CLOSE + 1 : SLOT_CLOSE, e->rect_a.x, e->rect_a.y, alpha);
     }
     if (g.more_pages) {
         draw_whole_item(SLOT_BAR, MSGLOG_ITEM_TRACK);
         const int max = msglog_max_top();
-        draw_whole_item(g.top > 0 ? (g.hovered == MSGLOG_ITEM_UP ? SLOT_UP + 1 : SLOT_UP) : SLOT_UP + 2, MSGLOG_ITEM_UP);
-        draw_whole_item(g.top < max ? (g.hovered == MSGLOG_ITEM_DOWN ? SLOT_DOWN + 1 : SLOT_DOWN) : SLOT_DOWN + 2,
+        draw_whole_item(g.top > 0 ? (g.screen.hovered == MSGLOG_ITEM_UP ? SLOT_UP + 1 : SLOT_UP) : SLOT_UP + 2, MSGLOG_ITEM_UP);
+        draw_whole_item(g.top < max ? (g.screen.hovered == MSGLOG_ITEM_DOWN ? SLOT_DOWN + 1 : SLOT_DOWN) : SLOT_DOWN + 2,
                         MSGLOG_ITEM_DOWN);
         const HIT_AREA* k = hit_entry(l, MSGLOG_ITEM_KNOB);
         if (k)
-            screen_draw_slot(g.hovered == MSGLOG_ITEM_KNOB || g.slider.dragging ? SLOT_KNOB + 1 : SLOT_KNOB, k->x, k->y,
+            screen_draw_slot(g.screen.hovered == MSGLOG_ITEM_KNOB || g.slider.dragging ? SLOT_KNOB + 1 : SLOT_KNOB, k->x, k->y,
                              0);
     }
     if (screen_mode_phase() == PHASE_DIALOG) dlg_draw();
-    gx_reset_viewport();
 }
 
 // Entries that fit on the newest page, counted from the newest backwards.
@@ -602,6 +602,78 @@ void window_size_from_picture()
     g.window_w = layout()->window_w > 0 ? layout()->window_w : dw - 2 * layout()->window_x;
     g.window_h = layout()->window_h > 0 ? layout()->window_h : dh - 2 * layout()->window_y;
 }
+
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
+{
+    if (g.scratch.buffer) std::free(g.scratch.buffer);
+    g.scratch = SCRIPT_THREAD{};
+    g.loaded_script = -1;
+    g.was_open = 1;
+    g.leave_reason = MSGLOG_CLOSE;
+    if (g.window_w <= 0) window_size_from_picture();
+    g.count = msglog_entry_count();
+    g.fit = fit_count();
+    game_input_repeat_fast();
+    g.top = std::max(0, g.count - g.fit);
+    layout_page();
+    slider_init(&g.slider, list(), MSGLOG_ITEM_TRACK, MSGLOG_ITEM_KNOB, 1, 100);
+    tween_start(&g.open, 0, 100, 12, layout()->no_slide ? TWEEN_LINEAR : TWEEN_SINE_OUT, 0);
+}
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() == 2) {
+        const int id = dlg_get_id(), answer = dlg_get_answer();
+        dlg_end();
+        screen_set_phase(g.dialog_return_phase);
+        refresh_items();
+        if (answer == 0) leave(id == 0 ? MSGLOG_TITLE : id == 1 ? MSGLOG_QUIT : MSGLOG_JUMP);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_open(SCREEN*, float delta)
+{
+    tween_advance(&g.open, delta, 0);
+    if (g.open.flags & TWEEN_FINISHED) {
+        refresh_items();
+        screen_set_phase(PHASE_INPUT);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The log was pushed over the game: its end goes back there.
+int poll_close(SCREEN*, float delta)
+{
+    tween_advance(&g.open, delta, 0);
+    if (!(g.open.flags & TWEEN_FINISHED)) return SCREEN_FRAME_GO_ON;
+    if (modes()) mode_return(modes());
+    return SCREEN_FRAME_DONE;
+}
+
+void draw_frame(SCREEN*, float delta, int) { draw(delta); }
+
+void leave_screen(SCREEN*)
+{
+    game_input_bind_defaults();
+    if (cfg_get_game()->voice_channel_base != -1)
+        for (int ch : {9, 8, 7}) sound_stop(ch);
+    free_rows();
+    CSCRIPT_VM* vm = app_script_vm();
+    if (g.scratch.buffer && vm) vm_unload_thread(vm, &g.scratch);
+    g.loaded_script = -1;
+}
+
+// Each phase runs its step before the devices are read; only the input phase reads them.
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_OPEN, poll_open, nullptr, 1},
+    {PHASE_INPUT, nullptr, nullptr, 0},
+    {PHASE_CLOSE, poll_close, nullptr, 1},
+    {PHASE_DIALOG, poll_dialog, nullptr, 1},
+};
 
 }  // namespace
 
@@ -669,83 +741,24 @@ void MsgLog_Open()
 
 void MsgLog_Init()
 {
-    if (g_scratch.buffer) std::free(g_scratch.buffer);
-    g_scratch = SCRIPT_THREAD{};
-    g.loaded_script = -1;
-    g.was_open = 1;
-    g.leave_reason = MSGLOG_CLOSE;
-    g.hovered = -1;
-    if (g.window_w <= 0) window_size_from_picture();
-    g.count = msglog_entry_count();
-    g.fit = fit_count();
-    CHIT_AREA_LIST* l = list();
-    hit_set_entries(l, items(), MSGLOG_ITEMS);
-    GAME_CONFIG* gc = cfg_get_game();
-    if (gc->log_placed == 0) {
-        for (int i = 0; i < MSGLOG_ITEMS; ++i) layout_place_item(i, nullptr);
-        gc->log_placed = 1;
-    }
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
-    game_input_repeat_fast();
-    pointer_fade_reset(pointer_fade_global());
-    g.top = std::max(0, g.count - g.fit);
-    layout_page();
-    slider_init(&g.slider, l, MSGLOG_ITEM_TRACK, MSGLOG_ITEM_KNOB, 1, 100);
-    tween_start(&g.open, 0, 100, 12, layout()->no_slide ? TWEEN_LINEAR : TWEEN_SINE_OUT, 0);
-    screen_set_phase(PHASE_OPEN);
+    // Items without alignment codes, placed once per run.
+    g.screen = SCREEN{.mode = MODE_MSGLOG,
+                      .items = items(),
+                      .item_count = MSGLOG_ITEMS,
+                      .placed = &cfg_get_game()->log_placed,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_OPEN,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .input = handle_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen};
+    screen_enter_over_game(&g.screen);
 }
 
-void MsgLog_Main()
-{
-    const float delta = screen_delta();
-    const int phase = screen_mode_phase();
-    pointer_fade_update(pointer_fade_global(), delta);
-    if (phase == PHASE_DIALOG) {
-        dlg_update(delta);
-        if (dlg_get_phase() == 2) {
-            const int id = dlg_get_id(), answer = dlg_get_answer();
-            dlg_end();
-            screen_set_phase(g.dialog_return_phase);
-            refresh_items();
-            if (answer == 0) leave(id == 0 ? MSGLOG_TITLE : id == 1 ? MSGLOG_QUIT : MSGLOG_JUMP);
-        }
-    } else if (phase == PHASE_OPEN) {
-        tween_advance(&g.open, delta, 0);
-        if (g.open.flags & TWEEN_FINISHED) {
-            refresh_items();
-            screen_set_phase(PHASE_INPUT);
-        }
-    } else if (phase == PHASE_INPUT) {
-        int mx = 0, my = 0;
-        pointer_get_pos(&mx, &my, 1);
-        const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
-        if (screen_idle_after_resume()) {
-            game_input_fullscreen_toggle();
-            handle_input(item);
-        }
-        game_input_pad_update(item);
-        g.hovered = item;
-    } else if (phase == PHASE_CLOSE) {
-        tween_advance(&g.open, delta, 0);
-        if (g.open.flags & TWEEN_FINISHED) {
-            if (modes()) mode_return(modes());
-            return;
-        }
-    }
-    draw(delta);
-}
-
-void MsgLog_Exit()
-{
-    game_input_bind_defaults();
-    if (cfg_get_game()->voice_channel_base != -1)
-        for (int ch : {9, 8, 7}) sound_stop(ch);
-    free_rows();
-    CSCRIPT_VM* vm = app_script_vm();
-    if (g_scratch.buffer && vm) vm_unload_thread(vm, &g_scratch);
-    g.loaded_script = -1;
-}
+void MsgLog_Main() { screen_frame(&g.screen); }
+void MsgLog_Exit() { screen_leave(&g.screen); }
 
 int msglog_get_leave_reason() { return g.leave_reason; }
 void msglog_set_leave_reason(int reason) { g.leave_reason = reason; }
@@ -770,8 +783,8 @@ void msglog_clear_pages() { free_rows(); }
 void msglog_free_pages()
 {
     free_rows();
-    if (g_scratch.buffer) std::free(g_scratch.buffer);
-    g_scratch = SCRIPT_THREAD{};
+    if (g.scratch.buffer) std::free(g.scratch.buffer);
+    g.scratch = SCRIPT_THREAD{};
     g.loaded_script = -1;
 }
 
@@ -813,7 +826,7 @@ int msglog_row_can_jump(int row)
 {
     if (row < 0 || row >= g.row_count) return 0;
     const LOG_ROW& r = g.rows[row];
-    if ((g_replay_running && g_replay_running()) || !layout()->jump_buttons || r.type != 0) return 0;
+    if ((g.replay_running && g.replay_running()) || !layout()->jump_buttons || r.type != 0) return 0;
     BACKLOG_LOG* log = backlog();
     const BACKLOG_ENTRY* e = log ? backlog_entry(log, r.entry) : nullptr;
     const BACKLOG_ENTRY* prev = log && r.entry > 0 ? backlog_entry(log, r.entry - 1) : nullptr;
@@ -825,4 +838,4 @@ int msglog_row_can_jump(int row)
     return 1;
 }
 
-void msglog_set_replay_test(int (*replay_running)()) { g_replay_running = replay_running; }
+void msglog_set_replay_test(int (*replay_running)()) { g.replay_running = replay_running; }

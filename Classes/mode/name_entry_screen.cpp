@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -15,13 +16,13 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/component/text_input.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
 #include "Classes/mode/text_field.h"
 #include "Classes/script/message_window.h"
-#include "engine/base/mode_manager.h"
 #include "engine/base/sound_manager.h"
 #include "engine/base/worker_thread.h"
 #include "engine/graphics/font_render.h"
@@ -47,13 +48,13 @@ constexpr TWEEN_KEY PAGE_KEY = {-255, 0, 15, 0};
 constexpr TWEEN_KEY BLINK_KEYS[3] = {{0, -128, 15, 0}, {-128, 0, 15, 0}, {0, 0, 15, 0}};
 
 struct NAME_ENTRY_STATE {
+    SCREEN screen;  // its hovered: the item chosen last frame (the pointer's or the pad's)
     int32_t kind;
     int32_t page;
     int16_t pairs[NAME_ENTRY_MAX_CHARS][2];  // cell, page; -1 empty
     int32_t insert;
     int32_t max_count;
     int32_t string_index;  // replacement string of the (first) name, -1 none
-    int32_t hovered;
     int32_t dialog_return_phase;
     TWEEN_SEQUENCE fade, page_anim, blink;
 };
@@ -61,7 +62,6 @@ NAME_ENTRY_STATE g;
 
 NAMEENTRY_CONFIG* table() { return cfg_get_nameentry(); }
 CHIT_AREA_LIST* list() { return hit_list_global(); }
-CMODE_MANAGER* modes() { return screen_links()->modes; }
 bool box_kind() { return g.kind == NAME_KIND_ONE_BOX || g.kind == NAME_KIND_TWO_BOXES; }
 int box_count() { return g.kind == NAME_KIND_TWO_BOXES ? 2 : 1; }
 int music() { return table()->music; }
@@ -282,14 +282,6 @@ void draw_screen(int hover)
     draw_look(slot, ok, hover == ok ? 1 : 0, 0);
     draw_cells(hover);
     draw_name();
-}
-
-void leave_screen()
-{
-    if (!modes()) return;
-    // Called by the script it goes back where the game stopped; reached any other way it asks for the game.
-    if (mode_manager_caller(modes()) != -1) mode_return_to_game(MODE_NAME_ENTRY);
-    else mode_request(modes(), MODE_GAME, 0);
 }
 
 void start_screen()
@@ -547,7 +539,7 @@ void name_entry_handle_input(int hover)
         }
     }
     // Cancel does nothing: the screen is left only through OK.
-    if (hover >= 0 && hover != g.hovered) sysse_play4();
+    if (hover >= 0 && hover != g.screen.hovered) sysse_play4();
 }
 
 void name_entry_draw(int layer, int hover)
@@ -569,95 +561,82 @@ void name_entry_draw(int layer, int hover)
     if (phase == PHASE_DIALOG) dlg_draw();
 }
 
-// ---- mode ----
+namespace {
 
-void NameEntry_Init()
+// ---- the screen's steps ----
+
+void enter_screen(SCREEN*)
 {
-    CHIT_AREA_LIST* l = list();
-    screen_install_items(table()->items, table()->align, NAME_ENTRY_ITEMS, &table()->items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
     tween_seq_construct(&g.fade);
     tween_seq_construct(&g.page_anim);
     tween_seq_construct(&g.blink);
-    help_reset(table()->help_x, table()->help_y);
     const int32_t kind = savegame_var_get(VAR_KIND);
     g.kind = kind >= NAME_KIND_GRID && kind <= NAME_KIND_TWO_BOXES ? kind : NAME_KIND_GRID;
     g.page = 0;
-    g.hovered = -1;
     g.max_count = 1;
     g.insert = 0;
     for (auto& p : g.pairs) p[0] = p[1] = -1;
-    screen_set_phase(PHASE_LOAD);
-    wait_icon_start(1000);
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (!w || thread_start_job(w, name_entry_load_thread, nullptr) != 0) name_entry_load_thread(nullptr);
 }
 
-void NameEntry_Main()
+int loaded()
 {
-    const float delta = screen_delta();
-    if (screen_mode_phase() == PHASE_LOAD) {
-        CWORKER_THREAD* w = screen_links()->worker0;
-        const int r = w ? thread_poll_job(w) : 0;
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0 || name_entry_check_loaded() != 0) {
-            screen_quit(1);
-            return;
-        } else {
-            start_screen();
-        }
-    }
-    if (screen_mode_phase() == PHASE_DIALOG) {
-        dlg_update(delta);
-        if (dlg_get_phase() == 2) {
-            const int id = dlg_get_id(), answer = dlg_get_answer();
-            dlg_end();
-            screen_set_phase(g.dialog_return_phase);
-            if (id == DIALOG_RESET && answer == 0) reset_boxes();
-        }
-    } else {
-        int x = 0, y = 0;
-        pointer_get_pos(&x, &y, 1);
-        const int hover = hit_update_hover(list(), x, y);
-        const int item = game_input_frame_update(hover);
-        if (screen_idle_after_resume()) {
-            game_input_fullscreen_toggle();
-            if (screen_mode_phase() == PHASE_INPUT) {
-                name_entry_handle_input(item);
-                help_for(item);
-            }
-        }
-        game_input_pad_update(item);
-        g.hovered = item;
-    }
-    const int phase = screen_mode_phase();
-    if (phase == PHASE_FADE_IN) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            if (box_kind()) create_boxes();
-            restart_blink();
-            screen_set_phase(PHASE_INPUT);
-        }
-    } else if (phase == PHASE_INPUT) {
-        help_update(delta);
-        input_phase(delta);
-    } else if (phase == PHASE_DIALOG) {
-        help_update(delta);  // drawn under the dialog: a slide it began goes on
-    } else if (phase == PHASE_FADE_OUT) {
-        tween_seq_advance(&g.fade, delta);
-        if (!tween_seq_playing(&g.fade)) {
-            leave_screen();
-            return;
-        }
-    }
-    gx_begin_frame(delta);
-    name_entry_draw(0, g.hovered);
-    gx_reset_viewport();
+    if (name_entry_check_loaded() != 0) return 1;
+    start_screen();
+    return 0;
 }
 
-void NameEntry_Exit()
+int poll_load(SCREEN*, float) { return screen_poll_load(loaded); }
+
+int poll_dialog(SCREEN*, float delta)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() == 2) {
+        const int id = dlg_get_id(), answer = dlg_get_answer();
+        dlg_end();
+        screen_set_phase(g.dialog_return_phase);
+        if (id == DIALOG_RESET && answer == 0) reset_boxes();
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+// Input before help; the item chosen (the pointer's or the pad's) is the one drawn hovered.
+int read_input(SCREEN*)
+{
+    int x = 0, y = 0;
+    pointer_get_pos(&x, &y, 1);
+    const int hover = hit_update_hover(list(), x, y);
+    const int item = game_input_frame_update(hover);
+    if (screen_idle_after_resume()) {
+        game_input_fullscreen_toggle();
+        if (screen_mode_phase() == PHASE_INPUT) {
+            name_entry_handle_input(item);
+            help_for(item);
+        }
+    }
+    game_input_pad_update(item);
+    return item;
+}
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    if (screen_fade_ended(&g.fade, delta)) {
+        if (box_kind()) create_boxes();
+        restart_blink();
+        screen_set_phase(PHASE_INPUT);
+    }
+    return SCREEN_FRAME_GO_ON;
+}
+
+int advance_input(SCREEN*, float delta)
+{
+    help_update(delta);
+    input_phase(delta);
+    return SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN* s, float, int) { name_entry_draw(0, s->hovered); }
+
+void leave(SCREEN*)
 {
     if (box_kind()) {
         for (int box = 0; box < TEXTFIELD_COUNT; ++box) textfield_free(box);
@@ -672,3 +651,40 @@ void NameEntry_Exit()
     for (int s = SLOT_CELL; s < SLOT_BACKGROUND; ++s) gx_free_texture(s);
     if (music() >= 0) sound_stop_channel(0);
 }
+
+constexpr SCREEN_PHASE PHASES[] = {
+    {PHASE_LOAD, poll_load, nullptr, 0},
+    {PHASE_FADE_IN, nullptr, advance_fade_in, 0},
+    {PHASE_INPUT, nullptr, advance_input, 0},
+    {PHASE_FADE_OUT, nullptr, screen_advance_fade_out, 0},
+    // The dialog reads the devices itself; the help caption drawn under it goes on moving.
+    {PHASE_DIALOG, poll_dialog, screen_advance_help, 1},
+};
+
+}  // namespace
+
+void NameEntry_Init()
+{
+    g.screen = SCREEN{.mode = MODE_NAME_ENTRY,
+                      .item_count = NAME_ENTRY_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = PHASE_LOAD,
+                      .input_phase = PHASE_INPUT,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave,
+                      .fade = &g.fade,
+                      // Called by the script it goes back where the game stopped; reached any other way it
+                      // asks for the game.
+                      .target = MODE_GAME};
+    screen_take_layout(&g.screen, table());
+    screen_enter(&g.screen);
+    // A worker that cannot take the job leaves it to this thread.
+    CWORKER_THREAD* w = screen_links()->worker0;
+    if (!w || thread_start_job(w, name_entry_load_thread, nullptr) != 0) name_entry_load_thread(nullptr);
+}
+
+void NameEntry_Main() { screen_frame(&g.screen); }
+void NameEntry_Exit() { screen_leave(&g.screen); }

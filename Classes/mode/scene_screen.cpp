@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_fx.h"
@@ -14,6 +15,7 @@
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/screen_kit.h"
@@ -48,31 +50,32 @@ struct TARGET {
     int32_t mode, argument, keep;
 };
 
+// What the list keeps, for the whole run (scene_reset starts it again).
 struct SCENE_STATE {
-    int32_t variant;       // variant shown
-    int32_t next_variant;  // variant of the next open
-    int32_t last_variant;  // variant of the last open, -1 none
-    int32_t category, page;
-    int32_t categories;  // categories in use
-    int32_t first[SCENE_CATEGORIES], count[SCENE_CATEGORIES];  // scene index range of each category
-    int32_t has_unlocked[SCENE_CATEGORIES];
-    TARGET ret;  // the screen that opened the list
-    int32_t ret_remembered;
-    TARGET leave;  // where the current leave goes
-    int32_t called;    // pushed by the script
-    int32_t replayed;  // a replay ran since the list was opened: the game it came from is gone
-    int32_t previous;
-    int32_t hovered;
-    int32_t reopen_category, reopen_id;
-    int32_t last_opened_id;
-    int32_t drag_active, drag_x, drag_changed;
-    TWEEN fade;     // 0 black .. 256 shown
-    TWEEN hover;    // alpha of the hovered thumbnail
-    TWEEN caption;  // alpha of the caption
+    SCREEN screen;              // its hovered: the item chosen last frame
+    int32_t variant = 0;        // variant shown
+    int32_t next_variant = 0;   // variant of the next open
+    int32_t last_variant = -1;  // variant of the last open, -1 none
+    int32_t category = 0, page = 0;
+    int32_t categories = 0;  // categories in use
+    int32_t first[SCENE_CATEGORIES] = {}, count[SCENE_CATEGORIES] = {};  // scene index range of each category
+    int32_t has_unlocked[SCENE_CATEGORIES] = {};
+    TARGET ret = {MODE_TITLE, 0, 0};  // the screen that opened the list
+    int32_t ret_remembered = 0;
+    TARGET leave = {-1, 0, 0};  // where the current leave goes
+    int32_t called = 0;         // pushed by the script
+    int32_t replayed = 0;       // a replay ran since the list was opened: the game it came from is gone
+    int32_t previous = -1;
+    int32_t reopen_category = -1, reopen_id = -1;
+    int32_t last_opened_id = -1;
+    int32_t drag_active = 0, drag_x = 0, drag_changed = 0;
+    TWEEN fade{};     // 0 black .. 256 shown
+    TWEEN hover{};    // alpha of the hovered thumbnail
+    TWEEN caption{};  // alpha of the caption
+    SCENE_REPLAY_REQUEST replay = {-1, -1, MODE_SCENE};
+    char replay_title[TITLE_BYTES + 1] = {};  // the title line scene_replay_text returns
 };
-SCENE_STATE g = {0, 0, -1, 0, 0, 0, {}, {}, {}, {MODE_TITLE, 0, 0}, 0, {-1, 0, 0}, 0, 0, -1, -1, -1, -1, -1,
-                 0, 0, 0, {}, {}, {}};
-SCENE_REPLAY_REQUEST g_replay = {-1, -1, MODE_SCENE};
+constinit SCENE_STATE g{};
 
 CHIT_AREA_LIST* list() { return hit_list_global(); }
 CMODE_MANAGER* modes() { return screen_links()->modes; }
@@ -247,12 +250,6 @@ void start_job(int (*job)(void*))
     if (!w || thread_start_job(w, job, nullptr) != 0) job(nullptr);  // no worker: run it here
 }
 
-int poll_job()
-{
-    CWORKER_THREAD* w = screen_links()->worker0;
-    return w ? thread_poll_job(w) : 0;
-}
-
 void free_page_pictures()
 {
     for (int s = SLOT_THUMB; s < SLOT_THUMB + SCENE_MAX_PER_PAGE; ++s) gx_free_texture(s);
@@ -340,7 +337,7 @@ void leave_done()
     sound_stop_channel6();
     CMODE_MANAGER* m = modes();
     if (!m) return;
-    if (g_replay.index >= 0) {
+    if (g.replay.index >= 0) {
         // A list pushed by the script is taken off the stack first: the replay replaces the game.
         if (g.called) mode_return_to_game(MODE_SCENE);
         mode_request(m, MODE_GAME, 0);
@@ -481,12 +478,12 @@ void handle_input(int item)
         select_page(g.page + (dir < 0 ? -1 : 1));
         return;
     }
-    if (item >= 0 && item != g.hovered && !g.drag_changed) sysse_play4();
+    if (item >= 0 && item != g.screen.hovered && !g.drag_changed) sysse_play4();
 }
 
 void update_help(int item)
 {
-    if (layout().help_on != 1 || item == g.hovered) return;
+    if (layout().help_on != 1 || item == g.screen.hovered) return;
     int row;
     if (item >= SCENE_ITEM_TAB && item < SCENE_ITEM_PAGE) row = 476;
     else if (item >= SCENE_ITEM_PAGE && item < SCENE_ITEM_THUMB) row = 477;
@@ -631,21 +628,19 @@ void draw_screen(int hovered)
                 draw_look(SLOT_DECOR, SCENE_ITEM_ACTION + k, hovered == SCENE_ITEM_ACTION + k, 0);
 }
 
-void draw(float delta)
+void draw()
 {
-    gx_begin_frame(delta);
     gx_clear_screen();
     const int phase = screen_mode_phase();
     if (phase == SCENE_PHASE_LOAD) {
         screen_dim(0);
         wait_icon_draw();
     } else {
-        draw_screen(phase == SCENE_PHASE_INPUT ? g.hovered : -1);
+        draw_screen(phase == SCENE_PHASE_INPUT ? g.screen.hovered : -1);
         if (phase == SCENE_PHASE_INPUT) help_draw();
         screen_dim(tween_value_int(&g.fade));
         if (phase == SCENE_PHASE_PAGE) wait_icon_draw();
     }
-    gx_reset_viewport();
 }
 
 void after_load()
@@ -666,63 +661,58 @@ void page_loaded()
     enable_items();
     tween_start(&g.hover, 0, 0, 0, TWEEN_LINEAR, 0);
     tween_start(&g.caption, 0, 0, 0, TWEEN_LINEAR, 0);
-    g.hovered = -1;
+    g.screen.hovered = -1;
     screen_set_phase(SCENE_PHASE_INPUT);
 }
 
-void input_frame(float delta)
+// The input phase: help and the hover fades follow the item chosen, then the input step; the item is kept.
+int read_input(SCREEN*)
 {
+    const float delta = screen_delta();
     int mx = 0, my = 0;
     pointer_get_pos(&mx, &my, 1);
     const int item = game_input_frame_update(hit_update_hover(list(), mx, my));
     if (screen_idle_after_resume()) {
         game_input_fullscreen_toggle();
         update_help(item);
-        if (item != g.hovered && item >= SCENE_ITEM_THUMB && item < SCENE_ITEM_ACTION) {
+        if (item != g.screen.hovered && item >= SCENE_ITEM_THUMB && item < SCENE_ITEM_ACTION) {
             tween_start(&g.hover, -96, 0, 12, TWEEN_LINEAR, 0);
             tween_start(&g.caption, -255, 0, 12, TWEEN_LINEAR, 0);
         }
         handle_input(item);
     }
     game_input_pad_update(item);
-    g.hovered = item;
+    g.screen.hovered = item;
     tween_advance(&g.hover, delta, 0);
     tween_advance(&g.caption, delta, 0);
     if (screen_mode_phase() == SCENE_PHASE_INPUT) help_update(delta);
+    return item;
 }
 
 int open_from_script(int id)
 {
     CMODE_MANAGER* m = modes();
     // A replayed scene that unlocks itself does not open the list over the replay: the replay's end does.
-    if (!screen_registered(MODE_SCENE) || !m || g_replay.index >= 0) return 0;
+    if (!screen_registered(MODE_SCENE) || !m || g.replay.index >= 0) return 0;
     scene_set_reopen_scene(id);
     game_prepare_called_mode(MODE_SCENE);
     return mode_call(m, MODE_SCENE) == 0 ? 2 : 0;
 }
 
-}  // namespace
+// ---- the screen's steps ----
 
-void Scene_Init()
+void enter_screen(SCREEN*)
 {
-    g.variant = g.next_variant;
-    CHIT_AREA_LIST* l = list();
-    screen_install_items(layout().items, layout().align, SCENE_ITEMS, &layout().items_placed);
-    game_input_frame_reset();
-    hit_set_all_enabled(l, 0);
-    hit_set_all_entry_state(l, 0);
+    hit_set_all_entry_state(list(), 0);
     g.drag_active = g.drag_changed = 0;
-    g.hovered = -1;
     count_categories(g.variant);
     mark_unlocked_categories();
-    help_reset(layout().help_x, layout().help_y);
-    pointer_fade_reset(pointer_fade_global());
     tween_start(&g.fade, 0, 0, 0, TWEEN_LINEAR, 0);
 
     CMODE_MANAGER* m = modes();
     g.called = m && mode_manager_caller(m) != -1;
     g.previous = m ? mode_manager_previous(m) : -1;
-    const bool back_from_replay = g_replay.index >= 0 && g.previous == MODE_GAME && !g.called;
+    const bool back_from_replay = g.replay.index >= 0 && g.previous == MODE_GAME && !g.called;
     if (!back_from_replay) {
         if (g.previous == MODE_TITLE || g.previous == MODE_EXTRAS) g.ret_remembered = 0;
         if (!g.ret_remembered) {
@@ -750,47 +740,47 @@ void Scene_Init()
     g.page = 0;
 
     scene_set_replay_request(-1, -1, MODE_SCENE);
-    screen_set_phase(SCENE_PHASE_LOAD);
-    wait_icon_start(1000);
-    CWORKER_THREAD* w = screen_links()->worker0;
-    if (w && thread_start_job(w, load_job, nullptr) != 0) screen_quit(1);
-    else if (!w) load_job(nullptr);
 }
 
-void Scene_Main()
+int loaded()
 {
-    const float delta = screen_delta();
-    pointer_fade_update(pointer_fade_global(), delta);
-    const int phase = screen_mode_phase();
-    if (phase == SCENE_PHASE_LOAD || phase == SCENE_PHASE_PAGE) {
-        const int r = poll_job();
-        if (r == 2) {
-            wait_icon_update();
-        } else if (r != 0) {
-            screen_quit(1);
-            return;
-        } else if (phase == SCENE_PHASE_LOAD) {
-            after_load();
-        } else {
-            page_loaded();
-        }
-    } else if (phase == SCENE_PHASE_FADE_IN) {
-        tween_advance(&g.fade, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) start_page_job();
-    } else if (phase == SCENE_PHASE_INPUT) {
-        input_frame(delta);
-    } else if (phase == SCENE_PHASE_LEAVE) {
-        tween_advance(&g.fade, delta, 0);
-        if (g.fade.flags & TWEEN_FINISHED) {
-            leave_done();
-            return;
-        }
-    }
-    if (modes() && mode_manager_current(modes()) != MODE_SCENE) return;
-    draw(delta);
+    after_load();
+    return 0;
 }
 
-void Scene_Exit()
+int page_done()
+{
+    page_loaded();
+    return 0;
+}
+
+int poll_load(SCREEN*, float) { return screen_poll_load(loaded); }
+int poll_page(SCREEN*, float) { return screen_poll_load(page_done); }
+
+int poll_fade_in(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    if (g.fade.flags & TWEEN_FINISHED) start_page_job();
+    return SCREEN_FRAME_GO_ON;
+}
+
+int poll_leave(SCREEN*, float delta)
+{
+    tween_advance(&g.fade, delta, 0);
+    if (!(g.fade.flags & TWEEN_FINISHED)) return SCREEN_FRAME_GO_ON;
+    leave_done();
+    return SCREEN_FRAME_DONE;
+}
+
+// Nothing is drawn once the frame's steps have switched the mode.
+int advance_still_shown(SCREEN*, float)
+{
+    return modes() && mode_manager_current(modes()) != MODE_SCENE ? SCREEN_FRAME_DONE : SCREEN_FRAME_GO_ON;
+}
+
+void draw_frame(SCREEN*, float, int) { draw(); }
+
+void leave_screen(SCREEN*)
 {
     g.last_variant = g.variant;
     for (int s = SLOT_BACKGROUND; s <= SLOT_UI_LAST; ++s) gx_free_texture(s);
@@ -801,6 +791,39 @@ void Scene_Exit()
         g.next_variant = g.leave.argument == 1 ? 1 : 0;
     g.leave = {-1, 0, 0};
 }
+
+// Each phase runs its step before the devices are read; only the input phase reads them (read_input).
+constexpr SCREEN_PHASE PHASES[] = {
+    {SCENE_PHASE_LOAD, poll_load, advance_still_shown, 1},
+    {SCENE_PHASE_PAGE, poll_page, advance_still_shown, 1},
+    {SCENE_PHASE_FADE_IN, poll_fade_in, advance_still_shown, 1},
+    {SCENE_PHASE_INPUT, nullptr, advance_still_shown, 0},
+    {SCENE_PHASE_LEAVE, poll_leave, advance_still_shown, 1},
+};
+
+}  // namespace
+
+void Scene_Init()
+{
+    g.variant = g.next_variant;
+    g.screen = SCREEN{.mode = MODE_SCENE,
+                      .item_count = SCENE_ITEMS,
+                      .phases = PHASES,
+                      .phase_count = int(std::size(PHASES)),
+                      .load_phase = SCENE_PHASE_LOAD,
+                      .input_phase = SCENE_PHASE_INPUT,
+                      .load = load_job,
+                      .enter = enter_screen,
+                      .read_input = read_input,
+                      .draw = draw_frame,
+                      .leave = leave_screen};
+    // The layout is the variant's.
+    screen_take_layout(&g.screen, &layout());
+    screen_enter(&g.screen);
+}
+
+void Scene_Main() { screen_frame(&g.screen); }
+void Scene_Exit() { screen_leave(&g.screen); }
 
 void scene_set_variant(int variant) { g.next_variant = variant == 1 ? 1 : 0; }
 int scene_get_variant() { return g.variant; }
@@ -818,19 +841,19 @@ int scene_keeps_bgm(int at_leave)
 
 void scene_set_replay_request(int index, int entry, int return_mode)
 {
-    if (index < 0) g_replay = {-1, -1, MODE_SCENE};
-    else g_replay = {index, entry, return_mode};
-    savegame_var_set(GAME_VAR_REPLAY, g_replay.index);
+    if (index < 0) g.replay = {-1, -1, MODE_SCENE};
+    else g.replay = {index, entry, return_mode};
+    savegame_var_set(GAME_VAR_REPLAY, g.replay.index);
 }
 
 void scene_get_replay_request(SCENE_REPLAY_REQUEST* out)
 {
-    if (out) *out = g_replay;
+    if (out) *out = g.replay;
 }
 
 int scene_is_replay_running(int variant)
 {
-    return g_replay.index >= 0 && (variant == -1 || variant == g.variant) ? 1 : 0;
+    return g.replay.index >= 0 && (variant == -1 || variant == g.variant) ? 1 : 0;
 }
 
 void scene_set_reopen_scene(int id)
@@ -850,17 +873,14 @@ void scene_set_reopen_scene(int id)
 const char* scene_replay_text(int line)
 {
     line = line == 1 ? 1 : 0;
-    if (g_replay.index >= 0) {
+    if (g.replay.index >= 0) {
         const SCENE_CONFIG* c = table(g.variant);
         const int ranges = std::clamp(c->title_range_count, 0, MAX_RANGES);
         for (int r = 0; r < ranges; ++r) {
             const int lo = c->title_ranges[r].low, hi = c->title_ranges[r].high;
-            if (g_replay.index < lo || g_replay.index > hi) continue;
-            static char text[TITLE_BYTES + 1];
-            screen_copy_text(text, sizeof text,
-                             c->titles[r][line],
-                             TITLE_BYTES);
-            return text;
+            if (g.replay.index < lo || g.replay.index > hi) continue;
+            screen_copy_text(g.replay_title, sizeof g.replay_title, c->titles[r][line], TITLE_BYTES);
+            return g.replay_title;
         }
     }
     return cfg_get_system() ? cfg_text(479 + line, 0) : "";
@@ -873,14 +893,6 @@ int scene_current_page() { return g.page; }
 int scene_category_count() { return g.categories; }
 int scene_page_count() { return pages_of(g.category); }
 
-void scene_reset()
-{
-    g = SCENE_STATE{};
-    g.last_variant = -1;
-    g.ret = {MODE_TITLE, 0, 0};
-    g.leave = {-1, 0, 0};
-    g.hovered = g.reopen_category = g.reopen_id = g.last_opened_id = -1;
-    g_replay = {-1, -1, MODE_SCENE};
-}
+void scene_reset() { g = SCENE_STATE{}; }
 
 int scene_open_from_script(int id) { return open_from_script(id); }
