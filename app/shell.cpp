@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/config.h"
@@ -477,27 +478,20 @@ int app_startup_post_window()
     gobj_attach_loader(s.worker[1], s.modes);  // without worker 1 pictures load on the main thread
     sound_attach_mode_manager(s.modes);
     sound_async_attach(s.worker[0]);  // background sound loads
-    SCREEN_LINKS* sl = screen_links();
-    sl->modes = s.modes;
-    sl->worker0 = s.worker[0];
-    sl->frame_delta = screen_frame_delta;
-    sl->window_size = screen_window_size_of_shell;
-    sl->now_ms = clock_ms;
-    sl->idle_after_resume = app_is_idle_after_resume;
-    APP_GAME_LINKS* gl = app_game_links();
-    gl->frame_timer = s.frame_timer;
-    gl->main_loop_running = 1;
-    BOOT_LINKS* bl = boot_links();
-    bl->apply_pending_window_mode = app_apply_pending_window_mode;
-    bl->set_caption = boot_set_caption;
-    bl->refit_borderless = boot_refit_borderless;
     screens_register(s.modes);
-    // The window key of the game input switches display modes through the shell.
-    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.modes = s.modes;  // never a manager of an earlier start
-    hooks.switch_window_mode = app_switch_window_mode;
-    game_input_bind(&hooks);
-    game_input_set_hooks(&hooks);
+    // What the shell gives the game layer; the window key of the game input switches display modes through it.
+    const GAME_LAYER_SHELL shell = {.modes = s.modes,
+                                    .worker0 = s.worker[0],
+                                    .frame_timer = s.frame_timer,
+                                    .frame_delta = screen_frame_delta,
+                                    .window_size = screen_window_size_of_shell,
+                                    .now_ms = clock_ms,
+                                    .idle_after_resume = app_is_idle_after_resume,
+                                    .apply_pending_window_mode = app_apply_pending_window_mode,
+                                    .set_caption = boot_set_caption,
+                                    .refit_borderless = boot_refit_borderless,
+                                    .switch_window_mode = app_switch_window_mode};
+    game_layer_wire(&shell);
 
     rnd_seed(clock_ms());
     wait_icon_init();

@@ -133,15 +133,10 @@ void app_game_init()
         vm_construct(g.vm, data.c_str());
         register_game_instructions(g.vm);
     }
-    gobj_effects_bind();
     gobj_attach_vm(g.vm);
     gobj_init();
     if (g_links.init_components) g_links.init_components();
     screen_effects_init();
-    SAVEGAME_LINKS* s = savegame_links();
-    s->save_script_state = save_script_state;
-    s->before_load = before_load;
-    s->apply_loaded = apply_loaded;
     // The save thumbnail starts black and opaque.
     if (savecfg_thumbnails_on() && gx_create_texture(GX_SLOT_THUMBNAIL, 640, 360, 1) == 0)
         gx_set_color(GX_SLOT_THUMBNAIL, 0, 0, 0, 255);
@@ -427,3 +422,9 @@ void app_game_reset_state()
 
 int32_t* app_screen_word() { return &g.screen_word; }
 char* app_get_string_buffer() { return g.string_buffer; }
+
+const APP_GAME_GIVES* app_game_gives()
+{
+    static const APP_GAME_GIVES gives = {save_script_state, before_load, apply_loaded};
+    return &gives;
+}

@@ -2,6 +2,7 @@
 // The game layer between the shell and the screens: creates and releases the game-side objects,
 // resets the game, loads scripts, takes screenshots and offers the mail, shell, notice and information
 // services.
+#include <cstddef>
 #include <cstdint>
 
 struct CARCHIVE;
@@ -68,3 +69,12 @@ struct APP_GAME_LINKS {
     void (*open_dialog)(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id, int overlay);
 };
 APP_GAME_LINKS* app_game_links();
+
+// What the game layer gives the save records: the machine's state into the record, the machine stopped
+// before a load, and every component rebuilt from the loaded record.
+struct APP_GAME_GIVES {
+    void (*save_script_state)(uint8_t* state, size_t size);
+    void (*before_load)();
+    void (*apply_loaded)();
+};
+const APP_GAME_GIVES* app_game_gives();

@@ -125,16 +125,8 @@ int effect_reload_records()
     return 0;
 }
 
-void gobj_effects_bind()
+const GOBJ_EFFECT_GIVES* gobj_effect_gives()
 {
-    GOBJ_LINKS* g = gobj_links();
-    g->effect_update = effect_update;
-    g->effect_draw = effect_draw;
-    g->particle_update = particle_update;
-    g->particle_draw = particle_draw;
-    g->particle_image = gx_particle_image;
-    GAME_INSTRUCTION_LINKS* l = game_instruction_links();
-    l->effect_load = effect_request_load;
-    l->effect_clear = gx_effect_clear;
-    l->effect_start = effect_start;
+    static const GOBJ_EFFECT_GIVES gives = {effect_update, effect_draw, particle_update, particle_draw, effect_start};
+    return &gives;
 }

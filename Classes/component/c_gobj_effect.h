@@ -16,5 +16,13 @@ void effect_clear_records();
 // After a saved game was loaded: loads the set of each record in use into set slot 0 and starts its track.
 // 0; 1 when a set cannot be loaded.
 int effect_reload_records();
-// Binds the object drawing's emitter and effect links and the effect instructions' links.
-void gobj_effects_bind();
+// What the effect set gives the objects' drawing (its emitters and effect layer) and the effect
+// instructions (the start of a track).
+struct GOBJ_EFFECT_GIVES {
+    void (*effect_update)(float delta);
+    void (*effect_draw)(int target, int set, int track);
+    void (*particle_update)(int slot, float delta);
+    void (*particle_draw)(int slot, int target, int level, int fifth);
+    void (*effect_start)(int track, int value);
+};
+const GOBJ_EFFECT_GIVES* gobj_effect_gives();

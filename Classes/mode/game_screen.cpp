@@ -1,7 +1,9 @@
 // Game screen: start kinds, the per-frame script step with the message window, drawing, and what
-// happens when the script ends.
+// happens when the script ends. Its frame runs on the skeleton's held frame (menu_screen.h) from the
+// GAME_PHASES table; its state is the one record g_game (game_screen_state.h).
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Classes/component/c_app_game.h"
@@ -19,6 +21,7 @@
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/banner.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/options_screen.h"
@@ -41,25 +44,11 @@
 #include "engine/graphics/g2d.h"
 #include "engine/script/script_vm.h"
 
-void screens_bind_game_layer();
-
 namespace {
 
-int g_start_kind = 0;
-int g_auto_advance = 1;
-int g_loaded = 0;      // a save was just loaded: its state is applied instead of loading a script entry
-int g_next_mode = -1;  // the switch at the end of the fade-out
-int g_label = -1;      // script label of a pending label jump
-int g_load_kind = 0;   // re-initialisation at the end of the fade-out: 1 quick load, 2 log jump
-int g_jump_entry = -1; // log entry of a pending log jump
-int g_skip_fade = 0;
-int g_pushed = 0;      // a screen was pushed by the script during this frame's step
-int g_interrupt = 0;   // the next step runs with the interrupt flag (a dismissed hidden window)
-int g_picture_form = 0;  // the player hid the window in picture form
-int g_from_extras = 0;
+GAME_SCREEN_STATE& g = g_game;
 
 void game_init(bool in_place);
-TWEEN_SEQUENCE g_fade[3];
 
 // Screen fade levels for the black layer: 0 shows only the layer's colour, 256 leaves the scene alone.
 constexpr int FADE_FRAMES = 30;
@@ -145,20 +134,7 @@ void install_one_item(int enabled)
 
 int voices_follow_window() { return cfg_get_game()->voices_follow_window != 0; }
 
-// The scene a label jump interrupts: planes, the objects' records and the name plate, put back when the
-// label's script has returned. Objects bound to hotspots stay as they are through the jump.
-struct SAVED_SCENE {
-    int valid;
-    int32_t plane_word;
-    TWEEN planes[GOBJ_PLANES][GOBJ_PLANE_VALUES];
-    TWEEN scroll[2][2];
-    int32_t scroll_selection;
-    int32_t fill[4], fill_previous[4];
-    GRAPHIC_OBJECT_BANK objects[GOBJ_COUNT];
-    MSGWIN_NAME_PLATE name;
-};
-SAVED_SCENE g_scene;
-
+// Objects bound to hotspots stay as they are through a label jump.
 bool hotspot_bound(int n) { return hot_bound_to(n) >= 0; }
 
 void free_unbound_objects()
@@ -174,16 +150,16 @@ void save_scene()
 {
     CSAVEDATA_GAME* r = savegame_get_record();
     GOBJ_STATE s = gobj_state_of(r);
-    g_scene.plane_word = *s.plane_word;
-    std::memcpy(g_scene.planes, s.planes, sizeof g_scene.planes);
-    std::memcpy(g_scene.scroll, s.scroll, sizeof g_scene.scroll);
-    g_scene.scroll_selection = *s.scroll_selection;
-    std::memcpy(g_scene.fill, s.fill, sizeof g_scene.fill);
-    std::memcpy(g_scene.fill_previous, s.fill_previous, sizeof g_scene.fill_previous);
-    for (int n = 0; n < GOBJ_COUNT; ++n) gobj_record_load(&g_scene.objects[n], n, 0);
-    g_scene.name = msgwin_record()->name;
+    g.scene.plane_word = *s.plane_word;
+    std::memcpy(g.scene.planes, s.planes, sizeof g.scene.planes);
+    std::memcpy(g.scene.scroll, s.scroll, sizeof g.scene.scroll);
+    g.scene.scroll_selection = *s.scroll_selection;
+    std::memcpy(g.scene.fill, s.fill, sizeof g.scene.fill);
+    std::memcpy(g.scene.fill_previous, s.fill_previous, sizeof g.scene.fill_previous);
+    for (int n = 0; n < GOBJ_COUNT; ++n) gobj_record_load(&g.scene.objects[n], n, 0);
+    g.scene.name = msgwin_record()->name;
     std::memcpy(r->text_styles_kept, r->text_styles, sizeof r->text_styles);
-    g_scene.valid = 1;
+    g.scene.valid = 1;
     fx_filter_save();
     free_unbound_objects();
     gobj_planes_reset();
@@ -192,76 +168,80 @@ void save_scene()
 
 void restore_scene()
 {
-    if (!g_scene.valid) return;
+    if (!g.scene.valid) return;
     free_unbound_objects();
     fx_filter_restore();
     CSAVEDATA_GAME* r = savegame_get_record();
     GOBJ_STATE s = gobj_state_of(r);
-    *s.plane_word = g_scene.plane_word;
-    std::memcpy(s.planes, g_scene.planes, sizeof g_scene.planes);
-    std::memcpy(s.scroll, g_scene.scroll, sizeof g_scene.scroll);
-    *s.scroll_selection = g_scene.scroll_selection;
-    std::memcpy(s.fill, g_scene.fill, sizeof g_scene.fill);
-    std::memcpy(s.fill_previous, g_scene.fill_previous, sizeof g_scene.fill_previous);
+    *s.plane_word = g.scene.plane_word;
+    std::memcpy(s.planes, g.scene.planes, sizeof g.scene.planes);
+    std::memcpy(s.scroll, g.scene.scroll, sizeof g.scene.scroll);
+    *s.scroll_selection = g.scene.scroll_selection;
+    std::memcpy(s.fill, g.scene.fill, sizeof g.scene.fill);
+    std::memcpy(s.fill_previous, g.scene.fill_previous, sizeof g.scene.fill_previous);
     for (int n = 0; n < GOBJ_COUNT; ++n)
-        if (n >= GOBJ_DRAWN || !hotspot_bound(n)) gobj_record_store(n, &g_scene.objects[n], 0);
+        if (n >= GOBJ_DRAWN || !hotspot_bound(n)) gobj_record_store(n, &g.scene.objects[n], 0);
     std::memcpy(r->text_styles, r->text_styles_kept, sizeof r->text_styles);
     style_rebuild_fonts();
     if (msgwin_record()->state.flags & MSGF_PAGE_SET) msgwin_draw_text();
     gobj_reload_unbound();
-    msgwin_record()->name = g_scene.name;
+    msgwin_record()->name = g.scene.name;
     MSGWIN_NAME_PLATE& n = msgwin_record()->name;
     if (n.shown && n.name[0] && msgwin_draw_name() == 0) msgwin_bind_name_plate();
-    std::memset(&g_scene, 0, sizeof g_scene);
+    std::memset(&g.scene, 0, sizeof g.scene);
 }
 
 void init_tail()
 {
     layer_colour_from_config();
-    g_next_mode = -1;
+    g.next_mode = -1;
     script_timer_pause(3);
-    screen_set_phase(0);
+    screen_set_phase(GAME_PLAY);
 }
 
 // Back from the label-jump script (or a menu screen): the window's log comes back and the scene fades in.
 void resume_screen()
 {
-    g_next_mode = -1;
+    g.next_mode = -1;
     script_timer_pause(3);
-    if (g_label >= 0) {
+    if (g.label >= 0) {
         restore_scene();
         sysmenu_set_enabled(1);
         sysmenu_close();
         msgwin_log_option(1);
     }
     game_start_tween(0, 0);
-    screen_set_phase(5);
+    screen_set_phase(GAME_FADE_IN);
 }
 
-void fade_in_done()
+}  // namespace
+
+void game_fade_in_done()
 {
-    if (g_label >= 0) {
-        g_label = -1;
+    if (g.label >= 0) {
+        g.label = -1;
     } else {
         // The hidden window shows again.
         install_items();
         floatbtn_enable(1);
         game_input_state_reset();
         script_timer_pause(3);
-        if (g_picture_form) sound_resume_game_channels(1);
+        if (g.picture_form) sound_resume_game_channels(1);
         else if (voices_follow_window()) msgwin_voices_resume();
-        g_picture_form = 0;
+        g.picture_form = 0;
     }
-    screen_set_phase(0);
+    screen_set_phase(GAME_PLAY);
 }
+
+namespace {
 
 // The label is called as a child script of the focus thread, with the window cleared and the log off.
 void start_label_call()
 {
     CSCRIPT_VM* vm = app_script_vm();
-    const int label = g_label;
+    const int label = g.label;
     if (!vm) {
-        g_label = -1;
+        g.label = -1;
         resume_screen();
         return;
     }
@@ -278,19 +258,19 @@ void start_label_call()
     char name[64];
     std::snprintf(name, sizeof name, "script%s.dat", savecfg_language_suffix());
     if (vm_call_script(vm, name, label, 1) == 2) {
-        screen_set_phase(2);
+        screen_set_phase(GAME_LABEL_CALL);
         return;
     }
     // The label could not start: the scene comes back and the game goes on where it was.
     resume_screen();
-    g_label = -1;
+    g.label = -1;
 }
 
 // Quick load and log jump at the end of the fade-out. The save image is read and checked before the
 // running game is left; when it cannot be used the game stays as it was and fades back in.
 void reinitialise(int kind)
 {
-    g_load_kind = 0;
+    g.load_kind = 0;
     CSAVEDATA_GAME* image = new (std::nothrow) CSAVEDATA_GAME;
     int ok = 0;
     if (image) {
@@ -299,18 +279,18 @@ void reinitialise(int kind)
         } else {
             BACKLOG_LOG* log = msgwin_backlog();
             const BACKLOG_ENTRY* e =
-                g_jump_entry >= 0 && g_jump_entry < backlog_entry_count(log) ? backlog_entry(log, g_jump_entry) : nullptr;
+                g.jump_entry >= 0 && g.jump_entry < backlog_entry_count(log) ? backlog_entry(log, g.jump_entry) : nullptr;
             ok = e && msgwin_log_jump(e, image) == 1 &&
                  savegame_read_validate(SAVEGAME_SLOT_MEMORY, image, 1, nullptr) == 0;
         }
     }
-    g_jump_entry = -1;
+    g.jump_entry = -1;
     if (ok) {
         Game_Exit();
         ok = savegame_load(kind == 1 ? SAVEGAME_SLOT_QUICK : SAVEGAME_SLOT_MEMORY, image, 0) == 0;
         if (ok) {
-            g_loaded = 1;
-            g_start_kind = 5;
+            g.loaded = 1;
+            g.start_kind = 5;
         }
         delete image;
         // The game was left: after a failed load (the image was checked, so only memory can fail) the
@@ -326,65 +306,69 @@ void reinitialise(int kind)
 
 void game_screen_reset_state()
 {
-    g_start_kind = 0;
-    g_auto_advance = 1;
-    g_loaded = 0;
-    g_next_mode = -1;
-    g_label = -1;
-    g_load_kind = 0;
-    g_jump_entry = -1;
-    g_skip_fade = 0;
-    g_pushed = 0;
-    g_interrupt = 0;
-    g_picture_form = 0;
-    g_from_extras = 0;
-    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
-    std::memset(&g_scene, 0, sizeof g_scene);
+    g.screen.hovered = -1;
+    g.start_kind = 0;
+    g.auto_advance = 1;
+    g.loaded = 0;
+    g.next_mode = -1;
+    g.label = -1;
+    g.load_kind = 0;
+    g.jump_entry = -1;
+    g.skip_fade = 0;
+    g.pushed = 0;
+    g.interrupt = 0;
+    g.picture_form = 0;
+    g.from_extras = 0;
+    g.phase_before_dialog = 0;
+    g.call_argument = -1;
+    g.loading = 0;
+    for (TWEEN_SEQUENCE& f : g.fade) tween_seq_construct(&f);
+    std::memset(&g.scene, 0, sizeof g.scene);
     game_input_state_reset();
 }
 
-int game_get_start_kind() { return g_start_kind; }
-void game_set_start_kind(int kind) { g_start_kind = kind; }
-void game_set_auto_advance(int on) { g_auto_advance = on; }
-void game_set_skip_fade(int on) { g_skip_fade = on; }
-int game_get_next_mode() { return g_next_mode; }
-int game_get_load_kind() { return g_load_kind; }
-int game_get_label() { return g_label; }
-int game_is_play_from_extras() { return g_from_extras; }
-void game_set_play_from_extras(int on) { g_from_extras = on; }
+int game_get_start_kind() { return g.start_kind; }
+void game_set_start_kind(int kind) { g.start_kind = kind; }
+void game_set_auto_advance(int on) { g.auto_advance = on; }
+void game_set_skip_fade(int on) { g.skip_fade = on; }
+int game_get_next_mode() { return g.next_mode; }
+int game_get_load_kind() { return g.load_kind; }
+int game_get_label() { return g.label; }
+int game_is_play_from_extras() { return g.from_extras; }
+void game_set_play_from_extras(int on) { g.from_extras = on; }
 
 
 int game_get_tween_value(int player)
 {
     if (player < 0 || player > 2) return 0;
-    return tween_holder_value(&g_fade[player].holder);
+    return tween_holder_value(&g.fade[player].holder);
 }
 
 void game_start_tween(int kind, int preset)
 {
-    if (kind == 0) tween_seq_start(&g_fade[0], &FADE_PRESETS[preset == 1 ? 1 : 0], 1, TWEEN_SEQ_HOLD);
-    else if (kind == 1) tween_seq_start(&g_fade[1], &PLAYER1_KEY, 1, TWEEN_SEQ_HOLD);
-    else if (kind == 2) tween_seq_start(&g_fade[2], BLINK_KEYS, 2, TWEEN_SEQ_LOOP);
+    if (kind == 0) tween_seq_start(&g.fade[0], &FADE_PRESETS[preset == 1 ? 1 : 0], 1, TWEEN_SEQ_HOLD);
+    else if (kind == 1) tween_seq_start(&g.fade[1], &PLAYER1_KEY, 1, TWEEN_SEQ_HOLD);
+    else if (kind == 2) tween_seq_start(&g.fade[2], BLINK_KEYS, 2, TWEEN_SEQ_LOOP);
 }
 
 void game_fade_out_to_switch()
 {
     layer_colour_from_config();
-    if (g_label < 0) script_timer_pause(2);
+    if (g.label < 0) script_timer_pause(2);
     game_start_tween(0, 1);
-    screen_set_phase(6);
+    screen_set_phase(GAME_FADE_OUT);
 }
 
 void game_fade_out_to(int mode)
 {
-    g_next_mode = mode;
+    g.next_mode = mode;
     game_fade_out_to_switch();
 }
 
 int game_jump_to_script_label(int label)
 {
     if (label < 0) return 0;
-    g_label = label;
+    g.label = label;
     game_fade_out_to_switch();
     return 1;
 }
@@ -392,12 +376,12 @@ int game_jump_to_script_label(int label)
 int game_quick_load()
 {
     const int p = screen_mode_phase();
-    if (p < 0 || p > 2 || g_load_kind || !savegame_quick_exists()) return 0;
+    if (p < GAME_PLAY || p > GAME_LABEL_CALL || g.load_kind || !savegame_quick_exists()) return 0;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     sysse_play_saveload();
-    g_load_kind = 1;
-    g_next_mode = MODE_GAME;
+    g.load_kind = 1;
+    g.next_mode = MODE_GAME;
     game_fade_out_to_switch();
     return 1;
 }
@@ -405,11 +389,13 @@ int game_quick_load()
 int game_log_jump(int entry)
 {
     const int p = screen_mode_phase();
-    if (p < 0 || p > 3 || g_load_kind || entry < 0 || entry >= backlog_entry_count(msgwin_backlog())) return 0;
+    if (p < GAME_PLAY || p > GAME_PLAYER_HIDDEN || g.load_kind || entry < 0 ||
+        entry >= backlog_entry_count(msgwin_backlog()))
+        return 0;
     msgwin_set_auto(0);
     msgwin_set_skip(0);
-    g_load_kind = 2;
-    g_jump_entry = entry;
+    g.load_kind = 2;
+    g.jump_entry = entry;
     game_fade_out_to_switch();
     return 1;
 }
@@ -418,7 +404,7 @@ int game_log_jump(int entry)
 // stores with it sits in the word after it, where the input reads it.
 void game_set_window_state(int store_only, int state)
 {
-    if (screen_mode_phase() == 2) return;
+    if (screen_mode_phase() == GAME_LABEL_CALL) return;
     CSAVEDATA_GAME* r = savegame_get_record();
     if (store_only) {
         std::memcpy(r->zero8708, &state, 4);
@@ -430,12 +416,12 @@ void game_set_window_state(int store_only, int state)
         install_items();
         floatbtn_enable(1);
         sysmenu_set_enabled(1);
-        screen_set_phase(0);
+        screen_set_phase(GAME_PLAY);
     } else {
         // 1 stays hidden until the script shows it again; 2-4 can be dismissed by the player.
-        install_one_item(state == 1 || g_interrupt ? 0 : 1);
+        install_one_item(state == 1 || g.interrupt ? 0 : 1);
         sysmenu_set_enabled(0);
-        screen_set_phase(1);
+        screen_set_phase(GAME_WINDOW_HIDDEN);
     }
     if (changed) game_input_state_reset();
 }
@@ -445,7 +431,7 @@ void game_begin_movie()
     install_one_item(1);
     game_input_state_reset();
     script_timer_pause(2);
-    screen_set_phase(4);
+    screen_set_phase(GAME_MOVIE);
 }
 
 void game_end_movie()
@@ -466,10 +452,10 @@ void game_hide_window(int picture_form)
     install_one_item(1);
     game_input_state_reset();
     script_timer_pause(2);
-    g_picture_form = picture_form ? 1 : 0;
-    if (g_picture_form) sound_pause_game_channels(1);
+    g.picture_form = picture_form ? 1 : 0;
+    if (g.picture_form) sound_pause_game_channels(1);
     else if (voices_follow_window()) msgwin_voices_pause();
-    screen_set_phase(3);
+    screen_set_phase(GAME_PLAYER_HIDDEN);
 }
 
 namespace {
@@ -479,10 +465,10 @@ void game_init(bool in_place)
 {
     CSCRIPT_VM* vm = app_script_vm();
     msgwin_set_vm(vm);
-    for (TWEEN_SEQUENCE& f : g_fade) tween_seq_construct(&f);
-    g_load_kind = 0;
-    g_jump_entry = -1;
-    g_interrupt = 0;
+    for (TWEEN_SEQUENCE& f : g.fade) tween_seq_construct(&f);
+    g.load_kind = 0;
+    g.jump_entry = -1;
+    g.interrupt = 0;
     install_items();
     game_input_state_reset();
     // The script's hotspot scroll area (kept in the game record) moves with drags of slot 1.
@@ -491,7 +477,7 @@ void game_init(bool in_place)
     const GAME_CONFIG* gc = cfg_get_game();
     help_reset(gc->help_x, gc->help_y);
     // A save loaded by this screen's quick load or log jump, or by the save and load screen.
-    const bool loaded = g_loaded || saveload_get_loaded_flag();
+    const bool loaded = g.loaded || saveload_get_loaded_flag();
     const int prev = modes() && !in_place ? mode_manager_previous(modes()) : -1;
     SCENE_REPLAY_REQUEST replay;
     const bool replaying = replay_request(&replay);
@@ -526,12 +512,12 @@ void game_init(bool in_place)
         if (vm) script_load_file(0, replay.entry);
     } else if (loaded) {
         savegame_apply_loaded();
-        g_loaded = 0;
+        g.loaded = 0;
         saveload_set_loaded_flag(0);
     } else if (vm) {
-        script_load_file(0, g_start_kind);
+        script_load_file(0, g.start_kind);
     }
-    if (g_start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
+    if (g.start_kind == 5 && vm) vm_post_spawn(vm, 999, 0, 2, 2, -1);
     script_timer_sys_start();
     msgwin_choices_prepare();
     floatbtn_init(0);
@@ -549,45 +535,45 @@ int game_on_script_end(int result)
     SCENE_REPLAY_REQUEST replay;
     if (replay_request(&replay)) {
         // The end of a replay (or its error) fades back to the screen that asked for it.
-        g_next_mode = replay.return_mode;
+        g.next_mode = replay.return_mode;
         game_fade_out_to_switch();
         return 1;
     }
-    switch (g_start_kind) {
+    switch (g.start_kind) {
     case 0:
-        g_start_kind = 1;
+        g.start_kind = 1;
         request(MODE_GAME);
         return 1;
     case 1:
         if (cfg_get_system()->unattended_run == 1) {
-            g_start_kind = 3;
+            g.start_kind = 3;
             request(MODE_GAME);
         } else {
-            g_start_kind = 5;
+            g.start_kind = 5;
             request(MODE_TITLE);
         }
         return 1;
     case 3:
-        g_start_kind = 5;
+        g.start_kind = 5;
         request(MODE_TITLE);
         return 1;
     case 5:
         if (result == 1) {
             request(MODE_TITLE);
         } else {
-            g_start_kind = 6;
+            g.start_kind = 6;
             request(MODE_GAME);
         }
         return 1;
     case 6:
         syssave_write();
-        g_start_kind = 5;
-        request(g_from_extras ? MODE_EXTRAS : MODE_TITLE);
-        g_from_extras = 0;
+        g.start_kind = 5;
+        request(g.from_extras ? MODE_EXTRAS : MODE_TITLE);
+        g.from_extras = 0;
         return 1;
     default:
         // An unknown start kind ends like a resumed run instead of stopping on a black screen.
-        g_start_kind = 5;
+        g.start_kind = 5;
         request(MODE_TITLE);
         return 1;
     }
@@ -603,7 +589,7 @@ void advance_layers(float step, float delta)
     gobj_planes_update(step);
     gobj_update_all(step, GOBJ_LAYER1 | GOBJ_LAYER2);
     fx_tint_advance(step);
-    tween_seq_advance(&g_fade[1], delta);
+    tween_seq_advance(&g.fade[1], delta);
     hot_update_rects();
     speed_advance(step);
     fx_fade_advance(step);
@@ -621,7 +607,7 @@ void dialog_answered()
         return;
     }
     if (id == 8) {
-        if (answer == 0) g_interrupt = 1;
+        if (answer == 0) g.interrupt = 1;
         install_one_item(answer != 0 ? 1 : 0);
         return;
     }
@@ -655,91 +641,162 @@ void log_returned()
 
 }  // namespace
 
-void Game_Main()
+namespace {
+
+// ---- the frame's steps ----
+
+// Every phase: a dialog that runs or was answered, the message log that closed over the game, and the
+// background loads the script waits for.
+int poll(SCREEN*, float delta)
 {
-    const float delta = screen_delta();
     if (dlg_get_phase() == 1) {
         dlg_update(delta);
     } else if (dlg_get_phase() == 2) {
         dialog_answered();
-    } else if (screen_mode_phase() == 7) {
+    } else if (screen_mode_phase() == GAME_DIALOG) {
         screen_set_phase(game_dialog_return_phase());  // no dialog is open any more
     }
     if (msglog_was_open()) log_returned();
-    const int phase = screen_mode_phase();
-    CSCRIPT_VM* vm = app_script_vm();
     gobj_poll_load();
     effect_poll_load();
     sound_async_poll();
     // The script waits while a picture, an effect set or a sound is still loading in the background.
-    const bool loading = gobj_load_busy() == 1 || effect_load_pending() || sound_async_busy();
-    int item = -1;
-    // Input in phases 0-4; while a load runs a decide press only stops auto and skip.
-    if (phase >= 0 && phase <= 4 && vm && game_input_devices()) item = game_input_step(loading ? 1 : 0);
-    if (phase >= 0 && phase <= 2) {
-        // The display page's level speeds the step up.
-        const float step = delta + options_get_scaled_level();
-        // An open bar menu holds the script unless the layout lets it run on; a background load holds it too.
-        const bool held =
-            loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && cfg_get_game()->script_runs_in_menu == 0);
-        if (vm && held) {
-            vm_count_frame(vm);
-        } else if (vm) {
-            if (!game_input_devices() && g_auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
-            msgwin_update(item, step);
-            g_pushed = 0;
-            syssave_set_dirty(0);
-            int word = 0;
-            const int interrupt = g_interrupt;
-            g_interrupt = 0;
-            const int r = vm_run_frame(vm, step, msgwin_skip_on(), interrupt, &word);
-            if (syssave_is_dirty()) syssave_write();
-            if (r != 2) {
-                game_on_script_end(r == 1 ? 1 : 0);
-                return;
-            }
-            if (g_pushed) return;  // the pushed screen draws this frame
-            // The label's script returned: the scene fades back in.
-            if (phase == 2 && word == 1) resume_screen();
+    g.loading = gobj_load_busy() == 1 || effect_load_pending() || sound_async_busy();
+    return SCREEN_FRAME_GO_ON;
+}
+
+// While a load runs a decide press only stops auto and skip.
+int read_input(SCREEN*)
+{
+    return app_script_vm() && game_input_devices() ? game_input_step(g.loading ? 1 : 0) : -1;
+}
+
+// The frame goes on to be drawn; a screenshot waiting is captured from the scene first.
+int goes_on_to_draw()
+{
+    if (screenshot_get_request()) game_render_capture();
+    return SCREEN_FRAME_GO_ON;
+}
+
+// The script's step with the message window, and the scene moving on with it.
+int play(SCREEN* s, float delta, bool label_call)
+{
+    // The display page's level speeds the step up.
+    const float step = delta + options_get_scaled_level();
+    CSCRIPT_VM* vm = app_script_vm();
+    // An open bar menu holds the script unless the layout lets it run on; a background load holds it too.
+    const bool held =
+        g.loading || (sysmenu_is_enabled() && sysmenu_bar_active(0) && cfg_get_game()->script_runs_in_menu == 0);
+    if (vm && held) {
+        vm_count_frame(vm);
+    } else if (vm) {
+        if (!game_input_devices() && g.auto_advance && !msgwin_auto_on()) msgwin_set_auto(1);
+        msgwin_update(s->hovered, step);
+        g.pushed = 0;
+        syssave_set_dirty(0);
+        int word = 0;
+        const int interrupt = g.interrupt;
+        g.interrupt = 0;
+        const int r = vm_run_frame(vm, step, msgwin_skip_on(), interrupt, &word);
+        if (syssave_is_dirty()) syssave_write();
+        if (r != 2) {
+            game_on_script_end(r == 1 ? 1 : 0);
+            return SCREEN_FRAME_DONE;
         }
-        advance_layers(step, delta);
-        banner_update(delta);
-        // The blinking auto and skip indicators.
-        if ((msgwin_auto_on() && indicator_mode(0) == 2) || (msgwin_skip_on() && indicator_mode(1) == 2)) {
-            if (!tween_seq_playing(&g_fade[2])) game_start_tween(2, 0);
-            tween_seq_advance(&g_fade[2], delta);
-        }
-        help_update(delta);
-    } else if (phase == 4) {
-        if (!game_movie_state()) game_end_movie();
-    } else if (phase == 5) {
-        tween_seq_advance(&g_fade[0], delta);
-        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) >= 256) {
-            if (g_label >= 0) {
-                fade_in_done();
-            } else {
-                g_skip_fade = 0;
-                screen_set_phase(0);
-            }
-        }
-    } else if (phase == 6) {
-        tween_seq_advance(&g_fade[0], delta);
-        if (!tween_seq_playing(&g_fade[0]) || game_get_tween_value(0) <= 0) {
-            if (g_label >= 0) {
-                start_label_call();
-                if (screen_mode_phase() == 2) {
-                    Game_Main();
-                    return;
-                }
-            } else if (g_load_kind) {
-                reinitialise(g_load_kind);
-            } else {
-                request(g_next_mode);
-            }
+        if (g.pushed) return SCREEN_FRAME_DONE;  // the pushed screen draws this frame
+        // The label's script returned: the scene fades back in.
+        if (label_call && word == 1) resume_screen();
+    }
+    advance_layers(step, delta);
+    banner_update(delta);
+    // The blinking auto and skip indicators.
+    if ((msgwin_auto_on() && indicator_mode(0) == 2) || (msgwin_skip_on() && indicator_mode(1) == 2)) {
+        if (!tween_seq_playing(&g.fade[2])) game_start_tween(2, 0);
+        tween_seq_advance(&g.fade[2], delta);
+    }
+    help_update(delta);
+    return goes_on_to_draw();
+}
+
+int advance_play(SCREEN* s, float delta) { return play(s, delta, false); }
+int advance_label_call(SCREEN* s, float delta) { return play(s, delta, true); }
+
+int advance_movie(SCREEN*, float)
+{
+    if (!game_movie_state()) game_end_movie();
+    return goes_on_to_draw();
+}
+
+int advance_fade_in(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.fade[0], delta);
+    if (!tween_seq_playing(&g.fade[0]) || game_get_tween_value(0) >= 256) {
+        if (g.label >= 0) {
+            game_fade_in_done();
+        } else {
+            g.skip_fade = 0;
+            screen_set_phase(GAME_PLAY);
         }
     }
-    game_draw(delta, item, 0);
+    return goes_on_to_draw();
 }
+
+// At the end of the fade-out: the label's call, whose script runs in this same frame, the quick load or log
+// jump, or the switch.
+int advance_fade_out(SCREEN*, float delta)
+{
+    tween_seq_advance(&g.fade[0], delta);
+    if (!tween_seq_playing(&g.fade[0]) || game_get_tween_value(0) <= 0) {
+        if (g.label >= 0) {
+            start_label_call();
+            if (screen_mode_phase() == GAME_LABEL_CALL) return SCREEN_FRAME_AGAIN;
+        } else if (g.load_kind) {
+            reinitialise(g.load_kind);
+        } else {
+            request(g.next_mode);
+        }
+    }
+    return goes_on_to_draw();
+}
+
+// The player's hidden window and the dialog: the scene stands still.
+int advance_still(SCREEN*, float) { return goes_on_to_draw(); }
+
+// What the game shows: its own frame in a phase, or under a screen pushed over it.
+enum GAME_LOOK { LOOK_OWN, LOOK_UNDER_SCREEN, LOOK_WINDOW_HIDDEN };
+void draw_game(int phase, int item, GAME_LOOK look);
+
+void draw(SCREEN* s, float, int phase) { draw_game(phase, s->hovered, LOOK_OWN); }
+
+// Input in the play phases, the player's hidden window and the movie; none in the fades and under a dialog.
+constexpr SCREEN_PHASE GAME_PHASES[] = {
+    {GAME_PLAY, poll, advance_play, 0},
+    {GAME_WINDOW_HIDDEN, poll, advance_play, 0},
+    {GAME_LABEL_CALL, poll, advance_label_call, 0},
+    {GAME_PLAYER_HIDDEN, poll, advance_still, 0},
+    {GAME_MOVIE, poll, advance_movie, 0},
+    {GAME_FADE_IN, poll, advance_fade_in, 1},
+    {GAME_FADE_OUT, poll, advance_fade_out, 1},
+    {GAME_DIALOG, poll, advance_still, 1},
+    {SCREEN_OTHER_PHASES, poll, advance_still, 1},
+};
+
+}  // namespace
+
+GAME_SCREEN_STATE g_game = {.screen = {.mode = MODE_GAME,
+                                        .phases = GAME_PHASES,
+                                        .phase_count = int(std::size(GAME_PHASES)),
+                                        .read_input = read_input,
+                                        .draw = draw,
+                                        .owner = &g_game,
+                                        .hovered = -1},
+                             .auto_advance = 1,
+                             .next_mode = -1,
+                             .label = -1,
+                             .jump_entry = -1,
+                             .call_argument = -1};
+
+void Game_Main() { screen_frame_held(&g.screen); }
 
 void game_render_capture()
 {
@@ -766,19 +823,18 @@ void game_draw_background(int x, int y)
     gx_reset_viewport();
 }
 
-void game_draw(float delta, int item, int form)
+namespace {
+
+void draw_game(int phase, int item, GAME_LOOK look)
 {
-    const int phase = form == 1 ? 6 : form == 2 ? 3 : screen_mode_phase();
-    if (form == 0 && screenshot_get_request()) game_render_capture();
-    if (form == 0) gx_begin_frame(delta);
     // The scene starts from the script's fill colour; nothing else clears the screen, so a game without a
     // fill colour draws its pictures over the previous frame.
     gobj_apply_fill_color(GX_SLOT_SCREEN);
     int x = 0, y = 0;
     layout_get_centring_offset(&x, &y);
-    if (phase == 3) {
+    if (phase == GAME_PLAYER_HIDDEN) {
         // The player hid the window: the picture of slot 11, or the scene without the window's plane.
-        if (g_picture_form) {
+        if (g.picture_form) {
             // Centred at its own size, opaque.
             int w = 0, h = 0;
             layout_get_window_size(&w, &h);
@@ -789,37 +845,49 @@ void game_draw(float delta, int item, int form)
         } else {
             game_draw_background(x, y);
         }
-        if (form == 0) gx_reset_viewport();
         return;
     }
+    const bool fading = phase == GAME_FADE_IN || phase == GAME_FADE_OUT;
     gobj_draw_all(GOBJ_LAYER1 | GOBJ_LAYER2, -1, x, y);
     gx_reset_viewport();  // the pictures leave their own viewport set; the window draws on the whole screen
     fx_tint_draw(GX_SLOT_SCREEN);
     fx_filter_draw(GX_SLOT_SCREEN, 1);
     gx_reset_viewport();
-    if (phase != 4) msgwin_draw(0, 0, 0, phase == 5 || phase == 6 ? -1 : item, 0);
+    if (phase != GAME_MOVIE) msgwin_draw(0, 0, 0, fading ? -1 : item, 0);
     fx_fade_draw(GX_SLOT_SCREEN);
     gx_reset_viewport();
-    if ((phase >= 0 && phase <= 2) || phase == 7) {
+    if ((phase >= GAME_PLAY && phase <= GAME_LABEL_CALL) || phase == GAME_DIALOG) {
         banner_draw(GX_SLOT_SCREEN);
         floatbtn_draw();
-        if (phase != 7) game_draw_indicators();
+        if (phase != GAME_DIALOG) game_draw_indicators();
         sysmenu_draw(0, item >= 65 && item < 96 ? item - 65 : -1);
-    } else if (phase == 5 || phase == 6) {
+    } else if (fading) {
         floatbtn_draw();
         sysmenu_draw(0, -1);
     }
-    if (phase == 0 || phase == 1 || phase == 7) help_draw();
-    if (phase == 7 && dlg_get_phase() == 1) dlg_draw();
-    if ((phase == 5 || phase == 6) && form != 1 && !g_skip_fade && !options_get_system_menu_flag())
+    if (phase == GAME_PLAY || phase == GAME_WINDOW_HIDDEN || phase == GAME_DIALOG) help_draw();
+    if (phase == GAME_DIALOG && dlg_get_phase() == 1) dlg_draw();
+    if (fading && look != LOOK_UNDER_SCREEN && !g.skip_fade && !options_get_system_menu_flag())
         fx_layer4_draw(GX_SLOT_SCREEN, game_get_tween_value(0));
-    if (form == 0) gx_reset_viewport();
+}
+
+}  // namespace
+
+void game_draw_under_screen() { draw_game(GAME_FADE_OUT, -1, LOOK_UNDER_SCREEN); }
+void game_draw_with_window_hidden() { draw_game(GAME_PLAYER_HIDDEN, -1, LOOK_WINDOW_HIDDEN); }
+
+void game_draw_frame(float delta, int item)
+{
+    if (screenshot_get_request()) game_render_capture();
+    gx_begin_frame(delta);
+    draw_game(screen_mode_phase(), item, LOOK_OWN);
+    gx_reset_viewport();
 }
 
 int game_is_message_input_allowed()
 {
     const int p = screen_mode_phase();
-    return modes() && mode_manager_current(modes()) == MODE_GAME && p != 3 && p != 4 &&
+    return modes() && mode_manager_current(modes()) == MODE_GAME && p != GAME_PLAYER_HIDDEN && p != GAME_MOVIE &&
                    savegame_get_record()->window_state == 0
                ? 1
                : 0;
@@ -827,7 +895,7 @@ int game_is_message_input_allowed()
 
 void game_prepare_called_mode(int mode)
 {
-    g_pushed = 1;
+    g.pushed = 1;
     if (mode == MODE_STATUS && !keeps_game_sound(MODE_STATUS)) sound_pause_game_channels(1);
     msgwin_set_auto(0);
     msgwin_set_skip(0);
@@ -852,7 +920,7 @@ void mode_return_to_game(int mode)
 void Game_Exit()
 {
     gx_reset_viewport();
-    int next = g_next_mode;
+    int next = g.next_mode;
     if (next == -1 && modes()) next = mode_manager_requested(modes());
     SCENE_REPLAY_REQUEST replay;
     if (replay_request(&replay) && next != MODE_SAVELOAD && next != MODE_OPTIONS) {
@@ -877,99 +945,4 @@ void screens_register(CMODE_MANAGER* m)
     mode_register(m, MODE_BOOT, Boot_Init, Boot_Main, Boot_Exit);
     mode_register(m, MODE_GAME, Game_Init, Game_Main, Game_Exit);
     screens_register_menus(m);
-    screens_bind_game_layer();
-}
-
-namespace {
-
-void (*g_prev_init)() = nullptr;
-void (*g_prev_term)() = nullptr;
-void (*g_prev_reset)() = nullptr;
-void (*g_prev_engine_reset)() = nullptr;
-void (*g_prev_loaded_text)() = nullptr;
-
-void init_components()
-{
-    if (g_prev_init) g_prev_init();
-    style_bind(reinterpret_cast<TEXT_STYLE*>(savegame_get_record()->text_styles));
-    msgwin_config_load();
-    msgwin_startup(app_script_vm());
-    help_init();
-}
-
-void term_components()
-{
-    msgwin_shutdown();
-    if (g_prev_term) g_prev_term();
-}
-
-void reset_components()
-{
-    if (g_prev_reset) g_prev_reset();
-    msgwin_reset_state();
-    sysmenu_reset_buttons();
-    sound_ui_slots_reset();
-    hot_reset_hover();
-    banner_init();
-}
-
-void loaded_text()
-{
-    if (g_prev_loaded_text) g_prev_loaded_text();
-    msgwin_after_load();
-}
-
-void engine_reset()
-{
-    if (g_prev_engine_reset) g_prev_engine_reset();
-    msgwin_engine_reset();
-}
-
-// The music and the script's channels stop before a save replaces the running game; the loaded game's
-// channels start again from its records.
-void stop_sound_before_load()
-{
-    sound_stop_channel(0);
-    sound_stop_group(2);
-}
-
-void restore_sound_after_load()
-{
-    const int music = sound_restore_after_load();
-    if (music >= 0) banner_request(music);
-}
-
-}  // namespace
-
-void screens_bind_game_layer()
-{
-    APP_GAME_LINKS* a = app_game_links();
-    if (a->init_components != init_components) {
-        g_prev_init = a->init_components;
-        g_prev_term = a->term_components;
-        g_prev_engine_reset = a->message_engine_reset;
-        g_prev_loaded_text = a->loaded_text;
-        a->init_components = init_components;
-        a->loaded_text = loaded_text;
-        a->term_components = term_components;
-        a->message_engine_reset = engine_reset;
-    }
-    game_bind_script_links();
-    msgwin_links()->blink_restart = [] { game_start_tween(1, 0); };
-    msgwin_links()->reveal_factor = floatbtn_speed_factor;
-    msg_show_hooks()->text_shown = sysmenu_text_shown;
-    game_links()->end_movie = game_end_movie;
-    game_links()->fade_in_done = fade_in_done;
-    hotspot_links()->set_window_state = game_set_window_state;
-    hotspot_links()->message_input_allowed = game_is_message_input_allowed;
-    a->apply_settings = options_apply_settings;
-    a->before_load = stop_sound_before_load;
-    a->loaded_scene = restore_sound_after_load;
-    sound_instruction_links()->banner_request = banner_request;
-    sound_instruction_links()->banner_hide = banner_hide;
-    SAVEGAME_LINKS* s = savegame_links();
-    if (s->reset_components != reset_components) {
-        g_prev_reset = s->reset_components;
-        s->reset_components = reset_components;
-    }
 }

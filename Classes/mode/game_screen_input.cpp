@@ -13,8 +13,8 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_sound.h"
 #include "Classes/mode/floatbtn.h"
+#include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/msglog_screen.h"
-#include "Classes/mode/music_room.h"
 #include "Classes/mode/options_screen.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/scene_screen.h"
@@ -38,20 +38,6 @@ namespace {
 constexpr int KEY_SPACE = 12, KEY_LCTRL = 16, KEY_RCTRL = 17;
 constexpr int ACTION_ADVANCE = 21;
 constexpr int ITEM_MENU_FIRST = 65, ITEM_MENU_LAST = 95;
-
-struct GAME_SCREEN_INPUT {
-    int click_consumed;
-    int held_latch;
-    int swipe;
-    int drag_click_void;  // a drag of the scroll area ran this frame: no click
-    int deferred;  // action stored while an instruction's load runs, -1 none
-    int loading;   // this frame's load state
-    // Swipe tracking of the left button: press time and where it began (window pixels).
-    int press_active;
-    uint32_t press_time;
-    int press_x, press_y;
-};
-GAME_SCREEN_INPUT g_in = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
 
 const USER_SETTINGS* settings() { return syssave_get_settings2(); }
 
@@ -143,7 +129,7 @@ int open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, 
     APP_GAME_LINKS* l = app_game_links();
     if (!l->open_dialog) return 0;
     l->open_dialog(t0, t1, t2, t3, type, sound, id, 0);
-    screen_set_phase(7);
+    screen_set_phase(GAME_DIALOG);
     return 2;
 }
 
@@ -196,7 +182,7 @@ void run_mode4_action(int code, int* done)
 {
     if (*done || code <= 0) return;
     if (game_do_action(code, 1, nullptr) == 1) {
-        g_in.held_latch = 1;
+        g_game.in.held_latch = 1;
         *done = 1;
     }
 }
@@ -204,29 +190,29 @@ void run_mode4_action(int code, int* done)
 // Swipe: a held left button that travelled far enough acts as the text advance.
 void swipe_step(int x, int y)
 {
-    if (g_in.held_latch) {
-        if (game_input_mouse_left_up()) g_in.held_latch = 0;
+    if (g_game.in.held_latch) {
+        if (game_input_mouse_left_up()) g_game.in.held_latch = 0;
         return;
     }
     if (!game_input_mouse_left_test()) {
-        g_in.press_active = 0;
+        g_game.in.press_active = 0;
         return;
     }
-    if (!g_in.press_active) {
-        g_in.press_active = 1;
-        g_in.press_time = clock_ms();
-        g_in.press_x = x, g_in.press_y = y;
+    if (!g_game.in.press_active) {
+        g_game.in.press_active = 1;
+        g_game.in.press_time = clock_ms();
+        g_game.in.press_x = x, g_game.in.press_y = y;
         return;
     }
     int ww = 0, wh = 0;
     layout_get_window_size(&ww, &wh);
     const double limit = (double)system_cfg()->swipe_distance * ww / 100.0;
-    const double dx = x - g_in.press_x, dy = y - g_in.press_y;
-    if (clock_ms() - g_in.press_time > 250 && std::sqrt(dx * dx + dy * dy) > limit) {
+    const double dx = x - g_game.in.press_x, dy = y - g_game.in.press_y;
+    if (clock_ms() - g_game.in.press_time > 250 && std::sqrt(dx * dx + dy * dy) > limit) {
         game_do_action(ACTION_ADVANCE, 0, nullptr);
-        g_in.swipe = 1;
-        g_in.held_latch = 1;
-        pointer_set_pos(g_in.press_x, g_in.press_y, 1);
+        g_game.in.swipe = 1;
+        g_game.in.held_latch = 1;
+        pointer_set_pos(g_game.in.press_x, g_game.in.press_y, 1);
     }
 }
 
@@ -287,21 +273,20 @@ void menu_item(int menu, int by_key)
 
 void game_input_state_reset()
 {
-    g_in = GAME_SCREEN_INPUT{};
-    g_in.deferred = -1;
+    g_game.in = GAME_SCREEN_INPUT{};
 }
-int game_click_consumed() { return g_in.click_consumed; }
-int game_swipe_happened() { return g_in.swipe; }
+int game_click_consumed() { return g_game.in.click_consumed; }
+int game_swipe_happened() { return g_game.in.swipe; }
 int game_take_deferred_action()
 {
-    const int a = g_in.deferred;
-    g_in.deferred = -1;
+    const int a = g_game.in.deferred;
+    g_game.in.deferred = -1;
     return a;
 }
 
 int game_toggle_auto()
 {
-    if (screen_mode_phase() != 0) return 0;
+    if (screen_mode_phase() != GAME_PLAY) return 0;
     sysse_play3();
     msgwin_toggle_auto();
     return 1;
@@ -309,7 +294,7 @@ int game_toggle_auto()
 
 int game_toggle_skip()
 {
-    if (screen_mode_phase() != 0) return 0;
+    if (screen_mode_phase() != GAME_PLAY) return 0;
     sysse_play3();
     msgwin_toggle_skip();
     return 1;
@@ -351,7 +336,7 @@ int game_open_options(int from_menu, int page)
 int game_open_log()
 {
     // The log is called over the game; with nothing to show it does not open.
-    if (screen_mode_phase() == 2 || !screen_registered(10) || msglog_entry_count() <= 0) return 0;
+    if (screen_mode_phase() == GAME_LABEL_CALL || !screen_registered(10) || msglog_entry_count() <= 0) return 0;
     sysmenu_close();
     drag_slot_reset(1);
     int dx = 0, dy = 0;
@@ -382,7 +367,7 @@ int game_go_title()
 
 int game_confirm_title()
 {
-    if (screen_mode_phase() != 0 || !screen_registered(MODE_TITLE)) return 0;
+    if (screen_mode_phase() != GAME_PLAY || !screen_registered(MODE_TITLE)) return 0;
     if (!confirm_bit(6)) return 1;
     if (replay_running()) return open_row_columns(86 + scene_variant(), 0, system_cfg()->system_sounds[1], 1);
     return open_rows(83, 84, 85, 0, system_cfg()->system_sounds[1], 1);
@@ -390,10 +375,10 @@ int game_confirm_title()
 
 int game_hide_window_request(int picture_form)
 {
-    if (screen_mode_phase() == 2) return 0;
+    if (screen_mode_phase() == GAME_LABEL_CALL) return 0;
     drag_slot_reset(1);
     game_hide_window(picture_form);
-    return screen_mode_phase() == 3 ? 1 : 0;
+    return screen_mode_phase() == GAME_PLAYER_HIDDEN ? 1 : 0;
 }
 
 int game_confirm_quick_save(int kind)
@@ -468,14 +453,14 @@ int game_replay_voice()
 
 int game_do_action(int code, int consume, int* handled, int loading)
 {
-    g_in.click_consumed = 0;
+    g_game.in.click_consumed = 0;
     if (handled) *handled = 0;
     if (!sysmenu_is_enabled()) return code == ACTION_ADVANCE ? 0 : 1;
-    if (loading == -1) loading = g_in.loading;
+    if (loading == -1) loading = g_game.in.loading;
     switch (code) {
     case 1: case 2: case 3: case 6: case 7: case 10: case 11: case 23: case 24: case 28: case 100:
         if (loading) {
-            g_in.deferred = code;
+            g_game.in.deferred = code;
             return 1;
         }
         break;
@@ -492,7 +477,7 @@ int game_do_action(int code, int consume, int* handled, int loading)
     case 4:
     case 5:
         if (code == 4 ? game_toggle_auto() : game_toggle_skip()) {
-            g_in.click_consumed = consume;
+            g_game.in.click_consumed = consume;
             if (game_cfg()->close_after_toggle &&
                 (sysmenu_get_state() == SYSMENU_OPENING || sysmenu_get_state() == SYSMENU_OPEN))
                 sysmenu_begin_close(game_cfg()->menu_close_sound);
@@ -509,15 +494,15 @@ int game_do_action(int code, int consume, int* handled, int loading)
     case 8: game_hide_window_request(0); break;
     case 10:
     case 23:
-        if (game_confirm_quick_save(code == 23) == 1 && game_quick_save(code == 23)) g_in.click_consumed = consume;
+        if (game_confirm_quick_save(code == 23) == 1 && game_quick_save(code == 23)) g_game.in.click_consumed = consume;
         set_handled();
         break;
     case 11:
-        if (game_confirm_quick_load() == 1 && game_quick_load()) g_in.click_consumed = consume;
+        if (game_confirm_quick_load() == 1 && game_quick_load()) g_game.in.click_consumed = consume;
         set_handled();
         break;
     case 19:
-        if (game_replay_voice()) g_in.click_consumed = consume;
+        if (game_replay_voice()) g_game.in.click_consumed = consume;
         break;
     case ACTION_ADVANCE: return 0;
     case 22: game_hide_window_request(1); break;
@@ -527,7 +512,7 @@ int game_do_action(int code, int consume, int* handled, int loading)
         break;
     case 25:
         game_screenshot();
-        g_in.click_consumed = consume;
+        g_game.in.click_consumed = consume;
         break;
     case 26:
     case 27: {
@@ -548,15 +533,15 @@ int game_do_action(int code, int consume, int* handled, int loading)
 
 void game_handle_text_click(int item)
 {
-    if (game_input_alt_down() || g_in.drag_click_void) return;
+    if (game_input_alt_down() || g_game.in.drag_click_void) return;
     const int page_click = right_mode() != 4 && action_byte(317) == ACTION_ADVANCE && game_input_page_key(0) == 1;
     if (game_input_page_latch1_peek() || game_input_page_latch2_peek()) return;
-    if (g_in.click_consumed) {
-        g_in.click_consumed = 0;
+    if (g_game.in.click_consumed) {
+        g_game.in.click_consumed = 0;
         return;
     }
     int fast = 0;
-    if (!game_input_decide_pressed(1) && !page_click && !floatbtn_is_dragging() && !g_in.swipe) {
+    if (!game_input_decide_pressed(1) && !page_click && !floatbtn_is_dragging() && !g_game.in.swipe) {
         // No press: only the hover effects; a held decide goes on as a fast click.
         if (!game_input_decide_held()) {
             msgwin_choice_hover(item);
@@ -595,27 +580,27 @@ void game_handle_text_click(int item)
 
 int game_handle_input(int item, int load_state)
 {
-    g_in.loading = load_state;
+    g_game.in.loading = load_state;
     int x = 0, y = 0;
     pointer_get_pos(&x, &y, 1);
     // 1. The floating handle takes the input first.
     if (floatbtn_input(item, x, y) && !floatbtn_hover()) return 0;
     const int phase = screen_mode_phase();
-    g_in.drag_click_void = 0;
+    g_game.in.drag_click_void = 0;
     // 2. A drag over the scene scrolls the script's hotspot scroll area while the bar menu is closed; the
     // hotspots move with it, and the frames of the drag make no click.
-    if (phase == 0 && sysmenu_uses_bar() && sysmenu_get_state() == SYSMENU_CLOSED) {
+    if (phase == GAME_PLAY && sysmenu_uses_bar() && sysmenu_get_state() == SYSMENU_CLOSED) {
         const int r = drag_track(1, item, x, y, 0);
         if (r < 0 || r > 1) {
             game_drag_hotspots();
             item = -1;
-            g_in.drag_click_void = 1;
+            g_game.in.drag_click_void = 1;
         }
     }
     // 3. Auto and skip.
     int skip_acted = 0;
-    if (phase == 1) skip_acted = skip_rule(0);
-    if (phase == 0 || phase == 2) {
+    if (phase == GAME_WINDOW_HIDDEN) skip_acted = skip_rule(0);
+    if (phase == GAME_PLAY || phase == GAME_LABEL_CALL) {
         const int bits = floatbtn_drag_actions();
         if (auto_rule(bits)) {
             skip_rule(bits);
@@ -644,7 +629,7 @@ int game_handle_input(int item, int load_state)
         sysmenu_navigate(item - ITEM_MENU_FIRST, hit_list_global());
     }
     // 6. Phases other than play.
-    if (phase == 1) {
+    if (phase == GAME_WINDOW_HIDDEN) {
         // The window hidden by the script; item 0 of the one-item array covers the screen while it may be
         // dismissed.
         if (!hit_is_enabled(hit_list_global(), 0)) return 0;
@@ -666,16 +651,16 @@ int game_handle_input(int item, int load_state)
         }
         return 0;
     }
-    if (phase == 3) {
+    if (phase == GAME_PLAYER_HIDDEN) {
         if (item == 0) game_unhide_check();
         return 0;
     }
-    if (phase == 4) {
+    if (phase == GAME_MOVIE) {
         if (item == 0 && app_input_allowed() && game_input_decide_pressed(1))
             if (game_links()->end_movie) game_links()->end_movie();
         return 0;
     }
-    if (phase != 0 && phase != 2) return 0;
+    if (phase != GAME_PLAY && phase != GAME_LABEL_CALL) return 0;
     // 7. Cancel: while the bar is out it closes the bar (a moving bar ignores it), so what opened can
     // always be closed; otherwise the first cancel hotspot, else the cancel action stored with the window
     // state.
@@ -786,7 +771,7 @@ int game_unhide_check()
 void game_show_button_hint(int item)
 {
     const int phase = screen_mode_phase();
-    if ((phase != 0 && phase != 2) || !game_cfg()->help_on) return;
+    if ((phase != GAME_PLAY && phase != GAME_LABEL_CALL) || !game_cfg()->help_on) return;
     const int menu = item - ITEM_MENU_FIRST;
     if (sysmenu_is_button_item(menu)) {
         const int code = sysmenu_button(menu - SYSMENU_FIRST_BUTTON)->code;
@@ -810,13 +795,13 @@ void game_show_button_hint(int item)
 
 int game_input_step(int load_state)
 {
-    g_in.loading = load_state;
+    g_game.in.loading = load_state;
     int x = 0, y = 0;
     pointer_get_pos(&x, &y, 1);
     const int phase = screen_mode_phase();
     int item = -1;
-    g_in.swipe = 0;
-    if (phase == 0 || phase == 2) {
+    g_game.in.swipe = 0;
+    if (phase == GAME_PLAY || phase == GAME_LABEL_CALL) {
         int opened = 0;
         if (!sysmenu_bar_active(0) && floatbtn_update(x, y, screen_delta()) == 0) {
             item = FLOATBTN_ITEM;
@@ -828,15 +813,16 @@ int game_input_step(int load_state)
     if (item == -1) {
         hot_update_rects();
         item = hot_hit_test(x, y, hit_update_hover(hit_list_global(), x, y));
-        if (phase == 0 || phase == 2) hot_update_hover(item);
+        if (phase == GAME_PLAY || phase == GAME_LABEL_CALL) hot_update_hover(item);
     }
     item = game_input_frame_update(item);
-    if (app_input_allowed() && phase >= 0 && phase <= 4) {
+    if (app_input_allowed() && phase >= GAME_PLAY && phase <= GAME_MOVIE) {
         const int deferred = load_state ? -1 : game_take_deferred_action();
         if (deferred != -1) game_do_action(deferred, 0, nullptr);
         else if (game_handle_input(item, load_state) == 0) game_show_button_hint(item);
         // The player left the game alone for the configured time: back to the title.
-        if ((phase == 0 || phase == 2 || phase == 3) && game_input_idle_state() == 2) game_go_title();
+        const bool idle_phase = phase == GAME_PLAY || phase == GAME_LABEL_CALL || phase == GAME_PLAYER_HIDDEN;
+        if (idle_phase && game_input_idle_state() == 2) game_go_title();
     }
     game_input_pad_update(item);
     return item;
@@ -846,43 +832,4 @@ GAME_SCREEN_LINKS* game_links()
 {
     static GAME_SCREEN_LINKS links{};
     return &links;
-}
-
-// ---- bindings ----
-
-namespace {
-
-void bind_click(int it, CHIT_AREA_LIST* list, int by_key) { sysmenu_click(it, list, by_key); }
-
-void fade_retarget() { pointer_fade_retarget(pointer_fade_global()); }
-
-int log_entries() { return backlog_entry_count(msgwin_backlog()); }
-
-}  // namespace
-
-namespace {
-// The layout variant of the screens that have two (the scene list's here).
-int layout_variant(int mode)
-{
-    if (mode == MODE_MUSIC) return music_get_variant();
-    return mode == MODE_SCENE ? scene_get_variant() : 0;
-}
-}  // namespace
-
-void game_input_bind(GAME_INPUT_HOOKS* hooks)
-{
-    hooks->sysmenu_is_enabled = sysmenu_is_enabled;
-    hooks->sysmenu_click = bind_click;
-    hooks->pointer_fade_retarget = fade_retarget;
-    hooks->options_refresh = options_refresh_on_input;
-    hooks->layout_variant = layout_variant;
-    GAME_INSTRUCTION_LINKS* il = game_instruction_links();
-    il->sysmenu_is_enabled = sysmenu_is_enabled;
-    il->system_menu = sysmenu_op_menu;
-    il->system_menu_button = sysmenu_op_button;
-    il->skip_mode_on = msgwin_skip_on;
-    sysmenu_links()->log_entries = log_entries;
-    sysmenu_links()->hotspot_enabled = hot_any_enabled;
-    game_links()->activate_cancel_hotspot = hot_activate_cancel;
-    gobj_set_hotspot_query(hot_bound_to);
 }

@@ -8,6 +8,7 @@
 #include "Classes/component/game_input.h"
 #include "Classes/component/game_movie.h"
 #include "Classes/mode/gallery.h"
+#include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
@@ -20,36 +21,36 @@
 
 namespace {
 
-int g_phase_before_dialog = 0;
-
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
 // The phase the game goes back to when its dialog has been answered.
 void remember_phase()
 {
     const int p = screen_mode_phase();
-    if (p != 7) g_phase_before_dialog = p < 0 ? 0 : p;
+    if (p != GAME_DIALOG) g_game.phase_before_dialog = p < 0 ? GAME_PLAY : p;
 }
 
-void open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
-                 int overlay)
+}  // namespace
+
+void game_open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
+                      int overlay)
 {
     remember_phase();
     dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
 }
 
-int script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
+int game_script_dialog(CSCRIPT_VM*, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c)
 {
     msgwin_set_auto(0);
     msgwin_set_skip(0);
     remember_phase();
-    screen_set_phase(7);
+    screen_set_phase(GAME_DIALOG);
     dlg_open(a, b, c, nullptr, layout, -1, 0, 0);
     dlg_set_script_thread(thread->index);
     return 2;
 }
 
-int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
+int game_script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 {
     if (cg_auto_unlock_enabled()) cg_unlock_by_name(name);
     int newly_seen = 0;
@@ -73,7 +74,7 @@ int script_movie(CSCRIPT_VM*, const char* name, int scene, int continue_flag)
 }
 
 // Thumbnail (no file) or screenshot file from the frame captured into slot 998.
-int capture_screen(int width, int height, const char16_t* file)
+int game_capture_screen(int width, int height, const char16_t* file)
 {
     int w = 0, h = 0;
     layout_get_window_size(&w, &h);
@@ -81,7 +82,7 @@ int capture_screen(int width, int height, const char16_t* file)
 }
 
 // A save's thumbnail: the picture in slot 5 (the last capture) as a 24-bit BMP file image.
-int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
+int game_thumbnail_image(uint8_t* area, size_t size, int32_t* used)
 {
     if (!gx_texture_exists(GX_SLOT_THUMBNAIL) || size > UINT32_MAX) return 1;
     CIMAGE_SAVE_PARAM p;
@@ -96,27 +97,12 @@ int thumbnail_image(uint8_t* area, size_t size, int32_t* used)
 
 // A save the script asked for, or a screenshot, could not be written: the game screen shows the save
 // screen's failure notice (rows 116-118).
-void save_failed()
+void game_save_failed()
 {
     if (!modes() || mode_manager_current(modes()) != MODE_GAME || dlg_get_phase() != 0) return;
     remember_phase();
-    screen_set_phase(7);
+    screen_set_phase(GAME_DIALOG);
     dlg_open(cfg_text(116, 0), cfg_text(117, 0), cfg_text(118, 0), nullptr, 1, -1, 6, 0);
 }
 
-}  // namespace
-
-int game_dialog_return_phase() { return g_phase_before_dialog; }
-
-void game_bind_script_links()
-{
-    GAME_INSTRUCTION_LINKS* l = game_instruction_links();
-    l->dialog = script_dialog;
-    l->movie = script_movie;
-    l->save_failed = save_failed;
-    APP_GAME_LINKS* a = app_game_links();
-    a->open_dialog = open_dialog;
-    a->capture_screen = capture_screen;
-    a->screenshot_failed = save_failed;
-    savegame_links()->capture_thumbnail = thumbnail_image;
-}
+int game_dialog_return_phase() { return g_game.phase_before_dialog; }

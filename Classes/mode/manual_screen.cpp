@@ -161,7 +161,7 @@ void draw_manual(float delta, int hovered)
     const int phase = screen_mode_phase();
     int ww, wh;
     screen_window_size(&ww, &wh);
-    if (g.underlay == UNDERLAY_GAME) game_draw(delta, -1, 1);
+    if (g.underlay == UNDERLAY_GAME) game_draw_under_screen();
     else if (g.underlay == UNDERLAY_TITLE) shared_background_draw();
     const int page_slot = SLOT_PAGE + g.slot;
     if (g.shown && gx_texture_exists(page_slot))

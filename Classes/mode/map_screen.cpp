@@ -547,14 +547,6 @@ constexpr SCREEN_PHASE PHASES[] = {
 
 }  // namespace
 
-void map_bind()
-{
-    sysmenu_links()->is_map = [] {
-        CMODE_MANAGER* m = screen_links()->modes;
-        return m && mode_manager_current(m) == MODE_MAP ? 1 : 0;
-    };
-}
-
 int map_loaded_index() { return g.index; }
 int map_destination_shown(int j) { return j >= 0 && j < MAP_DESTINATIONS ? g.shown[j] : 0; }
 int map_chosen_destination() { return g.destination; }

@@ -16,8 +16,6 @@ constexpr int MAP_VAR_DESTINATION = 2040, MAP_VAR_MAP = 2041, MAP_VAR_DATE = 204
 void Map_Init();
 void Map_Main();
 void Map_Exit();
-// Binds the system menu's test for the map.
-void map_bind();
 
 // What the screen holds (tests and the drawing).
 int map_loaded_index();           // map definition in use, -1 none

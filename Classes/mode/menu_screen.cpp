@@ -394,3 +394,24 @@ void screen_enter_over_game(SCREEN* s)
     if (s->enter) s->enter(s);
     screen_set_phase(s->load_phase);
 }
+
+// ---- the held frame ----
+
+void screen_frame_held(SCREEN* s)
+{
+    const float delta = screen_delta();
+    for (;;) {
+        const SCREEN_PHASE* p = phase_entry(s, screen_mode_phase());
+        if (p && p->poll && p->poll(s, delta) == SCREEN_FRAME_DONE) return;
+        p = phase_entry(s, screen_mode_phase());
+        if (p && p->own_input) s->hovered = -1;
+        else s->hovered = s->read_input ? s->read_input(s) : screen_read_input(s);
+        if (s->update) s->update(s, delta);
+        const int r = p && p->advance ? p->advance(s, delta) : SCREEN_FRAME_GO_ON;
+        if (r == SCREEN_FRAME_DONE) return;
+        if (r != SCREEN_FRAME_AGAIN) break;
+    }
+    gx_begin_frame(delta);
+    if (s->draw) s->draw(s, delta, screen_mode_phase());
+    gx_reset_viewport();
+}

@@ -182,3 +182,18 @@ void menu_screen_set_music_of(int mode, int (*music)());
 // without alignment codes), resets the input and the pointer fade, runs the enter step and sets the load
 // phase. It starts no load job.
 void screen_enter_over_game(SCREEN* s);
+
+// ---- the held frame: a frame whose step keeps the phase its input was read in ----
+// The game screen's input can change the phase (the player hides the window, a fade-out starts, a dialog
+// opens) while the rest of the frame still belongs to the phase the input was read in, and it moves no
+// pointer fade. Its frame runs, in this order:
+//   1. the poll step of the phase the frame begins in; SCREEN_FRAME_DONE ends the frame;
+//   2. with the phase the poll left (a dialog answered there goes back to its phase): the devices through
+//      read_input, unless that phase reads them itself (then nothing is hovered);
+//   3. the update step;
+//   4. the advance step of that same phase: SCREEN_FRAME_DONE ends the frame before drawing;
+//      SCREEN_FRAME_AGAIN runs the frame again from step 1 (a phase that starts at once, as the call of a
+//      script label at the end of a fade-out);
+//   5. gx_begin_frame, the draw step, gx_reset_viewport.
+enum { SCREEN_FRAME_AGAIN = 2 };
+void screen_frame_held(SCREEN* s);

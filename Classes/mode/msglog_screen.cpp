@@ -538,7 +538,7 @@ void draw_list(int ox, int oy)
 
 void draw(float delta)
 {
-    game_draw(delta, -1, 1);
+    game_draw_under_screen();
     const int c = tween_value_int(&g.open);
     screen_dim(256 - c * 128 / 100);
     int ox, oy;

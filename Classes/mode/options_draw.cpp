@@ -568,7 +568,8 @@ void layer(int level)
 void draw_screen(float delta)
 {
     const OPTIONS_STATE& g = state();
-    if (g.game_under) game_draw(delta, -1, g.system_menu ? 1 : 2);
+    if (g.game_under && g.system_menu) game_draw_under_screen();
+    else if (g.game_under) game_draw_with_window_hidden();
     else gx_clear_screen();
     const int phase = screen_mode_phase();
     switch (phase) {

@@ -689,9 +689,6 @@ int read_input(SCREEN*)
     return item;
 }
 
-// Binds for the instructions, the system menu and the message log.
-int replay_running_any() { return scene_is_replay_running(-1); }
-
 int open_from_script(int id)
 {
     CMODE_MANAGER* m = modes();
@@ -898,11 +895,4 @@ int scene_page_count() { return pages_of(g.category); }
 
 void scene_reset() { g = SCENE_STATE{}; }
 
-void scene_bind()
-{
-    GAME_INSTRUCTION_LINKS* il = game_instruction_links();
-    il->scene_replay_running = scene_is_replay_running;
-    il->open_scene_list = open_from_script;
-    sysmenu_links()->replay_running = replay_running_any;
-    msglog_set_replay_test(replay_running_any);
-}
+int scene_open_from_script(int id) { return open_from_script(id); }

@@ -51,5 +51,6 @@ int scene_page_count();
 // Forgets what the list keeps between opens and the replay request (a new run).
 void scene_reset();
 
-// Binds the list into the game screen, the instructions, the system menu and the message log.
-void scene_bind();
+// The script's unlock of a scene opens the list over the game at it: the instruction's result (2 the list
+// runs, 0 the script goes on).
+int scene_open_from_script(int id);

@@ -1,5 +1,6 @@
 #pragma once
 // The boot screen (mode 0) and the game screen (mode 2).
+#include <cstddef>
 #include <cstdint>
 
 struct CMODE_MANAGER;
@@ -26,6 +27,18 @@ int boot_try_resume();
 int boot_is_finished();
 int boot_failed();
 
+// The game screen's phases.
+enum GAME_PHASE {
+    GAME_PLAY = 0,            // the script runs with its window shown
+    GAME_WINDOW_HIDDEN = 1,   // the script runs with its window hidden (window states 1-4)
+    GAME_LABEL_CALL = 2,      // the script label of a jump runs, the scene it interrupted kept aside
+    GAME_PLAYER_HIDDEN = 3,   // the player hid the window: the script and the scene stand still
+    GAME_MOVIE = 4,           // a movie plays
+    GAME_FADE_IN = 5,
+    GAME_FADE_OUT = 6,        // at its end: the next mode, the label call or the re-initialisation
+    GAME_DIALOG = 7,          // a dialog of the game or its script is open
+};
+
 void Game_Init();
 void Game_Main();
 void Game_Exit();
@@ -39,12 +52,19 @@ void game_set_play_from_extras(int on);
 // The scene (objects of the first plane, tint, fade) at x, y with the viewport on the window; for the
 // screens that show the game underneath.
 void game_draw_background(int x, int y);
+// The game drawn under a screen pushed over it: as its fade-out shows it (window, floating handle and
+// system menu, without the fade's black layer) ...
+void game_draw_under_screen();
+// ... or as the window hidden by the player shows it (the scene alone, or the player's picture).
+void game_draw_with_window_hidden();
+// The game screen's own frame of its current phase: capture when a screenshot waits, begin the frame, the
+// scene with the window and what the phase shows over it (item: the hovered item, -1 none).
+void game_draw_frame(float delta, int item);
 // The scene with the message window into the capture slot 998, for a save thumbnail or a screenshot.
 void game_render_capture();
 // Until input reaches the game screen, pages advance in auto mode while this is on (default on).
 void game_set_auto_advance(int on);
 int game_on_script_end(int result);
-void game_draw(float delta, int item, int form);
 void game_set_skip_fade(int on);
 int game_get_next_mode();
 // Fade players: 0 the screen fade (level 0 black .. 256 clear), 1 a player advanced with the layers, 2 the
@@ -76,12 +96,25 @@ void mode_return_to_game(int mode);
 // 107 a label jump, any other registered screen called over the game with the argument for it to read.
 // The instruction's result (2 yields the script while the screen runs).
 int game_script_mode_change(int mode, int argument);
-void game_bind_script_mode_change();
 // The script's request for the save (form 0) or load (form 1) screen; 0 when there is none.
 int game_open_save_load(int form);
 // The value the next screen pushed by the script reads (the chapter screen's first page).
 int game_get_call_argument();
 void game_set_call_argument(int v);
+// What the game screen gives the script and the game layer: the script's dialog (the dialog phase, the
+// answer in the thread's register 15) and movie instructions, the notice that a save or screenshot failed, a
+// dialog of the game, the frame capture into the thumbnail or a screenshot file, and the save's thumbnail.
+struct CSCRIPT_VM;
+struct SCRIPT_THREAD;
+int game_script_dialog(CSCRIPT_VM* vm, SCRIPT_THREAD* thread, int layout, const char* a, const char* b, const char* c);
+int game_script_movie(CSCRIPT_VM* vm, const char* name, int scene, int continue_flag);
+void game_save_failed();
+void game_open_dialog(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
+                      int overlay);
+int game_capture_screen(int width, int height, const char16_t* file);
+int game_thumbnail_image(uint8_t* area, size_t size, int32_t* used);
+// The window the player or a hotspot hid shows again (or a label's fade-in has ended).
+void game_fade_in_done();
 
 // Game screen input. Item is the chosen hit item of the frame (-1 none, 0-63 the game's items, 65-95
 // system-menu items, 96 the floating handle); load state 1 while an instruction's picture, sound or effect
@@ -136,19 +169,10 @@ struct GAME_SCREEN_LINKS {
 };
 GAME_SCREEN_LINKS* game_links();
 
-struct GAME_INPUT_HOOKS;
-// Fills the screen side of the input layer's hooks and binds the system menu to the script's menu
-// instructions.
-void game_input_bind(GAME_INPUT_HOOKS* hooks);
-
-// Binds the script's dialogs and movies, the game's dialogs and the frame capture.
-void game_bind_script_links();
 // The phase the game screen goes back to when its dialog has been answered.
 int game_dialog_return_phase();
 
-// Binds the message window into the game layer's start-up, shut-down and new-game reset.
-void screens_bind_game_layer();
-// Registers modes 0 and 2 with their callbacks (and binds the game layer).
+// Registers modes 0 and 2 with their callbacks.
 void screens_register(CMODE_MANAGER* modes);
 // Registers the menu screens: save and load, the message log, and every screen the title or the game opens.
 void screens_register_menus(CMODE_MANAGER* modes);

@@ -1,6 +1,4 @@
-// Registration of the screens the game and the title reach, and the game layer's use of them.
-#include "Classes/component/c_app_game.h"
-#include "Classes/component/c_gobj.h"
+// Registration of the screens the game and the title reach.
 #include "Classes/component/config.h"
 #include "Classes/mode/backup_screen.h"
 #include "Classes/mode/chapter_screen.h"
@@ -8,7 +6,6 @@
 #include "Classes/mode/gallery.h"
 #include "Classes/mode/manual_screen.h"
 #include "Classes/mode/map_screen.h"
-#include "Classes/mode/menu_screen.h"
 #include "Classes/mode/msglog_screen.h"
 #include "Classes/mode/music_room.h"
 #include "Classes/mode/name_entry_screen.h"
@@ -19,7 +16,6 @@
 #include "Classes/mode/screens.h"
 #include "Classes/mode/status_screen.h"
 #include "Classes/mode/title_screen.h"
-#include "Classes/script/instruction_sound.h"
 #include "engine/base/mode_manager.h"
 
 void screens_register_menus(CMODE_MANAGER* m)
@@ -29,7 +25,6 @@ void screens_register_menus(CMODE_MANAGER* m)
 
     // Title screen.
     mode_register(m, MODE_TITLE, Title_Init, Title_Main, Title_Exit);
-    title_bind_game_layer();
 
     // Options screen.
     mode_register(m, MODE_OPTIONS, Options_Init, Options_Main, Options_Exit);
@@ -38,17 +33,12 @@ void screens_register_menus(CMODE_MANAGER* m)
 
     // Gallery.
     mode_register(m, MODE_GALLERY, CG_Init, CG_Main, CG_Exit);
-    gobj_links()->picture_shown = cg_picture_shown;
-    menu_screen_set_music_of(MODE_GALLERY, cg_music_entry);
-    cg_links()->music_set_variant = music_set_variant;
 
     // Music room.
     mode_register(m, MODE_MUSIC, Music_Init, Music_Main, Music_Exit);
-    sound_instruction_links()->music_unlock_by_key = music_unlock_by_key;
 
     // Scene list.
     mode_register(m, MODE_SCENE, Scene_Init, Scene_Main, Scene_Exit);
-    scene_bind();
 
     // Extras menu, chapter select and manual.
     mode_register(m, MODE_EXTRAS, Extras_Init, Extras_Main, Extras_Exit);
@@ -61,12 +51,5 @@ void screens_register_menus(CMODE_MANAGER* m)
 
     // Map and backup.
     mode_register(m, MODE_MAP, Map_Init, Map_Main, Map_Exit);
-    map_bind();
     mode_register(m, MODE_BACKUP, Backup_Init, Backup_Main, Backup_Exit);
-
-    // The script's mode-change instruction calls these screens over the game.
-    game_bind_script_mode_change();
-
-    // The thumbnail of a save is captured at the size the save list shows.
-    app_game_links()->thumbnail_size = saveload_get_thumbnail_size;
 }

@@ -1,6 +1,7 @@
 // The script's screen changes (the mode-change instruction): the title, the save and load screen, a label
 // jump, and the screens called over the running game, which come back to it where it stopped.
 #include "Classes/component/c_app_game.h"
+#include "Classes/mode/game_screen_state.h"
 #include "Classes/mode/saveload_screen.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -9,8 +10,6 @@
 #include "engine/base/mode_manager.h"
 
 namespace {
-
-int g_call_argument = -1;
 
 CMODE_MANAGER* modes() { return screen_links()->modes; }
 
@@ -22,8 +21,8 @@ int registered(int mode)
 
 }  // namespace
 
-int game_get_call_argument() { return g_call_argument; }
-void game_set_call_argument(int v) { g_call_argument = v; }
+int game_get_call_argument() { return g_game.call_argument; }
+void game_set_call_argument(int v) { g_game.call_argument = v; }
 
 int game_open_save_load(int form)
 {
@@ -54,5 +53,3 @@ int game_script_mode_change(int mode, int argument)
     game_prepare_called_mode(mode);
     return mode_call(modes(), mode) == 0 ? 2 : 0;
 }
-
-void game_bind_script_mode_change() { game_instruction_links()->mode_change = game_script_mode_change; }

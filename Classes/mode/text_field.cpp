@@ -80,10 +80,6 @@ void render_field(int i)
     f->drawn = 1;
 }
 
-void hook_font() { textfield_current_font(); }
-
-const TEXTINPUT_FIELD_HOOKS kHooks = {hook_font, textfield_render};
-
 }  // namespace
 
 void textfield_display_text(const char* text, int style, int maximum, char* out)
@@ -109,7 +105,6 @@ int textfield_create(int i, int font, int flags)
     std::memset(f, 0, sizeof *f);
     f->font = font;
     f->flags = flags;
-    textinput_set_field_hooks(&kHooks);
     const int slot = textfield_caret_slot(i);
     int32_t w = 0, h = 0;
     text_size(font, "_", 0, &w, &h);

@@ -958,37 +958,3 @@ void Title_Init()
 
 void Title_Main() { screen_frame(&g.screen); }
 void Title_Exit() { screen_leave(&g.screen); }
-
-namespace {
-
-// What a return to the title clears besides the game record: the objects, the viewport, the planes, the
-// script's fonts, its sounds, the message window and a running movie.
-void reset_components_for_title()
-{
-    gobj_free_all();
-    int w = 0, h = 0;
-    cfg_logical_size(&w, &h);
-    gx_set_viewport(0, 0, w, h);
-    gobj_planes_reset();
-    for (int slot = 8; slot <= 11; ++slot) gxfont_unload(0, slot);
-    sound_stop_group(2);
-    msgwin_reset_state();
-    game_movie_stop();
-}
-
-void set_phase(int phase) { screen_set_phase(phase); }
-void open_dialog_link(const char* t0, const char* t1, const char* t2, const char* t3, int type, int sound, int id,
-                      int overlay)
-{
-    dlg_open(t0, t1, t2, t3, type, sound, id, overlay);
-}
-
-}  // namespace
-
-void title_bind_game_layer()
-{
-    APP_GAME_LINKS* a = app_game_links();
-    a->reset_components_for_title = reset_components_for_title;
-    if (!a->set_phase) a->set_phase = set_phase;
-    if (!a->open_dialog) a->open_dialog = open_dialog_link;
-}

@@ -37,8 +37,6 @@ void title_on_activate();
 // screen, on entering (0) from the previous mode.
 int title_keeps_bgm(int at_leave);
 void title_do_menu_action(int kind, int parameter);
-// Binds the game layer's reset for a return to the title (and the notice's phase and dialog services).
-void title_bind_game_layer();
 
 // Internals, visible for the tests.
 void title_enable_buttons();

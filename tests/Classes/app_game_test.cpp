@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_game_speed.h"
 #include "Classes/component/c_gx.h"
@@ -203,6 +204,7 @@ TEST_F(GameLayer, InitResetAndInputPermission)
 
 TEST_F(GameLayer, SavesCarryTheScriptMachineState)
 {
+    game_layer_wire(nullptr);  // the machine's state into the save record and back
     app_game_init();
     CSCRIPT_VM* vm = app_script_vm();
     ASSERT_NE(vm, nullptr);
@@ -234,7 +236,7 @@ TEST_F(GameLayer, ThumbnailSlotFromStartUpAndASaveWhoseCaptureFailsHasNoPicture)
     gx_reset_pointers();
     ASSERT_EQ(gx_init(nullptr, 0, 640, 480, 32, 1.0f, 1.0f, nullptr, 4), 0);
     save_test_thumbnails(1);
-    game_bind_script_links();  // the frame capture into the slot and the save's picture from it
+    game_layer_wire(nullptr);  // the frame capture into the slot and the save's picture from it
     static int size[2];
     app_game_links()->thumbnail_size = [](int* w, int* h) { *w = size[0], *h = size[1]; };
     app_game_init();

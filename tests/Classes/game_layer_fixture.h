@@ -18,7 +18,7 @@
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/config.h"
 #include "Classes/component/game_input.h"
-#include "Classes/mode/game_layer.h"
+#include "Classes/game_layer.h"
 #include "Classes/mode/message_dialog.h"
 #include "engine/base/mode_manager.h"
 #include "engine/base/worker_thread.h"

@@ -43,7 +43,6 @@ struct GameFrame : testing::Test {
     testsupport::TempDir dir;
     CMODE_MANAGER* modes = nullptr;
     CWORKER_THREAD worker;
-    GAME_INPUT_HOOKS hooks{};
 
     void SetUp() override
     {
@@ -55,7 +54,6 @@ struct GameFrame : testing::Test {
         workbuf_alloc(workbuf_a(), 2048);
         archive_close_all();
         game_layer_start(&modes, &worker, [] { return g_now; }, 1000);
-        game_input_bind(&hooks);  // the links between the game screen, its menu and the instructions
     }
     void TearDown() override { game_layer_stop(modes, &worker); }
     void start(const std::string& script)

@@ -69,10 +69,7 @@ struct GameScreenInput : testing::Test {
     {
         ASSERT_EQ(platform::input_script_set_text(input), 0);
         ASSERT_EQ(game_input_init(nullptr), 0);
-        GAME_INPUT_HOOKS hooks{};
-        hooks.modes = modes;
-        game_input_bind(&hooks);
-        game_input_set_hooks(&hooks);
+        screens_test_wire(modes);
         app_game_init();
         savegame_reset();
         CSCRIPT_VM* vm = app_script_vm();

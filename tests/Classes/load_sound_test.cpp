@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/application.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_app_game.h"
@@ -48,7 +49,7 @@ struct LoadSound : ::testing::Test {
         USER_SETTINGS* s = syssave_get_settings2();
         for (int k = 0; k < 36; ++k) s->sound_switch[k] = 1, s->volume[k] = 100;
         savegame_reset();
-        screens_bind_game_layer();
+        game_layer_wire(nullptr);
         app_game_init();
         ASSERT_EQ(sound_init(), 0);
     }

@@ -455,10 +455,7 @@ TEST_F(MusicRoom, JumpToTheOtherVariantKeepsTheFirstCaller)
     music_table(1)->jump_target[0] = MODE_MUSIC;
     music_table(1)->jump_parameter[0] = 1;  // a jump to the variant already shown is not offered
     music_table(1)->nav_neighbours = 1;  // pad navigation in variant 1 only
-    GAME_INPUT_HOOKS hooks = *game_input_get_hooks();
-    hooks.modes = modes;
-    game_input_bind(&hooks);
-    game_input_set_hooks(&hooks);
+    screens_test_wire(modes);
     open();
     EXPECT_EQ(game_input_nav_enabled(), 0);
     ASSERT_EQ(enabled(MUSIC_ITEM_JUMP), 1);

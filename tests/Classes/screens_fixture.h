@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/config.h"
+#include "Classes/component/game_input.h"
 #include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screens.h"
@@ -31,9 +33,25 @@ inline void screens_test_start(CMODE_MANAGER** modes, CWORKER_THREAD* worker, ui
     screen_links()->now_ms = now_ms;
 }
 
+// The game layer's real wiring, with the shell's part taken from what the fixture set up: its mode
+// manager, and the worker, clock and frame timer it gave.
+inline void screens_test_wire(CMODE_MANAGER* modes)
+{
+    const SCREEN_LINKS sl = *screen_links();
+    const GAME_LAYER_SHELL shell = {.modes = modes,
+                                    .worker0 = sl.worker0,
+                                    .frame_timer = app_game_links()->frame_timer,
+                                    .frame_delta = sl.frame_delta,
+                                    .window_size = sl.window_size,
+                                    .now_ms = sl.now_ms,
+                                    .idle_after_resume = sl.idle_after_resume};
+    game_layer_wire(&shell);
+}
+
 inline void screens_test_register(CMODE_MANAGER* modes)
 {
     screens_register(modes);
+    screens_test_wire(modes);
     app_game_links()->main_loop_running = 1;
     msgwin_config_defaults(msgwin_config());
 }
@@ -43,6 +61,7 @@ inline void screens_test_stop(CMODE_MANAGER* modes, CWORKER_THREAD* worker)
     thread_destruct(worker);
     mode_manager_term(modes);
     mode_manager_delete(modes);
+    game_input_set_hooks(nullptr);  // the wiring handed the input the manager just deleted
     app_game_term();
     archive_close_all();
 }

@@ -2,7 +2,7 @@
 // process: the game layer's state and service links go back to what a fresh program has.
 #include <gtest/gtest.h>
 
-#include "Classes/mode/game_layer.h"
+#include "Classes/game_layer.h"
 
 namespace {
 

@@ -193,7 +193,7 @@ TEST_F(ScreenEffects, GameLayerSetsUpTheSwitchedLayersAndTheGameScreenDrawsThem)
     // The game screen lays the fade over its frame.
     fx_fade_set_colour(0, 0, 255);
     fx_fade_start(100, 100, 0, 0);
-    game_draw(1.0f, -1, 0);
+    game_draw_frame(1.0f, -1);
     EXPECT_EQ(pixel(GX_SLOT_SCREEN) & 0xFFFFFF, 0x0000FFu);
 
     // The return to the title takes the fade and the tone away.

@@ -1,3 +1,4 @@
+#include "Classes/game_layer.h"
 #include "Classes/component/c_gobj_effect.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
         ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_EFFECT, 0), 0);
         ASSERT_EQ(archive_open_kind(ARCHIVE_KIND_GRAPHIC, 0), 0);
         *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
-        gobj_effects_bind();
+        game_layer_wire(nullptr);
         effect_clear_records();
         gobj_attach_loader(nullptr, nullptr);
         m.load(0, "loop: wait 100000\njmp loop\n");
