@@ -187,9 +187,12 @@ void wire_gobj_links()
     gobj_set_hotspot_query(hot_bound_to);
 }
 
-void wire_game_instruction_links()
+void wire_game_instruction_links(const GAME_LAYER_SHELL& shell)
 {
     GAME_INSTRUCTION_LINKS* l = game_instruction_links();
+    l->frame_timer = shell.frame_timer;
+    l->window_show = shell.show_window;
+    l->refresh_display = shell.refresh_display;
     l->skip_mode_on = msgwin_skip_on;
     l->sysmenu_is_enabled = sysmenu_is_enabled;
     l->scene_replay_running = scene_is_replay_running;
@@ -282,7 +285,7 @@ void game_layer_wire(const GAME_LAYER_SHELL* shell)
     wire_app_game_links(s);
     wire_savegame_links();
     wire_gobj_links();
-    wire_game_instruction_links();
+    wire_game_instruction_links(s);
     wire_sound_instruction_links();
     wire_hotspot_links();
     wire_message_window();
@@ -313,6 +316,7 @@ void game_layer_reset_state()
     *msg_show_hooks() = MSG_SHOW_HOOKS{};
     *game_instruction_links() = GAME_INSTRUCTION_LINKS{};
     *sound_instruction_links() = SOUND_INSTRUCTION_LINKS{};
+    game_input_set_hooks(nullptr);
 
     // The configuration first: the message window takes its settings from the game table.
     cfg_reset_state();

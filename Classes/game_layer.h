@@ -20,6 +20,8 @@ struct GAME_LAYER_SHELL {
     void (*set_caption)(const char* text);
     void (*refit_borderless)();
     int (*switch_window_mode)(int mode);  // 0 on success
+    void (*show_window)(int show);        // hides (0) and shows (1) the main window around a program the script runs
+    void (*refresh_display)();            // draws the window again once it is shown
 };
 
 // Fills every record once at start-up, after the screens are registered. The shell's own loop counts as

@@ -205,6 +205,16 @@ void boot_refit_borderless()
     if (r.left != 0 || r.top != 0) app_apply_display();
 }
 
+// The main window hides while a program the script runs has the screen, and is drawn again after it.
+void show_main_window(int show)
+{
+    if (g_state.window) window_show(g_state.window, show);
+}
+void refresh_main_window()
+{
+    if (g_state.window) window_invalidate(g_state.window);
+}
+
 void show_box(const char16_t* text, const char16_t* caption, uint32_t type) { msgbox_show(text, caption, type); }
 
 int run_program(int argc, const char16_t* const* args, int show);
@@ -490,7 +500,9 @@ int app_startup_post_window()
                                     .apply_pending_window_mode = app_apply_pending_window_mode,
                                     .set_caption = boot_set_caption,
                                     .refit_borderless = boot_refit_borderless,
-                                    .switch_window_mode = app_switch_window_mode};
+                                    .switch_window_mode = app_switch_window_mode,
+                                    .show_window = show_main_window,
+                                    .refresh_display = refresh_main_window};
     game_layer_wire(&shell);
 
     rnd_seed(clock_ms());

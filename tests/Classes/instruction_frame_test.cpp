@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/c_app_game.h"
 #include "Classes/component/c_savedata_game.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/script/instruction_frame.h"
 #include "Classes/script/instruction_handlers.h"
 #include "Classes/script/script_timer.h"
+#include "engine/base/frame_timer.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "tests/Classes/game_layer_fixture.h"
@@ -304,4 +306,43 @@ TEST_F(Frame, ProgramsRunOnlyFromTheDataFolder)
     EXPECT_EQ(run(2, &out), 1);
     EXPECT_EQ(run(3, &out), 1);
     fs_set_module_dir(nullptr);
+}
+
+// The wiring hands the instructions the shell's frame timer and main window: the frame-timer instruction
+// switches the timer's no-skip mode and resets it, and a program the script runs hides the window while it
+// runs and draws it again after.
+TEST_F(Frame, TheShellsTimerAndWindowReachTheInstructions)
+{
+    static std::vector<int> calls;  // 0/1 the window hidden/shown, 2 drawn again
+    calls.clear();
+    CFRAME_TIMER timer{};
+    frame_timer_init(&timer, 60.0f, 30.0f);
+    GAME_LAYER_SHELL shell{};
+    shell.frame_timer = &timer;
+    shell.show_window = [](int show) { calls.push_back(show); };
+    shell.refresh_display = [] { calls.push_back(2); };
+    game_layer_wire(&shell);
+
+    ASSERT_EQ(call(op_sys_frame_timer, {1}), 0);
+    EXPECT_EQ(timer.no_skip, 1);
+    timer.delta = 3.0f;
+    ASSERT_EQ(call(op_sys_frame_timer, {2}), 0);
+    EXPECT_EQ(timer.delta, 0.0f);
+    ASSERT_EQ(call(op_sys_frame_timer, {0}), 0);
+    EXPECT_EQ(timer.no_skip, 0);
+
+    std::filesystem::create_directories(dir.path() + "/base");
+    const std::string prog = dir.path() + "/base/run.sh";
+    testsupport::write_file(prog, "#!/bin/sh\nexit 0\n");
+    chmod(prog.c_str(), 0755);
+    fs_set_module_dir(dir.path().c_str());
+    m.load(3, ".string \"run.sh\"\n.string \"\"\nret\n");
+    SCRIPT_THREAD& t = m.t(3);
+    t.st.depth = 0;
+    t.st.stack[t.st.depth++] = 0;
+    t.st.stack[t.st.depth++] = 1;
+    EXPECT_EQ(op_sys_exec(m.vm.get(), &t), 0);
+    EXPECT_EQ(calls, (std::vector<int>{0, 1, 2}));
+    fs_set_module_dir(nullptr);
+    frame_timer_term(&timer);
 }
