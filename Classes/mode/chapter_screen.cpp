@@ -406,11 +406,8 @@ int poll_page(SCREEN*, float) { return screen_poll_load(page_loaded); }
 
 int poll_dialog(SCREEN*, float delta)
 {
-    dlg_update(delta);
-    if (dlg_get_phase() == 2) {
-        const int id = dlg_get_id(), answer = dlg_get_answer();
-        dlg_end();
-        screen_set_phase(g.dialog_return);
+    int id = 0, answer = 0;
+    if (screen_dialog_answered(delta, g.dialog_return, &id, &answer)) {
         if (id == 0 && answer == 0) chapter_start(g.chosen);
     }
     return SCREEN_FRAME_GO_ON;

@@ -6,6 +6,7 @@
 #include "Classes/component/c_gx.h"
 #include "Classes/component/c_savedata_system.h"
 #include "Classes/component/game_sound.h"
+#include "Classes/mode/message_dialog.h"
 #include "Classes/mode/screen_kit.h"
 #include "Classes/mode/screen_util.h"
 #include "Classes/mode/screens.h"
@@ -259,6 +260,17 @@ int screen_advance_help(SCREEN*, float delta)
     return SCREEN_FRAME_GO_ON;
 }
 
+int screen_dialog_answered(float delta, int return_phase, int* id, int* answer)
+{
+    dlg_update(delta);
+    if (dlg_get_phase() != 2) return 0;
+    *id = dlg_get_id();
+    *answer = dlg_get_answer();
+    dlg_end();
+    screen_set_phase(return_phase);
+    return 1;
+}
+
 void screen_return(int mode, int target)
 {
     CMODE_MANAGER* m = modes();
@@ -308,14 +320,9 @@ int menu_screen_music_kept(const MENU_SCREEN* s, int other_mode)
 void menu_screen_init(MENU_SCREEN* s)
 {
     if (s->mode >= 0 && s->mode < kModes) g_screens[s->mode] = s;
-    CHIT_AREA_LIST* list = hit_list_global();
-    hit_set_entries(list, s->items, s->item_count);
-    if (s->placed && *s->placed == 0) {
-        for (int i = 0; i < s->item_count; ++i) layout_place_item(i, s->align ? &s->align[i] : nullptr);
-        *s->placed = 1;
-    }
+    screen_install_items(s->items, s->align, s->item_count, s->placed);
     game_input_frame_reset();
-    hit_set_all_enabled(list, 0);
+    hit_set_all_enabled(hit_list_global(), 0);
     tween_seq_construct(&s->fade);
     s->target = -1;
     s->hovered = -1;
@@ -381,14 +388,9 @@ void menu_screen_exit(MENU_SCREEN* s)
 
 void screen_enter_over_game(SCREEN* s)
 {
-    CHIT_AREA_LIST* list = hit_list_global();
-    hit_set_entries(list, s->items, s->item_count);
-    if (s->placed && *s->placed == 0) {
-        for (int i = 0; i < s->item_count; ++i) layout_place_item(i, s->align ? &s->align[i] : nullptr);
-        *s->placed = 1;
-    }
+    screen_install_items(s->items, s->align, s->item_count, s->placed);
     game_input_frame_reset();
-    hit_set_all_enabled(list, 0);
+    hit_set_all_enabled(hit_list_global(), 0);
     pointer_fade_reset(pointer_fade_global());
     s->hovered = -1;
     if (s->enter) s->enter(s);

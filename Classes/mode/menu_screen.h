@@ -106,6 +106,9 @@ int screen_poll_load(int (*done)());
 int screen_fade_ended(TWEEN_SEQUENCE* fade, float delta);
 // The input phase's advance: the help caption moves.
 int screen_advance_help(SCREEN* s, float delta);
+// A dialog phase's poll: the open dialog moves; once it is answered it is closed, the screen goes back to
+// `return_phase` and 1 comes back with the dialog's id and answer (else 0).
+int screen_dialog_answered(float delta, int return_phase, int* id, int* answer);
 // A screen that ends: back into the game screen when the script called it, else a switch to `target`.
 void screen_return(int mode, int target);
 // The fade-out phase's advance: once the screen's fade has ended the screen returns (screen_return to its

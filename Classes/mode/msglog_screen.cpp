@@ -624,11 +624,8 @@ void enter_screen(SCREEN*)
 
 int poll_dialog(SCREEN*, float delta)
 {
-    dlg_update(delta);
-    if (dlg_get_phase() == 2) {
-        const int id = dlg_get_id(), answer = dlg_get_answer();
-        dlg_end();
-        screen_set_phase(g.dialog_return_phase);
+    int id = 0, answer = 0;
+    if (screen_dialog_answered(delta, g.dialog_return_phase, &id, &answer)) {
         refresh_items();
         if (answer == 0) leave(id == 0 ? MSGLOG_TITLE : id == 1 ? MSGLOG_QUIT : MSGLOG_JUMP);
     }

@@ -589,11 +589,8 @@ int poll_load(SCREEN*, float) { return screen_poll_load(loaded); }
 
 int poll_dialog(SCREEN*, float delta)
 {
-    dlg_update(delta);
-    if (dlg_get_phase() == 2) {
-        const int id = dlg_get_id(), answer = dlg_get_answer();
-        dlg_end();
-        screen_set_phase(g.dialog_return_phase);
+    int id = 0, answer = 0;
+    if (screen_dialog_answered(delta, g.dialog_return_phase, &id, &answer)) {
         if (id == DIALOG_RESET && answer == 0) reset_boxes();
     }
     return SCREEN_FRAME_GO_ON;

@@ -906,11 +906,8 @@ int advance_leave(SCREEN*, float delta)
 
 int poll_dialog(SCREEN*, float delta)
 {
-    dlg_update(delta);
-    if (dlg_get_phase() == 2) {
-        const int id = dlg_get_id(), answer = dlg_get_answer();
-        dlg_end();
-        screen_set_phase(g.dialog_return_phase);
+    int id = 0, answer = 0;
+    if (screen_dialog_answered(delta, g.dialog_return_phase, &id, &answer)) {
         options_update_buttons();
         dialog_answered(id, answer);
     }

@@ -929,11 +929,8 @@ int poll_write(SCREEN*, float)
 
 int poll_dialog(SCREEN*, float delta)
 {
-    dlg_update(delta);
-    if (dlg_get_phase() == 2) {
-        const int id = dlg_get_id(), answer = dlg_get_answer();
-        dlg_end();
-        screen_set_phase(g.dialog_return_phase);
+    int id = 0, answer = 0;
+    if (screen_dialog_answered(delta, g.dialog_return_phase, &id, &answer)) {
         enable_items();
         if (g.clicked >= 0) game_input_select_item(list(), g.clicked);
         dialog_answered(id, answer);

@@ -154,8 +154,8 @@ int screen_load_picture(int archive_kind, int slot, int entry)
 void screen_install_items(HIT_AREA* items, const ALIGN_CODE* align, int count, int32_t* placed)
 {
     hit_set_entries(hit_list_global(), items, count);
-    if (*placed != 0) return;
-    for (int i = 0; i < count; ++i) layout_place_item(i, &align[i]);
+    if (!placed || *placed != 0) return;  // no word: the screen places its items itself
+    for (int i = 0; i < count; ++i) layout_place_item(i, align ? &align[i] : nullptr);
     *placed = 1;
 }
 

@@ -29,7 +29,8 @@ void screen_copy_text(char* dst, size_t dst_size, const char* src, size_t max_by
 int screen_load_picture(int archive_kind, int slot, int entry);
 
 // Installs a screen's items from its configuration table on the shared hit list and, the first time in a
-// run, places them by their alignment codes and sets the items-placed word.
+// run, places them by their alignment codes (none: placed without one) and sets the items-placed word (none:
+// the screen places them itself).
 void screen_install_items(HIT_AREA* items, const ALIGN_CODE* align, int count, int32_t* placed);
 // Starts a job on worker 0 (without a worker it runs here). 0 started (or done), else 1.
 int screen_start_job(int (*job)(void*));
