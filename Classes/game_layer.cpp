@@ -66,6 +66,15 @@ void reset_for_new_game()
     banner_init();
 }
 
+// Pad stepping passes over the page's in-text choices that the script settled: a choice's hotspot record
+// of the same index holds its state, 1 settled.
+int is_settled_choice(int item)
+{
+    if (item < 0 || item >= msgwin_choice_count()) return 0;
+    const HOTSPOT* h = hot_get(item);
+    return h && h->state == 1 ? 1 : 0;
+}
+
 // What a return to the title clears besides the game record: the objects, the viewport, the planes, the
 // script's fonts, its sounds, the message window and a running movie.
 void reset_for_title()
@@ -265,6 +274,7 @@ void wire_game_input_hooks(const GAME_LAYER_SHELL& shell)
     h.pointer_fade_retarget = retarget_pointer_fade;
     h.options_refresh = options_refresh_on_input;
     h.layout_variant = layout_variant;
+    h.is_settled_choice = is_settled_choice;
     game_input_set_hooks(&h);
 }
 

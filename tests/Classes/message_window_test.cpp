@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game_layer.h"
 #include "Classes/component/application.h"
+#include "Classes/component/game_input.h"
 #include "Classes/component/archive_slots.h"
 #include "Classes/component/c_gobj.h"
 #include "Classes/component/c_gx_font.h"
@@ -395,6 +397,22 @@ TEST_F(MsgWin, JoinedChoicePiecesShareTheirNumber)
     EXPECT_EQ(m.r(0, 15), 1);
     msgwin_choice_select(70);  // not a choice entry: nothing
     EXPECT_EQ(m.r(0, 15), 1);
+}
+
+// The pad steps over choices of the page that the script settled (their record's state 1); entries past the
+// page's choices are hotspots, never settled choices.
+TEST_F(MsgWin, SettledChoicesAreTheChoiceEntriesInStateOne)
+{
+    load(0, ".byte 63\n.slot \"Go@S@WStay@S@WLeave@S@I@P\"\nend: wait 100000\njmp end\n");
+    m.step();
+    ASSERT_EQ(msgwin_choice_count(), 3);
+    const int32_t settled = 1;
+    for (int i : {1, 3}) std::memcpy(savegame_get_record()->hotspots + 60 * i, &settled, 4);
+    game_layer_wire(nullptr);
+    const GAME_INPUT_HOOKS* h = game_input_get_hooks();
+    ASSERT_TRUE(h && h->is_settled_choice);
+    const int expected[] = {0, 0, 1, 0, 0};  // items -1 .. 3
+    for (int item = -1; item < 4; ++item) EXPECT_EQ(h->is_settled_choice(item), expected[item + 1]) << item;
 }
 
 TEST_F(MsgWin, SummaryLinesAndShownText)
