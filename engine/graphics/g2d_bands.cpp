@@ -19,10 +19,14 @@ constexpr int kMaxThreads = 4;
 constexpr int32_t kBandsPerThread = 4;  // more bands than threads: a slow thread holds up less
 constexpr int32_t kMinBandRows = 8;
 
+// Asked once: the library reads the system's list of online processors on every call, and draws ask often.
 int default_threads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<int>(cores ? int(cores) : 1, 1, kMaxThreads);
+    static const int n = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp<int>(cores ? int(cores) : 1, 1, kMaxThreads);
+    }();
+    return n;
 }
 
 std::atomic<int> g_threads{-1};
