@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release configuration and prints the speed and memory table: every row as a ratio to its
-# anchor measured in the same run. Benchmarks and their anchors run interleaved (Google Benchmark's random
-# interleaving inside engine_bench; alternating commands for the program rows), and each figure is the
-# median of several runs. A program row's ratio is the median of the ratios of its runs, each taken from a
-# command and its anchor run one after the other, so that a load on the machine that comes and goes moves
-# both sides of a ratio alike. Anchors do the same work at their best: start-up is counted on both sides
+# anchor measured in the same run. The run goes in rounds; each round runs every benchmark once (in a random
+# order inside engine_bench) and every program row and its anchor one after the other. A row's ratio is the
+# median of its rounds' ratios, so that a load on the machine that comes and goes moves both sides of a
+# ratio alike. Anchors do the same work at their best: start-up is counted on both sides
 # of a row or on neither.
 #   bash scripts/bench.sh            BENCH_RUNS=N sets the number of runs (default 11)
 # The machine should be otherwise idle: shared cores and caches move every row.
@@ -14,7 +13,7 @@ runs="${BENCH_RUNS:-11}"
 build="$root/build-release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF >/dev/null
-cmake --build "$build" --target engine_bench datatool game demo_data >/dev/null
+cmake --build "$build" --target engine_bench device_floor datatool game demo_data >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -66,7 +65,7 @@ awk -v dir="$work/files" 'BEGIN {
 "$build/tools/datatool" arc create "$work/files.dat" "$work"/files/*.txt
 (cd "$work/files" && zip -q -9 "$work/files.zip" ./*.txt)
 
-# --- engine_bench rows (random interleaving, medians) ----------------------------------------------------
+# --- engine_bench rows (paired with the program rows, one repetition a round) ----------------------------
 
 # Benchmarks whose work is shared among threads carry this suffix: their wall time is the row's figure and
 # their CPU time is that of every thread of the process.
@@ -75,30 +74,26 @@ filter='^BM_(script_loop_50M|lua_loop_50M|img_decode_jpeg/(720|1080)|img_decode_
 filter+='|img_decode_bmp24/720|memcpy_decoded/720|g2d_add_41/2'$T'|g2d_add_41_one_thread/2|pixman_add_41'
 filter+='|g2d_blend_40/2'$T'|pixman_over_40|g2d_copy_0/2'$T'|floor_memcpy|mix_26_channels_one_second|vorbis_decode_file'
 filter+='|script_image_load_64MB.*)$'
-BENCH_OGG="$work/music.ogg" "$build/bench/engine_bench" --benchmark_filter="$filter" \
-  --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
-  >/dev/null 2>"$work/bench.err" || { cat "$work/bench.err" >&2; exit 1; }
-
-# name -> median CPU time and wall time in milliseconds (and named counters), from the JSON report. Rows of
-# one thread compare CPU time: on a shared machine it leaves out the time the benchmark waited for a core.
-# Rows of shared work compare wall time, the time a player waits, and print their CPU time beside it.
-awk '
-  /"name":/ { gsub(/[",]/, "", $2); name = $2 }
-  /"time_unit":/ { gsub(/[",]/, "", $2); unit = $2 }
-  /"cpu_time":/ { gsub(/,/, "", $2); cpu = $2 }
-  /"real_time":/ { gsub(/,/, "", $2); real = $2 }
-  /"copies":/ { gsub(/,/, "", $2); copies[name] = $2 }
-  /^    }/ {
-    if (name ~ /_median$/) {
+# One round of every benchmark in a random order, its figures appended to figures.txt as "round name CPU
+# wall" in milliseconds (and "round name:copies N"). A row's ratio is the median of its rounds' ratios, so
+# that a load on the machine that comes and goes between rounds moves both sides of a ratio alike.
+bench_round() {
+  BENCH_OGG="$work/music.ogg" "$build/bench/engine_bench" --benchmark_filter="$filter" \
+    --benchmark_enable_random_interleaving=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
+    >/dev/null 2>"$work/bench.err" || { cat "$work/bench.err" >&2; exit 1; }
+  awk -v round="$1" '
+    /"name":/ { gsub(/[",]/, "", $2); name = $2 }
+    /"time_unit":/ { gsub(/[",]/, "", $2); unit = $2 }
+    /"cpu_time":/ { gsub(/,/, "", $2); cpu = $2 }
+    /"real_time":/ { gsub(/,/, "", $2); real = $2 }
+    /"copies":/ { gsub(/,/, "", $2); copies = $2 }
+    /^    }/ {
       f = unit == "ns" ? 1e-6 : unit == "us" ? 1e-3 : unit == "s" ? 1e3 : 1
-      sub(/_median$/, "", name)
-      print name, cpu * f, real * f
-      if ((name "_median") in copies) print name ":copies", copies[name "_median"]
-    }
-  }' "$work/bench.json" >"$work/medians.txt"
-ms() { awk -v n="$1" '$1 == n {print $2}' "$work/medians.txt"; }
-wall() { awk -v n="$1" '$1 == n {print $3}' "$work/medians.txt"; }
+      print round, name, cpu * f, real * f
+      if (copies != "") print round, name ":copies", copies, copies
+      copies = ""
+    }' "$work/bench.json" >>"$work/figures.txt"
+}
 
 # --- program rows (alternating runs) ---------------------------------------------------------------------
 
@@ -119,7 +114,12 @@ play() {
   awk '/^rusage/ {printf "%d\n", $4 / 1024}' "$work/rusage.txt" >>"$peak_file"
 }
 
-for _ in $(seq "$runs"); do
+for round in $(seq "$runs"); do
+  bench_round "$round"
+  # The driver's floor: peak memory of a program that shows one frame, with and without the device's
+  # context and one picture drawn through it (KB).
+  SDL_VIDEODRIVER=offscreen "$build/bench/device_floor" soft >>"$work/floor_soft.txt"
+  SDL_VIDEODRIVER=offscreen "$build/bench/device_floor" device >>"$work/floor_device.txt"
   timed "$work/oggdec.txt" oggdec -Q -o /dev/null "$work/music.ogg"
   timed "$work/oggdec_start.txt" oggdec -Q -o /dev/null "$work/short.ogg"
   rm -rf "$work/x1" "$work/x2"
@@ -150,6 +150,18 @@ row() {  # work, anchor, ratio, goal ("<= X"), and for shared work the ratio of 
     "$(awk -v r="$3" -v g="${4#<= }" 'BEGIN {print (r + 0 <= g + 0) ? "ok" : "ABOVE GOAL"}')"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+# A benchmark's figure of every round, one a line: column 3 is CPU time, 4 wall time.
+rounds() { awk -v n="$1" -v c="$2" '$2 == n {print $1, $c}' "$work/figures.txt" | sort -n | awk '{print $2}'; }
+# The median over the rounds of one benchmark's figure divided by another's of the same round.
+bench_paired() {
+  rounds "$1" "$2" >"$work/a.txt"
+  rounds "$3" "$4" >"$work/b.txt"
+  paired "$work/a.txt" "$work/b.txt"
+}
+cpu_ratio() { bench_paired "$1" 3 "$2" 3; }
+wall_ratio() { bench_paired "$1" 4 "$2" 4; }
+# The median of a benchmark's figure over the rounds.
+bench_median() { rounds "$1" "$2" >"$work/a.txt" && median "$work/a.txt"; }
 # The median of the ratios of two files' numbers, line by line (the runs of a row and of its anchor).
 paired() {
   paste "$1" "$2" | awk '$1 > 0 && $2 > 0 {print $1 / $2}' >"$work/ratios.txt"
@@ -160,23 +172,23 @@ echo "Ratio table: project / anchor, medians of $runs interleaved runs. Rows wit
 echo "work among threads: their ratio is of wall time, the CPU figure that of every thread's CPU time."
 printf '| %-52s | %-36s | %8s | %-8s | %-9s |\n' "work" "anchor" "ratio" "goal" "CPU"
 row "script machine, 50M-iteration add-and-branch loop" "Lua 5.4, the same loop" \
-  "$(ratio "$(ms BM_script_loop_50M)" "$(ms BM_lua_loop_50M)")" "<= 1.0"
+  "$(cpu_ratio BM_script_loop_50M BM_lua_loop_50M)" "<= 1.0"
 for h in 720 1080; do
   w=$([ "$h" = 1080 ] && echo 1920 || echo 1280)
   row "JPEG decode ${w}x${h} through the codec front end" "libjpeg-turbo decoding the same file" \
-    "$(ratio "$(ms BM_img_decode_jpeg/$h)" "$(ms BM_libjpeg_decode/$h)")" "<= 1.05"
+    "$(cpu_ratio BM_img_decode_jpeg/$h BM_libjpeg_decode/$h)" "<= 1.05"
 done
 for h in 720 1080; do
   w=$([ "$h" = 1080 ] && echo 1920 || echo 1280)
   row "JAB decode ${w}x${h}" "libjpeg-turbo decoding its JPEG" \
-    "$(ratio "$(wall BM_img_decode_jab/$h$T)" "$(wall BM_libjpeg_decode/$h)")" "<= 1.15" \
-    "$(ratio "$(ms BM_img_decode_jab/$h$T)" "$(ms BM_libjpeg_decode/$h)")"
+    "$(wall_ratio BM_img_decode_jab/$h$T BM_libjpeg_decode/$h)" "<= 1.15" \
+    "$(cpu_ratio BM_img_decode_jab/$h$T BM_libjpeg_decode/$h)"
 done
 row "BMP 24-bit decode 1280x720" "memcpy of the decoded bytes" \
-  "$(ratio "$(ms BM_img_decode_bmp24/720)" "$(ms BM_memcpy_decoded/720)")" "<= 2"
+  "$(cpu_ratio BM_img_decode_bmp24/720 BM_memcpy_decoded/720)" "<= 2"
 row "additive blend (kind 41) 1280x720" "pixman ADD" \
-  "$(ratio "$(wall BM_g2d_add_41/2$T)" "$(wall BM_pixman_add_41)")" "<= 0.8" \
-  "$(ratio "$(ms BM_g2d_add_41/2$T)" "$(ms BM_pixman_add_41)")"
+  "$(wall_ratio BM_g2d_add_41/2$T BM_pixman_add_41)" "<= 0.8" \
+  "$(cpu_ratio BM_g2d_add_41/2$T BM_pixman_add_41)"
 row "extracting every entry of a 1,000-entry archive" "one unzip of the same files" \
   "$(paired "$work/extract.txt" "$work/unzip.txt")" "<= 2"
 row "the same into a folder that holds the files (wall)" "unzip -o into its folder" \
@@ -193,6 +205,15 @@ for clock in fixed real; do
 done
 row "device peak memory, movie tour" "software renderer, same tour" \
   "$(paired "$work/peak_movie_1.txt" "$work/peak_movie_0.txt")" "<= 1.3"
+# What the driver takes before the engine keeps anything in it, and the device's peaks without it.
+paste "$work/floor_device.txt" "$work/floor_soft.txt" | awk '{printf "%d\n", ($1 - $2) / 1024}' >"$work/floor.txt"
+for clock in fixed real; do
+  paste "$work/peak_1_$clock.txt" "$work/floor.txt" | awk '{print $1 - $2}' >"$work/a.txt"
+  row "device peak less its driver, short tour, $clock clock" "software renderer, same tour" \
+    "$(paired "$work/a.txt" "$work/peak_0_$clock.txt")" "<= 1.3"
+done
+echo "The driver's floor: a program that shows one frame peaks at $(awk '{print int($1 / 1024)}' "$work/floor_soft.txt" | sort -n | sed -n 1p) MB;" \
+  "with the device's OpenGL context and one picture drawn through it, at $(awk '{print int($1 / 1024)}' "$work/floor_device.txt" | sort -n | sed -n 1p) MB."
 for tour in demo movie; do
   row "software peak memory, $tour tour, MB (absolute)" "-" "$(median "$work/peak_${tour}_0.txt")" "<= 90"
 done
@@ -200,17 +221,18 @@ echo "CPU per frame in ms (software / device): fixed clock $(median "$work/cpu_0
   "real-time clock $(median "$work/cpu_0_real.txt") / $(median "$work/cpu_1_real.txt"); peak memory in MB of the demo" \
   "and movie tours on the device: $(median "$work/peak_demo_1.txt") and $(median "$work/peak_movie_1.txt")."
 row "loading a 64 MB script image, copies in memory" "-" \
-  "$(awk -v c="$(ms BM_script_image_load_64MB/iterations:3:copies)" 'BEGIN {printf "%.2f", c}')" "<= 1"
-echo "Kind 41 drawn by one thread: $(ratio "$(ms BM_g2d_add_41_one_thread/2)" "$(ms BM_pixman_add_41)") of pixman ADD's time" \
+  "$(awk -v c="$(bench_median BM_script_image_load_64MB/iterations:3:copies 3)" 'BEGIN {printf "%.2f", c}')" "<= 1"
+echo "Kind 41 drawn by one thread: $(cpu_ratio BM_g2d_add_41_one_thread/2 BM_pixman_add_41) of pixman ADD's time" \
   "(both read and write the same bytes at the pace of the memory)."
 echo
 echo "Rows that were already at their anchors:"
 row "alpha blend (kind 40, opaque level) 1280x720" "pixman OVER" \
-  "$(ratio "$(wall BM_g2d_blend_40/2$T)" "$(wall BM_pixman_over_40)")" "<= 1" \
-  "$(ratio "$(ms BM_g2d_blend_40/2$T)" "$(ms BM_pixman_over_40)")"
+  "$(wall_ratio BM_g2d_blend_40/2$T BM_pixman_over_40)" "<= 1" \
+  "$(cpu_ratio BM_g2d_blend_40/2$T BM_pixman_over_40)"
 row "copy (kind 0) 1280x720" "memcpy of the same bytes" \
-  "$(ratio "$(ms BM_g2d_copy_0/2$T)" "$(ms BM_floor_memcpy)")" "<= 1.1"
+  "$(cpu_ratio BM_g2d_copy_0/2$T BM_floor_memcpy)" "<= 1.1"
 row "Vorbis decode of 2 minutes of stereo sound" "oggdec of the same file, less its start-up" \
-  "$(ratio "$(ms BM_vorbis_decode_file)" "$(awk -v a="$(median "$work/oggdec.txt")" -v b="$(median "$work/oggdec_start.txt")" 'BEGIN {print a - b}')")" "<= 1.1"
+  "$(rounds BM_vorbis_decode_file 3 >"$work/a.txt"; paste "$work/oggdec.txt" "$work/oggdec_start.txt" |
+     awk '{print $1 - $2}' >"$work/b.txt"; paired "$work/a.txt" "$work/b.txt")" "<= 1.1"
 row "26 mixer channels, percent of one core" "-" \
-  "$(awk -v t="$(ms BM_mix_26_channels_one_second)" 'BEGIN {printf "%.2f", t / 10}')" "<= 1"
+  "$(awk -v t="$(bench_median BM_mix_26_channels_one_second 3)" 'BEGIN {printf "%.2f", t / 10}')" "<= 1"
