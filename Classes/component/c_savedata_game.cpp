@@ -26,12 +26,6 @@ static_assert(sizeof(CSAVEDATA_GAME::particle_states) == SAVED_EMITTERS * sizeof
 CSAVEDATA_GAME g_record;
 SAVEGAME_LINKS g_links;
 
-constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_GAME, checksum);
-constexpr int32_t PLAY_TIME_MAX = 35996400;  // 9,999 hours
-
-uint32_t checksum_of(const uint8_t* image) { return save_checksum(image, 0, sizeof(CSAVEDATA_GAME), CHECK_FIELD); }
-
-bool terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
 // Joins an ASCII file name to the save folder in the flag's form.
 int join_save_folder(const char* name, void* out, int wide)
@@ -131,46 +125,6 @@ int savegame_parse_slot_name_of(const char16_t* name, int language)
     return (d[0] - u'0') * 100 + (d[1] - u'0') * 10 + (d[2] - u'0');
 }
 
-int savegame_validate_image(const uint8_t* image, size_t size, const char** reason)
-{
-    const char* why = nullptr;
-    const auto* r = reinterpret_cast<const CSAVEDATA_GAME*>(image);
-    if (size != SAVEGAME_FILE_SIZE && size != sizeof(CSAVEDATA_GAME)) {
-        why = "file size is not 2097152 bytes";
-    } else if (!save_header_matches(&r->header, SAVE_KIND_GAME, SAVE_VERSION_GAME)) {
-        why = "header (magic, kind, 150 or version) does not match";
-    } else if (checksum_of(image) != r->checksum) {
-        why = "checksum does not match";
-    } else if (r->play_time < 0 || r->play_time > PLAY_TIME_MAX) {
-        why = "play time out of range";
-    } else if (r->thumbnail_size < 0 || size_t(r->thumbnail_size) > SAVE_THUMBNAIL_BYTES) {
-        why = "thumbnail size out of range";
-    } else if (r->speed.curve > 5 || r->speed.clock > 1) {
-        why = "game speed curve out of range";
-    } else if (!terminated(reinterpret_cast<const char*>(r->chapter_text), sizeof r->chapter_text)) {
-        why = "chapter text not terminated";
-    } else if (backlog_validate(&r->message_log) != 0) {
-        why = "message log damaged";
-    } else if (vm_validate_state(r->script_state) != 0) {
-        why = "script machine state damaged";
-    } else {
-        why = msgwin_validate_record(reinterpret_cast<const MSGWIN_RECORD*>(r->message_window));
-    }
-    if (!why) why = gobj_validate_saved(r);
-    for (int i = 0; !why && i < 4; ++i) {
-        if (!terminated(r->summary[i], sizeof r->summary[i])) why = "summary text not terminated";
-    }
-    for (int i = 0; !why && i < 16; ++i) {
-        if (!terminated(r->string_slots[i], sizeof r->string_slots[i])) why = "string slot not terminated";
-    }
-    for (int i = 0; !why && i < 4; ++i) {
-        const VAR_RECORD& v = r->records[i];
-        if ((v.used != 0 && v.used != 1) || !terminated(v.text, sizeof v.text)) why = "keyed record damaged";
-    }
-    if (reason) *reason = why;
-    return why ? 1 : 0;
-}
-
 int savegame_read_validate(int slot, CSAVEDATA_GAME* buffer, int in_memory, SYSTEMTIME* file_time)
 {
     if (!in_memory) {
@@ -217,7 +171,7 @@ void savegame_date_text(char out[32], const SYSTEMTIME* t)
 void savegame_stamp()
 {
     int64_t seconds = int64_t(g_record.play_time) + script_timer_sys_value() / 1000;
-    if (seconds > PLAY_TIME_MAX) seconds = PLAY_TIME_MAX;
+    if (seconds > SAVEGAME_PLAY_TIME_MAX) seconds = SAVEGAME_PLAY_TIME_MAX;
     if (seconds < 0) seconds = 0;
     g_record.play_time = int32_t(seconds);
     script_timer_sys_start();
@@ -262,7 +216,7 @@ static int stamp_for_write(int slot, char16_t path[260])
         savegame_stamp();
     }
     g_record.checksum = 0;
-    g_record.checksum = checksum_of(reinterpret_cast<const uint8_t*>(&g_record));
+    g_record.checksum = savegame_checksum_of(reinterpret_cast<const uint8_t*>(&g_record));
     return 0;
 }
 

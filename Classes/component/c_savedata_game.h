@@ -147,6 +147,10 @@ int savegame_read_validate(int slot, CSAVEDATA_GAME* buffer, int in_memory, SYST
 // script may set to any value is taken as it is: where it is used, a value outside its range does nothing.
 // Every load, the save list and the data tool's verify come through here. 0 ok, else 1 and a reason.
 int savegame_validate_image(const uint8_t* image, size_t size, const char** reason);
+// The longest play time a save holds, in seconds (9,999 hours).
+constexpr int32_t SAVEGAME_PLAY_TIME_MAX = 35996400;
+// The checksum a game save image of sizeof(CSAVEDATA_GAME) bytes must carry.
+uint32_t savegame_checksum_of(const uint8_t* image);
 // Loads a slot (or a memory image) over the live record after validating it whole; nothing changes
 // when it does not validate. skip non-zero → 0 without loading.
 int savegame_load(int slot, const CSAVEDATA_GAME* image, int skip);

@@ -23,8 +23,6 @@ struct SYSSAVE_STATE {
 };
 SYSSAVE_STATE g;
 
-constexpr size_t CHECK_FROM = 64;
-constexpr size_t CHECK_FIELD = offsetof(CSAVEDATA_SYSTEM, checksum);
 constexpr uint32_t TEXT_FIELD_SCRAMBLE = 0x5A3C96E1u;
 
 int saving_on() { return savecfg_saving_on(); }
@@ -50,8 +48,6 @@ void default_settings(CSAVEDATA_SYSTEM* r)
     }
     default_user_settings(&r->settings2);
 }
-
-uint32_t checksum_of(const uint8_t* image) { return save_checksum(image, CHECK_FROM, sizeof(CSAVEDATA_SYSTEM), CHECK_FIELD); }
 
 bool path_of(char16_t out[260])
 {
@@ -141,28 +137,7 @@ void syssave_path(char16_t out[260])
 void syssave_update_checksum(CSAVEDATA_SYSTEM* record)
 {
     record->checksum = 0;
-    record->checksum = checksum_of(reinterpret_cast<const uint8_t*>(record));
-}
-
-int syssave_validate_image(const uint8_t* image, size_t size, const char** reason)
-{
-    const char* why = nullptr;
-    const auto* r = reinterpret_cast<const CSAVEDATA_SYSTEM*>(image);
-    if (size != SYSSAVE_FILE_SIZE) {
-        why = "file size is not 1048576 bytes";
-    } else if (!save_header_matches(&r->header, SAVE_KIND_SYSTEM, SAVE_VERSION_SYSTEM)) {
-        why = "header (magic, kind, 150 or version) does not match";
-    } else if (checksum_of(image) != r->checksum) {
-        why = "checksum does not match";
-    } else if (r->language > 2) {
-        why = "language is not 0, 1 or 2";
-    } else if (r->settings1.screen_mode > 2) {
-        why = "screen mode is not 0, 1 or 2";
-    } else if (r->read_text.count < 0 || r->read_text.count > READTEXT_MAX) {
-        why = "read-text table count out of range";
-    }
-    if (reason) *reason = why;
-    return why ? 1 : 0;
+    record->checksum = syssave_checksum_of(reinterpret_cast<const uint8_t*>(record));
 }
 
 int syssave_read_validate()

@@ -133,6 +133,8 @@ int syssave_write_window_pos(int32_t x, int32_t y);
 // Validates a whole "system.sav" image (size, header, checksum and the fields the game uses). 0 when
 // it can be used; else 1 and a short reason.
 int syssave_validate_image(const uint8_t* image, size_t size, const char** reason);
+// The checksum a system save image of sizeof(CSAVEDATA_SYSTEM) bytes must carry.
+uint32_t syssave_checksum_of(const uint8_t* image);
 
 // The whole record as one compressed block (dest of at least blk_compress_bound(record size) bytes).
 int syssave_pack(void* dest, size_t capacity, size_t* out_size);

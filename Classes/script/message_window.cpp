@@ -1130,16 +1130,6 @@ void msgwin_name_reset()
 
 // ---- after a load ----
 
-const char* msgwin_validate_record(const MSGWIN_RECORD* r)
-{
-    if (msg_validate_state(&r->state) != 0) return "message state damaged";
-    if (r->owner_thread < -1 || r->owner_thread >= VM_THREAD_COUNT) return "message thread out of range";
-    if (r->indent_count < 0 || r->indent_count > int32_t(sizeof r->indents / sizeof r->indents[0]))
-        return "message indent count out of range";
-    if (!std::memchr(r->name.name, 0, sizeof r->name.name)) return "name plate text not terminated";
-    return nullptr;
-}
-
 void msgwin_after_load()
 {
     style_rebuild_fonts();

@@ -79,7 +79,9 @@ TEST_F(DemoBoot, BootFailuresQuitWithCodeOneAndLeaveNothingRunning)
         SetUp();
         const std::string path = dir.path() + "/base/" + c.file;
         std::remove(path.c_str());
-        if (!c.bytes.empty()) ASSERT_TRUE(testsupport::write_file(path, c.bytes));
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(testsupport::write_file(path, c.bytes));
+        }
         ASSERT_TRUE(start());
         int code = 0;
         for (int i = 0; i < 200000 && !code && current() == MODE_BOOT; ++i) {
