@@ -112,6 +112,9 @@ play() {
   # A run that showed no frame counts 0 (left out of the ratios), so that the files stay run by run.
   awk -v f="${frames:-0}" '/^rusage/ {printf "%.3f\n", (f > 0) ? ($2 + $3) * 1000 / f : 0}' "$work/rusage.txt" >>"$cpu_file"
   awk '/^rusage/ {printf "%d\n", $4 / 1024}' "$work/rusage.txt" >>"$peak_file"
+  # CPU time in ms and frames, for the rows that take the start-up off.
+  [ "$cpu_file" = /dev/null ] ||
+    awk -v f="${frames:-0}" '/^rusage/ {printf "%.1f %d\n", ($2 + $3) * 1000, f}' "$work/rusage.txt" >>"$cpu_file.raw"
 }
 
 for round in $(seq "$runs"); do
@@ -135,6 +138,7 @@ for round in $(seq "$runs"); do
   for clock in fixed real; do
     for renderer in 0 1; do
       play "$root/bench/render_tour.txt" "$renderer" "$clock" "$work/cpu_${renderer}_$clock.txt" "$work/peak_${renderer}_$clock.txt"
+      play "$root/bench/startup_tour.txt" "$renderer" "$clock" "$work/start_${renderer}_$clock.txt" /dev/null
     done
   done
   for renderer in 0 1; do
@@ -205,6 +209,18 @@ for clock in fixed real; do
 done
 row "device peak memory, movie tour" "software renderer, same tour" \
   "$(paired "$work/peak_movie_1.txt" "$work/peak_movie_0.txt")" "<= 1.3"
+# CPU per frame past the start-up: the short tour less a run that only starts the game and shows the title
+# for as long as the tour does before its first click, round by round.
+past_startup() {
+  paste "$work/cpu_$1_$2.txt.raw" "$work/start_$1_$2.txt.raw" |
+    awk '{print ($2 > $4 && $4 > 0) ? ($1 - $3) / ($2 - $4) : 0}' >"$3"
+}
+for clock in fixed real; do
+  past_startup 1 "$clock" "$work/a.txt"
+  past_startup 0 "$clock" "$work/b.txt"
+  row "device CPU per frame past the start-up, $clock clock" "software renderer, same frames" \
+    "$(paired "$work/a.txt" "$work/b.txt")" "<= 1.2"
+done
 # What the driver takes before the engine keeps anything in it, and the device's peaks without it.
 paste "$work/floor_device.txt" "$work/floor_soft.txt" | awk '{printf "%d\n", ($1 - $2) / 1024}' >"$work/floor.txt"
 for clock in fixed real; do
