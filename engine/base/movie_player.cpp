@@ -287,7 +287,7 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->win_x = d->win_y = d->win_w = d->win_h = 0;
     d->visible = 0;
     d->video_w = d->video_h = 0;
-    d->picture.clear();
+    std::vector<uint32_t>().swap(d->picture);  // a closed movie keeps no picture's memory
     d->picture_serial = 0;
     d->play_ms = 0;
     d->last_clock = 0;
@@ -295,7 +295,7 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->audio_device = nullptr;
     d->audio = nullptr;
     d->audio_write = 0;
-    d->audio_pending.clear();
+    std::vector<int16_t>().swap(d->audio_pending);
     d->volume = platform::kAudioVolumeMax;
 }
 
