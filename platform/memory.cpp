@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,5 +19,11 @@ int memory_available_mb()
     std::fclose(f);
     return (int)(kb >> 10);
 }
+
+// Blocks from 128 KB up (pictures, sound buffers, decoder frames) are mapped on their own and go back to
+// the system when freed. Left alone, glibc raises this threshold to the size of each large block freed
+// (up to 32 MB), so that later blocks of that size come from the heap or a thread's arena, whose freed
+// pages stay resident: the process would keep the memory of every large block it ever freed.
+void memory_setup_process() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 }  // namespace platform

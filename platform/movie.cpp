@@ -66,6 +66,7 @@ const char* const kLibraries[FF_LIB_COUNT] = {
     X(FF_SCALE, sws_freeContext) \
     X(FF_CODEC, av_packet_free) \
     X(FF_UTIL, av_frame_free) \
+    X(FF_UTIL, av_frame_clone) \
     X(FF_FORMAT, avformat_close_input)
 
 struct FF_API {
@@ -113,10 +114,11 @@ struct MovieDecoder {
     int vstream = -1, astream = -1;
     int width = 0, height = 0;
     SwsContext* sws = nullptr;
+    SwsContext* kept_sws = nullptr;  // the converter of kept pictures, used by the thread that shows them
     SwrContext* swr = nullptr;
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels;  // the BGRA picture of movie_decoder_step, made at its first picture
     std::vector<int16_t> samples;
     int64_t video_next_ms = 0;  // time of a picture without a time stamp
     int64_t audio_next_ms = 0;
@@ -136,6 +138,7 @@ void movie_decoder_close(MovieDecoder* d)
     if (!d) return;
     close_codecs(d);
     ff->sws_freeContext(d->sws);
+    ff->sws_freeContext(d->kept_sws);
     ff->swr_free(&d->swr);
     ff->av_packet_free(&d->pkt);
     ff->av_frame_free(&d->frame);
@@ -213,7 +216,6 @@ MovieDecoder* movie_decoder_open(const char* path, std::string* error)
     d->pkt = ff->av_packet_alloc();
     d->frame = ff->av_frame_alloc();
     if (!d->pkt || !d->frame) return fail(d, error, "out of memory");
-    if (d->vstream >= 0) d->pixels.assign(size_t(d->width) * size_t(d->height), 0xFF000000u);
     return d;
 }
 
@@ -232,17 +234,40 @@ static int64_t to_ms(int64_t ts, AVRational tb)
     return ff->av_rescale_q(ts, tb, AVRational{1, 1000});
 }
 
-// Converts the decoded picture in d->frame; false when it cannot be converted (odd size or format).
-static bool take_video(MovieDecoder* d, MovieOutput* out)
+struct MoviePicture {
+    AVFrame* frame;
+};
+
+// Converts a decoded frame of the movie's size into BGRA through *sws; false when it cannot be converted
+// (odd format).
+static bool convert(MovieDecoder* d, SwsContext** sws, const AVFrame* f, uint32_t* pixels)
+{
+    *sws = ff->sws_getCachedContext(*sws, f->width, f->height, AVPixelFormat(f->format), d->width, d->height,
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!*sws) return false;
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {d->width * 4, 0, 0, 0};
+    return ff->sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, dst_stride) == d->height;
+}
+
+// Takes the decoded picture in d->frame: converted into d->pixels, or kept as it is in *kept when kept is
+// given. False when it cannot be shown (odd size or format).
+static bool take_video(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
 {
     AVFrame* f = d->frame;
     if (f->width != d->width || f->height != d->height || f->format < 0) return false;
-    d->sws = ff->sws_getCachedContext(d->sws, f->width, f->height, AVPixelFormat(f->format), d->width, d->height,
-                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!d->sws) return false;
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(d->pixels.data()), nullptr, nullptr, nullptr};
-    int dst_stride[4] = {d->width * 4, 0, 0, 0};
-    if (ff->sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != d->height) return false;
+    if (kept) {
+        // A picture of a format that cannot be converted is skipped here, as the converting step skips it.
+        d->sws = ff->sws_getCachedContext(d->sws, f->width, f->height, AVPixelFormat(f->format), d->width,
+                                          d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!d->sws) return false;
+        AVFrame* copy = ff->av_frame_clone(f);
+        if (!copy) return false;
+        *kept = new MoviePicture{copy};
+    } else {
+        if (d->pixels.empty()) d->pixels.assign(size_t(d->width) * size_t(d->height), 0xFF000000u);
+        if (!convert(d, &d->sws, f, d->pixels.data())) return false;
+    }
     AVStream* st = d->fmt->streams[d->vstream];
     int64_t t = to_ms(f->best_effort_timestamp, st->time_base);
     int64_t dur = to_ms(f->pkt_duration, st->time_base);
@@ -253,7 +278,7 @@ static bool take_video(MovieDecoder* d, MovieOutput* out)
     }
     if (t < 0) t = d->video_next_ms;
     d->video_next_ms = t + dur;
-    out->pixels = d->pixels.data();
+    out->pixels = kept ? nullptr : d->pixels.data();
     out->width = d->width;
     out->height = d->height;
     out->time_ms = t;
@@ -283,14 +308,14 @@ static bool take_audio(MovieDecoder* d, MovieOutput* out)
 }
 
 // Takes one decoded frame from either decoder: 0 video, 1 audio, -1 none ready.
-static int receive(MovieDecoder* d, MovieOutput* out)
+static int receive(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
 {
     if (d->vctx && !d->video_drained) {
         for (;;) {
             int r = ff->avcodec_receive_frame(d->vctx, d->frame);
             if (r == AVERROR_EOF) d->video_drained = true;
             if (r < 0) break;
-            bool ok = take_video(d, out);
+            bool ok = take_video(d, out, kept);
             ff->av_frame_unref(d->frame);
             if (ok) return MOVIE_STEP_VIDEO;
         }
@@ -308,13 +333,13 @@ static int receive(MovieDecoder* d, MovieOutput* out)
     return -1;
 }
 
-int movie_decoder_step(MovieDecoder* d, MovieOutput* out)
+static int step(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
 {
     *out = MovieOutput{};
     if (!d || d->ended) return MOVIE_STEP_END;
     int bad = 0;
     for (;;) {
-        int got = receive(d, out);
+        int got = receive(d, out, kept);
         if (got >= 0) return got;
         if (d->flushing) {
             d->ended = true;
@@ -345,6 +370,27 @@ int movie_decoder_step(MovieDecoder* d, MovieOutput* out)
         }
         ff->av_packet_unref(d->pkt);
     }
+}
+
+int movie_decoder_step(MovieDecoder* d, MovieOutput* out) { return step(d, out, nullptr); }
+
+int movie_decoder_step_kept(MovieDecoder* d, MovieOutput* out, MoviePicture** picture)
+{
+    *picture = nullptr;
+    return step(d, out, picture);
+}
+
+int movie_picture_convert(MovieDecoder* d, const MoviePicture* picture, uint32_t* pixels)
+{
+    if (!d || !picture || !pixels) return 1;
+    return convert(d, &d->kept_sws, picture->frame, pixels) ? 0 : 1;
+}
+
+void movie_picture_free(MoviePicture* picture)
+{
+    if (!picture) return;
+    ff->av_frame_free(&picture->frame);
+    delete picture;
 }
 
 int movie_decoder_rewind(MovieDecoder* d)

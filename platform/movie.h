@@ -40,4 +40,16 @@ int movie_decoder_step(MovieDecoder* dec, MovieOutput* out);
 // Back to the start of the file: 0, 1 when the file cannot seek.
 int movie_decoder_rewind(MovieDecoder* dec);
 
+// A picture kept as the decoder made it (about 1.5 bytes a pixel for most movies rather than BGRA's 4)
+// until it is due: a player that decodes ahead holds its queue this way.
+struct MoviePicture;
+// As movie_decoder_step, but a picture comes as *picture with out->pixels null; it stays valid after the
+// step, a rewind and the close of its decoder, until movie_picture_free.
+int movie_decoder_step_kept(MovieDecoder* dec, MovieOutput* out, MoviePicture** picture);
+// Converts a kept picture into width x height BGRA pixels, exactly as movie_decoder_step would have: 0, or
+// 1 when it cannot. Calls for one decoder come from one thread at a time, which may be another than the
+// one that steps it.
+int movie_picture_convert(MovieDecoder* dec, const MoviePicture* picture, uint32_t* pixels);
+void movie_picture_free(MoviePicture* picture);
+
 }  // namespace platform

@@ -17,6 +17,7 @@ struct WINDOW {
     SDL_Window* sdl = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    bool surface = false;  // presents into the window's own surface (headless), without a renderer
     int tex_w = 0, tex_h = 0;
     WNDPROC proc = nullptr;
     uint64_t presents = 0;
@@ -198,13 +199,15 @@ WINDOW* window_create(const char16_t* caption, int x, int y, int client_w, int c
     WINDOW* w = new WINDOW;
     w->sdl = s;
     w->proc = proc;
-    // Without a display the picture goes nowhere: SDL's own software renderer presents it without paying
-    // for an emulated GPU. A desktop run takes the accelerated renderer, the software one as a fallback.
-    // SDL would otherwise show a software window's surface through an OpenGL texture of its own.
+    // Without a display the picture goes nowhere: it is written straight into the window's surface, with
+    // no renderer and no texture between (each would hold another copy of the frame). SDL would otherwise
+    // back a software window's surface with an OpenGL texture of its own. A desktop run takes the
+    // accelerated renderer; SDL's software renderer is the fallback of both.
     const bool headless = headless_driver();
     if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->surface = headless && SDL_GetWindowSurface(s) != nullptr;
     w->renderer = headless ? nullptr : SDL_CreateRenderer(s, -1, 0);
-    if (!w->renderer) w->renderer = SDL_CreateRenderer(s, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer && !w->surface) w->renderer = SDL_CreateRenderer(s, -1, SDL_RENDERER_SOFTWARE);
     g_windows.push_back(w);
     return w;
 }
@@ -416,20 +419,12 @@ intptr_t def_window_proc(WINDOW* w, uint32_t message, uintptr_t, intptr_t)
 // ---------------------------------------------------------------------------------------------------------
 // Presenter
 
-void present_bgra(WINDOW* w, const uint32_t* pixels, int pw, int ph, int pitch)
+namespace {
+
+// Where a picture of pw x ph goes in an output of ow x oh: all of it when the sizes match, else scaled to
+// fit keeping its aspect, centred between black borders.
+SDL_Rect letterbox(int pw, int ph, int ow, int oh)
 {
-    if (!alive(w) || !w->renderer || !pixels || pw <= 0 || ph <= 0) return;
-    if (!w->texture || w->tex_w != pw || w->tex_h != ph) {
-        if (w->texture) SDL_DestroyTexture(w->texture);
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-        w->tex_w = w->texture ? pw : 0;
-        w->tex_h = w->texture ? ph : 0;
-        if (!w->texture) return;
-        SDL_SetTextureBlendMode(w->texture, SDL_BLENDMODE_NONE);  // the frame's alpha is not shown
-    }
-    SDL_UpdateTexture(w->texture, nullptr, pixels, pitch * 4);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
     SDL_Rect dst{0, 0, pw, ph};
     if (ow > 0 && oh > 0 && (ow != pw || oh != ph)) {
         float a = (float)pw / (float)ph;
@@ -441,6 +436,80 @@ void present_bgra(WINDOW* w, const uint32_t* pixels, int pw, int ph, int pitch)
             dst = {(ow - wv) / 2, 0, wv, oh};
         }
     }
+    return dst;
+}
+
+// The window's surface when the window presents through it and the surface holds 32-bit pixels laid out
+// as the frames are (blue in the low byte; the top byte is not shown).
+SDL_Surface* bgra_surface(WINDOW* w)
+{
+    SDL_Surface* s = w->surface ? SDL_GetWindowSurface(w->sdl) : nullptr;
+    if (!s || s->w <= 0 || s->h <= 0) return nullptr;
+    const uint32_t f = s->format->format;
+    return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+}
+
+// Presents into the window's surface, as SDL's software renderer would: black, then the picture copied
+// 1:1 or scaled with nearest sampling. False when the surface cannot take it.
+bool present_surface(WINDOW* w, const uint32_t* pixels, int pw, int ph, int pitch)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(w->sdl);
+    if (!s || s->w <= 0 || s->h <= 0) return false;
+    const SDL_Rect dst = letterbox(pw, ph, s->w, s->h);
+    if (bgra_surface(w) && dst.x == 0 && dst.y == 0 && dst.w == s->w && dst.h == s->h && dst.w == pw && dst.h == ph) {
+        // The common case: a frame of the window's size, row by row.
+        for (int y = 0; y < ph; ++y)
+            std::memcpy(static_cast<uint8_t*>(s->pixels) + (size_t)y * (size_t)s->pitch,
+                        pixels + (size_t)y * (size_t)pitch, (size_t)pw * 4);
+    } else {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), pw, ph, 32, pitch * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+        if (!src) return false;
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);  // the frame's alpha is not shown
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        SDL_Rect at = dst;
+        const int r = dst.w == pw && dst.h == ph ? SDL_BlitSurface(src, nullptr, s, &at)
+                                                 : SDL_BlitScaled(src, nullptr, s, &at);
+        SDL_FreeSurface(src);
+        if (r != 0) return false;
+    }
+    SDL_UpdateWindowSurface(w->sdl);
+    return true;
+}
+
+// A window whose surface failed presents through SDL's software renderer from then on.
+bool fall_back_to_renderer(WINDOW* w)
+{
+    w->surface = false;
+    if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+    return w->renderer != nullptr;
+}
+
+}  // namespace
+
+void present_bgra(WINDOW* w, const uint32_t* pixels, int pw, int ph, int pitch)
+{
+    if (!alive(w) || !pixels || pw <= 0 || ph <= 0) return;
+    if (w->surface) {
+        if (present_surface(w, pixels, pw, ph, pitch)) {
+            ++w->presents;
+            return;
+        }
+        if (!fall_back_to_renderer(w)) return;
+    }
+    if (!w->renderer) return;
+    if (!w->texture || w->tex_w != pw || w->tex_h != ph) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        w->tex_w = w->texture ? pw : 0;
+        w->tex_h = w->texture ? ph : 0;
+        if (!w->texture) return;
+        SDL_SetTextureBlendMode(w->texture, SDL_BLENDMODE_NONE);  // the frame's alpha is not shown
+    }
+    SDL_UpdateTexture(w->texture, nullptr, pixels, pitch * 4);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
+    const SDL_Rect dst = letterbox(pw, ph, ow, oh);
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
@@ -450,10 +519,38 @@ void present_bgra(WINDOW* w, const uint32_t* pixels, int pw, int ph, int pitch)
 
 void present_black(WINDOW* w)
 {
-    if (!alive(w) || !w->renderer) return;
+    if (!alive(w)) return;
+    if (w->surface) {
+        SDL_Surface* s = SDL_GetWindowSurface(w->sdl);
+        if (s && SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0)) == 0) {
+            SDL_UpdateWindowSurface(w->sdl);
+            ++w->presents;
+            return;
+        }
+        if (!fall_back_to_renderer(w)) return;
+    }
+    if (!w->renderer) return;
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
     SDL_RenderPresent(w->renderer);
+    ++w->presents;
+}
+
+uint32_t* present_pixels(WINDOW* w, int* pw, int* ph, int* pitch)
+{
+    *pw = *ph = *pitch = 0;
+    SDL_Surface* s = alive(w) ? bgra_surface(w) : nullptr;
+    if (!s || s->pitch % 4) return nullptr;
+    *pw = s->w;
+    *ph = s->h;
+    *pitch = s->pitch / 4;
+    return static_cast<uint32_t*>(s->pixels);
+}
+
+void present_pixels_show(WINDOW* w)
+{
+    if (!alive(w) || !w->surface) return;
+    SDL_UpdateWindowSurface(w->sdl);
     ++w->presents;
 }
 
@@ -472,6 +569,7 @@ uint64_t present_count(WINDOW* w) { return alive(w) ? w->presents : 0; }
 
 const char* present_renderer(WINDOW* w)
 {
+    if (alive(w) && w->surface) return "surface";
     SDL_RendererInfo info;
     if (!alive(w) || !w->renderer || SDL_GetRendererInfo(w->renderer, &info) != 0 || !info.name) return "";
     return info.name;

@@ -104,6 +104,11 @@ intptr_t def_window_proc(WINDOW* window, uint32_t message, uintptr_t wparam, int
 void present_bgra(WINDOW* window, const uint32_t* pixels, int w, int h, int pitch);
 // Fills the client area with black and shows it.
 void present_black(WINDOW* window);
+// The window's own pixels of its client area (BGRA, rows top to bottom, pitch in pixels) for drawing a
+// picture in place of handing one to present_bgra: only when the window presents through its surface
+// (headless runs), null otherwise. present_pixels_show shows what was drawn and counts it as presented.
+uint32_t* present_pixels(WINDOW* window, int* w, int* h, int* pitch);
+void present_pixels_show(WINDOW* window);
 // The window's own surface for a drawing device that shows its frame itself (the SDL window of a desktop
 // run), or null when there is none (headless runs, which present through present_bgra).
 void* window_gl_surface(WINDOW* window);
@@ -111,7 +116,8 @@ void* window_gl_surface(WINDOW* window);
 void window_count_present(WINDOW* window);
 // Number of pictures presented so far (for tests and frame-rate checks).
 uint64_t present_count(WINDOW* window);
-// Name of the SDL renderer that presents ("software" in headless runs), or "" when there is none.
+// Name of the SDL renderer that presents, "surface" for a window that presents through its own surface
+// (headless runs), or "" when there is none.
 const char* present_renderer(WINDOW* window);
 
 // Displays.

@@ -1,6 +1,7 @@
 // Full-window movies of the game over the movie player.
 #include "Classes/component/game_movie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -175,6 +176,15 @@ int game_movie_present()
     MOVIE_FRAME f{};
     const bool picture = movie_get_frame(&g.player, &f) == 0;
     if (!picture && !movie_is_active(&g.player)) return 1;
+    int sw = 0, sh = 0, pitch = 0;
+    if (uint32_t* px = platform::present_pixels(window, &sw, &sh, &pitch); px && sw == w && sh == h) {
+        // The window's own pixels take the picture on black: no canvas of the window's size beside them.
+        if (picture && (f.w <= 0 || f.h <= 0)) return 1;
+        for (int y = 0; y < h; ++y) std::fill_n(px + size_t(y) * size_t(pitch), w, 0xFF000000u);
+        if (picture) movie_draw(&g.player, px, w, h, pitch);
+        platform::present_pixels_show(window);
+        return 0;
+    }
     if (w != g.canvas_w || h != g.canvas_h || f.x != g.placed.x || f.y != g.placed.y || f.w != g.placed.w ||
         f.h != g.placed.h) {
         g.canvas.assign(size_t(w) * size_t(h), 0xFF000000u);

@@ -338,8 +338,17 @@ int gdiview_create(CGDI_VIEW* v, int width, int height, int bits, int margin_x, 
 {
     gdiview_release(v);
     if (width <= 0 || height <= 0) return 1;
-    v->pixels = static_cast<uint32_t*>(std::calloc((size_t)width * (size_t)height, sizeof(uint32_t)));
-    if (!v->pixels) return 1;
+    // A window that presents through its own surface of the view's size holds the back buffer itself,
+    // cleared as a new buffer is.
+    int sw = 0, sh = 0, pitch = 0;
+    uint32_t* surface = v->window ? platform::present_pixels(v->window, &sw, &sh, &pitch) : nullptr;
+    if (surface && sw == width && sh == height) {
+        for (int y = 0; y < height; ++y) std::memset(surface + (size_t)y * (size_t)pitch, 0, (size_t)width * 4);
+        v->in_window = true;
+    } else {
+        v->pixels = static_cast<uint32_t*>(std::calloc((size_t)width * (size_t)height, sizeof(uint32_t)));
+        if (!v->pixels) return 1;
+    }
     v->width = width;
     v->height = height;
     v->bits = bits;
@@ -360,9 +369,32 @@ int gdiview_recreate(CGDI_VIEW* v, int new_size, int width, int height, int marg
     return gdiview_create(v, width, height, bits, margin_x, margin_y);
 }
 
+namespace {
+
+// The back buffer's pixels and their pitch: the window's surface for a view in the window, else the
+// view's own. A surface that no longer has the view's size (the window was resized before the view) gives
+// way to a black buffer of the view's own.
+uint32_t* back_buffer(CGDI_VIEW* v, int* pitch)
+{
+    *pitch = v->width;
+    if (!v->in_window) return v->pixels;
+    int sw = 0, sh = 0, sp = 0;
+    if (uint32_t* px = platform::present_pixels(v->window, &sw, &sh, &sp); px && sw == v->width && sh == v->height) {
+        *pitch = sp;
+        return px;
+    }
+    v->in_window = false;
+    v->pixels = static_cast<uint32_t*>(std::calloc((size_t)v->width * (size_t)v->height, sizeof(uint32_t)));
+    return v->pixels;
+}
+
+}  // namespace
+
 int gdiview_draw_dib(CGDI_VIEW* v, const uint32_t* src, int sw, int sh)
 {
-    if (!v->pixels || !src || sw <= 0 || sh <= 0) return 0;
+    int pitch = 0;
+    uint32_t* pixels = back_buffer(v, &pitch);
+    if (!pixels || !src || sw <= 0 || sh <= 0) return 0;
     // Destination inside the margins, clipped to the back buffer.
     int dx0 = v->margin_x, dy0 = v->margin_y;
     int dw = v->width - 2 * v->margin_x, dh = v->height - 2 * v->margin_y;
@@ -373,7 +405,7 @@ int gdiview_draw_dib(CGDI_VIEW* v, const uint32_t* src, int sw, int sh)
         if (ty < 0 || ty >= v->height) continue;
         int sy = (int)((int64_t)y * sh / dh);
         const uint32_t* srow = src + (size_t)sy * sw;
-        uint32_t* drow = v->pixels + (size_t)ty * v->width;
+        uint32_t* drow = pixels + (size_t)ty * (size_t)pitch;
         if (dw == sw && dx0 >= 0 && dx0 + dw <= v->width) {
             std::memcpy(drow + dx0, srow, (size_t)dw * 4);
         } else {
@@ -390,11 +422,17 @@ int gdiview_draw_dib(CGDI_VIEW* v, const uint32_t* src, int sw, int sh)
 
 void gdiview_paint(CGDI_VIEW* v)
 {
-    if (!v->pixels) {
+    int pitch = 0;
+    uint32_t* pixels = back_buffer(v, &pitch);
+    if (v->in_window) {
+        platform::present_pixels_show(v->window);
+        return;
+    }
+    if (!pixels) {
         platform::present_black(v->window);
         return;
     }
-    platform::present_bgra(v->window, v->pixels, v->width, v->height, v->width);
+    platform::present_bgra(v->window, pixels, v->width, v->height, v->width);
 }
 
 void gdiview_size(const CGDI_VIEW* v, int* w, int* h)
@@ -407,4 +445,5 @@ void gdiview_release(CGDI_VIEW* v)
 {
     std::free(v->pixels);
     v->pixels = nullptr;
+    v->in_window = false;
 }

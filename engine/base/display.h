@@ -68,7 +68,8 @@ void disp_get_resolution(const CDISPLAY* d, int* w, int* h);
 
 struct CGDI_VIEW {
     platform::WINDOW* window;
-    uint32_t* pixels;  // width x height BGRA, rows top to bottom
+    uint32_t* pixels;  // width x height BGRA, rows top to bottom; null while the view is in the window
+    bool in_window;    // the back buffer is the window's own surface (headless runs): no copy of its own
     int width, height;
     int bits;
     int margin_x, margin_y;

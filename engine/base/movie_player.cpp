@@ -30,9 +30,10 @@ constexpr int kCatchUpWaitMs = 250;       // longest wait of an update for the d
 
 }  // namespace
 
+// A decoded picture waiting for its time, kept in the decoder's format: converted to BGRA only when shown.
 struct MOVIE_PICTURE {
     int64_t time_ms;
-    std::vector<uint32_t> pixels;
+    platform::MoviePicture* kept;
 };
 
 struct MOVIE_DECODE {
@@ -50,10 +51,14 @@ struct MOVIE_DECODE {
     int64_t horizon_ms = 0;    // end of the last decoded picture or sound
     int64_t end_ms = 0;        // end of everything decoded so far
     bool has_video = false, want_audio = false;
-    size_t picture_size = 0;
     std::deque<MOVIE_PICTURE> pictures;
-    std::vector<std::vector<uint32_t>> spare;  // picture buffers for reuse
     std::vector<int16_t> audio;
+
+    void drop_pictures()
+    {
+        for (MOVIE_PICTURE& p : pictures) platform::movie_picture_free(p.kept);
+        pictures.clear();
+    }
 
     bool needs_more() const
     {
@@ -85,8 +90,7 @@ void decode_loop(void* arg)
             lock.unlock();
             const int r = platform::movie_decoder_rewind(w->decoder);
             lock.lock();
-            for (MOVIE_PICTURE& p : w->pictures) w->spare.push_back(std::move(p.pixels));
-            w->pictures.clear();
+            w->drop_pictures();
             w->audio.clear();
             w->decoded_all = r != 0;
             w->rewind_failed = r != 0;
@@ -95,31 +99,21 @@ void decode_loop(void* arg)
             w->cv.notify_all();
             continue;
         }
-        std::vector<uint32_t> buffer;
-        if (!w->spare.empty()) {
-            buffer = std::move(w->spare.back());
-            w->spare.pop_back();
-        }
         lock.unlock();
         platform::MovieOutput out;
-        const int r = platform::movie_decoder_step(w->decoder, &out);
-        if (r == platform::MOVIE_STEP_VIDEO) {
-            buffer.resize(w->picture_size);
-            std::memcpy(buffer.data(), out.pixels, w->picture_size * sizeof(uint32_t));
-        }
+        platform::MoviePicture* kept = nullptr;
+        const int r = platform::movie_decoder_step_kept(w->decoder, &out, &kept);
         lock.lock();
         if (w->rewind || w->quit) {
-            w->spare.push_back(std::move(buffer));
+            platform::movie_picture_free(kept);
             continue;  // the result belongs to the pass before the rewind
         }
         if (r == platform::MOVIE_STEP_END) {
             w->decoded_all = true;
-            w->spare.push_back(std::move(buffer));
         } else if (r == platform::MOVIE_STEP_VIDEO) {
-            w->pictures.push_back({out.time_ms, std::move(buffer)});
-        } else {
-            if (w->want_audio) w->audio.insert(w->audio.end(), out.samples, out.samples + size_t(out.frames) * 2);
-            w->spare.push_back(std::move(buffer));
+            w->pictures.push_back({out.time_ms, kept});
+        } else if (w->want_audio) {
+            w->audio.insert(w->audio.end(), out.samples, out.samples + size_t(out.frames) * 2);
         }
         if (r != platform::MOVIE_STEP_END) {
             w->horizon_ms = std::max(w->horizon_ms, out.time_ms + out.duration_ms);
@@ -141,6 +135,7 @@ void decode_stop(CMOVIE_DSHOW* d)
         w->cv.notify_all();
         plat_thread_join(w->thread);
     }
+    w->drop_pictures();
     platform::movie_decoder_close(w->decoder);
     delete w;
     d->decode = nullptr;
@@ -221,10 +216,12 @@ void audio_feed(CMOVIE_DSHOW* d, bool decoded_all)
 }
 
 // Takes what the worker decoded up to the playback position: the due picture (waiting for the worker
-// only until it is there) and the sound. Returns whether the worker has decoded the whole file.
+// only until it is there) and the sound. Returns whether the worker has decoded the whole file. Of several
+// due pictures only the last is converted, after the worker has been let go on.
 bool take_decoded(CMOVIE_DSHOW* d)
 {
     MOVIE_DECODE* w = d->decode;
+    platform::MoviePicture* due = nullptr;
     std::unique_lock<std::mutex> lock(w->m);
     w->play_ms = d->play_ms;
     w->cv.notify_all();
@@ -232,8 +229,8 @@ bool take_decoded(CMOVIE_DSHOW* d)
         w->cv.wait_for(lock, std::chrono::milliseconds(kCatchUpWaitMs), [w] { return w->caught_up() || w->rewind_failed; });
         bool took = false;
         while (!w->pictures.empty() && w->pictures.front().time_ms <= d->play_ms) {
-            d->picture.swap(w->pictures.front().pixels);
-            w->spare.push_back(std::move(w->pictures.front().pixels));
+            platform::movie_picture_free(due);
+            due = w->pictures.front().kept;
             w->pictures.pop_front();
             ++d->picture_serial;
             took = true;
@@ -248,7 +245,13 @@ bool take_decoded(CMOVIE_DSHOW* d)
         w->cv.notify_all();
     }
     if (w->decoded_all && w->pictures.empty() && d->play_ms >= w->end_ms) d->complete = 1;
-    return w->decoded_all;
+    const bool decoded_all = w->decoded_all;
+    lock.unlock();
+    if (due) {
+        platform::movie_picture_convert(w->decoder, due, d->picture.data());
+        platform::movie_picture_free(due);
+    }
+    return decoded_all;
 }
 
 void owner_show(CMOVIE_DSHOW* d)
@@ -284,7 +287,7 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->win_x = d->win_y = d->win_w = d->win_h = 0;
     d->visible = 0;
     d->video_w = d->video_h = 0;
-    d->picture.clear();
+    std::vector<uint32_t>().swap(d->picture);  // a closed movie keeps no picture's memory
     d->picture_serial = 0;
     d->play_ms = 0;
     d->last_clock = 0;
@@ -292,7 +295,7 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->audio_device = nullptr;
     d->audio = nullptr;
     d->audio_write = 0;
-    d->audio_pending.clear();
+    std::vector<int16_t>().swap(d->audio_pending);
     d->volume = platform::kAudioVolumeMax;
 }
 
@@ -321,7 +324,6 @@ int movie_dshow_open(CMOVIE_DSHOW* d, platform::WINDOW* owner, const char16_t* p
     w->decoder = decoder;
     w->has_video = d->video_w > 0;
     w->want_audio = d->audio != nullptr;
-    w->picture_size = pixels;
     d->decode = w;
     if (plat_thread_start(&w->thread, decode_loop, w) != 0) {
         w->thread = nullptr;

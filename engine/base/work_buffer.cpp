@@ -1,5 +1,8 @@
 #include "engine/base/work_buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -52,7 +55,27 @@ void workbuf_lock(CWORK_BUFFER* buf)
     }
 }
 
-void workbuf_unlock(CWORK_BUFFER* buf) { buf->busy.store(0); }
+namespace {
+
+// Gives the whole pages inside the buffer back to the system; they read as zeros when touched again.
+void release_pages(CWORK_BUFFER* buf)
+{
+    if (!buf->data) return;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t from = ((uintptr_t)buf->data + page - 1) & ~(page - 1);
+    const uintptr_t to = ((uintptr_t)buf->data + (uintptr_t)workbuf_size_bytes(buf)) & ~(page - 1);
+    if (to > from) madvise((void*)from, to - from, MADV_DONTNEED);
+}
+
+}  // namespace
+
+void workbuf_unlock(CWORK_BUFFER* buf)
+{
+    // What a borrower left in the buffer is scratch: its pages go back to the system before the next one
+    // borrows it, so that one large extraction (a font, a picture) does not stay resident for the run.
+    if (buf->busy.load() == 1) release_pages(buf);
+    buf->busy.store(0);
+}
 
 static CWORK_BUFFER* make_static()
 {

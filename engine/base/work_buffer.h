@@ -1,6 +1,7 @@
 #pragma once
 // CWORK_BUFFER: a large 64-byte-aligned scratch buffer that one user at a time borrows (lock, use, unlock
-// before the operation returns).
+// before the operation returns). Nothing is kept between borrowings: the unlock gives the pages back to
+// the system.
 #include <atomic>
 #include <cstdint>
 

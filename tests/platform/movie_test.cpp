@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/movie_fixture.h"
 #include "tests/support/test_support.h"
@@ -151,5 +153,70 @@ TEST(MovieDecoder, TruncatedAndCorruptedFilesEndCleanly)
         Counts c = drain(d);
         EXPECT_LE(c.video, 6) << i;
         movie_decoder_close(d);
+    }
+}
+
+// Pictures kept in the decoder's format convert to the very pixels the converting step gives, also after a
+// rewind, on another thread than the decoding one, and after the decoder has closed they can still be freed.
+TEST(MovieDecoder, KeptPicturesConvertToTheSamePixels)
+{
+    testsupport::TempDir dir;
+    MovieFixture m;
+    m.mpeg4 = true;
+    m.width = 48;
+    m.height = 32;
+    m.frames = 6;
+    const std::string path = dir.file("clip.nut");
+    ASSERT_TRUE(testsupport::write_movie_fixture(path, m));
+
+    std::vector<std::vector<uint32_t>> want;
+    std::vector<int64_t> want_times;
+    MovieDecoder* d = movie_decoder_open(path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    MovieOutput out;
+    for (int guard = 0; guard < 10000; ++guard) {
+        const int r = movie_decoder_step(d, &out);
+        if (r == MOVIE_STEP_END) break;
+        if (r != MOVIE_STEP_VIDEO) continue;
+        want.emplace_back(out.pixels, out.pixels + size_t(out.width) * size_t(out.height));
+        want_times.push_back(out.time_ms);
+    }
+    movie_decoder_close(d);
+    ASSERT_EQ(want.size(), 6u);
+
+    d = movie_decoder_open(path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<MoviePicture*> kept;
+        std::vector<int64_t> times;
+        for (int guard = 0; guard < 10000; ++guard) {
+            MoviePicture* p = nullptr;
+            const int r = movie_decoder_step_kept(d, &out, &p);
+            if (r == MOVIE_STEP_END) break;
+            if (r == MOVIE_STEP_AUDIO) {
+                EXPECT_EQ(p, nullptr);
+                continue;
+            }
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(out.pixels, nullptr);
+            kept.push_back(p);
+            times.push_back(out.time_ms);
+        }
+        ASSERT_EQ(kept.size(), want.size()) << pass;
+        EXPECT_EQ(times, want_times);
+        std::thread([&] {
+            std::vector<uint32_t> px(size_t(m.width) * size_t(m.height));
+            for (size_t i = 0; i < kept.size(); ++i) {
+                ASSERT_EQ(movie_picture_convert(d, kept[i], px.data()), 0);
+                EXPECT_EQ(px, want[i]) << pass << " " << i;
+            }
+        }).join();
+        if (pass == 0) {
+            for (MoviePicture* p : kept) movie_picture_free(p);
+            ASSERT_EQ(movie_decoder_rewind(d), 0);
+        } else {
+            movie_decoder_close(d);
+            for (MoviePicture* p : kept) movie_picture_free(p);
+        }
     }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace datatool {
 
 static std::vector<CommandInfo>& commands()
@@ -33,6 +35,7 @@ static void print_help(FILE* out)
 
 int main(int argc, char** argv)
 {
+    platform::memory_setup_process();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         datatool::print_help(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;

@@ -164,3 +164,48 @@ TEST(GdiView, StretchesIntoTheMarginsAndRecreates)
     EXPECT_EQ(gdiview_create(&v, 0, 5, 32, 0, 0), 1);
     gdiview_release(&v);
 }
+
+// On a headless window the back buffer is the window's own surface: a frame drawn there is what the paint
+// shows, the margins stay black, and a window resized under the view leaves the view a buffer of its own.
+TEST(GdiView, OnAHeadlessWindowTheBackBufferIsTheWindowSurface)
+{
+    ASSERT_EQ(platform::video_init(), 0);
+    platform::WINDOW* win = platform::window_create(u"gdi view", 0, 0, 6, 4, platform::def_window_proc);
+    ASSERT_NE(win, nullptr);
+    int w = 0, h = 0, pitch = 0;
+    uint32_t* shown = platform::present_pixels(win, &w, &h, &pitch);
+    ASSERT_NE(shown, nullptr);
+    for (int y = 0; y < h; ++y) std::fill_n(shown + y * pitch, w, 0xFFABCDEFu);  // what a movie left there
+
+    CGDI_VIEW v;
+    gdiview_construct(&v, win);
+    ASSERT_EQ(gdiview_create(&v, 6, 4, 32, 1, 1), 0);
+    EXPECT_TRUE(v.in_window);
+    EXPECT_EQ(v.pixels, nullptr);
+    const uint32_t src[2] = {0xFF0000FFu, 0xFF00FF00u};
+    EXPECT_EQ(gdiview_draw_dib(&v, src, 2, 1), 2);
+    const uint64_t presents = platform::present_count(win);
+    gdiview_paint(&v);
+    EXPECT_EQ(platform::present_count(win), presents + 1);
+    shown = platform::present_pixels(win, &w, &h, &pitch);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inner = x >= 1 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ(shown[y * pitch + x] & 0xFFFFFFu, inner ? src[x < 3 ? 0 : 1] & 0xFFFFFFu : 0u) << x << "," << y;
+        }
+
+    // The window changes size before the view follows: the view draws into a buffer of its own.
+    platform::window_set_pos(win, 0, 0, 8, 4, 0);
+    EXPECT_EQ(gdiview_draw_dib(&v, src, 2, 1), 2);
+    EXPECT_FALSE(v.in_window);
+    ASSERT_NE(v.pixels, nullptr);
+    EXPECT_EQ(v.pixels[6 + 1], src[0]);
+    EXPECT_EQ(v.pixels[0], 0u);
+    gdiview_paint(&v);
+    EXPECT_EQ(platform::present_count(win), presents + 2);
+    // Made again at the window's size, the view is in the window again.
+    ASSERT_EQ(gdiview_recreate(&v, 1, 8, 4, 0, 0), 0);
+    EXPECT_TRUE(v.in_window);
+    gdiview_release(&v);
+    platform::window_destroy(win);
+}

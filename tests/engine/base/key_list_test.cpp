@@ -2,9 +2,12 @@
 #include "engine/base/work_buffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,4 +133,37 @@ TEST(WorkBuffer, LockWaitsForTheHolder)
     EXPECT_EQ(got.load(), 1);
     workbuf_unlock(&b);  // unlocking a free buffer does nothing
     EXPECT_EQ(b.busy.load(), 0);
+}
+
+// What a borrower wrote does not stay resident after it returns the buffer; the next borrower has the whole
+// buffer to use. Unlocking a buffer nobody borrowed leaves its pages alone.
+TEST(WorkBuffer, ReturnedPagesGoBackToTheSystem)
+{
+    CWORK_BUFFER b;
+    workbuf_construct(&b);
+    ASSERT_NE(workbuf_alloc(&b, 1024), nullptr);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    uint8_t* first = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(workbuf_data(&b)) + page - 1) & ~(page - 1));
+    const size_t pages = 64;
+    auto resident = [&] {
+        std::vector<unsigned char> in(pages);
+        if (mincore(first, pages * page, in.data()) != 0) return size_t(0);
+        size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return n;
+    };
+    workbuf_lock(&b);
+    std::memset(first, 0x5A, pages * page);
+    EXPECT_EQ(resident(), pages);
+    workbuf_unlock(&b);
+    EXPECT_EQ(resident(), 0u);
+
+    workbuf_lock(&b);
+    std::memset(workbuf_data(&b), 0x33, size_t(workbuf_size_bytes(&b)));
+    EXPECT_EQ(workbuf_data(&b)[workbuf_size_bytes(&b) - 1], 0x33);
+    workbuf_unlock(&b);
+    first[0] = 1;
+    workbuf_unlock(&b);  // not borrowed: nothing is given back
+    EXPECT_EQ(first[0], 1);
+    workbuf_free(&b);
 }
