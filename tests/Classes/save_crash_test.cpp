@@ -82,12 +82,18 @@ TEST(SaveCrash, KilledWritersLeaveEverySaveWhole)
             write_forever(committed + 1, report[1]);
         }
         close(report[1]);
+        int32_t reported = committed, n = 0;  // the round's last reported state (none: its start - 1)
+        // Every other round waits for the writer's first whole save before its random moment, so that kills
+        // also fall after completed writes however long a loaded machine takes to start the writer.
+        if (kill_no % 2 == 1 && read(report[0], &n, sizeof n) == sizeof n) {
+            reported = confirmed = n;
+            ++completed;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own, status " << status;
-        int32_t reported = committed, n = 0;  // the round's last reported state (none: its start - 1)
         while (read(report[0], &n, sizeof n) == sizeof n) {
             reported = confirmed = n;
             ++completed;
@@ -108,7 +114,7 @@ TEST(SaveCrash, KilledWritersLeaveEverySaveWhole)
         system_before = system;
         committed = std::max(game, system);
     }
-    // Some kills came between whole saves, so the loop did write (the moments are not all too early).
+    // Some kills came between whole saves, so the loop did write.
     EXPECT_GT(completed, 0);
     // The temporary files that kills left behind are removed by the next boot.
     ASSERT_EQ(syssave_boot_load(), 0);
