@@ -702,8 +702,8 @@ void CG3D_IF_GL::device_write()
 void CG3D_IF_GL::finish_frame()
 {
     // A redrawn part of the read-back frame that no present has read since leaves the frame out of date.
-    if (frame_stale_.x1 > frame_stale_.x0) frame_valid_ = false;
-    frame_stale_ = {};
+    if (!frame_stale_.empty()) frame_valid_ = false;
+    frame_stale_.clear();
     const bool frame_was_valid = frame_valid_;
     // Nothing outside the log has changed a picture since the last frame began, and this frame's log is
     // the last frame's: the pictures already are what making it would give. A log that differs from the
@@ -715,8 +715,7 @@ void CG3D_IF_GL::finish_frame()
         frame_log_replay_within(&log_, gl_, damage_);
         ++frames_partial_;
         // The read-back frame is stale only where its picture was redrawn.
-        G3D_DAMAGE d = {};
-        if (frame_was_valid && frame_damage_of(damage_, frame_from_, &d)) frame_stale_ = d;
+        if (frame_was_valid) frame_damage_of(damage_, frame_from_, &frame_stale_);
         frame_valid_ = frame_was_valid;
     } else {
         make_logged();
@@ -759,17 +758,18 @@ int CG3D_IF_GL::present()
             if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
             frame_from_ = from, frame_valid_ = true;
         } else {
-            // The redrawn part inside the frame's rectangle of the picture.
-            G3D_DAMAGE r = frame_stale_;
-            r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
-            if (r.x1 > r.x0 && r.y1 > r.y0 &&
-                platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
-                                                   frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
-                frame_valid_ = false;
-                return 1;
+            // The redrawn parts inside the frame's rectangle of the picture.
+            for (G3D_DAMAGE r : frame_stale_) {
+                r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
+                if (r.x1 > r.x0 && r.y1 > r.y0 &&
+                    platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
+                                                       frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
+                    frame_valid_ = false;
+                    return 1;
+                }
             }
         }
-        frame_stale_ = {};
+        frame_stale_.clear();
         screen_in_frame_ = screen_copy_of_ != 0;
         screen_copy_of_ = 0;
     }

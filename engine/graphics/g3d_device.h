@@ -118,7 +118,7 @@ private:
     // the frame just presented, which redrew frame_stale_ of it.
     uint32_t frame_from_ = 0;
     bool frame_valid_ = false;
-    G3D_DAMAGE frame_stale_ = {};
+    std::vector<G3D_DAMAGE> frame_stale_;
     std::thread::id render_thread_;
     // The last target switch succeeded; quads and clears draw only then.
     bool target_ok_ = false;

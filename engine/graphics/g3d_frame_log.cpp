@@ -340,39 +340,159 @@ bool writes(uint32_t w0)
     return op == G3D_LOG_CLEAR || op == G3D_LOG_COPY || op == G3D_LOG_DRAW;
 }
 
-using DamageMap = std::map<uint32_t, Rect>;
+int64_t area(const Rect& r) { return empty(r) ? 0 : (r.x1 - r.x0) * (r.y1 - r.y0); }
 
+Rect bound(const Rect& a, const Rect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// A picture's damage is a few rectangles that do not overlap, so that a replay cut to each of them draws
+// every pixel once. Two are joined when their bounding box wastes few pixels (each rectangle costs a
+// replay of the draws over it), and the closest are joined when there would be too many.
+constexpr size_t kMaxRects = 16;
+constexpr int64_t kJoinWaste = 2048;
+
+using Rects = std::vector<Rect>;
+using DamageMap = std::map<uint32_t, Rects>;
+
+// Joins rectangles i and j into their bounding box, and with it every rectangle the box meets, until
+// none does. Returns the pixels the box covers beyond the rectangles it replaced; with `apply` false the
+// rectangles are left as they are.
+int64_t join(Rects* rs, size_t i, size_t j, bool apply)
+{
+    std::vector<bool> in(rs->size(), false);
+    in[i] = in[j] = true;
+    Rect box = bound((*rs)[i], (*rs)[j]);
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t k = 0; k < rs->size(); ++k)
+            if (!in[k] && !empty(meet(box, (*rs)[k]))) in[k] = true, box = bound(box, (*rs)[k]), more = true;
+    }
+    int64_t covered = 0;
+    for (size_t k = 0; k < rs->size(); ++k)
+        if (in[k]) covered += area((*rs)[k]);
+    if (apply) {
+        Rects kept;
+        for (size_t k = 0; k < rs->size(); ++k)
+            if (!in[k]) kept.push_back((*rs)[k]);
+        kept.push_back(box);
+        rs->swap(kept);
+    }
+    return area(box) - covered;
+}
+
+// Joins the pair that wastes least while that waste is small or the rectangles are too many.
+void tidy(Rects* rs)
+{
+    while (rs->size() > 1) {
+        size_t bi = 0, bj = 1;
+        int64_t best = -1;
+        for (size_t i = 0; i < rs->size(); ++i)
+            for (size_t j = i + 1; j < rs->size(); ++j) {
+                const int64_t w = join(rs, i, j, false);
+                if (best < 0 || w < best) best = w, bi = i, bj = j;
+            }
+        if (best > kJoinWaste && rs->size() <= kMaxRects) return;
+        join(rs, bi, bj, true);
+    }
+}
+
+// Adds the pixels of r to tex's damage; true when that covers pixels it did not.
 bool add(DamageMap* dm, uint32_t tex, const Rect& r)
 {
     if (!tex || empty(r)) return false;
-    auto it = dm->find(tex);
-    if (it == dm->end()) {
-        (*dm)[tex] = r;
-        return true;
+    Rects& rs = (*dm)[tex];
+    // The parts of r outside every rectangle already there.
+    Rects parts = {r};
+    for (const Rect& e : rs) {
+        Rects left;
+        for (const Rect& p : parts) {
+            const Rect m = meet(p, e);
+            if (empty(m)) {
+                left.push_back(p);
+                continue;
+            }
+            if (p.y0 < m.y0) left.push_back({p.x0, p.y0, p.x1, m.y0});
+            if (m.y1 < p.y1) left.push_back({p.x0, m.y1, p.x1, p.y1});
+            if (p.x0 < m.x0) left.push_back({p.x0, m.y0, m.x0, m.y1});
+            if (m.x1 < p.x1) left.push_back({m.x1, m.y0, p.x1, m.y1});
+        }
+        parts.swap(left);
+        if (parts.empty()) return false;
     }
-    Rect& d = it->second;
-    const Rect u = {std::min(d.x0, r.x0), std::min(d.y0, r.y0), std::max(d.x1, r.x1), std::max(d.y1, r.y1)};
-    if (u.x0 == d.x0 && u.y0 == d.y0 && u.x1 == d.x1 && u.y1 == d.y1) return false;
-    d = u;
+    rs.insert(rs.end(), parts.begin(), parts.end());
+    tidy(&rs);
     return true;
 }
 
-Rect damage_of(const DamageMap& dm, uint32_t tex)
+const Rects& damage_of(const DamageMap& dm, uint32_t tex)
 {
+    static const Rects none;
     auto it = dm.find(tex);
-    return it == dm.end() ? Rect{0, 0, 0, 0} : it->second;
+    return it == dm.end() ? none : it->second;
+}
+
+// A write command with the state it is made in: two that are equal write the same pixels from the same
+// pictures underneath and read.
+struct Write {
+    State st;
+    const uint32_t* w;
+    size_t len;
+    uint64_t hash;
+};
+
+bool same_write(const Write& a, const Write& b)
+{
+    return a.hash == b.hash && a.len == b.len && a.st == b.st && std::memcmp(a.w, b.w, a.len * 4) == 0;
+}
+
+// The write commands of words' commands [from, to), started in state st.
+std::vector<Write> writes_of(const std::vector<uint32_t>& words, const std::vector<Cmd>& cmds, size_t from,
+                             size_t to, State st, std::vector<size_t>* index)
+{
+    std::vector<Write> out;
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t* w = &words[cmds[i].at];
+        if (writes(w[0])) {
+            uint64_t h = 1469598103934665603ull ^ st.target;
+            for (size_t k = 0; k < cmds[i].len; ++k) h = (h ^ w[k]) * 1099511628211ull;
+            out.push_back({st, w, cmds[i].len, h});
+            index->push_back(i);
+        }
+        step(&st, w);
+    }
+    return out;
+}
+
+// Marks the writes of a and b that a longest common run (in order, not necessarily adjacent) pairs up.
+// Beyond a size the table would cost more than it saves: nothing is paired then.
+void pair_writes(const std::vector<Write>& a, const std::vector<Write>& b, std::vector<bool>* in_a,
+                 std::vector<bool>* in_b)
+{
+    in_a->assign(a.size(), false), in_b->assign(b.size(), false);
+    const size_t n = a.size(), m = b.size();
+    if (n == 0 || m == 0 || n * m > (size_t(1) << 18)) return;
+    std::vector<uint16_t> len((n + 1) * (m + 1), 0);  // len[i][j]: pairs among a[i..] and b[j..]
+    auto at = [m](size_t i, size_t j) { return i * (m + 1) + j; };
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            len[at(i, j)] = same_write(a[i], b[j]) ? uint16_t(len[at(i + 1, j + 1)] + 1)
+                                                   : std::max(len[at(i + 1, j)], len[at(i, j + 1)]);
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (same_write(a[i], b[j])) (*in_a)[i++] = true, (*in_b)[j++] = true;
+        else if (len[at(i + 1, j)] >= len[at(i, j + 1)]) ++i;
+        else ++j;
+    }
 }
 
 }  // namespace
 
-bool frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, G3D_DAMAGE* out)
+void frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, std::vector<G3D_DAMAGE>* out)
 {
+    out->clear();
     for (const G3D_DAMAGE& d : damage)
-        if (d.tex == tex) {
-            *out = d;
-            return true;
-        }
-    return false;
+        if (d.tex == tex) out->push_back(d);
 }
 
 bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
@@ -393,16 +513,29 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
         ++suffix;
     const size_t mid_now = cn.size() - suffix, mid_old = co.size() - suffix;
 
-    DamageMap dm;
-    // What the last frame's middle drew, and the state both middles end in (the end must be made alike).
+    // The state both middles start and end in (the end must be made alike).
     State so, sn;
-    for (size_t i = 0; i < mid_old; ++i) {
-        const uint32_t* w = &old[co[i].at];
-        if (i >= prefix && writes(w[0])) add(&dm, so.target, dest_of(w, so));
-        step(&so, w);
-    }
-    for (size_t i = 0; i < mid_now; ++i) step(&sn, &now[cn[i].at]);
+    for (size_t i = 0; i < prefix; ++i) step(&so, &old[co[i].at]);
+    sn = so;
+    const State start = so;
+    for (size_t i = prefix; i < mid_old; ++i) step(&so, &old[co[i].at]);
+    for (size_t i = prefix; i < mid_now; ++i) step(&sn, &now[cn[i].at]);
     if (!(so == sn)) return false;
+
+    // The middles' writes that both make alike, in the same order, write the same pixels in both frames
+    // where what lies under them and what they read is unchanged: only the others change pixels themselves.
+    std::vector<size_t> index_old, index_now;
+    const std::vector<Write> wo = writes_of(old, co, prefix, mid_old, start, &index_old);
+    const std::vector<Write> wn = writes_of(now, cn, prefix, mid_now, start, &index_now);
+    std::vector<bool> kept_old, kept_now;
+    pair_writes(wo, wn, &kept_old, &kept_now);
+    std::vector<bool> changed(cn.size(), false);
+    for (size_t k = 0; k < wn.size(); ++k) changed[index_now[k]] = !kept_now[k];
+
+    DamageMap dm;
+    // What the last frame's changed writes drew.
+    for (size_t k = 0; k < wo.size(); ++k)
+        if (!kept_old[k]) add(&dm, wo[k].st.target, dest_of(wo[k].w, wo[k].st));
 
     // Where each picture is first read in this frame.
     std::map<uint32_t, size_t> first_read;
@@ -415,7 +548,7 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
             if (w[3]) first_read.emplace(w[3], i);
         }
     }
-    // Until nothing grows: the middle's draws, draws that read a damaged picture, and draws into a picture
+    // Until nothing grows: the changed writes, draws that read a damaged picture, and draws into a picture
     // after it was first read (a read elsewhere sees what the last frame left, which must be its final
     // content there).
     for (int round = 0;; ++round) {
@@ -430,38 +563,46 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
             }
             const Rect dest = dest_of(w, st);
             const uint32_t op = w[0] & 0xFF;
-            bool all = i >= prefix && i < mid_now;
+            bool all = changed[i];
             auto fr = first_read.find(st.target);
             all = all || (fr != first_read.end() && fr->second < i);
-            if (op == G3D_LOG_DRAW) all = all || !empty(damage_of(dm, w[2])) || !empty(damage_of(dm, w[3]));
+            if (op == G3D_LOG_DRAW) all = all || !damage_of(dm, w[2]).empty() || !damage_of(dm, w[3]).empty();
             if (all) {
                 grew = add(&dm, st.target, dest) || grew;
             } else if (op == G3D_LOG_COPY) {
                 // A copy moves the source's damage with its pixels.
                 const int64_t sx = int32_t(w[2]), sy = int32_t(w[3]), cw = int32_t(w[4]), ch = int32_t(w[5]);
                 const int64_t ox = int64_t(int32_t(w[6])) - sx, oy = int64_t(int32_t(w[7])) - sy;
-                const Rect d = meet(damage_of(dm, w[1]), {sx, sy, sx + cw, sy + ch});
-                if (!empty(d)) grew = add(&dm, st.target, meet(dest, {d.x0 + ox, d.y0 + oy, d.x1 + ox, d.y1 + oy})) || grew;
+                const Rects moved = damage_of(dm, w[1]);  // a copy: adding may change the source's list
+                for (const Rect& r : moved) {
+                    const Rect d = meet(r, {sx, sy, sx + cw, sy + ch});
+                    if (!empty(d))
+                        grew = add(&dm, st.target, meet(dest, {d.x0 + ox, d.y0 + oy, d.x1 + ox, d.y1 + oy})) || grew;
+                }
             }
         }
         if (!grew) break;
     }
-    for (const auto& [tex, r] : dm)
-        out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
+    for (const auto& [tex, rs] : dm)
+        for (const Rect& r : rs) out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
     return true;
 }
 
 void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage)
 {
     DamageMap dm;
-    for (const G3D_DAMAGE& g : damage) dm[g.tex] = {g.x0, g.y0, g.x1, g.y1};
+    for (const G3D_DAMAGE& g : damage) dm[g.tex].push_back({g.x0, g.y0, g.x1, g.y1});
     const std::vector<uint32_t>& words = log->words;
     State st;
-    Rect within = {0, 0, 0, 0};
-    auto cut = [&] {
-        const Rect r = meet(writable(st), within);
+    // Each write is made once in every damaged rectangle of its target it meets, cut to it: the rectangles
+    // do not overlap, so each pixel sees the frame's writes once and in order.
+    Rect cut = {0, 0, 0, 0};
+    bool cut_set = false;
+    auto scissor = [&](const Rect& r) {
+        if (cut_set && r.x0 == cut.x0 && r.y0 == cut.y0 && r.x1 == cut.x1 && r.y1 == cut.y1) return;
         platform::gl_set_scissor(d, int32_t(r.x0), int32_t(r.y0), empty(r) ? 0 : int32_t(r.x1 - r.x0),
                                  empty(r) ? 0 : int32_t(r.y1 - r.y0));
+        cut = r, cut_set = true;
     };
     for (const Cmd& c : commands(words)) {
         const uint32_t* w = &words[c.at];
@@ -469,12 +610,19 @@ void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const s
         step(&st, w);
         if (op == G3D_LOG_TARGET) {
             platform::gl_set_target(d, w[1], int32_t(w[2]), int32_t(w[3]));
-            within = damage_of(dm, st.target);
-            cut();
+            cut_set = false;  // the target's whole rectangle now
         } else if (op == G3D_LOG_SCISSOR) {
-            cut();
-        } else if (!writes(w[0]) || !empty(meet(dest_of(w, st), within))) {
+            continue;
+        } else if (!writes(w[0])) {
             make(w, d);
+        } else {
+            const Rect dest = dest_of(w, st);
+            const Rect open = writable(st);
+            for (const Rect& r : damage_of(dm, st.target)) {
+                if (empty(meet(dest, r))) continue;
+                scissor(meet(open, r));
+                make(w, d);
+            }
         }
     }
     // Back to the scissor the commands left.
