@@ -348,10 +348,13 @@ Rect bound(const Rect& a, const Rect& b)
 }
 
 // A picture's damage is a few rectangles that do not overlap, so that a replay cut to each of them draws
-// every pixel once. Two are joined when their bounding box wastes few pixels (each rectangle costs a
-// replay of the draws over it), and the closest are joined when there would be too many.
+// every pixel once. When the damage is complete, two are joined when their bounding box wastes few pixels
+// (each rectangle costs a replay of the draws over it), and the closest are joined while there are too
+// many. Joining only adds pixels that are redrawn as they were.
 constexpr size_t kMaxRects = 16;
 constexpr int64_t kJoinWaste = 2048;
+// Rectangles a picture's damage holds at most while it grows (joined down to kMaxRects beyond).
+constexpr size_t kGrowingRects = 32;
 
 using Rects = std::vector<Rect>;
 using DamageMap = std::map<uint32_t, Rects>;
@@ -361,29 +364,31 @@ using DamageMap = std::map<uint32_t, Rects>;
 // rectangles are left as they are.
 int64_t join(Rects* rs, size_t i, size_t j, bool apply)
 {
-    std::vector<bool> in(rs->size(), false);
-    in[i] = in[j] = true;
+    const size_t n = rs->size();
+    thread_local std::vector<char> in;
+    in.assign(n, 0);
+    in[i] = in[j] = 1;
     Rect box = bound((*rs)[i], (*rs)[j]);
     for (bool more = true; more;) {
         more = false;
-        for (size_t k = 0; k < rs->size(); ++k)
-            if (!in[k] && !empty(meet(box, (*rs)[k]))) in[k] = true, box = bound(box, (*rs)[k]), more = true;
+        for (size_t k = 0; k < n; ++k)
+            if (!in[k] && !empty(meet(box, (*rs)[k]))) in[k] = 1, box = bound(box, (*rs)[k]), more = true;
     }
     int64_t covered = 0;
-    for (size_t k = 0; k < rs->size(); ++k)
+    for (size_t k = 0; k < n; ++k)
         if (in[k]) covered += area((*rs)[k]);
     if (apply) {
-        Rects kept;
-        for (size_t k = 0; k < rs->size(); ++k)
-            if (!in[k]) kept.push_back((*rs)[k]);
-        kept.push_back(box);
-        rs->swap(kept);
+        size_t out = 0;
+        for (size_t k = 0; k < n; ++k)
+            if (!in[k]) (*rs)[out++] = (*rs)[k];
+        rs->resize(out);
+        rs->push_back(box);
     }
     return area(box) - covered;
 }
 
-// Joins the pair that wastes least while that waste is small or the rectangles are too many.
-void tidy(Rects* rs)
+// Joins the pair that wastes least while that waste is at most `waste` or there are more than `most`.
+void tidy(Rects* rs, int64_t waste, size_t most)
 {
     while (rs->size() > 1) {
         size_t bi = 0, bj = 1;
@@ -393,37 +398,50 @@ void tidy(Rects* rs)
                 const int64_t w = join(rs, i, j, false);
                 if (best < 0 || w < best) best = w, bi = i, bj = j;
             }
-        if (best > kJoinWaste && rs->size() <= kMaxRects) return;
+        if (best > waste && rs->size() <= most) return;
         join(rs, bi, bj, true);
     }
 }
 
-// Adds the pixels of r to tex's damage; true when that covers pixels it did not.
+// Adds the pixels of r to tex's damage; true when that covers pixels it did not. A part that overlaps a
+// rectangle already there is joined with it when that wastes few pixels, else cut around it.
 bool add(DamageMap* dm, uint32_t tex, const Rect& r)
 {
     if (!tex || empty(r)) return false;
     Rects& rs = (*dm)[tex];
-    // The parts of r outside every rectangle already there.
-    Rects parts = {r};
-    for (const Rect& e : rs) {
-        Rects left;
-        for (const Rect& p : parts) {
-            const Rect m = meet(p, e);
-            if (empty(m)) {
-                left.push_back(p);
-                continue;
-            }
-            if (p.y0 < m.y0) left.push_back({p.x0, p.y0, p.x1, m.y0});
-            if (m.y1 < p.y1) left.push_back({p.x0, m.y1, p.x1, p.y1});
-            if (p.x0 < m.x0) left.push_back({p.x0, m.y0, m.x0, m.y1});
-            if (m.x1 < p.x1) left.push_back({m.x1, m.y0, p.x1, m.y1});
+    auto inside = [](const Rect& p, const Rect& e) { return e.x0 <= p.x0 && e.y0 <= p.y0 && p.x1 <= e.x1 && p.y1 <= e.y1; };
+    for (const Rect& e : rs)
+        if (inside(r, e)) return false;
+    thread_local Rects todo;
+    todo.assign(1, r);
+    bool grew = false;
+    while (!todo.empty()) {
+        const Rect p = todo.back();
+        todo.pop_back();
+        size_t k = 0;
+        while (k < rs.size() && empty(meet(p, rs[k]))) ++k;
+        if (k == rs.size()) {
+            rs.push_back(p);
+            grew = true;
+            continue;
         }
-        parts.swap(left);
-        if (parts.empty()) return false;
+        const Rect e = rs[k], m = meet(p, e);
+        if (inside(p, e)) continue;
+        const int64_t waste = area(bound(p, e)) - (area(p) + area(e) - area(m));
+        if (waste <= kJoinWaste || rs.size() >= kGrowingRects) {
+            rs[k] = rs.back();
+            rs.pop_back();
+            todo.push_back(bound(p, e));
+            grew = true;
+            continue;
+        }
+        if (p.y0 < m.y0) todo.push_back({p.x0, p.y0, p.x1, m.y0});
+        if (m.y1 < p.y1) todo.push_back({p.x0, m.y1, p.x1, p.y1});
+        if (p.x0 < m.x0) todo.push_back({p.x0, m.y0, m.x0, m.y1});
+        if (m.x1 < p.x1) todo.push_back({m.x1, m.y0, p.x1, m.y1});
     }
-    rs.insert(rs.end(), parts.begin(), parts.end());
-    tidy(&rs);
-    return true;
+    if (rs.size() > kGrowingRects) tidy(&rs, -1, kMaxRects);
+    return grew;
 }
 
 const Rects& damage_of(const DamageMap& dm, uint32_t tex)
@@ -583,8 +601,10 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
         }
         if (!grew) break;
     }
-    for (const auto& [tex, rs] : dm)
+    for (auto& [tex, rs] : dm) {
+        tidy(&rs, kJoinWaste, kMaxRects);
         for (const Rect& r : rs) out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
+    }
     return true;
 }
 
