@@ -513,7 +513,19 @@ void frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, std::v
         if (d.tex == tex) out->push_back(d);
 }
 
-bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
+bool frame_log_uses(const G3D_FRAME_LOG* log, uint32_t tex)
+{
+    const std::vector<uint32_t>& words = log->words;
+    for (size_t at = log->done; at < words.size(); at += std::max<size_t>(words[at] >> 8, 1)) {
+        const uint32_t op = words[at] & 0xFF;
+        const uint32_t* a = words.data() + at + 1;
+        if ((op == G3D_LOG_TARGET || op == G3D_LOG_COPY) && a[0] == tex) return true;
+        if (op == G3D_LOG_DRAW && (a[1] == tex || a[2] == tex)) return true;
+    }
+    return false;
+}
+
+bool frame_log_damage(const G3D_FRAME_LOG* log, const std::vector<uint32_t>& changed, std::vector<G3D_DAMAGE>* out)
 {
     out->clear();
     if (log->overflowed || log->last_overflowed || log->done != 0 || log->words.empty() || log->last.empty())
@@ -547,10 +559,13 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
     const std::vector<Write> wn = writes_of(now, cn, prefix, mid_now, start, &index_now);
     std::vector<bool> kept_old, kept_now;
     pair_writes(wo, wn, &kept_old, &kept_now);
-    std::vector<bool> changed(cn.size(), false);
-    for (size_t k = 0; k < wn.size(); ++k) changed[index_now[k]] = !kept_now[k];
+    std::vector<bool> unpaired(cn.size(), false);
+    for (size_t k = 0; k < wn.size(); ++k) unpaired[index_now[k]] = !kept_now[k];
 
     DamageMap dm;
+    // Pictures changed outside the commands, whole (every rectangle a picture can have lies inside).
+    constexpr int64_t kWhole = int64_t(1) << 24;
+    for (uint32_t tex : changed) add(&dm, tex, {0, 0, kWhole, kWhole});
     // What the last frame's changed writes drew.
     for (size_t k = 0; k < wo.size(); ++k)
         if (!kept_old[k]) add(&dm, wo[k].st.target, dest_of(wo[k].w, wo[k].st));
@@ -581,7 +596,7 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
             }
             const Rect dest = dest_of(w, st);
             const uint32_t op = w[0] & 0xFF;
-            bool all = changed[i];
+            bool all = unpaired[i];
             auto fr = first_read.find(st.target);
             all = all || (fr != first_read.end() && fr->second < i);
             if (op == G3D_LOG_DRAW) all = all || !damage_of(dm, w[2]).empty() || !damage_of(dm, w[3]).empty();

@@ -746,8 +746,9 @@ TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
     }
 }
 
-// Changes far apart are redrawn each in a rectangle of its own, and a draw the two frames make alike between
-// them is redrawn only where something under it changed; the pictures end as the whole frame draws them.
+// Changes far apart are redrawn each in a rectangle of its own, a draw the two frames make alike between them
+// is redrawn only where something under it changed, and a picture given new pixels is redrawn where it is
+// drawn; the pictures end as the whole frame draws them.
 TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
 {
     // A screen large enough that joining the corners' rectangles would cost more than redrawing them apart.
@@ -775,16 +776,27 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
         d->draw_image(-1, 0, 0, 0, 0, 0, SW, SH, 0, 0, 0, 0, 0, G2D_P_NONE);
         ASSERT_EQ(d->present(), 0);
     };
+    // New pixels for a picture that is only read change the frame where it is drawn, in the frame of the
+    // write and in the next (which began before the write's frame ended); the one after repeats.
     const struct {
         int32_t left, right;
-        bool partial;
-    } frames[] = {{2, 240, false}, {2, 240, false}, {2, 240, false}, {4, 240, true}, {4, 242, true},
-                  {9, 237, true},  {9, 237, false}, {0, 248, true},  {3, 244, true}};
+        bool write_12, partial, skipped;
+    } frames[] = {{2, 240, false, false, false}, {2, 240, false, false, false}, {2, 240, false, false, true},
+                  {4, 240, false, true, false},  {4, 242, false, true, false},  {9, 237, false, true, false},
+                  {9, 237, false, false, true},  {0, 248, false, true, false},  {3, 244, false, true, false},
+                  {3, 244, true, true, false},   {3, 244, false, true, false},  {3, 244, false, false, true}};
+    uint32_t seed = 30;
     for (const auto& f : frames) {
-        const int64_t before = gl->frames_partial();
+        if (f.write_12) {
+            const auto px = pattern(8, 8, ++seed, true);
+            ASSERT_EQ(g3d_write_slot(d.get(), 12, px), 0);
+            std::memcpy(g2d_get_pixels(&ref, 12), px.data(), px.size() * 4);
+        }
+        const int64_t before = gl->frames_partial(), skipped = gl->frames_skipped();
         frame(f.left, f.right);
-        const std::string at = std::to_string(f.left) + "," + std::to_string(f.right);
+        const std::string at = std::to_string(f.left) + "," + std::to_string(f.right) + (f.write_12 ? " written" : "");
         EXPECT_EQ(gl->frames_partial() - before, f.partial ? 1 : 0) << at;
+        EXPECT_EQ(gl->frames_skipped() - skipped, f.skipped ? 1 : 0) << at;
         EXPECT_EQ(max_diff(0), 0) << at;
         std::vector<uint32_t> px;
         int32_t sw = 0, sh = 0;
@@ -932,7 +944,7 @@ TEST(G3dFrameLog, DamageKeepsChangesApart)
         frame_log_end_frame(&log);
         frame(&log, c.after);
         std::vector<G3D_DAMAGE> damage;
-        ASSERT_TRUE(frame_log_damage(&log, &damage)) << c.name;
+        ASSERT_TRUE(frame_log_damage(&log, {}, &damage)) << c.name;
         int64_t total = 0;
         for (size_t i = 0; i < damage.size(); ++i) {
             const G3D_DAMAGE& a = damage[i];
