@@ -656,8 +656,10 @@ void CG3D_IF_GL::dev_draw(const platform::GL_DRAW* d)
 
 uint32_t CG3D_IF_GL::dev_texture_create(int32_t w, int32_t h, int32_t render_target)
 {
-    device_write();
-    return platform::gl_texture_create(gl_, w, h, render_target);
+    // A new texture is no picture the commands not made yet use: they need not be made first.
+    const uint32_t tex = platform::gl_texture_create(gl_, w, h, render_target);
+    if (tex) written_now_.push_back(tex);
+    return tex;
 }
 
 void CG3D_IF_GL::dev_texture_delete(uint32_t tex)
@@ -670,7 +672,14 @@ void CG3D_IF_GL::dev_texture_delete(uint32_t tex)
 
 int CG3D_IF_GL::dev_upload(uint32_t tex, int32_t w, int32_t h, const uint32_t* pixels)
 {
-    device_write();
+    if (frame_log_uses(&log_, tex)) {
+        device_write();
+    } else {
+        // No command waiting to be made uses the texture: it takes its pixels now, ahead of them, and the
+        // frame's damage counts it as changed whole.
+        written_now_.push_back(tex);
+        if (tex == frame_from_) frame_valid_ = false;
+    }
     return platform::gl_texture_upload(gl_, tex, w, h, pixels, w);
 }
 
@@ -702,21 +711,25 @@ void CG3D_IF_GL::device_write()
 void CG3D_IF_GL::finish_frame()
 {
     // A redrawn part of the read-back frame that no present has read since leaves the frame out of date.
-    if (frame_stale_.x1 > frame_stale_.x0) frame_valid_ = false;
-    frame_stale_ = {};
+    if (!frame_stale_.empty()) frame_valid_ = false;
+    frame_stale_.clear();
     const bool frame_was_valid = frame_valid_;
     // Nothing outside the log has changed a picture since the last frame began, and this frame's log is
     // the last frame's: the pictures already are what making it would give. A log that differs from the
     // last in a run of commands is made only where its pictures can change.
-    if (writes_ == writes_at_last_frame_ && frame_log_repeats_last(&log_)) {
+    // Pictures given pixels ahead of the commands since the last frame began are damaged whole.
+    std::vector<uint32_t> changed = written_last_;
+    changed.insert(changed.end(), written_now_.begin(), written_now_.end());
+    written_last_.swap(written_now_);
+    written_now_.clear();
+    if (writes_ == writes_at_last_frame_ && changed.empty() && frame_log_repeats_last(&log_)) {
         log_.done = log_.words.size();
         ++frames_skipped_;
-    } else if (writes_ == writes_at_last_frame_ && frame_log_damage(&log_, &damage_)) {
+    } else if (writes_ == writes_at_last_frame_ && frame_log_damage(&log_, changed, &damage_)) {
         frame_log_replay_within(&log_, gl_, damage_);
         ++frames_partial_;
         // The read-back frame is stale only where its picture was redrawn.
-        G3D_DAMAGE d = {};
-        if (frame_was_valid && frame_damage_of(damage_, frame_from_, &d)) frame_stale_ = d;
+        if (frame_was_valid) frame_damage_of(damage_, frame_from_, &frame_stale_);
         frame_valid_ = frame_was_valid;
     } else {
         make_logged();
@@ -759,17 +772,18 @@ int CG3D_IF_GL::present()
             if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
             frame_from_ = from, frame_valid_ = true;
         } else {
-            // The redrawn part inside the frame's rectangle of the picture.
-            G3D_DAMAGE r = frame_stale_;
-            r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
-            if (r.x1 > r.x0 && r.y1 > r.y0 &&
-                platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
-                                                   frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
-                frame_valid_ = false;
-                return 1;
+            // The redrawn parts inside the frame's rectangle of the picture.
+            for (G3D_DAMAGE r : frame_stale_) {
+                r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
+                if (r.x1 > r.x0 && r.y1 > r.y0 &&
+                    platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
+                                                       frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
+                    frame_valid_ = false;
+                    return 1;
+                }
             }
         }
-        frame_stale_ = {};
+        frame_stale_.clear();
         screen_in_frame_ = screen_copy_of_ != 0;
         screen_copy_of_ = 0;
     }

@@ -109,16 +109,19 @@ private:
 
     platform::GL_DEVICE* gl_ = nullptr;
     G3D_FRAME_LOG log_;
-    // Device writes outside the log (uploads, textures made or deleted): all of them, and the count when
-    // the current and the last frame began.
+    // Device writes outside the log that made the log first (uploads into pictures it uses, textures
+    // deleted): all of them, and the count when the current and the last frame began.
     uint64_t writes_ = 0, writes_at_frame_ = 0, writes_at_last_frame_ = ~uint64_t(0);
+    // Textures made or given pixels ahead of the log (no command waiting used them) in this frame and in
+    // the last.
+    std::vector<uint32_t> written_now_, written_last_;
     int64_t frames_skipped_ = 0, frames_partial_ = 0;
     std::vector<G3D_DAMAGE> damage_;
     // frame_ holds the pixels of texture frame_from_, and nothing has been made on the device since but
     // the frame just presented, which redrew frame_stale_ of it.
     uint32_t frame_from_ = 0;
     bool frame_valid_ = false;
-    G3D_DAMAGE frame_stale_ = {};
+    std::vector<G3D_DAMAGE> frame_stale_;
     std::thread::id render_thread_;
     // The last target switch succeeded; quads and clears draw only then.
     bool target_ok_ = false;

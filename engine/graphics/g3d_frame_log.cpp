@@ -340,42 +340,192 @@ bool writes(uint32_t w0)
     return op == G3D_LOG_CLEAR || op == G3D_LOG_COPY || op == G3D_LOG_DRAW;
 }
 
-using DamageMap = std::map<uint32_t, Rect>;
+int64_t area(const Rect& r) { return empty(r) ? 0 : (r.x1 - r.x0) * (r.y1 - r.y0); }
 
+Rect bound(const Rect& a, const Rect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// A picture's damage is a few rectangles that do not overlap, so that a replay cut to each of them draws
+// every pixel once. When the damage is complete, two are joined when their bounding box wastes few pixels
+// (each rectangle costs a replay of the draws over it), and the closest are joined while there are too
+// many. Joining only adds pixels that are redrawn as they were.
+constexpr size_t kMaxRects = 16;
+constexpr int64_t kJoinWaste = 2048;
+// Rectangles a picture's damage holds at most while it grows (joined down to kMaxRects beyond).
+constexpr size_t kGrowingRects = 32;
+
+using Rects = std::vector<Rect>;
+using DamageMap = std::map<uint32_t, Rects>;
+
+// Joins rectangles i and j into their bounding box, and with it every rectangle the box meets, until
+// none does. Returns the pixels the box covers beyond the rectangles it replaced; with `apply` false the
+// rectangles are left as they are.
+int64_t join(Rects* rs, size_t i, size_t j, bool apply)
+{
+    const size_t n = rs->size();
+    thread_local std::vector<char> in;
+    in.assign(n, 0);
+    in[i] = in[j] = 1;
+    Rect box = bound((*rs)[i], (*rs)[j]);
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t k = 0; k < n; ++k)
+            if (!in[k] && !empty(meet(box, (*rs)[k]))) in[k] = 1, box = bound(box, (*rs)[k]), more = true;
+    }
+    int64_t covered = 0;
+    for (size_t k = 0; k < n; ++k)
+        if (in[k]) covered += area((*rs)[k]);
+    if (apply) {
+        size_t out = 0;
+        for (size_t k = 0; k < n; ++k)
+            if (!in[k]) (*rs)[out++] = (*rs)[k];
+        rs->resize(out);
+        rs->push_back(box);
+    }
+    return area(box) - covered;
+}
+
+// Joins the pair that wastes least while that waste is at most `waste` or there are more than `most`.
+void tidy(Rects* rs, int64_t waste, size_t most)
+{
+    while (rs->size() > 1) {
+        size_t bi = 0, bj = 1;
+        int64_t best = -1;
+        for (size_t i = 0; i < rs->size(); ++i)
+            for (size_t j = i + 1; j < rs->size(); ++j) {
+                const int64_t w = join(rs, i, j, false);
+                if (best < 0 || w < best) best = w, bi = i, bj = j;
+            }
+        if (best > waste && rs->size() <= most) return;
+        join(rs, bi, bj, true);
+    }
+}
+
+// Adds the pixels of r to tex's damage; true when that covers pixels it did not. A part that overlaps a
+// rectangle already there is joined with it when that wastes few pixels, else cut around it.
 bool add(DamageMap* dm, uint32_t tex, const Rect& r)
 {
     if (!tex || empty(r)) return false;
-    auto it = dm->find(tex);
-    if (it == dm->end()) {
-        (*dm)[tex] = r;
-        return true;
+    Rects& rs = (*dm)[tex];
+    auto inside = [](const Rect& p, const Rect& e) { return e.x0 <= p.x0 && e.y0 <= p.y0 && p.x1 <= e.x1 && p.y1 <= e.y1; };
+    for (const Rect& e : rs)
+        if (inside(r, e)) return false;
+    thread_local Rects todo;
+    todo.assign(1, r);
+    bool grew = false;
+    while (!todo.empty()) {
+        const Rect p = todo.back();
+        todo.pop_back();
+        size_t k = 0;
+        while (k < rs.size() && empty(meet(p, rs[k]))) ++k;
+        if (k == rs.size()) {
+            rs.push_back(p);
+            grew = true;
+            continue;
+        }
+        const Rect e = rs[k], m = meet(p, e);
+        if (inside(p, e)) continue;
+        const int64_t waste = area(bound(p, e)) - (area(p) + area(e) - area(m));
+        if (waste <= kJoinWaste || rs.size() >= kGrowingRects) {
+            rs[k] = rs.back();
+            rs.pop_back();
+            todo.push_back(bound(p, e));
+            grew = true;
+            continue;
+        }
+        if (p.y0 < m.y0) todo.push_back({p.x0, p.y0, p.x1, m.y0});
+        if (m.y1 < p.y1) todo.push_back({p.x0, m.y1, p.x1, p.y1});
+        if (p.x0 < m.x0) todo.push_back({p.x0, m.y0, m.x0, m.y1});
+        if (m.x1 < p.x1) todo.push_back({m.x1, m.y0, p.x1, m.y1});
     }
-    Rect& d = it->second;
-    const Rect u = {std::min(d.x0, r.x0), std::min(d.y0, r.y0), std::max(d.x1, r.x1), std::max(d.y1, r.y1)};
-    if (u.x0 == d.x0 && u.y0 == d.y0 && u.x1 == d.x1 && u.y1 == d.y1) return false;
-    d = u;
-    return true;
+    if (rs.size() > kGrowingRects) tidy(&rs, -1, kMaxRects);
+    return grew;
 }
 
-Rect damage_of(const DamageMap& dm, uint32_t tex)
+const Rects& damage_of(const DamageMap& dm, uint32_t tex)
 {
+    static const Rects none;
     auto it = dm.find(tex);
-    return it == dm.end() ? Rect{0, 0, 0, 0} : it->second;
+    return it == dm.end() ? none : it->second;
+}
+
+// A write command with the state it is made in: two that are equal write the same pixels from the same
+// pictures underneath and read.
+struct Write {
+    State st;
+    const uint32_t* w;
+    size_t len;
+    uint64_t hash;
+};
+
+bool same_write(const Write& a, const Write& b)
+{
+    return a.hash == b.hash && a.len == b.len && a.st == b.st && std::memcmp(a.w, b.w, a.len * 4) == 0;
+}
+
+// The write commands of words' commands [from, to), started in state st.
+std::vector<Write> writes_of(const std::vector<uint32_t>& words, const std::vector<Cmd>& cmds, size_t from,
+                             size_t to, State st, std::vector<size_t>* index)
+{
+    std::vector<Write> out;
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t* w = &words[cmds[i].at];
+        if (writes(w[0])) {
+            uint64_t h = 1469598103934665603ull ^ st.target;
+            for (size_t k = 0; k < cmds[i].len; ++k) h = (h ^ w[k]) * 1099511628211ull;
+            out.push_back({st, w, cmds[i].len, h});
+            index->push_back(i);
+        }
+        step(&st, w);
+    }
+    return out;
+}
+
+// Marks the writes of a and b that a longest common run (in order, not necessarily adjacent) pairs up.
+// Beyond a size the table would cost more than it saves: nothing is paired then.
+void pair_writes(const std::vector<Write>& a, const std::vector<Write>& b, std::vector<bool>* in_a,
+                 std::vector<bool>* in_b)
+{
+    in_a->assign(a.size(), false), in_b->assign(b.size(), false);
+    const size_t n = a.size(), m = b.size();
+    if (n == 0 || m == 0 || n * m > (size_t(1) << 18)) return;
+    std::vector<uint16_t> len((n + 1) * (m + 1), 0);  // len[i][j]: pairs among a[i..] and b[j..]
+    auto at = [m](size_t i, size_t j) { return i * (m + 1) + j; };
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            len[at(i, j)] = same_write(a[i], b[j]) ? uint16_t(len[at(i + 1, j + 1)] + 1)
+                                                   : std::max(len[at(i + 1, j)], len[at(i, j + 1)]);
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (same_write(a[i], b[j])) (*in_a)[i++] = true, (*in_b)[j++] = true;
+        else if (len[at(i + 1, j)] >= len[at(i, j + 1)]) ++i;
+        else ++j;
+    }
 }
 
 }  // namespace
 
-bool frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, G3D_DAMAGE* out)
+void frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, std::vector<G3D_DAMAGE>* out)
 {
+    out->clear();
     for (const G3D_DAMAGE& d : damage)
-        if (d.tex == tex) {
-            *out = d;
-            return true;
-        }
+        if (d.tex == tex) out->push_back(d);
+}
+
+bool frame_log_uses(const G3D_FRAME_LOG* log, uint32_t tex)
+{
+    const std::vector<uint32_t>& words = log->words;
+    for (size_t at = log->done; at < words.size(); at += std::max<size_t>(words[at] >> 8, 1)) {
+        const uint32_t op = words[at] & 0xFF;
+        const uint32_t* a = words.data() + at + 1;
+        if ((op == G3D_LOG_TARGET || op == G3D_LOG_COPY) && a[0] == tex) return true;
+        if (op == G3D_LOG_DRAW && (a[1] == tex || a[2] == tex)) return true;
+    }
     return false;
 }
 
-bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
+bool frame_log_damage(const G3D_FRAME_LOG* log, const std::vector<uint32_t>& changed, std::vector<G3D_DAMAGE>* out)
 {
     out->clear();
     if (log->overflowed || log->last_overflowed || log->done != 0 || log->words.empty() || log->last.empty())
@@ -393,16 +543,32 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
         ++suffix;
     const size_t mid_now = cn.size() - suffix, mid_old = co.size() - suffix;
 
-    DamageMap dm;
-    // What the last frame's middle drew, and the state both middles end in (the end must be made alike).
+    // The state both middles start and end in (the end must be made alike).
     State so, sn;
-    for (size_t i = 0; i < mid_old; ++i) {
-        const uint32_t* w = &old[co[i].at];
-        if (i >= prefix && writes(w[0])) add(&dm, so.target, dest_of(w, so));
-        step(&so, w);
-    }
-    for (size_t i = 0; i < mid_now; ++i) step(&sn, &now[cn[i].at]);
+    for (size_t i = 0; i < prefix; ++i) step(&so, &old[co[i].at]);
+    sn = so;
+    const State start = so;
+    for (size_t i = prefix; i < mid_old; ++i) step(&so, &old[co[i].at]);
+    for (size_t i = prefix; i < mid_now; ++i) step(&sn, &now[cn[i].at]);
     if (!(so == sn)) return false;
+
+    // The middles' writes that both make alike, in the same order, write the same pixels in both frames
+    // where what lies under them and what they read is unchanged: only the others change pixels themselves.
+    std::vector<size_t> index_old, index_now;
+    const std::vector<Write> wo = writes_of(old, co, prefix, mid_old, start, &index_old);
+    const std::vector<Write> wn = writes_of(now, cn, prefix, mid_now, start, &index_now);
+    std::vector<bool> kept_old, kept_now;
+    pair_writes(wo, wn, &kept_old, &kept_now);
+    std::vector<bool> unpaired(cn.size(), false);
+    for (size_t k = 0; k < wn.size(); ++k) unpaired[index_now[k]] = !kept_now[k];
+
+    DamageMap dm;
+    // Pictures changed outside the commands, whole (every rectangle a picture can have lies inside).
+    constexpr int64_t kWhole = int64_t(1) << 24;
+    for (uint32_t tex : changed) add(&dm, tex, {0, 0, kWhole, kWhole});
+    // What the last frame's changed writes drew.
+    for (size_t k = 0; k < wo.size(); ++k)
+        if (!kept_old[k]) add(&dm, wo[k].st.target, dest_of(wo[k].w, wo[k].st));
 
     // Where each picture is first read in this frame.
     std::map<uint32_t, size_t> first_read;
@@ -415,7 +581,7 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
             if (w[3]) first_read.emplace(w[3], i);
         }
     }
-    // Until nothing grows: the middle's draws, draws that read a damaged picture, and draws into a picture
+    // Until nothing grows: the changed writes, draws that read a damaged picture, and draws into a picture
     // after it was first read (a read elsewhere sees what the last frame left, which must be its final
     // content there).
     for (int round = 0;; ++round) {
@@ -430,38 +596,48 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out)
             }
             const Rect dest = dest_of(w, st);
             const uint32_t op = w[0] & 0xFF;
-            bool all = i >= prefix && i < mid_now;
+            bool all = unpaired[i];
             auto fr = first_read.find(st.target);
             all = all || (fr != first_read.end() && fr->second < i);
-            if (op == G3D_LOG_DRAW) all = all || !empty(damage_of(dm, w[2])) || !empty(damage_of(dm, w[3]));
+            if (op == G3D_LOG_DRAW) all = all || !damage_of(dm, w[2]).empty() || !damage_of(dm, w[3]).empty();
             if (all) {
                 grew = add(&dm, st.target, dest) || grew;
             } else if (op == G3D_LOG_COPY) {
                 // A copy moves the source's damage with its pixels.
                 const int64_t sx = int32_t(w[2]), sy = int32_t(w[3]), cw = int32_t(w[4]), ch = int32_t(w[5]);
                 const int64_t ox = int64_t(int32_t(w[6])) - sx, oy = int64_t(int32_t(w[7])) - sy;
-                const Rect d = meet(damage_of(dm, w[1]), {sx, sy, sx + cw, sy + ch});
-                if (!empty(d)) grew = add(&dm, st.target, meet(dest, {d.x0 + ox, d.y0 + oy, d.x1 + ox, d.y1 + oy})) || grew;
+                const Rects moved = damage_of(dm, w[1]);  // a copy: adding may change the source's list
+                for (const Rect& r : moved) {
+                    const Rect d = meet(r, {sx, sy, sx + cw, sy + ch});
+                    if (!empty(d))
+                        grew = add(&dm, st.target, meet(dest, {d.x0 + ox, d.y0 + oy, d.x1 + ox, d.y1 + oy})) || grew;
+                }
             }
         }
         if (!grew) break;
     }
-    for (const auto& [tex, r] : dm)
-        out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
+    for (auto& [tex, rs] : dm) {
+        tidy(&rs, kJoinWaste, kMaxRects);
+        for (const Rect& r : rs) out->push_back({tex, int32_t(r.x0), int32_t(r.y0), int32_t(r.x1), int32_t(r.y1)});
+    }
     return true;
 }
 
 void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage)
 {
     DamageMap dm;
-    for (const G3D_DAMAGE& g : damage) dm[g.tex] = {g.x0, g.y0, g.x1, g.y1};
+    for (const G3D_DAMAGE& g : damage) dm[g.tex].push_back({g.x0, g.y0, g.x1, g.y1});
     const std::vector<uint32_t>& words = log->words;
     State st;
-    Rect within = {0, 0, 0, 0};
-    auto cut = [&] {
-        const Rect r = meet(writable(st), within);
+    // Each write is made once in every damaged rectangle of its target it meets, cut to it: the rectangles
+    // do not overlap, so each pixel sees the frame's writes once and in order.
+    Rect cut = {0, 0, 0, 0};
+    bool cut_set = false;
+    auto scissor = [&](const Rect& r) {
+        if (cut_set && r.x0 == cut.x0 && r.y0 == cut.y0 && r.x1 == cut.x1 && r.y1 == cut.y1) return;
         platform::gl_set_scissor(d, int32_t(r.x0), int32_t(r.y0), empty(r) ? 0 : int32_t(r.x1 - r.x0),
                                  empty(r) ? 0 : int32_t(r.y1 - r.y0));
+        cut = r, cut_set = true;
     };
     for (const Cmd& c : commands(words)) {
         const uint32_t* w = &words[c.at];
@@ -469,12 +645,19 @@ void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const s
         step(&st, w);
         if (op == G3D_LOG_TARGET) {
             platform::gl_set_target(d, w[1], int32_t(w[2]), int32_t(w[3]));
-            within = damage_of(dm, st.target);
-            cut();
+            cut_set = false;  // the target's whole rectangle now
         } else if (op == G3D_LOG_SCISSOR) {
-            cut();
-        } else if (!writes(w[0]) || !empty(meet(dest_of(w, st), within))) {
+            continue;
+        } else if (!writes(w[0])) {
             make(w, d);
+        } else {
+            const Rect dest = dest_of(w, st);
+            const Rect open = writable(st);
+            for (const Rect& r : damage_of(dm, st.target)) {
+                if (empty(meet(dest, r))) continue;
+                scissor(meet(open, r));
+                make(w, d);
+            }
         }
     }
     // Back to the scissor the commands left.

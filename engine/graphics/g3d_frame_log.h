@@ -53,21 +53,24 @@ void frame_log_replay(G3D_FRAME_LOG* log, platform::GL_DEVICE* d);
 // with nothing uploaded or made on the device since the last frame began, they would change nothing.
 bool frame_log_repeats_last(const G3D_FRAME_LOG* log);
 // Where the frame's pictures can differ from what the last frame's commands left in them, when the two
-// frames differ only in a run of commands in their middles: per picture drawn into, a rectangle in pixels
-// (empty: unchanged). False when the frames cannot be compared so (the whole frame is made then). Both
-// frames must redraw whole what they draw; the pictures they only read must be unchanged since the last
-// frame began.
+// frames differ only in a run of commands in their middles: per picture drawn into, rectangles in pixels
+// that do not overlap (none: unchanged). False when the frames cannot be compared so (the whole frame is made then). Both
+// frames must redraw whole what they draw.
 struct G3D_DAMAGE {
     uint32_t tex;
     int32_t x0, y0, x1, y1;
 };
-bool frame_log_damage(const G3D_FRAME_LOG* log, std::vector<G3D_DAMAGE>* out);
-// Makes the frame's commands (none made yet) only inside the damaged rectangles: every command is cut to
-// its target's rectangle, and commands on targets without one are left out. The pixels outside are what
+// `changed` lists pictures whose pixels changed since the last frame began other than by the commands:
+// they count as damaged whole.
+bool frame_log_damage(const G3D_FRAME_LOG* log, const std::vector<uint32_t>& changed, std::vector<G3D_DAMAGE>* out);
+// A command not made yet draws into tex or reads it.
+bool frame_log_uses(const G3D_FRAME_LOG* log, uint32_t tex);
+// Makes the frame's commands (none made yet) only inside the damaged rectangles: every write is made once
+// per rectangle of its target it meets, cut to it, and writes on targets without one are left out. The pixels outside are what
 // the last frame left, which is what the whole frame would draw there.
 void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage);
-// The damaged rectangle of tex; false when there is none.
-bool frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, G3D_DAMAGE* out);
+// The damaged rectangles of tex.
+void frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, std::vector<G3D_DAMAGE>* out);
 
 // The frame ends: its commands become the last frame's (the caller has made or dropped them).
 void frame_log_end_frame(G3D_FRAME_LOG* log);

@@ -440,7 +440,7 @@ std::vector<uint32_t> blocks(int32_t w, int32_t h, uint32_t seed, bool opaque)
 // One effect kind drawn by both renderers onto the same picture.
 TEST_F(G3dGl, EffectKindsLookTheSameOnBothRenderers)
 {
-    constexpr int32_t TW = 64, TH = 32;
+    constexpr int32_t TW = 256, TH = 128;
     struct Case {
         const char* name;
         int32_t source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, p11;
@@ -746,6 +746,65 @@ TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
     }
 }
 
+// Changes far apart are redrawn each in a rectangle of its own, a draw the two frames make alike between them
+// is redrawn only where something under it changed, and a picture given new pixels is redrawn where it is
+// drawn; the pictures end as the whole frame draws them.
+TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
+{
+    // A screen large enough that joining the corners' rectangles would cost more than redrawing them apart.
+    constexpr int32_t SW = 256, SH = 128;
+    d.reset(g3d_create(1, nullptr));
+    ASSERT_EQ(d->init_device(0, SW, SH, 1, 0, 0, 0, nullptr, 0), 0);
+    g2d_free_all(&ref);
+    g2d_init(&ref, SW, SH, 32);
+    auto* gl = static_cast<CG3D_IF_GL*>(d.get());
+    make(0, SW, SH, 1, pattern(SW, SH, 3, true));
+    make(10, 8, 8, 0, pattern(8, 8, 7, true));
+    make(11, 24, 10, 0, pattern(24, 10, 8, true));
+    make(12, 8, 8, 0, pattern(8, 8, 9, true));
+    auto both = [&](int32_t source, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t kind, int32_t p7) {
+        d->draw_image(0, source, dx, dy, 0, 0, w, h, kind, p7, 255, 0, 255, G2D_P_NONE);
+        g2d_draw(&ref, 0, source, dx, dy, 0, 0, w, h, kind, p7, 255, 0, 255, G2D_P_NONE);
+    };
+    // One picture moves near the top-left corner, another near the bottom-right; the one drawn between
+    // them stays, over where the first one passes.
+    auto frame = [&](int32_t left, int32_t right) {
+        d->fill_texture(0, 0x10, 0x20, 0x30, 255), g2d_fill(&ref, 0, 0x10, 0x20, 0x30, 255);
+        both(10, left, 4, 8, 8, 0, 0);
+        both(11, 6, 8, 24, 10, 19, 255);  // a fill in one colour
+        both(12, right, 110, 8, 8, 28, 0);  // inverted
+        d->draw_image(-1, 0, 0, 0, 0, 0, SW, SH, 0, 0, 0, 0, 0, G2D_P_NONE);
+        ASSERT_EQ(d->present(), 0);
+    };
+    // New pixels for a picture that is only read change the frame where it is drawn, in the frame of the
+    // write and in the next (which began before the write's frame ended); the one after repeats.
+    const struct {
+        int32_t left, right;
+        bool write_12, partial, skipped;
+    } frames[] = {{2, 240, false, false, false}, {2, 240, false, false, false}, {2, 240, false, false, true},
+                  {4, 240, false, true, false},  {4, 242, false, true, false},  {9, 237, false, true, false},
+                  {9, 237, false, false, true},  {0, 248, false, true, false},  {3, 244, false, true, false},
+                  {3, 244, true, true, false},   {3, 244, false, true, false},  {3, 244, false, false, true}};
+    uint32_t seed = 30;
+    for (const auto& f : frames) {
+        if (f.write_12) {
+            const auto px = pattern(8, 8, ++seed, true);
+            ASSERT_EQ(g3d_write_slot(d.get(), 12, px), 0);
+            std::memcpy(g2d_get_pixels(&ref, 12), px.data(), px.size() * 4);
+        }
+        const int64_t before = gl->frames_partial(), skipped = gl->frames_skipped();
+        frame(f.left, f.right);
+        const std::string at = std::to_string(f.left) + "," + std::to_string(f.right) + (f.write_12 ? " written" : "");
+        EXPECT_EQ(gl->frames_partial() - before, f.partial ? 1 : 0) << at;
+        EXPECT_EQ(gl->frames_skipped() - skipped, f.skipped ? 1 : 0) << at;
+        EXPECT_EQ(max_diff(0), 0) << at;
+        std::vector<uint32_t> px;
+        int32_t sw = 0, sh = 0;
+        ASSERT_EQ(gl->read_screen(&px, &sw, &sh), 0);
+        EXPECT_EQ(px, read(0)) << at;
+    }
+}
+
 // Frames that end without being shown (a movie's picture shown in their place) are compared like shown
 // ones; an end with nothing drawn since the last is no frame.
 TEST_F(G3dGl, FramesEndedUnshownAreComparedToo)
@@ -837,6 +896,73 @@ TEST(G3dFrameLog, RedrawsWhole)
         G3D_FRAME_LOG log;
         c.build(&log, draw);
         EXPECT_EQ(frame_log_redraws_whole(log.words), c.whole) << c.name;
+    }
+}
+
+// Where two frames' pictures can differ: the rectangles cover every pixel a changed write draws in either
+// frame, do not overlap, and leave out what only writes both frames make alike cover.
+TEST(G3dFrameLog, DamageKeepsChangesApart)
+{
+    constexpr uint32_t A = 5, X = 9;  // a target of 256 x 128 and a picture only read
+    constexpr int32_t TW = 256, TH = 128;
+    // Pixels to the target's clip space, as row vectors.
+    float mvp[16] = {2.0f / TW, 0, 0, 0, 0, -2.0f / TH, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    struct Quad {
+        int32_t x, y, w, h;
+    };
+    auto frame = [&](G3D_FRAME_LOG* log, const std::vector<Quad>& quads) {
+        frame_log_target(log, A, TW, TH);
+        frame_log_clear(log, 0xFF000000u);
+        for (const Quad& q : quads) {
+            const float x0 = float(q.x), y0 = float(q.y), x1 = float(q.x + q.w), y1 = float(q.y + q.h);
+            platform::GL_VERTEX v[6] = {{x0, y1, 0, 0, 0, 1, 0, 0}, {x0, y0, 0, 0, 0, 0, 0, 0},
+                                        {x1, y1, 0, 0, 1, 1, 0, 0}, {x1, y1, 0, 0, 1, 1, 0, 0},
+                                        {x0, y0, 0, 0, 0, 0, 0, 0}, {x1, y0, 0, 0, 1, 0, 0, 0}};
+            platform::GL_DRAW d = {};
+            d.program = G3D_TECH_COPY, d.mvp = mvp, d.tex0 = X, d.vertices = v, d.count = 6;
+            frame_log_draw(log, &d);
+        }
+    };
+    const Quad still = {24, 10, 12, 8};
+    struct Case {
+        const char* name;
+        std::vector<Quad> before, after;
+        std::vector<Quad> changed;  // must be inside the damage
+        int64_t most;               // damaged pixels at most
+    } cases[] = {
+        {"two corners", {{0, 0, 6, 6}, still, {248, 120, 6, 6}}, {{1, 0, 6, 6}, still, {249, 121, 6, 6}},
+         {{0, 0, 7, 6}, {248, 120, 7, 7}}, 2 * 10 * 10},
+        {"one overlapping the still one", {{20, 8, 8, 8}, still, {56, 24, 6, 6}}, {{22, 8, 8, 8}, still, {56, 24, 6, 6}},
+         {{20, 8, 10, 8}}, 12 * 10},
+        {"overlapping each other", {{10, 10, 10, 10}, still, {14, 14, 10, 10}}, {{12, 12, 10, 10}, still, {16, 16, 10, 10}},
+         {{10, 10, 12, 12}, {14, 14, 12, 12}}, 18 * 18},
+        {"one added", {still}, {still, {40, 2, 4, 4}}, {{40, 2, 4, 4}}, 6 * 6},
+    };
+    for (const Case& c : cases) {
+        G3D_FRAME_LOG log;
+        frame(&log, c.before);
+        frame_log_end_frame(&log);
+        frame(&log, c.after);
+        std::vector<G3D_DAMAGE> damage;
+        ASSERT_TRUE(frame_log_damage(&log, {}, &damage)) << c.name;
+        int64_t total = 0;
+        for (size_t i = 0; i < damage.size(); ++i) {
+            const G3D_DAMAGE& a = damage[i];
+            EXPECT_EQ(a.tex, A) << c.name;
+            total += int64_t(a.x1 - a.x0) * (a.y1 - a.y0);
+            for (size_t j = i + 1; j < damage.size(); ++j) {
+                const G3D_DAMAGE& b = damage[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << c.name << " overlap";
+            }
+        }
+        EXPECT_LE(total, c.most) << c.name;
+        for (const Quad& q : c.changed)
+            for (int32_t y = q.y; y < q.y + q.h; ++y)
+                for (int32_t x = q.x; x < q.x + q.w; ++x) {
+                    bool in = false;
+                    for (const G3D_DAMAGE& g : damage) in = in || (x >= g.x0 && x < g.x1 && y >= g.y0 && y < g.y1);
+                    ASSERT_TRUE(in) << c.name << " misses " << x << "," << y;
+                }
     }
 }
 
