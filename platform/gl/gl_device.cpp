@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
-#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,11 +175,12 @@ void bind_texture(GL_FUNCS& f, GLenum unit, GLuint tex, GLint filter, GLint wrap
 
 GL_DEVICE* gl_device_create(char* detail, size_t cap)
 {
-    // Under the fixed frame clock frames run back to back and are not shown live: a software driver then
-    // rasterizes on the thread that asks for the frame. Its worker threads would contend with that thread
-    // on every core for every frame and cost about a quarter more CPU time for the same pictures. Set before
-    // the driver starts; a value the user gave stays.
-    if (clock_fixed_frame_ms() != 0) setenv("LP_NUM_THREADS", "0", 0);
+    // A software driver rasterizes on the thread that asks for the frame. The device redraws only the
+    // damaged parts of most frames, too little to share: the driver's worker threads, woken for every
+    // frame, would contend with that thread on every core and cost a quarter or more CPU time for the same
+    // pictures, and on two cores they show no more frames in the same time. Set before the driver starts; a
+    // value the user gave stays.
+    setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         set_detail(detail, cap, "SDL video");
         return nullptr;
