@@ -54,8 +54,8 @@ void frame_log_replay(G3D_FRAME_LOG* log, platform::GL_DEVICE* d);
 bool frame_log_repeats_last(const G3D_FRAME_LOG* log);
 // Where the frame's pictures can differ from what the last frame's commands left in them, when the two
 // frames differ only in a run of commands in their middles: per picture drawn into, rectangles in pixels
-// that do not overlap (none: unchanged). False when the frames cannot be compared so (the whole frame is made then). Both
-// frames must redraw whole what they draw.
+// that do not overlap (none: unchanged). False when the frames cannot be compared so (the whole frame is
+// made then). Both frames must redraw whole what they draw.
 struct G3D_DAMAGE {
     uint32_t tex;
     int32_t x0, y0, x1, y1;
@@ -66,8 +66,8 @@ bool frame_log_damage(const G3D_FRAME_LOG* log, const std::vector<uint32_t>& cha
 // A command not made yet draws into tex or reads it.
 bool frame_log_uses(const G3D_FRAME_LOG* log, uint32_t tex);
 // Makes the frame's commands (none made yet) only inside the damaged rectangles: every write is made once
-// per rectangle of its target it meets, cut to it, and writes on targets without one are left out. The pixels outside are what
-// the last frame left, which is what the whole frame would draw there.
+// per rectangle of its target it meets, cut to it, and writes on targets without one are left out. The
+// pixels outside are what the last frame left, which is what the whole frame would draw there.
 void frame_log_replay_within(G3D_FRAME_LOG* log, platform::GL_DEVICE* d, const std::vector<G3D_DAMAGE>& damage);
 // The damaged rectangles of tex.
 void frame_damage_of(const std::vector<G3D_DAMAGE>& damage, uint32_t tex, std::vector<G3D_DAMAGE>* out);
