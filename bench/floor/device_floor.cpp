@@ -26,8 +26,8 @@ int draw_one_picture(std::vector<uint32_t>* pixels)
         return 1;
     }
     const char* body = "void main() { vec4 t = texture(SrcTex0, vUv0); oColor = t * vCol; }\n";
-    const uint32_t target = platform::gl_texture_create(d, W, H, 1);
-    const uint32_t picture = platform::gl_texture_create(d, W, H, 0);
+    const uint32_t target = platform::gl_texture_create(d, W, H, 1, nullptr);
+    const uint32_t picture = platform::gl_texture_create(d, W, H, 0, nullptr);
     int failed = !target || !picture || platform::gl_program_create(d, 1, body, 0, nullptr, 0) ||
                  platform::gl_texture_upload(d, picture, W, H, pixels->data(), W) ||
                  platform::gl_set_target(d, target, W, H);

@@ -57,12 +57,13 @@ void CGL_TEXTURE::release()
 {
     if (gl_) device_->discard_texture(gl_);
     gl_ = 0;
+    fill_pending_ = false;
     CG3D_TEXTURE::release();
 }
 
 bool CGL_TEXTURE::has_device_copy() const
 {
-    return gl_ != 0;
+    return gl_ != 0 || fill_pending_;
 }
 
 int CGL_TEXTURE::read_back()
@@ -203,17 +204,26 @@ void CG3D_IF_GL::delete_texture(uint32_t tex)
     dev_texture_delete(tex);
 }
 
-uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
+uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t, uint32_t* start, bool* started)
 {
+    if (started) *started = false;
     if (!t || !on_render_thread()) return 0;
     int32_t aw = 0, ah = 0;
     t->get_alloc_size(&aw, &ah);
     if (!t->gl_) {
-        // A render target starts transparent black on the device; other pictures come from the CPU copy.
+        // A CPU copy is the whole picture and is uploaded whole: the new texture needs no clear first. A
+        // render target without one starts in its colour; other pictures need the CPU copy.
         if (aw < 1 || ah < 1 || (!t->pixels() && !t->is_render_target())) return 0;
-        t->gl_ = dev_texture_create(aw, ah, t->is_render_target());
+        const uint32_t colour = t->fill_pending_ ? t->fill_argb_ : 0;
+        const bool clear_here = !t->pixels() && !start;
+        t->gl_ = dev_texture_create(aw, ah, t->is_render_target(), clear_here ? &colour : nullptr);
         if (!t->gl_) return 0;
-        if (t->pixels()) t->set_cpu_dirty(true);
+        t->fill_pending_ = false;
+        if (t->pixels()) {
+            t->set_cpu_dirty(true);
+        } else if (start) {
+            *start = colour, *started = true;
+        }
     }
     if (t->cpu_dirty()) {
         dev_upload(t->gl_, aw, ah, t->pixels());
@@ -227,6 +237,14 @@ uint32_t CG3D_IF_GL::sync(CGL_TEXTURE* t)
 int CG3D_IF_GL::read_back(CGL_TEXTURE* t)
 {
     if (!t->gpu_newer()) return 0;
+    if (!t->gl_ && t->fill_pending_ && t->pixels()) {
+        // The picture is the fill not made yet: the colour alone, on whichever thread asks.
+        int32_t aw = 0, ah = 0;
+        t->get_alloc_size(&aw, &ah);
+        std::fill_n(t->pixels(), size_t(aw) * size_t(ah), t->fill_argb_);
+        t->set_gpu_newer(false);
+        return 0;
+    }
     if (!on_render_thread() || !t->gl_ || !t->pixels()) return 1;
     std::lock_guard<std::recursive_mutex> lock(draw_lock_);
     if (clear_pending_ && t->gl_ == clear_tex_) settle_clear();
@@ -260,7 +278,9 @@ int CG3D_IF_GL::ensure_back_buffer()
     if (back_buffer_ && cw == bb_w_ && ch == bb_h_) return 0;
     if (back_buffer_) dev_texture_delete(back_buffer_);
     screen_copy_of_ = 0, screen_in_frame_ = false;
-    back_buffer_ = dev_texture_create(cw, ch, 1);
+    // Cleared to opaque black below, in all channels while the colour mask writes them all.
+    const uint32_t transparent = 0;
+    back_buffer_ = dev_texture_create(cw, ch, 1, colour_mask_ == 15 ? nullptr : &transparent);
     bb_w_ = back_buffer_ ? cw : 0, bb_h_ = back_buffer_ ? ch : 0;
     if (!back_buffer_) return 1;
     dev_set_target(back_buffer_, bb_w_, bb_h_);
@@ -291,11 +311,18 @@ int CG3D_IF_GL::switch_target(int32_t id)
     } else {
         CGL_TEXTURE* t = slot_texture(id);
         if (!t || !t->is_render_target()) return 1;
-        const uint32_t tex = sync(t);
+        // A target made now takes its first colour as a clear put off, which a copy over all of it (a
+        // picture's background, a copy of another) makes needless. The clear is made with every channel
+        // written, so it is put off only while the colour mask writes them all.
+        uint32_t start = 0;
+        bool started = false;
+        const uint32_t tex = sync(t, colour_mask_ == 15 ? &start : nullptr, &started);
         int32_t w = 0, h = 0;
         t->get_image_size(&w, &h);
+        // A render target made by the device always has its framebuffer: a new one is bound here.
         if (!tex || dev_set_target(tex, w, h)) return 1;
         current_target_ = id;
+        if (started) clear_pending_ = true, clear_tex_ = tex, clear_argb_ = start;
     }
     scissor_full_ = true;
     update_camera_size();
@@ -310,9 +337,16 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
         CG3D_IF::fill_texture(id, r, g, b, a);
         return;
     }
+    const uint32_t argb = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
+    if (!t->gl_ && !t->pixels() && !t->locked() && colour_mask_ == 15) {
+        // A render target with no picture anywhere yet keeps only the colour: its device copy is made in
+        // that colour when a draw first needs it, and many such layers are filled and never drawn.
+        t->fill_pending_ = true, t->fill_argb_ = argb;
+        return;
+    }
     // A render target is cleared on the device (when the next draw needs it); its CPU copy is refreshed
     // when it is next read.
-    std::lock_guard<std::recursive_mutex> lock(draw_lock_);
     if (switch_target(id)) return;
     // Pixels written on the CPU before the fill reach the device first, so that they do not come back over it.
     sync(t);
@@ -322,8 +356,7 @@ void CG3D_IF_GL::fill_texture(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8
         dev_scissor(0, 0, w, h);
         scissor_full_ = true;
     }
-    clear_pending_ = true, clear_tex_ = t->gl_;
-    clear_argb_ = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    clear_pending_ = true, clear_tex_ = t->gl_, clear_argb_ = argb;
     t->set_gpu_newer(true);
     t->drop_cpu_copy();
 }
@@ -654,10 +687,10 @@ void CG3D_IF_GL::dev_draw(const platform::GL_DRAW* d)
     logged();
 }
 
-uint32_t CG3D_IF_GL::dev_texture_create(int32_t w, int32_t h, int32_t render_target)
+uint32_t CG3D_IF_GL::dev_texture_create(int32_t w, int32_t h, int32_t render_target, const uint32_t* clear)
 {
     // A new texture is no picture the commands not made yet use: they need not be made first.
-    const uint32_t tex = platform::gl_texture_create(gl_, w, h, render_target);
+    const uint32_t tex = platform::gl_texture_create(gl_, w, h, render_target, clear);
     if (tex) written_now_.push_back(tex);
     return tex;
 }

@@ -12,7 +12,8 @@
 class CG3D_IF_GL;
 
 // A texture with its device copy; the device copy is made on the render thread when first drawn, and the
-// CPU copy is then given up unless reads keep it.
+// CPU copy is then given up unless reads keep it. A render target filled before it has either copy keeps
+// only the colour, which its device copy starts with.
 class CGL_TEXTURE : public CG3D_TEXTURE {
 public:
     explicit CGL_TEXTURE(CG3D_IF_GL* device) : device_(device) {}
@@ -25,6 +26,8 @@ private:
     friend class CG3D_IF_GL;
     CG3D_IF_GL* device_;
     uint32_t gl_ = 0;
+    bool fill_pending_ = false;
+    uint32_t fill_argb_ = 0;
 };
 
 class CG3D_IF_GL : public CG3D_IF {
@@ -68,8 +71,10 @@ private:
 
     bool on_render_thread() const;
     int setup_states(int32_t japanese, char16_t* detail, size_t detail_cap);
-    // The device copy of a texture, made or refreshed from the CPU copy; 0 when none can be made.
-    uint32_t sync(CGL_TEXTURE* t);
+    // The device copy of a texture, made or refreshed from the CPU copy; 0 when none can be made. A render
+    // target made without a CPU copy starts in its colour (transparent black, or the fill put off); with
+    // start non-null that colour goes there instead, to be cleared by the caller, which binds it next.
+    uint32_t sync(CGL_TEXTURE* t, uint32_t* start = nullptr, bool* started = nullptr);
     CGL_TEXTURE* slot_texture(int32_t id);
     void flush_discarded();
     // Deletes a device texture, settling the work put off that needs it first.
@@ -97,7 +102,7 @@ private:
     void dev_mask(int32_t mask);
     void dev_clear(uint32_t argb);
     void dev_draw(const platform::GL_DRAW* d);
-    uint32_t dev_texture_create(int32_t w, int32_t h, int32_t render_target);
+    uint32_t dev_texture_create(int32_t w, int32_t h, int32_t render_target, const uint32_t* clear);
     void dev_texture_delete(uint32_t tex);
     int dev_upload(uint32_t tex, int32_t w, int32_t h, const uint32_t* pixels);
     int dev_download(uint32_t tex, int32_t w, int32_t h, uint32_t* pixels);

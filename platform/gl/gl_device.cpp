@@ -272,7 +272,7 @@ const char* gl_device_renderer(GL_DEVICE* d)
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
-uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target)
+uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target, const uint32_t* clear)
 {
     if (!d || w < 1 || h < 1 || w > d->max_texture || h > d->max_texture || gl_device_bind(d)) return 0;
     GL_FUNCS& f = d->f;
@@ -303,12 +303,13 @@ uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_ta
         f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
         const bool complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (complete) {
-            // A new render target is transparent black, whatever the colour mask and scissor of the target
-            // being drawn into.
+        if (complete && clear) {
+            // Cleared whole, whatever the colour mask and scissor of the target being drawn into.
+            const uint32_t c = *clear;
             f.glDisable(GL_SCISSOR_TEST);
             f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            f.glClearColor(0, 0, 0, 0);
+            f.glClearColor(float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
+                           float(c >> 24) / 255.0f);
             f.glClear(GL_COLOR_BUFFER_BIT);
             const int32_t m = d->colour_mask;
             f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);

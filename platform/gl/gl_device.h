@@ -42,8 +42,9 @@ int32_t gl_device_max_texture_size(GL_DEVICE* d);
 // The renderer's name as the driver reports it.
 const char* gl_device_renderer(GL_DEVICE* d);
 
-// An RGBA8 texture of w x h, contents undefined; a render target also gets a framebuffer. 0 on failure.
-uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target);
+// An RGBA8 texture of w x h, contents undefined; a render target also gets a framebuffer and is cleared to
+// *clear (ARGB) when clear is not null. 0 on failure.
+uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target, const uint32_t* clear);
 void gl_texture_delete(GL_DEVICE* d, uint32_t tex);
 // The texture has a framebuffer (was made as a render target).
 bool gl_is_render_target(GL_DEVICE* d, uint32_t tex);

@@ -307,6 +307,75 @@ TEST_F(G3dGl, FillIsThereForWhateverComesNext)
     EXPECT_EQ(read(0)[0], kFill);
 }
 
+// A render target that has no picture yet starts transparent black, or in the colour of a fill made before
+// its first use; whatever uses it first sees that colour wherever nothing else was drawn.
+TEST_F(G3dGl, NewTargetStartsInItsColourWhateverUsesItFirst)
+{
+    const auto under = pattern(W, H, 3, true), whole = pattern(W, H, 5, false);
+    struct Case {
+        const char* name;
+        void (*first)(CG3D_IF* d, CG2D* ref);
+    } cases[] = {
+        {"a read", [](CG3D_IF*, CG2D*) {}},
+        {"a draw from it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(0, 20, 3, 2, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 20, 3, 2, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"a copy over all of it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(20, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 20, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"a copy over part of it", [](CG3D_IF* d, CG2D* ref) {
+             d->draw_image(20, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 20, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"pixels written into part of it, then a draw from it", [](CG3D_IF* d, CG2D* ref) {
+             const G3D_RECT r = {4, 2, 12, 6};
+             int32_t pitch = 0;
+             uint8_t* bits = nullptr;
+             ASSERT_EQ(d->lock_texture(20, &pitch, &bits, &r, 1), 0);
+             for (int32_t y = 0; y < 4; ++y)
+                 for (int32_t x = 0; x < 8; ++x) {
+                     reinterpret_cast<uint32_t*>(bits + size_t(y) * pitch)[x] = 0xFF102030u + uint32_t(x + y);
+                     g2d_get_pixels(ref, 20)[size_t(r.top + y) * W + r.left + x] = 0xFF102030u + uint32_t(x + y);
+                 }
+             d->unlock_texture(20);
+             d->draw_image(0, 20, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+             g2d_draw(ref, 0, 20, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+         }},
+        {"bound under a colour mask of red alone", [](CG3D_IF* d, CG2D*) {
+             CG3D_PRIMITIVE list;
+             ASSERT_EQ(prim_create_arena(&list, 256), 0);
+             prim_append_colour_mask(&list, 1);
+             prim_append_target(&list, 20);
+             prim_append_colour_mask(&list, 15);
+             d->execute_draw_list(&list);
+         }},
+    };
+    for (const bool filled : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (filled ? " (filled)" : "");
+            g2d_free_all(&ref);
+            make(0, W, H, 1, under);
+            make(13, W, H, 1, whole);
+            d->draw_image(0, 13, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, G2D_P_NONE);  // slot 0 is the bound target
+            g2d_draw(&ref, 0, 13, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, G2D_P_NONE);
+            ASSERT_EQ(d->create_texture(20, W, H, 1), 0);
+            g2d_create_image(&ref, 20, W, H, 1);
+            if (filled) {
+                d->fill_texture(20, 0x40, 0x50, 0x60, 0xC0);
+                g2d_fill(&ref, 20, 0x40, 0x50, 0x60, 0xC0);
+                d->fill_texture(20, 0x70, 0x80, 0x90, 0xA0);  // the last fill before the first use counts
+                g2d_fill(&ref, 20, 0x70, 0x80, 0x90, 0xA0);
+                EXPECT_EQ(d->find_slot(20)->texture->pixels(), nullptr) << name << ": no copy made for a fill";
+            }
+            c.first(d.get(), &ref);
+            EXPECT_EQ(max_diff(20), 0) << name;
+            EXPECT_EQ(max_diff(0), 0) << name;
+        }
+    }
+}
+
 // The screen keeps the frame last drawn onto it, whatever then becomes of the picture it was copied from.
 TEST_F(G3dGl, ScreenKeepsTheFrameCopiedOntoIt)
 {
