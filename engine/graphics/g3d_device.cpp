@@ -153,19 +153,17 @@ int CG3D_IF_GL::init_device(uint32_t window_style, int32_t width, int32_t height
 
 int CG3D_IF_GL::setup_states(int32_t japanese, char16_t* detail, size_t detail_cap)
 {
-    // Every technique is built once to learn that it can be; each is then given up until a draw needs it,
-    // as the driver keeps memory for every program it holds, and most games draw with a few of them.
-    for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES) {
-        char log[512];
-        if (platform::gl_program_create(gl_, t.id, t.body, t.masked, log, sizeof log)) {
-            // A technique that cannot be built would draw wrong pictures: the device does not start.
-            char call[64];
-            std::snprintf(call, sizeof call, "program %d", t.id);
-            detail_text(detail, detail_cap, japanese, call);
-            std::fprintf(stderr, "drawing device: program %d: %s\n", t.id, log);
-            return 1;
-        }
-        platform::gl_program_delete(gl_, t.id);
+    // Each technique is built when a draw first needs it: building all of them costs tens of milliseconds
+    // at start, and most games draw with a few. The copy, which every game draws with, is built now: a
+    // driver that cannot build the shared stages stops the device here, before anything is drawn wrong.
+    char log[512];
+    const G3D_TECHNIQUE* copy = g3d_technique(G3D_TECH_COPY);
+    if (platform::gl_program_create(gl_, copy->id, copy->body, copy->masked, log, sizeof log)) {
+        char call[64];
+        std::snprintf(call, sizeof call, "program %d", copy->id);
+        detail_text(detail, detail_cap, japanese, call);
+        std::fprintf(stderr, "drawing device: program %d: %s\n", copy->id, log);
+        return 1;
     }
     dev_blend(0, 0);
     dev_mask(15);
@@ -679,9 +677,15 @@ void CG3D_IF_GL::dev_clear(uint32_t argb)
 void CG3D_IF_GL::dev_draw(const platform::GL_DRAW* d)
 {
     if (!platform::gl_program_exists(gl_, d->program)) {
-        // Built again on its first use; it was built once at start-up, so it builds.
+        // Built on its first use. One the driver cannot build draws nothing; that is said once.
         const G3D_TECHNIQUE* t = g3d_technique(d->program);
-        if (!t || platform::gl_program_create(gl_, t->id, t->body, t->masked, nullptr, 0)) return;
+        if (!t || program_failed_[size_t(t->id - G3D_TECH_FIRST)]) return;
+        char log[512];
+        if (platform::gl_program_create(gl_, t->id, t->body, t->masked, log, sizeof log)) {
+            program_failed_[size_t(t->id - G3D_TECH_FIRST)] = true;
+            std::fprintf(stderr, "drawing device: program %d: %s\n", t->id, log);
+            return;
+        }
     }
     frame_log_draw(&log_, d);
     logged();

@@ -142,6 +142,8 @@ private:
     uint32_t back_buffer_ = 0;
     int32_t bb_w_ = 0, bb_h_ = 0;
     std::array<platform::GL_VERTEX, kBatchQuads * 6> batch_{};
+    // Techniques the driver could not build, by id from G3D_TECH_FIRST.
+    std::array<bool, G3D_TECH_LAST - G3D_TECH_FIRST + 1> program_failed_{};
     std::vector<uint32_t> frame_;
     std::mutex discard_lock_;
     std::vector<uint32_t> discarded_;
