@@ -772,6 +772,7 @@ void CG3D_IF_GL::finish_frame()
         make_logged();
     }
     frame_log_end_frame(&log_);
+    platform::gl_texture_spares_age(gl_);
     writes_at_last_frame_ = writes_at_frame_;
     writes_at_frame_ = writes_;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -119,6 +120,21 @@ uniform vec4 fParam2;
 out vec4 oColor;
 )";
 
+struct TEXTURE_SIZE {
+    int32_t w, h;
+};
+
+struct SPARE_TEXTURE {
+    GLuint tex, fbo;  // fbo 0: not a render target
+    int32_t w, h;
+    uint64_t given_up;  // the frame count then
+};
+
+// Only textures of this many pixels or more are kept; no more than kMaxSpares, for fewer than kSpareFrames.
+constexpr int64_t kSpareMinPixels = 256 * 256;
+constexpr size_t kMaxSpares = 4;
+constexpr uint64_t kSpareFrames = 3;
+
 }  // namespace
 
 struct GL_DEVICE {
@@ -127,6 +143,12 @@ struct GL_DEVICE {
     GL_FUNCS f;
     GLuint vao = 0, vbo = 0;
     std::map<uint32_t, GLuint> framebuffers;  // render-target texture -> framebuffer
+    std::map<uint32_t, TEXTURE_SIZE> sizes;   // every texture made
+    // Textures given up, kept for a few frames: a texture of the same size and kind made meanwhile takes
+    // one instead of new storage, whose every page costs a fault at its first touch (a picture replaced by
+    // one of the same size, a copy of the screen made again).
+    std::vector<SPARE_TEXTURE> spares;
+    uint64_t frames = 0;  // counted by gl_texture_spares_age
     // The bound target's framebuffer and size, and the scissor rectangle inside it.
     GLuint target_fbo = 0;
     int32_t target_w = 0, target_h = 0;
@@ -158,6 +180,12 @@ GLuint compile(GL_FUNCS& f, GLenum kind, const char* const* parts, int count, ch
         return 0;
     }
     return s;
+}
+
+void delete_texture_now(GL_FUNCS& f, GLuint tex, GLuint fbo)
+{
+    if (fbo) f.glDeleteFramebuffers(1, &fbo);
+    f.glDeleteTextures(1, &tex);
 }
 
 void bind_texture(GL_FUNCS& f, GLenum unit, GLuint tex, GLint filter, GLint wrap)
@@ -242,6 +270,7 @@ void gl_device_destroy(GL_DEVICE* d)
     if (d->context && gl_device_bind(d) == 0) {
         GL_FUNCS& f = d->f;
         for (auto& [tex, fbo] : d->framebuffers) f.glDeleteFramebuffers(1, &fbo);
+        for (const SPARE_TEXTURE& s : d->spares) delete_texture_now(f, s.tex, s.fbo);
         for (auto& [id, p] : d->programs) f.glDeleteProgram(p.id);
         if (d->vbo) f.glDeleteBuffers(1, &d->vbo);
         if (d->vao) f.glDeleteVertexArrays(1, &d->vao);
@@ -272,56 +301,87 @@ const char* gl_device_renderer(GL_DEVICE* d)
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+namespace {
+
+// Clears the whole render target fbo to argb, whatever the colour mask and scissor of the target being
+// drawn into, which stays bound.
+void clear_whole(GL_DEVICE* d, GLuint fbo, uint32_t argb)
+{
+    GL_FUNCS& f = d->f;
+    GLint bound = 0;
+    f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    f.glDisable(GL_SCISSOR_TEST);
+    f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    f.glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
+                   float(argb >> 24) / 255.0f);
+    f.glClear(GL_COLOR_BUFFER_BIT);
+    const int32_t m = d->colour_mask;
+    f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+    f.glEnable(GL_SCISSOR_TEST);
+    f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+}
+
+// Takes a spare texture of w x h and the kind asked for; false when there is none.
+bool take_spare(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target, GLuint* tex, GLuint* fbo)
+{
+    for (size_t i = 0; i < d->spares.size(); ++i) {
+        const SPARE_TEXTURE& s = d->spares[i];
+        if (s.w != w || s.h != h || (s.fbo != 0) != (render_target != 0)) continue;
+        *tex = s.tex, *fbo = s.fbo;
+        d->spares.erase(d->spares.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target, const uint32_t* clear)
 {
     if (!d || w < 1 || h < 1 || w > d->max_texture || h > d->max_texture || gl_device_bind(d)) return 0;
     GL_FUNCS& f = d->f;
-    while (f.glGetError() != GL_NO_ERROR) {
+    GLuint tex = 0, fbo = 0;
+    if (take_spare(d, w, h, render_target, &tex, &fbo)) {
+        f.glBindTexture(GL_TEXTURE_2D, tex);
+    } else {
+        while (f.glGetError() != GL_NO_ERROR) {
+        }
+        f.glGenTextures(1, &tex);
+        f.glBindTexture(GL_TEXTURE_2D, tex);
+        // Sized RGBA8 on purpose: storage in the pixels' own B, G, R, A order would spare a swap of red and
+        // blue on every upload and read-back, but Mesa's software driver then blends some draws by another
+        // path that rounds differently.
+        f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        if (f.glGetError() != GL_NO_ERROR) {
+            f.glDeleteTextures(1, &tex);
+            return 0;
+        }
+        if (render_target) {
+            // The framebuffer being drawn into stays bound.
+            GLint bound = 0;
+            f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+            f.glGenFramebuffers(1, &fbo);
+            f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+            const bool complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+            if (!complete) {
+                delete_texture_now(f, tex, fbo);
+                return 0;
+            }
+        }
     }
-    GLuint tex = 0;
-    f.glGenTextures(1, &tex);
-    f.glBindTexture(GL_TEXTURE_2D, tex);
-    // Sized RGBA8 on purpose: storage in the pixels' own B, G, R, A order would spare a swap of red and blue
-    // on every upload and read-back, but Mesa's software driver then blends some draws by another path
-    // that rounds differently.
-    f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // A texture taken again starts as a new one does.
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    if (f.glGetError() != GL_NO_ERROR) {
-        f.glDeleteTextures(1, &tex);
-        return 0;
-    }
-    if (render_target) {
-        // The framebuffer being drawn into stays bound.
-        GLint bound = 0;
-        f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        GLuint fbo = 0;
-        f.glGenFramebuffers(1, &fbo);
-        f.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-        const bool complete = f.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (complete && clear) {
-            // Cleared whole, whatever the colour mask and scissor of the target being drawn into.
-            const uint32_t c = *clear;
-            f.glDisable(GL_SCISSOR_TEST);
-            f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            f.glClearColor(float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
-                           float(c >> 24) / 255.0f);
-            f.glClear(GL_COLOR_BUFFER_BIT);
-            const int32_t m = d->colour_mask;
-            f.glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
-            f.glEnable(GL_SCISSOR_TEST);
-        }
-        f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
-        if (!complete) {
-            f.glDeleteFramebuffers(1, &fbo);
-            f.glDeleteTextures(1, &tex);
-            return 0;
-        }
+    d->sizes[tex] = {w, h};
+    if (fbo) {
         d->framebuffers[tex] = fbo;
+        if (clear) clear_whole(d, fbo, *clear);
     }
     return tex;
 }
@@ -329,14 +389,52 @@ uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_ta
 void gl_texture_delete(GL_DEVICE* d, uint32_t tex)
 {
     if (!d || !tex || gl_device_bind(d)) return;
+    GL_FUNCS& f = d->f;
+    GLuint fbo = 0;
     auto it = d->framebuffers.find(tex);
     if (it != d->framebuffers.end()) {
-        if (it->second == d->target_fbo) d->target_fbo = 0;
-        d->f.glDeleteFramebuffers(1, &it->second);
+        fbo = it->second;
+        if (fbo == d->target_fbo) d->target_fbo = 0;
         d->framebuffers.erase(it);
     }
-    GLuint t = tex;
-    d->f.glDeleteTextures(1, &t);
+    TEXTURE_SIZE size = {0, 0};
+    if (auto s = d->sizes.find(tex); s != d->sizes.end()) {
+        size = s->second;
+        d->sizes.erase(s);
+    }
+    if (int64_t(size.w) * size.h < kSpareMinPixels) {
+        delete_texture_now(f, tex, fbo);
+        return;
+    }
+    // Kept as a spare; it leaves the framebuffer bindings as a deleted one would.
+    if (fbo) {
+        GLint draw = 0, read = 0;
+        f.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        f.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        if (GLuint(draw) == fbo) f.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (GLuint(read) == fbo) f.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    d->spares.push_back({tex, fbo, size.w, size.h, d->frames});
+    if (d->spares.size() > kMaxSpares) {
+        delete_texture_now(f, d->spares.front().tex, d->spares.front().fbo);
+        d->spares.erase(d->spares.begin());
+    }
+}
+
+void gl_texture_spares_age(GL_DEVICE* d)
+{
+    if (!d) return;
+    ++d->frames;
+    if (d->spares.empty() || gl_device_bind(d)) return;
+    for (size_t i = 0; i < d->spares.size();) {
+        const SPARE_TEXTURE& s = d->spares[i];
+        if (d->frames - s.given_up < kSpareFrames) {
+            ++i;
+            continue;
+        }
+        delete_texture_now(d->f, s.tex, s.fbo);
+        d->spares.erase(d->spares.begin() + std::ptrdiff_t(i));
+    }
 }
 
 bool gl_is_render_target(GL_DEVICE* d, uint32_t tex)

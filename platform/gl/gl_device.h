@@ -45,7 +45,10 @@ const char* gl_device_renderer(GL_DEVICE* d);
 // An RGBA8 texture of w x h, contents undefined; a render target also gets a framebuffer and is cleared to
 // *clear (ARGB) when clear is not null. 0 on failure.
 uint32_t gl_texture_create(GL_DEVICE* d, int32_t w, int32_t h, int32_t render_target, const uint32_t* clear);
+// Gives the texture up; one of a large size is kept a few frames for a texture of its size made meanwhile.
 void gl_texture_delete(GL_DEVICE* d, uint32_t tex);
+// Counts a frame: textures given up a few frames ago are deleted now.
+void gl_texture_spares_age(GL_DEVICE* d);
 // The texture has a framebuffer (was made as a render target).
 bool gl_is_render_target(GL_DEVICE* d, uint32_t tex);
 // Writes w x h pixels (B, G, R, A bytes, rows of pitch pixels, first row = texture row 0).

@@ -376,6 +376,57 @@ TEST_F(G3dGl, NewTargetStartsInItsColourWhateverUsesItFirst)
     }
 }
 
+// A texture made soon after one of its size was given up may take that one's storage: it still starts as a
+// new texture does, and the picture given up shows nowhere.
+TEST_F(G3dGl, TextureMadeAfterOneOfItsSizeStartsNew)
+{
+    constexpr int32_t S = 256;  // large enough to be kept when given up
+    const auto old_picture = pattern(S, S, 7, false), new_picture = pattern(S, S, 8, true);
+    struct Case {
+        const char* name;
+        int32_t rt;
+        bool fill, write, draw_into;
+    } cases[] = {
+        {"a render target", 1, false, false, false},
+        {"a filled render target", 1, true, false, false},
+        {"a render target given pixels", 1, false, true, false},
+        {"a render target drawn into", 1, false, false, true},
+        {"a plain texture given pixels", 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        g2d_free_all(&ref);
+        make(0, W, H, 1, pattern(W, H, 3, true));
+        make(13, W, H, 1, pattern(W, H, 5, false));
+        // The old picture is drawn from and drawn into (so that it is the bound target), then given up.
+        make(30, S, S, c.rt, old_picture);
+        d->draw_image(0, 30, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+        g2d_draw(&ref, 0, 30, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+        if (c.rt) d->draw_image(30, 13, 0, 0, 0, 0, 8, 8, 19, 255, 0, 0, 255, G2D_P_NONE);
+        d->free_texture(30);
+        g2d_free_image(&ref, 30);
+
+        ASSERT_EQ(d->create_texture(31, S, S, c.rt), 0) << c.name;
+        g2d_create_image(&ref, 31, S, S, 1);
+        if (c.fill) {
+            d->fill_texture(31, 0x10, 0x20, 0x30, 0x80);
+            g2d_fill(&ref, 31, 0x10, 0x20, 0x30, 0x80);
+        }
+        if (c.write) {
+            ASSERT_EQ(g3d_write_slot(d.get(), 31, new_picture), 0);
+            std::memcpy(g2d_get_pixels(&ref, 31), new_picture.data(), new_picture.size() * 4);
+        }
+        if (c.draw_into) {
+            d->draw_image(31, 13, 4, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+            g2d_draw(&ref, 31, 13, 4, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+        }
+        d->draw_image(0, 31, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+        g2d_draw(&ref, 0, 31, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+        EXPECT_EQ(max_diff(0), 0) << c.name;
+        if (c.rt) EXPECT_EQ(max_diff(31), 0) << c.name;
+        d->free_texture(31);
+    }
+}
+
 // The screen keeps the frame last drawn onto it, whatever then becomes of the picture it was copied from.
 TEST_F(G3dGl, ScreenKeepsTheFrameCopiedOntoIt)
 {
