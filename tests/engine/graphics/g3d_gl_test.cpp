@@ -14,6 +14,7 @@
 #include "engine/graphics/g3d_device.h"
 #include "engine/graphics/particle.h"
 #include "engine/base/random.h"
+#include "platform/window.h"
 #include "tests/engine/graphics/g3d_fixture.h"
 #include "tests/support/frame_compare.h"
 
@@ -748,12 +749,16 @@ TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
 
 // Changes far apart are redrawn each in a rectangle of its own, a draw the two frames make alike between them
 // is redrawn only where something under it changed, and a picture given new pixels is redrawn where it is
-// drawn; the pictures end as the whole frame draws them.
+// drawn; the pictures end as the whole frame draws them. A headless window's surface, which takes only the
+// redrawn parts while nothing else presents, shows every frame whole.
 TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
 {
     // A screen large enough that joining the corners' rectangles would cost more than redrawing them apart.
     constexpr int32_t SW = 256, SH = 128;
-    d.reset(g3d_create(1, nullptr));
+    ASSERT_EQ(platform::video_init(), 0);
+    platform::WINDOW* win = platform::window_create(u"device test", 0, 0, SW, SH, platform::def_window_proc);
+    ASSERT_NE(win, nullptr);
+    d.reset(g3d_create(1, win));
     ASSERT_EQ(d->init_device(0, SW, SH, 1, 0, 0, 0, nullptr, 0), 0);
     g2d_free_all(&ref);
     g2d_init(&ref, SW, SH, 32);
@@ -780,11 +785,14 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
     // write and in the next (which began before the write's frame ended); the one after repeats.
     const struct {
         int32_t left, right;
-        bool write_12, partial, skipped;
-    } frames[] = {{2, 240, false, false, false}, {2, 240, false, false, false}, {2, 240, false, false, true},
-                  {4, 240, false, true, false},  {4, 242, false, true, false},  {9, 237, false, true, false},
-                  {9, 237, false, false, true},  {0, 248, false, true, false},  {3, 244, false, true, false},
-                  {3, 244, true, true, false},   {3, 244, false, true, false},  {3, 244, false, false, true}};
+        bool write_12, partial, skipped, black_before;  // black_before: something else presents first
+    } frames[] = {{2, 240, false, false, false, false}, {2, 240, false, false, false, false},
+                  {2, 240, false, false, true, false},  {4, 240, false, true, false, false},
+                  {4, 242, false, true, false, false},  {9, 237, false, true, false, false},
+                  {9, 237, false, false, true, false},  {9, 237, false, false, true, true},
+                  {0, 248, false, true, false, false},  {3, 244, false, true, false, true},
+                  {3, 244, true, true, false, false},   {3, 244, false, true, false, false},
+                  {3, 244, false, false, true, false}};
     uint32_t seed = 30;
     for (const auto& f : frames) {
         if (f.write_12) {
@@ -792,6 +800,7 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
             ASSERT_EQ(g3d_write_slot(d.get(), 12, px), 0);
             std::memcpy(g2d_get_pixels(&ref, 12), px.data(), px.size() * 4);
         }
+        if (f.black_before) platform::present_black(win);
         const int64_t before = gl->frames_partial(), skipped = gl->frames_skipped();
         frame(f.left, f.right);
         const std::string at = std::to_string(f.left) + "," + std::to_string(f.right) + (f.write_12 ? " written" : "");
@@ -802,7 +811,17 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
         int32_t sw = 0, sh = 0;
         ASSERT_EQ(gl->read_screen(&px, &sw, &sh), 0);
         EXPECT_EQ(px, read(0)) << at;
+        int ww = 0, wh = 0, pitch = 0;
+        const uint32_t* shown = platform::present_pixels(win, &ww, &wh, &pitch);
+        ASSERT_TRUE(shown && ww == SW && wh == SH) << at;
+        int wrong = 0;
+        for (int32_t y = 0; y < SH; ++y)
+            wrong += std::memcmp(shown + size_t(y) * size_t(pitch), px.data() + size_t(y) * SW, SW * 4) != 0;
+        EXPECT_EQ(wrong, 0) << at << ": rows of the window unlike the frame";
     }
+    g2d_free_all(&ref);
+    d.reset();
+    platform::window_destroy(win);
 }
 
 // Frames that end without being shown (a movie's picture shown in their place) are compared like shown
