@@ -12,6 +12,7 @@
 
 #include "engine/graphics/g3d.h"
 #include "engine/graphics/g3d_device.h"
+#include "engine/graphics/g3d_shader.h"
 #include "engine/graphics/particle.h"
 #include "engine/base/random.h"
 #include "platform/window.h"
@@ -868,6 +869,79 @@ TEST_F(G3dGl, FramesBuildingOnTheLastAreDrawn)
         EXPECT_EQ(read(0)[size_t(10) * W + 10], argb(255, 16 * step, 8 * step, 4 * step)) << step;
     }
     EXPECT_EQ(gl->frames_skipped(), 0);
+}
+
+// Techniques the builders put in place of others draw the same bytes on the driver: over a source and a
+// target copy that hold every pair of bytes in each channel, each pair of techniques is made in the same
+// state and the two pictures compared.
+TEST_F(G3dGl, TechniquesPutInPlaceDrawTheSameBytes)
+{
+    constexpr int32_t S = 256;
+    char detail[256];
+    platform::GL_DEVICE* gl = platform::gl_device_create(detail, sizeof detail);
+    ASSERT_TRUE(gl) << detail;
+    for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES)
+        ASSERT_EQ(platform::gl_program_create(gl, t.id, t.body, t.masked, nullptr, 0), 0) << t.id;
+    // Red and alpha take every pair (source x, target y), green and blue the same pairs the other way round.
+    std::vector<uint32_t> src(size_t(S) * S), dst(src.size());
+    for (uint32_t y = 0; y < S; ++y)
+        for (uint32_t x = 0; x < S; ++x) {
+            src[y * S + x] = x << 24 | x << 16 | y << 8 | y;
+            dst[y * S + x] = y << 24 | y << 16 | x << 8 | x;
+        }
+    const uint32_t tex_src = platform::gl_texture_create(gl, S, S, 0);
+    const uint32_t tex_dst = platform::gl_texture_create(gl, S, S, 0);
+    const uint32_t out[2] = {platform::gl_texture_create(gl, S, S, 1), platform::gl_texture_create(gl, S, S, 1)};
+    ASSERT_EQ(platform::gl_texture_upload(gl, tex_src, S, S, src.data(), S), 0);
+    ASSERT_EQ(platform::gl_texture_upload(gl, tex_dst, S, S, dst.data(), S), 0);
+    // Pixel (x, y) at texel (x, y) of both textures.
+    const float mvp[16] = {2.0f / S, 0, 0, 0, 0, -2.0f / S, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    auto quad = [](uint32_t colour, platform::GL_VERTEX* v) {
+        const float e = float(S);
+        const platform::GL_VERTEX c[4] = {{0, 0, 0, colour, 0, 0, 0, 0}, {e, 0, 0, colour, 1, 0, 1, 0},
+                                          {0, e, 0, colour, 0, 1, 0, 1}, {e, e, 0, colour, 1, 1, 1, 1}};
+        const int order[6] = {2, 0, 3, 3, 0, 1};
+        for (int i = 0; i < 6; ++i) v[i] = c[order[i]];
+    };
+    struct Case {
+        const char* name;
+        int32_t program, replacement, blend, alpha_mode;
+        float level, alpha_flag;
+    } cases[] = {
+        {"add nothing", G3D_TECH_ADD, G3D_TECH_COPY, platform::GL_BLEND_NORMAL, platform::GL_ALPHA_ZERO, 0, 0},
+        {"take away nothing", G3D_TECH_SUB, G3D_TECH_COPY, platform::GL_BLEND_OFF, platform::GL_ALPHA_BLENDED, 0, 0},
+        {"level 0", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 0, 1},
+        {"level 1", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 1, 1},
+        {"level 97", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 97, 1},
+        {"level 128", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 128, 1},
+        {"level 129, alpha cleared", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 129, 0},
+        {"level 255", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 255, 1},
+        {"level 256", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 256, 1},
+    };
+    std::vector<uint32_t> got[2] = {std::vector<uint32_t>(src.size()), std::vector<uint32_t>(src.size())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::GL_VERTEX v[6];
+        quad(0, v);
+        const float params[4] = {c.level, c.level, c.level, c.level}, params2[4] = {c.alpha_flag, 0, 0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(platform::gl_texture_upload(gl, out[k], S, S, dst.data(), S), 0);
+            ASSERT_EQ(platform::gl_set_target(gl, out[k], S, S), 0);
+            platform::gl_set_blend(gl, c.blend, c.alpha_mode);
+            platform::GL_DRAW draw = {};
+            draw.program = k == 0 ? c.program : c.replacement;
+            draw.mvp = mvp, draw.tex0 = tex_src, draw.tex1 = tex_dst, draw.params = params, draw.params2 = params2;
+            draw.vertices = v, draw.count = 6;
+            platform::gl_draw(gl, &draw);
+            ASSERT_EQ(platform::gl_texture_download(gl, out[k], S, S, got[k].data(), S), 0);
+        }
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if (got[0][i] != got[1][i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at (" << first % S << ", " << first / S << "): " << std::hex << got[0][first]
+                              << " against " << got[1][first];
+    }
+    platform::gl_device_destroy(gl);
 }
 
 }  // namespace
