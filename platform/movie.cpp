@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +61,7 @@ const char* const kLibraries[FF_LIB_COUNT] = {
     X(FF_FORMAT, av_read_frame) \
     X(FF_CODEC, avcodec_send_packet) \
     X(FF_CODEC, av_packet_unref) \
+    X(FF_CODEC, av_packet_move_ref) \
     X(FF_FORMAT, av_seek_frame) \
     X(FF_FORMAT, avformat_seek_file) \
     X(FF_CODEC, avcodec_flush_buffers) \
@@ -120,12 +123,24 @@ struct MovieDecoder {
     AVFrame* frame = nullptr;
     std::vector<uint32_t> pixels;  // the BGRA picture of movie_decoder_step, made at its first picture
     std::vector<int16_t> samples;
+    // The time stamp the movie starts at (the earliest of its streams'): times are given from there, so
+    // that a file whose stamps begin late (as MPEG program streams' do) shows its first picture at once.
+    int64_t start_ms = 0;
     int64_t video_next_ms = 0;  // time of a picture without a time stamp
     int64_t audio_next_ms = 0;
-    bool flushing = false;  // the file has ended: draining the decoders
+    // Picture packets read while sound was asked for first, in file order, not yet decoded.
+    std::deque<AVPacket*> held;
+    bool read_ended = false;                     // the file has been read to its end
+    bool video_flushed = false, audio_flushed = false;  // told the file ended: they give what they hold
     bool video_drained = false, audio_drained = false;
     bool ended = false;
 };
+
+static void drop_held(MovieDecoder* d)
+{
+    for (AVPacket* p : d->held) ff->av_packet_free(&p);
+    d->held.clear();
+}
 
 static void close_codecs(MovieDecoder* d)
 {
@@ -137,6 +152,7 @@ void movie_decoder_close(MovieDecoder* d)
 {
     if (!d) return;
     close_codecs(d);
+    drop_held(d);
     ff->sws_freeContext(d->sws);
     ff->sws_freeContext(d->kept_sws);
     ff->swr_free(&d->swr);
@@ -165,6 +181,8 @@ static MovieDecoder* fail(MovieDecoder* d, std::string* error, const char* why)
     movie_decoder_close(d);
     return nullptr;
 }
+
+static int64_t start_of(const MovieDecoder* d);
 
 MovieDecoder* movie_decoder_open(const char* path, std::string* error)
 {
@@ -213,6 +231,7 @@ MovieDecoder* movie_decoder_open(const char* path, std::string* error)
         }
     }
     if (d->vstream < 0 && d->astream < 0) return fail(d, error, "no stream that can be decoded");
+    d->start_ms = start_of(d);
     d->pkt = ff->av_packet_alloc();
     d->frame = ff->av_frame_alloc();
     if (!d->pkt || !d->frame) return fail(d, error, "out of memory");
@@ -237,6 +256,26 @@ static int64_t to_ms(int64_t ts, AVRational tb)
 struct MoviePicture {
     AVFrame* frame;
 };
+
+// The earliest start of the streams decoded, in ms; 0 when none has one.
+static int64_t start_of(const MovieDecoder* d)
+{
+    int64_t start = -1;
+    for (int i : {d->vstream, d->astream}) {
+        if (i < 0) continue;
+        const AVStream* st = d->fmt->streams[i];
+        const int64_t t = to_ms(st->start_time, st->time_base);
+        if (t >= 0 && (start < 0 || t < start)) start = t;
+    }
+    return std::max<int64_t>(start, 0);
+}
+
+// A frame's time from the movie's start, or -1 when it has no time stamp.
+static int64_t frame_ms(const MovieDecoder* d, const AVFrame* f, int stream)
+{
+    const int64_t t = to_ms(f->best_effort_timestamp, d->fmt->streams[stream]->time_base);
+    return t < 0 ? -1 : std::max<int64_t>(t - d->start_ms, 0);
+}
 
 // Converts a decoded frame of the movie's size into BGRA through *sws; false when it cannot be converted
 // (odd format).
@@ -269,7 +308,7 @@ static bool take_video(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
         if (!convert(d, &d->sws, f, d->pixels.data())) return false;
     }
     AVStream* st = d->fmt->streams[d->vstream];
-    int64_t t = to_ms(f->best_effort_timestamp, st->time_base);
+    int64_t t = frame_ms(d, f, d->vstream);
     int64_t dur = to_ms(f->pkt_duration, st->time_base);
     if (dur <= 0) {
         AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -296,7 +335,7 @@ static bool take_audio(MovieDecoder* d, MovieOutput* out)
     uint8_t* dst = reinterpret_cast<uint8_t*>(d->samples.data());
     int got = ff->swr_convert(d->swr, &dst, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return false;
-    int64_t t = to_ms(f->best_effort_timestamp, d->fmt->streams[d->astream]->time_base);
+    int64_t t = frame_ms(d, f, d->astream);
     if (t < 0) t = d->audio_next_ms;
     int64_t dur = int64_t(got) * 1000 / kOutRate;
     d->audio_next_ms = t + dur;
@@ -307,10 +346,10 @@ static bool take_audio(MovieDecoder* d, MovieOutput* out)
     return true;
 }
 
-// Takes one decoded frame from either decoder: 0 video, 1 audio, -1 none ready.
-static int receive(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
+// Takes one decoded frame: a picture (unless only sound is asked for), else sound; -1 when none is ready.
+static int receive(MovieDecoder* d, MovieOutput* out, MoviePicture** kept, bool pictures)
 {
-    if (d->vctx && !d->video_drained) {
+    if (pictures && d->vctx && !d->video_drained) {
         for (;;) {
             int r = ff->avcodec_receive_frame(d->vctx, d->frame);
             if (r == AVERROR_EOF) d->video_drained = true;
@@ -333,51 +372,79 @@ static int receive(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
     return -1;
 }
 
-static int step(MovieDecoder* d, MovieOutput* out, MoviePicture** kept)
+// Hands a packet (null: the end of the file) to a decoder; false once the data is damaged beyond use
+// (the decoders refused kMaxBadPackets in a row).
+static bool send(AVCodecContext* ctx, const AVPacket* pkt, int* bad)
+{
+    const int s = ff->avcodec_send_packet(ctx, pkt);
+    if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF) return ++*bad <= kMaxBadPackets;
+    *bad = 0;
+    return true;
+}
+
+// Picture packets held while sound comes first, at most: a file that carries its sound this far behind
+// its pictures has its pictures decoded on the way again.
+constexpr size_t kMaxHeldPackets = 256;
+
+static int step(MovieDecoder* d, MovieOutput* out, MoviePicture** kept, bool sound_first)
 {
     *out = MovieOutput{};
     if (!d || d->ended) return MOVIE_STEP_END;
     int bad = 0;
     for (;;) {
-        int got = receive(d, out, kept);
+        const bool hold = sound_first && d->actx && !d->audio_drained && d->held.size() < kMaxHeldPackets;
+        int got = receive(d, out, kept, !hold);
         if (got >= 0) return got;
-        if (d->flushing) {
+        bool ok = true;
+        if (!hold && !d->held.empty()) {
+            AVPacket* p = d->held.front();
+            d->held.pop_front();
+            ok = send(d->vctx, p, &bad);
+            ff->av_packet_free(&p);
+        } else if (d->read_ended) {
+            // Everything is read: the decoders give what they still hold, then the movie ends.
+            if (d->actx && !d->audio_flushed) {
+                d->audio_flushed = true;
+                ok = send(d->actx, nullptr, &bad);
+            } else if (d->vctx && !hold && !d->video_flushed) {
+                d->video_flushed = true;
+                ok = send(d->vctx, nullptr, &bad);
+            } else if (!hold || d->audio_drained) {
+                d->ended = true;
+                return MOVIE_STEP_END;
+            } else {
+                // Sound asked for after the audio decoder said all it had: nothing more can come.
+                d->audio_drained = true;
+            }
+        } else if (ff->av_read_frame(d->fmt, d->pkt) < 0) {
+            d->read_ended = true;  // the end of the file, or data that cannot be read
+        } else if (d->pkt->stream_index == d->vstream && hold) {
+            AVPacket* p = ff->av_packet_alloc();
+            if (p) {
+                ff->av_packet_move_ref(p, d->pkt);
+                d->held.push_back(p);
+            }
+            ff->av_packet_unref(d->pkt);
+        } else {
+            AVCodecContext* ctx = d->pkt->stream_index == d->vstream   ? d->vctx
+                                  : d->pkt->stream_index == d->astream ? d->actx
+                                                                       : nullptr;
+            if (ctx) ok = send(ctx, d->pkt, &bad);
+            ff->av_packet_unref(d->pkt);
+        }
+        if (!ok) {
             d->ended = true;
             return MOVIE_STEP_END;
         }
-        int r = ff->av_read_frame(d->fmt, d->pkt);
-        if (r < 0) {
-            // End of the file (or unreadable data): drain what the decoders still hold.
-            d->flushing = true;
-            if (d->vctx) ff->avcodec_send_packet(d->vctx, nullptr);
-            if (d->actx) ff->avcodec_send_packet(d->actx, nullptr);
-            continue;
-        }
-        AVCodecContext* ctx = d->pkt->stream_index == d->vstream   ? d->vctx
-                              : d->pkt->stream_index == d->astream ? d->actx
-                                                                   : nullptr;
-        if (ctx) {
-            int s = ff->avcodec_send_packet(ctx, d->pkt);
-            if (s < 0 && s != AVERROR(EAGAIN)) {
-                if (++bad > kMaxBadPackets) {
-                    ff->av_packet_unref(d->pkt);
-                    d->ended = true;
-                    return MOVIE_STEP_END;
-                }
-            } else {
-                bad = 0;
-            }
-        }
-        ff->av_packet_unref(d->pkt);
     }
 }
 
-int movie_decoder_step(MovieDecoder* d, MovieOutput* out) { return step(d, out, nullptr); }
+int movie_decoder_step(MovieDecoder* d, MovieOutput* out) { return step(d, out, nullptr, false); }
 
-int movie_decoder_step_kept(MovieDecoder* d, MovieOutput* out, MoviePicture** picture)
+int movie_decoder_step_kept(MovieDecoder* d, MovieOutput* out, MoviePicture** picture, bool sound_first)
 {
     *picture = nullptr;
-    return step(d, out, picture);
+    return step(d, out, picture, sound_first);
 }
 
 int movie_picture_convert(MovieDecoder* d, const MoviePicture* picture, uint32_t* pixels)
@@ -396,8 +463,10 @@ void movie_picture_free(MoviePicture* picture)
 int movie_decoder_rewind(MovieDecoder* d)
 {
     if (!d) return 1;
-    if (ff->av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        ff->avformat_seek_file(d->fmt, -1, INT64_MIN, 0, 0, 0) < 0)
+    // Back to the container's first stamp (AV_TIME_BASE units), where its pictures begin.
+    const int64_t first = d->fmt->start_time != AV_NOPTS_VALUE ? d->fmt->start_time : 0;
+    if (ff->av_seek_frame(d->fmt, -1, first, AVSEEK_FLAG_BACKWARD) < 0 &&
+        ff->avformat_seek_file(d->fmt, -1, INT64_MIN, first, first, 0) < 0)
         return 1;
     if (d->vctx) ff->avcodec_flush_buffers(d->vctx);
     if (d->actx) ff->avcodec_flush_buffers(d->actx);
@@ -406,7 +475,9 @@ int movie_decoder_rewind(MovieDecoder* d)
         ff->swr_init(d->swr);
     }
     d->video_next_ms = d->audio_next_ms = 0;
-    d->flushing = d->video_drained = d->audio_drained = d->ended = false;
+    drop_held(d);
+    d->read_ended = d->video_flushed = d->audio_flushed = false;
+    d->video_drained = d->audio_drained = d->ended = false;
     return 0;
 }
 

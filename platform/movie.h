@@ -44,8 +44,10 @@ int movie_decoder_rewind(MovieDecoder* dec);
 // until it is due: a player that decodes ahead holds its queue this way.
 struct MoviePicture;
 // As movie_decoder_step, but a picture comes as *picture with out->pixels null; it stays valid after the
-// step, a rewind and the close of its decoder, until movie_picture_free.
-int movie_decoder_step_kept(MovieDecoder* dec, MovieOutput* out, MoviePicture** picture);
+// step, a rewind and the close of its decoder, until movie_picture_free. With sound_first the step decodes
+// on to the next piece of sound, keeping the picture data read on the way undecoded for later steps (a file
+// may carry its sound well behind its pictures); past a bounded amount of it, pictures come again.
+int movie_decoder_step_kept(MovieDecoder* dec, MovieOutput* out, MoviePicture** picture, bool sound_first = false);
 // Converts a kept picture into width x height BGRA pixels, exactly as movie_decoder_step would have: 0, or
 // 1 when it cannot. Calls for one decoder come from one thread at a time, which may be another than the
 // one that steps it.

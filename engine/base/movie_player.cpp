@@ -49,6 +49,7 @@ struct MOVIE_DECODE {
     bool rewind_failed = false;
     bool decoded_all = false;
     int64_t horizon_ms = 0;    // end of the last decoded picture or sound
+    int64_t sound_horizon_ms = 0;  // end of the last decoded sound
     int64_t end_ms = 0;        // end of everything decoded so far
     bool has_video = false, want_audio = false;
     std::deque<MOVIE_PICTURE> pictures;
@@ -64,14 +65,17 @@ struct MOVIE_DECODE {
     {
         if (decoded_all) return false;
         if (has_video && pictures.size() < kPictureQueue) return true;
-        return horizon_ms < play_ms + kAheadMs && pictures.size() < kPictureQueueMax;
+        if (pictures.size() >= kPictureQueueMax) return false;
+        return (want_audio ? sound_horizon_ms : horizon_ms) < play_ms + kAheadMs;
     }
+    // Pictures enough: the next step is for sound, which a file may carry well behind its pictures.
+    bool sound_first() const { return want_audio && has_video && pictures.size() >= kPictureQueue; }
     // The picture due at the playback position and the sound for the lead after it have been decoded (or
     // cannot come).
     bool caught_up() const
     {
         if (decoded_all || pictures.size() >= kPictureQueueMax) return true;
-        if (want_audio && horizon_ms < play_ms + kAudioLeadMs) return false;
+        if (want_audio && sound_horizon_ms < play_ms + kAudioLeadMs) return false;
         if (has_video) return !pictures.empty() && pictures.back().time_ms > play_ms;
         return horizon_ms > play_ms;
     }
@@ -94,15 +98,16 @@ void decode_loop(void* arg)
             w->audio.clear();
             w->decoded_all = r != 0;
             w->rewind_failed = r != 0;
-            w->horizon_ms = w->end_ms = 0;
+            w->horizon_ms = w->sound_horizon_ms = w->end_ms = 0;
             w->rewind = false;
             w->cv.notify_all();
             continue;
         }
+        const bool sound_first = w->sound_first();
         lock.unlock();
         platform::MovieOutput out;
         platform::MoviePicture* kept = nullptr;
-        const int r = platform::movie_decoder_step_kept(w->decoder, &out, &kept);
+        const int r = platform::movie_decoder_step_kept(w->decoder, &out, &kept, sound_first);
         lock.lock();
         if (w->rewind || w->quit) {
             platform::movie_picture_free(kept);
@@ -114,6 +119,7 @@ void decode_loop(void* arg)
             w->pictures.push_back({out.time_ms, kept});
         } else if (w->want_audio) {
             w->audio.insert(w->audio.end(), out.samples, out.samples + size_t(out.frames) * 2);
+            w->sound_horizon_ms = std::max(w->sound_horizon_ms, out.time_ms + out.duration_ms);
         }
         if (r != platform::MOVIE_STEP_END) {
             w->horizon_ms = std::max(w->horizon_ms, out.time_ms + out.duration_ms);
@@ -169,6 +175,7 @@ void audio_write_bytes(CMOVIE_DSHOW* d, uint32_t bytes)
 void audio_reset(CMOVIE_DSHOW* d)
 {
     d->audio_pending.clear();
+    d->audio_late = 0;
     if (!d->audio) return;
     platform::audio_buffer_stop(d->audio);
     platform::audio_buffer_set_position(d->audio, 0);
@@ -200,11 +207,16 @@ void audio_feed(CMOVIE_DSHOW* d, bool decoded_all)
     if (ahead > kLeadBytes) {
         // The mixer overtook the fill position (a late update): go on from just ahead of its cursor.
         if (ahead > kRingBytes - kLeadBytes) {
+            d->audio_late += (write % kRingBytes + kRingBytes - d->audio_write) % kRingBytes;
             d->audio_write = write % kRingBytes;
             ahead = (d->audio_write + kRingBytes - play) % kRingBytes;
         }
         if (ahead > kLeadBytes) return;
     }
+    // Sound due while the mixer played silence is dropped, so that what follows keeps to the pictures.
+    const size_t drop = std::min<size_t>(d->audio_late / kFrameBytes, d->audio_pending.size() / 2);
+    d->audio_pending.erase(d->audio_pending.begin(), d->audio_pending.begin() + drop * 2);
+    d->audio_late -= uint32_t(drop) * kFrameBytes;
     uint32_t want = (kLeadBytes - ahead) / kFrameBytes * kFrameBytes;
     // Before the file has been decoded to its end, write only real sound (silence would delay it).
     if (!decoded_all) {
@@ -296,6 +308,7 @@ void movie_dshow_construct(CMOVIE_DSHOW* d)
     d->audio = nullptr;
     d->audio_write = 0;
     std::vector<int16_t>().swap(d->audio_pending);
+    d->audio_late = 0;
     d->volume = platform::kAudioVolumeMax;
 }
 
@@ -409,7 +422,21 @@ void movie_destruct(CMOVIE_PLAYER* p)
 
 void movie_set_audio_device(CMOVIE_PLAYER* p, platform::AudioDevice* dev)
 {
-    if (p->dshow) p->dshow->audio_device = dev;
+    CMOVIE_DSHOW* d = p->dshow;
+    if (!d) return;
+    // An open movie's sound lives on the device it was opened with: when that device is taken away (to be
+    // closed) the movie goes on without sound.
+    if (d->audio && dev != d->audio_device) {
+        platform::audio_buffer_release(d->audio);
+        d->audio = nullptr;
+        if (d->decode) {
+            std::lock_guard<std::mutex> lock(d->decode->m);
+            d->decode->want_audio = false;
+            d->decode->audio.clear();
+        }
+        d->audio_pending.clear();
+    }
+    d->audio_device = dev;
 }
 
 int movie_open(CMOVIE_PLAYER* p, platform::WINDOW* owner, const char16_t* path)

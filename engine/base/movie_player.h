@@ -42,6 +42,7 @@ struct CMOVIE_DSHOW {
     platform::AudioBuffer* audio;
     uint32_t audio_write;      // next byte to fill
     std::vector<int16_t> audio_pending;  // decoded samples not yet in the buffer
+    uint32_t audio_late;       // bytes of sound whose time the mixer passed in silence: dropped when decoded
     int32_t volume;            // hundredths of a decibel
 };
 

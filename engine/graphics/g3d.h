@@ -47,8 +47,9 @@ enum : int32_t {
     G3D_TECH_STRETCH_NEAREST = 1031,  // the compositor's stepping of a nearest-pixel stretch
     G3D_TECH_STRETCH_BILINEAR = 1032, // its four-bit bilinear stretch with the edge rows and columns
     G3D_TECH_LEVEL = 1033,            // the per-channel level blend against the target's own pixels
+    G3D_TECH_LEVEL_ALIGNED = 1034,    // the same for a quad laid on the target's pixels as they are
     G3D_TECH_FIRST = 1000,
-    G3D_TECH_LAST = 1033,
+    G3D_TECH_LAST = 1034,
 };
 
 // The blend node's value: a blend kind (0-5) in the low byte and what becomes of the target's alpha above it.

@@ -807,14 +807,16 @@ int CG3D_IF_GL::present()
         const size_t n = size_t(bb_w_) * bb_h_;
         if (!frame_valid_ || frame_from_ != from || frame_.size() != n) {
             frame_.resize(n);
+            shown_whole_ = true;
             if (dev_download(from, bb_w_, bb_h_, frame_.data())) return 1;
             frame_from_ = from, frame_valid_ = true;
         } else {
             // The redrawn parts inside the frame's rectangle of the picture.
             for (G3D_DAMAGE r : frame_stale_) {
                 r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
-                if (r.x1 > r.x0 && r.y1 > r.y0 &&
-                    platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
+                if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
+                shown_stale_.push_back(r);
+                if (platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
                                                        frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
                     frame_valid_ = false;
                     return 1;
@@ -825,8 +827,31 @@ int CG3D_IF_GL::present()
         screen_in_frame_ = screen_copy_of_ != 0;
         screen_copy_of_ = 0;
     }
-    if (window_) platform::present_bgra(static_cast<platform::WINDOW*>(window_), frame_.data(), bb_w_, bb_h_, bb_w_);
+    if (window_) show_frame(static_cast<platform::WINDOW*>(window_));
     return 0;
+}
+
+void CG3D_IF_GL::show_frame(platform::WINDOW* window)
+{
+    // A window surface that still holds the frame last presented takes only the parts redrawn since; any
+    // other present in between (or another surface) takes the whole frame.
+    int sw = 0, sh = 0, pitch = 0;
+    uint32_t* s = platform::present_pixels(window, &sw, &sh, &pitch);
+    const bool fits = s && sw == bb_w_ && sh == bb_h_;
+    if (fits && !shown_whole_ && s == shown_surface_ && platform::present_count(window) == shown_count_) {
+        for (const G3D_DAMAGE& r : shown_stale_)
+            for (int32_t y = r.y0; y < r.y1; ++y)
+                std::memcpy(s + size_t(y) * size_t(pitch) + r.x0, frame_.data() + size_t(y) * bb_w_ + r.x0,
+                            size_t(r.x1 - r.x0) * 4);
+        platform::present_pixels_show(window);
+    } else {
+        platform::present_bgra(window, frame_.data(), bb_w_, bb_h_, bb_w_);
+        s = platform::present_pixels(window, &sw, &sh, &pitch);
+    }
+    shown_surface_ = s && sw == bb_w_ && sh == bb_h_ ? s : nullptr;
+    shown_count_ = platform::present_count(window);
+    shown_stale_.clear();
+    shown_whole_ = false;
 }
 
 void CG3D_IF_GL::end_frame_unshown()

@@ -9,6 +9,10 @@
 #include "engine/graphics/g3d_frame_log.h"
 #include "platform/gl/gl_device.h"
 
+namespace platform {
+struct WINDOW;
+}
+
 class CG3D_IF_GL;
 
 // A texture with its device copy; the device copy is made on the render thread when first drawn, and the
@@ -111,6 +115,8 @@ private:
     void device_write();
     // Ends the frame at present: its log is dropped when it repeats the last frame's, else made.
     void finish_frame();
+    // Shows frame_ in the window.
+    void show_frame(platform::WINDOW* window);
 
     platform::GL_DEVICE* gl_ = nullptr;
     G3D_FRAME_LOG log_;
@@ -145,6 +151,12 @@ private:
     // Techniques the driver could not build, by id from G3D_TECH_FIRST.
     std::array<bool, G3D_TECH_LAST - G3D_TECH_FIRST + 1> program_failed_{};
     std::vector<uint32_t> frame_;
+    // The window surface that holds frame_ as last presented (null: none does), with the window's present
+    // count just after; parts of frame_ redrawn since then (whole: all of it).
+    void* shown_surface_ = nullptr;
+    uint64_t shown_count_ = 0;
+    std::vector<G3D_DAMAGE> shown_stale_;
+    bool shown_whole_ = true;
     std::mutex discard_lock_;
     std::vector<uint32_t> discarded_;
 };

@@ -25,6 +25,18 @@ size_t rounded(size_t n)
     return (n + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
 }
 
+// The quad covers its destination rectangle pixel for pixel (not turned, scaled, flipped or shifted, no
+// camera) and its second texture's rectangle is that same rectangle: at each pixel's centre the second
+// coordinates point at the centre of the pixel at the same place in the second texture.
+bool quad_on_target_pixels(const PRIM_SPRITE_NODE* n)
+{
+    for (int i = 0; i < 3; ++i)
+        if (n->rotation[i] != 0 || n->scale[i] != 1) return false;
+    return n->transform == 0 && n->flip > 2 && n->uv_shift[0] == 0 && n->uv_shift[1] == 0 &&
+           n->dest_shift[0] == 0 && n->dest_shift[1] == 0 && n->tex2_x == n->dx && n->tex2_y == n->dy &&
+           n->tex2_w == n->w && n->tex2_h == n->h;
+}
+
 }  // namespace
 
 // ---- command list ----
@@ -149,6 +161,13 @@ void CG3D_IF::append_sprite_draw(DRAW_REQUEST* r, int keep)
     std::memcpy(n->params2, r->params2, sizeof n->params2);
     std::memcpy(n->uv_shift, r->uv_shift, sizeof n->uv_shift);
     std::memcpy(n->dest_shift, r->dest_shift, sizeof n->dest_shift);
+    // Adding or taking away a colour of zeros leaves the texel as it is: the plain texture technique draws
+    // the same pixels with less work in the driver.
+    const bool no_colour = n->colour[0] == 0 && n->colour[1] == 0 && n->colour[2] == 0 && n->colour[3] == 0;
+    if ((n->technique == G3D_TECH_ADD || n->technique == G3D_TECH_SUB) && no_colour) n->technique = G3D_TECH_COPY;
+    // The level blend of a quad laid on the target's pixels as they are reads the target's copy through its
+    // second coordinates, which then point at the pixel being drawn.
+    if (n->technique == G3D_TECH_LEVEL && quad_on_target_pixels(n)) n->technique = G3D_TECH_LEVEL_ALIGNED;
 }
 
 // ---- effect builders ----

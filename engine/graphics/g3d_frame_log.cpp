@@ -360,9 +360,8 @@ using Rects = std::vector<Rect>;
 using DamageMap = std::map<uint32_t, Rects>;
 
 // Joins rectangles i and j into their bounding box, and with it every rectangle the box meets, until
-// none does. Returns the pixels the box covers beyond the rectangles it replaced; with `apply` false the
-// rectangles are left as they are.
-int64_t join(Rects* rs, size_t i, size_t j, bool apply)
+// none does.
+void join(Rects* rs, size_t i, size_t j)
 {
     const size_t n = rs->size();
     thread_local std::vector<char> in;
@@ -374,32 +373,34 @@ int64_t join(Rects* rs, size_t i, size_t j, bool apply)
         for (size_t k = 0; k < n; ++k)
             if (!in[k] && !empty(meet(box, (*rs)[k]))) in[k] = 1, box = bound(box, (*rs)[k]), more = true;
     }
-    int64_t covered = 0;
+    size_t out = 0;
     for (size_t k = 0; k < n; ++k)
-        if (in[k]) covered += area((*rs)[k]);
-    if (apply) {
-        size_t out = 0;
-        for (size_t k = 0; k < n; ++k)
-            if (!in[k]) (*rs)[out++] = (*rs)[k];
-        rs->resize(out);
-        rs->push_back(box);
-    }
-    return area(box) - covered;
+        if (!in[k]) (*rs)[out++] = (*rs)[k];
+    rs->resize(out);
+    rs->push_back(box);
 }
 
-// Joins the pair that wastes least while that waste is at most `waste` or there are more than `most`.
+// Joins the pair whose bounding box wastes least while that waste is at most `waste` or there are more than
+// `most`. The pair is chosen by its own box (the rectangles do not overlap, so the waste is the box less the
+// two); the join then takes in whatever else the box meets. Choosing by the box alone keeps this quadratic a
+// step: every frame of a busy screen tidies several lists of up to 32.
 void tidy(Rects* rs, int64_t waste, size_t most)
 {
     while (rs->size() > 1) {
         size_t bi = 0, bj = 1;
         int64_t best = -1;
-        for (size_t i = 0; i < rs->size(); ++i)
-            for (size_t j = i + 1; j < rs->size(); ++j) {
-                const int64_t w = join(rs, i, j, false);
+        const size_t n = rs->size();
+        for (size_t i = 0; i < n; ++i) {
+            const Rect& a = (*rs)[i];
+            const int64_t aa = area(a);
+            for (size_t j = i + 1; j < n; ++j) {
+                const Rect& b = (*rs)[j];
+                const int64_t w = area(bound(a, b)) - aa - area(b);
                 if (best < 0 || w < best) best = w, bi = i, bj = j;
             }
+        }
         if (best > waste && rs->size() <= most) return;
-        join(rs, bi, bj, true);
+        join(rs, bi, bj);
     }
 }
 

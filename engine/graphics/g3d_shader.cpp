@@ -128,6 +128,15 @@ const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT] = {
      "  ivec4 d = ivec4(round(texelFetch(SrcTex1, ivec2(gl_FragCoord.xy), 0) * 255.0));\n"
      "  ivec4 q = s + (((d - s) * ivec4(fParam)) >> 8);\n"
      "  oColor = vec4(vec3(q.rgb), fParam2.x != 0.0 ? float(q.a) : 0.0) / 255.0; }\n"},
+    // The same for a quad laid on the target's pixels as they are, whose second coordinates then point at the
+    // pixel being drawn, in fewer steps (the driver samples faster than it fetches, and works in floats):
+    // the texels come as byte / 255, each off by far less than 1/512 of a step; the count of steps
+    // (d - s) x level / 256, a multiple of 1/256, is taken down to a whole number after 1/512 is added, which
+    // keeps a whole count whole and keeps the others below the next; the source moves by that many 255ths.
+    {G3D_TECH_LEVEL_ALIGNED, 0, 2, 0,
+     "void main() { vec4 s = texture(SrcTex0, vUv0); vec4 d = texture(SrcTex1, vUv1);\n"
+     "  vec4 q = s + floor((d - s) * (fParam * (255.0 / 256.0)) + 1.0 / 512.0) * (1.0 / 255.0);\n"
+     "  oColor = vec4(q.rgb, fParam2.x != 0.0 ? q.a : 0.0); }\n"},
 };
 
 const G3D_TECHNIQUE* g3d_technique(int32_t id)

@@ -1,5 +1,5 @@
 #pragma once
-// The built-in effects of the hardware renderer: one technique per id 1000-1033, each a fragment-shader
+// The built-in effects of the hardware renderer: one technique per id 1000-1034, each a fragment-shader
 // body over the shared inputs (vCol the vertex colour, vUv0 and vUv1 the texture coordinates, SrcTex0 and
 // SrcTex1 the textures, fParam and fParam2 four floats each) that writes oColor. Values are 0-1. Without a
 // second texture vUv1 counts the quad's pixels from its top-left corner.
@@ -13,7 +13,7 @@ struct G3D_TECHNIQUE {
     const char* body;
 };
 
-constexpr int32_t G3D_TECHNIQUE_COUNT = 34;
+constexpr int32_t G3D_TECHNIQUE_COUNT = 35;
 extern const G3D_TECHNIQUE G3D_TECHNIQUES[G3D_TECHNIQUE_COUNT];
-// The technique of an id, null for ids outside 1000-1033.
+// The technique of an id, null for ids outside 1000-1034.
 const G3D_TECHNIQUE* g3d_technique(int32_t id);

@@ -374,8 +374,7 @@ TEST_F(ShellStarted, LastFrameDumpedJustAfterAMovieStartsIsItsBlack)
 {
     install_demo_config();
     testsupport::MovieFixture clip;
-    clip.audio_rate = 0;
-    clip.first_frame = 5;  // the first picture half a second in
+    clip.first_frame = 5;  // the first picture half a second after the sound begins
     ASSERT_TRUE(testsupport::write_movie_fixture(dir.path() + "/base/op.nut", clip));
     const std::string bmp = dir.file("last.bmp");
     setenv("ZEM_FRAME_DUMP", bmp.c_str(), 1);

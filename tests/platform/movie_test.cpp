@@ -220,3 +220,75 @@ TEST(MovieDecoder, KeptPicturesConvertToTheSamePixels)
         }
     }
 }
+
+// Times count from the movie's first stamp, so a file whose stamps all begin late shows its first picture
+// at once, while a stream that begins later than the other keeps its distance.
+TEST(MovieDecoder, TimesCountFromTheMoviesFirstStamp)
+{
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        int audio_rate;
+        int64_t first_picture_ms;
+    } cases[] = {{"pictures only, from 0.5 s", 0, 0}, {"sound from 0, pictures from 0.5 s", 22050, 500}};
+    for (const auto& c : cases) {
+        MovieFixture m;
+        m.audio_rate = c.audio_rate;
+        m.first_frame = 5;
+        const std::string path = dir.file("late.nut");
+        ASSERT_TRUE(testsupport::write_movie_fixture(path, m));
+        MovieDecoder* d = movie_decoder_open(path.c_str(), nullptr);
+        ASSERT_NE(d, nullptr) << c.name;
+        for (int pass = 0; pass < 2; ++pass) {  // and again after a rewind
+            Counts got = drain(d);
+            ASSERT_EQ(got.video, 5) << c.name;
+            EXPECT_EQ(got.times.front(), c.first_picture_ms) << c.name;
+            EXPECT_EQ(got.times.back(), c.first_picture_ms + 400) << c.name;
+            ASSERT_EQ(movie_decoder_rewind(d), 0);
+        }
+        movie_decoder_close(d);
+    }
+}
+
+// A file that carries its sound after all its pictures: asked for sound first, the decoder gives the sound
+// from its start, and the pictures read on the way come afterwards, all of them, as a plain decode gives them.
+TEST(MovieDecoder, SoundFirstReachesSoundTheFileCarriesLate)
+{
+    testsupport::TempDir dir;
+    MovieFixture m;
+    m.frames = 10;
+    m.sound_after_pictures = true;
+    const std::string path = dir.file("late_sound.nut");
+    ASSERT_TRUE(testsupport::write_movie_fixture(path, m));
+    MovieDecoder* d = movie_decoder_open(path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    const Counts plain = drain(d);
+    ASSERT_EQ(plain.video, 10);
+    ASSERT_EQ(movie_decoder_rewind(d), 0);
+
+    MovieOutput out;
+    MoviePicture* p = nullptr;
+    ASSERT_EQ(movie_decoder_step_kept(d, &out, &p, true), MOVIE_STEP_AUDIO);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(out.time_ms, 0);
+    uint64_t audio_frames = out.frames;
+    std::vector<int64_t> times;
+    std::vector<uint32_t> colours;
+    std::vector<uint32_t> px(size_t(m.width) * size_t(m.height));
+    for (int guard = 0; guard < 100000; ++guard) {
+        const int r = movie_decoder_step_kept(d, &out, &p, false);
+        if (r == MOVIE_STEP_END) break;
+        if (r == MOVIE_STEP_AUDIO) {
+            audio_frames += out.frames;
+            continue;
+        }
+        ASSERT_EQ(movie_picture_convert(d, p, px.data()), 0);
+        colours.push_back(px[0]);
+        times.push_back(out.time_ms);
+        movie_picture_free(p);
+    }
+    EXPECT_EQ(times, plain.times);
+    EXPECT_EQ(colours, plain.first_pixels);
+    EXPECT_EQ(audio_frames, plain.audio_frames);
+    movie_decoder_close(d);
+}

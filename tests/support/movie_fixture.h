@@ -23,6 +23,7 @@ struct MovieFixture {
     bool video = true;
     bool mpeg4 = false;  // pictures coded as MPEG-4 (a moving gradient) instead of raw solid colours
     int first_frame = 0;  // frame periods before the first raw picture (its time), as a stream that starts late
+    bool sound_after_pictures = false;  // raw pictures only: all sound written after the last picture
 };
 
 // 0x00RRGGBB of frame i: clearly different neighbouring frames.
@@ -85,6 +86,7 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
     }
     bool ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
     int samples_per_frame = m.audio_rate > 0 ? m.audio_rate / m.fps : 0;
+    std::vector<AVPacket*> late;  // sound packets held for the end
     // Coded pictures go out as the encoder hands them over.
     auto drain = [&](bool flush) {
         if (flush) avcodec_send_frame(enc, nullptr);
@@ -130,7 +132,7 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
             pkt->pts = pkt->dts = av_rescale_q(i + m.first_frame, AVRational{1, m.fps}, vs->time_base);
             pkt->duration = av_rescale_q(1, AVRational{1, m.fps}, vs->time_base);
             pkt->flags |= AV_PKT_FLAG_KEY;
-            ok = av_interleaved_write_frame(fmt, pkt) >= 0;
+            ok = (m.sound_after_pictures ? av_write_frame(fmt, pkt) : av_interleaved_write_frame(fmt, pkt)) >= 0;
             av_packet_free(&pkt);
         }
         if (as && ok) {
@@ -145,9 +147,15 @@ inline bool write_movie_fixture(const std::string& path, const MovieFixture& m)
             pkt->pts = pkt->dts = av_rescale_q(int64_t(i) * samples_per_frame, AVRational{1, m.audio_rate}, as->time_base);
             pkt->duration = samples_per_frame;
             pkt->flags |= AV_PKT_FLAG_KEY;
-            ok = av_interleaved_write_frame(fmt, pkt) >= 0;
-            av_packet_free(&pkt);
+            if (m.sound_after_pictures)
+                late.push_back(pkt);
+            else
+                ok = av_interleaved_write_frame(fmt, pkt) >= 0, av_packet_free(&pkt);
         }
+    }
+    for (AVPacket* pkt : late) {
+        ok = ok && av_write_frame(fmt, pkt) >= 0;
+        av_packet_free(&pkt);
     }
     if (enc) {
         drain(true);

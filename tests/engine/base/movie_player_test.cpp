@@ -206,6 +206,30 @@ TEST(MoviePlayer, SoundGoesThroughTheMixerWhilePlaying)
     EXPECT_EQ(loudest(100), 0);
 }
 
+// A file that carries its sound after all of its 3 s of pictures is heard from its first picture on, with
+// each picture shown when due.
+TEST(MoviePlayer, SoundCarriedBehindThePicturesIsHeardFromTheStart)
+{
+    Player t(0, true);
+    ASSERT_NE(t.dev, nullptr);
+    testsupport::MovieFixture m;
+    m.frames = 30;
+    m.sound_after_pictures = true;
+    ASSERT_TRUE(testsupport::write_movie_fixture(t.dir.file("late.nut"), m));
+    platform::audio_capture_memory(t.dev, true);
+    movie_set_volume(&t.p, 100, 100);
+    ASSERT_EQ(t.open("late.nut"), 0);
+    movie_play_pause(&t.p, 0);
+    for (int i = 0; i < 20; ++i) {  // 0.32 s of frames of 16 ms
+        t.step(16);
+        platform::audio_pump(t.dev, platform::kAudioMixRate * 16 / 1000);
+        int peak = 0;
+        for (int16_t s : platform::audio_capture_take(t.dev)) peak = std::max(peak, std::abs(int(s)));
+        EXPECT_GT(peak, 4000) << "frame " << i;
+        EXPECT_EQ(t.shown(), movie_fixture_color((i + 1) * 16 / 100)) << "frame " << i;
+    }
+}
+
 // The game's frames stop for 300 ms while a movie plays: once the queued sound has run out the mixer plays
 // silence, never the sound of a second before still in its ring.
 TEST(MoviePlayer, AStalledUpdateHearsSilenceNotRepeatedSound)

@@ -12,8 +12,10 @@
 
 #include "engine/graphics/g3d.h"
 #include "engine/graphics/g3d_device.h"
+#include "engine/graphics/g3d_shader.h"
 #include "engine/graphics/particle.h"
 #include "engine/base/random.h"
+#include "platform/window.h"
 #include "tests/engine/graphics/g3d_fixture.h"
 #include "tests/support/frame_compare.h"
 
@@ -868,12 +870,16 @@ TEST_F(G3dGl, FramesRedrawnOnlyWhereTheyDiffer)
 
 // Changes far apart are redrawn each in a rectangle of its own, a draw the two frames make alike between them
 // is redrawn only where something under it changed, and a picture given new pixels is redrawn where it is
-// drawn; the pictures end as the whole frame draws them.
+// drawn; the pictures end as the whole frame draws them. A headless window's surface, which takes only the
+// redrawn parts while nothing else presents, shows every frame whole.
 TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
 {
     // A screen large enough that joining the corners' rectangles would cost more than redrawing them apart.
     constexpr int32_t SW = 256, SH = 128;
-    d.reset(g3d_create(1, nullptr));
+    ASSERT_EQ(platform::video_init(), 0);
+    platform::WINDOW* win = platform::window_create(u"device test", 0, 0, SW, SH, platform::def_window_proc);
+    ASSERT_NE(win, nullptr);
+    d.reset(g3d_create(1, win));
     ASSERT_EQ(d->init_device(0, SW, SH, 1, 0, 0, 0, nullptr, 0), 0);
     g2d_free_all(&ref);
     g2d_init(&ref, SW, SH, 32);
@@ -900,11 +906,14 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
     // write and in the next (which began before the write's frame ended); the one after repeats.
     const struct {
         int32_t left, right;
-        bool write_12, partial, skipped;
-    } frames[] = {{2, 240, false, false, false}, {2, 240, false, false, false}, {2, 240, false, false, true},
-                  {4, 240, false, true, false},  {4, 242, false, true, false},  {9, 237, false, true, false},
-                  {9, 237, false, false, true},  {0, 248, false, true, false},  {3, 244, false, true, false},
-                  {3, 244, true, true, false},   {3, 244, false, true, false},  {3, 244, false, false, true}};
+        bool write_12, partial, skipped, black_before;  // black_before: something else presents first
+    } frames[] = {{2, 240, false, false, false, false}, {2, 240, false, false, false, false},
+                  {2, 240, false, false, true, false},  {4, 240, false, true, false, false},
+                  {4, 242, false, true, false, false},  {9, 237, false, true, false, false},
+                  {9, 237, false, false, true, false},  {9, 237, false, false, true, true},
+                  {0, 248, false, true, false, false},  {3, 244, false, true, false, true},
+                  {3, 244, true, true, false, false},   {3, 244, false, true, false, false},
+                  {3, 244, false, false, true, false}};
     uint32_t seed = 30;
     for (const auto& f : frames) {
         if (f.write_12) {
@@ -912,6 +921,7 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
             ASSERT_EQ(g3d_write_slot(d.get(), 12, px), 0);
             std::memcpy(g2d_get_pixels(&ref, 12), px.data(), px.size() * 4);
         }
+        if (f.black_before) platform::present_black(win);
         const int64_t before = gl->frames_partial(), skipped = gl->frames_skipped();
         frame(f.left, f.right);
         const std::string at = std::to_string(f.left) + "," + std::to_string(f.right) + (f.write_12 ? " written" : "");
@@ -922,7 +932,17 @@ TEST_F(G3dGl, ChangesFarApartAreRedrawnApart)
         int32_t sw = 0, sh = 0;
         ASSERT_EQ(gl->read_screen(&px, &sw, &sh), 0);
         EXPECT_EQ(px, read(0)) << at;
+        int ww = 0, wh = 0, pitch = 0;
+        const uint32_t* shown = platform::present_pixels(win, &ww, &wh, &pitch);
+        ASSERT_TRUE(shown && ww == SW && wh == SH) << at;
+        int wrong = 0;
+        for (int32_t y = 0; y < SH; ++y)
+            wrong += std::memcmp(shown + size_t(y) * size_t(pitch), px.data() + size_t(y) * SW, SW * 4) != 0;
+        EXPECT_EQ(wrong, 0) << at << ": rows of the window unlike the frame";
     }
+    g2d_free_all(&ref);
+    d.reset();
+    platform::window_destroy(win);
 }
 
 // Frames that end without being shown (a movie's picture shown in their place) are compared like shown
@@ -969,6 +989,81 @@ TEST_F(G3dGl, FramesBuildingOnTheLastAreDrawn)
         EXPECT_EQ(read(0)[size_t(10) * W + 10], argb(255, 16 * step, 8 * step, 4 * step)) << step;
     }
     EXPECT_EQ(gl->frames_skipped(), 0);
+}
+
+// Techniques the builders put in place of others draw the same bytes on the driver: over a source and a
+// target copy that hold every pair of bytes in each channel, each pair of techniques is made in the same
+// state and the two pictures compared.
+TEST_F(G3dGl, TechniquesPutInPlaceDrawTheSameBytes)
+{
+    constexpr int32_t S = 256;
+    char detail[256];
+    platform::GL_DEVICE* gl = platform::gl_device_create(detail, sizeof detail);
+    ASSERT_TRUE(gl) << detail;
+    for (const G3D_TECHNIQUE& t : G3D_TECHNIQUES)
+        ASSERT_EQ(platform::gl_program_create(gl, t.id, t.body, t.masked, nullptr, 0), 0) << t.id;
+    // Red and alpha take every pair (source x, target y), green and blue the same pairs the other way round.
+    std::vector<uint32_t> src(size_t(S) * S), dst(src.size());
+    for (uint32_t y = 0; y < S; ++y)
+        for (uint32_t x = 0; x < S; ++x) {
+            src[y * S + x] = x << 24 | x << 16 | y << 8 | y;
+            dst[y * S + x] = y << 24 | y << 16 | x << 8 | x;
+        }
+    const uint32_t tex_src = platform::gl_texture_create(gl, S, S, 0, nullptr);
+    const uint32_t tex_dst = platform::gl_texture_create(gl, S, S, 0, nullptr);
+    // The targets are given pixels before every draw.
+    const uint32_t out[2] = {platform::gl_texture_create(gl, S, S, 1, nullptr),
+                             platform::gl_texture_create(gl, S, S, 1, nullptr)};
+    ASSERT_EQ(platform::gl_texture_upload(gl, tex_src, S, S, src.data(), S), 0);
+    ASSERT_EQ(platform::gl_texture_upload(gl, tex_dst, S, S, dst.data(), S), 0);
+    // Pixel (x, y) at texel (x, y) of both textures.
+    const float mvp[16] = {2.0f / S, 0, 0, 0, 0, -2.0f / S, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    auto quad = [](uint32_t colour, platform::GL_VERTEX* v) {
+        const float e = float(S);
+        const platform::GL_VERTEX c[4] = {{0, 0, 0, colour, 0, 0, 0, 0}, {e, 0, 0, colour, 1, 0, 1, 0},
+                                          {0, e, 0, colour, 0, 1, 0, 1}, {e, e, 0, colour, 1, 1, 1, 1}};
+        const int order[6] = {2, 0, 3, 3, 0, 1};
+        for (int i = 0; i < 6; ++i) v[i] = c[order[i]];
+    };
+    struct Case {
+        const char* name;
+        int32_t program, replacement, blend, alpha_mode;
+        float level, alpha_flag;
+    } cases[] = {
+        {"add nothing", G3D_TECH_ADD, G3D_TECH_COPY, platform::GL_BLEND_NORMAL, platform::GL_ALPHA_ZERO, 0, 0},
+        {"take away nothing", G3D_TECH_SUB, G3D_TECH_COPY, platform::GL_BLEND_OFF, platform::GL_ALPHA_BLENDED, 0, 0},
+        {"level 0", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 0, 1},
+        {"level 1", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 1, 1},
+        {"level 97", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 97, 1},
+        {"level 128", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 128, 1},
+        {"level 129, alpha cleared", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 129, 0},
+        {"level 255", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 255, 1},
+        {"level 256", G3D_TECH_LEVEL, G3D_TECH_LEVEL_ALIGNED, 0, 0, 256, 1},
+    };
+    std::vector<uint32_t> got[2] = {std::vector<uint32_t>(src.size()), std::vector<uint32_t>(src.size())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::GL_VERTEX v[6];
+        quad(0, v);
+        const float params[4] = {c.level, c.level, c.level, c.level}, params2[4] = {c.alpha_flag, 0, 0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(platform::gl_texture_upload(gl, out[k], S, S, dst.data(), S), 0);
+            ASSERT_EQ(platform::gl_set_target(gl, out[k], S, S), 0);
+            platform::gl_set_blend(gl, c.blend, c.alpha_mode);
+            platform::GL_DRAW draw = {};
+            draw.program = k == 0 ? c.program : c.replacement;
+            draw.mvp = mvp, draw.tex0 = tex_src, draw.tex1 = tex_dst, draw.params = params, draw.params2 = params2;
+            draw.vertices = v, draw.count = 6;
+            platform::gl_draw(gl, &draw);
+            ASSERT_EQ(platform::gl_texture_download(gl, out[k], S, S, got[k].data(), S), 0);
+        }
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if (got[0][i] != got[1][i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at (" << first % S << ", " << first / S << "): " << std::hex << got[0][first]
+                              << " against " << got[1][first];
+    }
+    platform::gl_device_destroy(gl);
 }
 
 }  // namespace

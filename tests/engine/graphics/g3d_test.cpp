@@ -175,7 +175,10 @@ TEST_F(G3dTest, BuildersChooseTechniqueColourAndBlend)
         {10, 6, 0, 0, 0, 0, 1002, 3, {1, 1, 1, 1}, 0},
         {10, 18, 51, 0, 255, 0, 1004, 0, {0.2f, 0, 1, 0}, 0},
         {10, 18, -51, 0, 0, 0, 1012, 0, {0.2f, 0, 0, 0}, 0},
-        {10, 40, 0, 0, 0, 0, 1004, 1, {0, 0, 0, 0}, 0},
+        // Adding or taking away nothing is the plain texture.
+        {10, 18, 0, 0, 0, 0, 1001, 0, {0, 0, 0, 0}, 0},
+        {10, 40, 0, 0, 0, 0, 1001, 1, {0, 0, 0, 0}, 0},
+        {10, 40, 1, 0, 0, 0, 1004, 1, {0, 0, 0, 1 / 255.0f}, 0},
         {10, 40, -255, 0, 0, 0, 1012, 1, {0, 0, 0, 1}, 0},
         {11, 41, 51, 0, 0, 0, G3D_TECH_STRENGTH, 2, {1, 128 / 255.0f, 0, 1}, 0},
         {10, 56, 0, 0, 0, 1, 1009, 4, {0, 0, 0, 0}, 11},
@@ -241,12 +244,25 @@ TEST_F(G3dTest, FillClipAndChannelFadePasses)
     ASSERT_EQ(d->sprites.size(), 2u);  // the copy of the target, then the blend
     EXPECT_EQ(d->sprites[0].source, 0);
     const PRIM_SPRITE_NODE& s = d->sprites[1];
-    EXPECT_EQ(s.technique, G3D_TECH_LEVEL);
+    EXPECT_EQ(s.technique, G3D_TECH_LEVEL_ALIGNED);
     EXPECT_EQ(s.tex2, G3D_SLOT_SELF);
     EXPECT_EQ(s.params[0], 128);
     EXPECT_EQ(s.params[1], 64);
     EXPECT_EQ(s.params[3], 128);
     EXPECT_EQ(s.params2[0], 1);
+    // A quad that is turned, scaled or under a turned camera reads the target's pixel where it is drawn.
+    for (int turned = 0; turned < 3; ++turned) {
+        d->clear();
+        if (turned == 0) d->set_sprite_rotation(10, 0, 0, 30);
+        if (turned == 1) d->set_sprite_scale(10, 2, 1, 1);
+        if (turned == 2) d->set_camera_rotation(0, 0, 10);
+        d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 1, 128, 64, 0, 1, G2D_P_NONE);
+        ASSERT_EQ(d->sprites.size(), 2u) << turned;
+        EXPECT_EQ(d->sprites[1].technique, G3D_TECH_LEVEL) << turned;
+        d->set_sprite_rotation(10, 0, 0, 0);
+        d->set_sprite_scale(10, 1, 1, 1);
+        d->update_camera_viewport();
+    }
     d->clear();
     d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 1, 256, 256, 256, 0, G2D_P_NONE);
     ASSERT_EQ(d->sprites.size(), 1u);
@@ -257,6 +273,11 @@ TEST_F(G3dTest, FillClipAndChannelFadePasses)
 TEST_F(G3dTest, SlotParametersShapeTheQuad)
 {
     d->set_sprite_opacity(10, 102);
+    // The opacity makes the colour of a blend at level 0: its technique adds it.
+    d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 40, 0, 0, 0, 0, G2D_P_NONE);
+    ASSERT_EQ(d->sprites.size(), 1u);
+    EXPECT_EQ(d->sprites[0].technique, 1004);
+    d->clear();
     d->set_sprite_rotation(10, 0, 0, 90);
     d->draw_image(0, 10, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
     ASSERT_EQ(d->sprites.size(), 1u);
