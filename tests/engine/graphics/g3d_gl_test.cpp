@@ -31,6 +31,14 @@ constexpr int32_t W = 64, H = 32;
 
 uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
+// The same draw on the device and on the compositor's reference.
+void draw_both(CG3D_IF* d, CG2D* ref, int32_t target, int32_t source, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
+               int32_t w, int32_t h, int32_t kind, int32_t p7, int32_t p8, int32_t p9, int32_t p10)
+{
+    d->draw_image(target, source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, G2D_P_NONE);
+    g2d_draw(ref, target, source, dx, dy, sx, sy, w, h, kind, p7, p8, p9, p10, G2D_P_NONE);
+}
+
 struct G3dGl : ::testing::Test {
     std::unique_ptr<CG3D_IF> d;
     CG2D ref;
@@ -263,33 +271,27 @@ TEST_F(G3dGl, FillIsThereForWhateverComesNext)
     } cases[] = {
         {"nothing", [](CG3D_IF*, CG2D*) {}},
         {"a copy over all of it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0);
          }},
         {"a copy over part of it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(0, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0);
          }},
         {"a clipped copy over all of it", [](CG3D_IF* d, CG2D* ref) {
              rect_set(d->get_clip_rect(), 4, 2, 6, 3);
              *g2d_get_clip_rect(ref) = *d->get_clip_rect();
-             d->draw_image(0, 13, 0, 0, 0, 0, W, H, G2D_CLIP_FLAG, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, G2D_CLIP_FLAG, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 13, 0, 0, 0, 0, W, H, G2D_CLIP_FLAG, 0, 0, 0, 0);
              rect_set(d->get_clip_rect(), 0, 0, W, H);
          }},
         {"a fill of part of it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(0, 13, 8, 4, 0, 0, 20, 10, 19, 255, 0, 0, 255, G2D_P_NONE);
-             g2d_draw(ref, 0, 13, 8, 4, 0, 0, 20, 10, 19, 255, 0, 0, 255, G2D_P_NONE);
+             draw_both(d, ref, 0, 13, 8, 4, 0, 0, 20, 10, 19, 255, 0, 0, 255);
          }},
         {"a draw into another picture", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(14, 13, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 14, 13, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 14, 13, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0);
          }},
         {"numbers exchanged, then a copy over the other", [](CG3D_IF* d, CG2D* ref) {
              d->swap_slots(0, 14);
              g2d_swap_images(ref, 0, 14);
-             d->draw_image(0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0);
              d->swap_slots(0, 14);
              g2d_swap_images(ref, 0, 14);
          }},
@@ -320,16 +322,13 @@ TEST_F(G3dGl, NewTargetStartsInItsColourWhateverUsesItFirst)
     } cases[] = {
         {"a read", [](CG3D_IF*, CG2D*) {}},
         {"a draw from it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(0, 20, 3, 2, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 20, 3, 2, 0, 0, 16, 8, 28, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 20, 3, 2, 0, 0, 16, 8, 28, 0, 0, 0, 0);
          }},
         {"a copy over all of it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(20, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 20, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 20, 13, 0, 0, 0, 0, W, H, 0, 0, 0, 0, 0);
          }},
         {"a copy over part of it", [](CG3D_IF* d, CG2D* ref) {
-             d->draw_image(20, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 20, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 20, 13, 8, 4, 0, 0, 20, 10, 0, 0, 0, 0, 0);
          }},
         {"pixels written into part of it, then a draw from it", [](CG3D_IF* d, CG2D* ref) {
              const G3D_RECT r = {4, 2, 12, 6};
@@ -342,8 +341,7 @@ TEST_F(G3dGl, NewTargetStartsInItsColourWhateverUsesItFirst)
                      g2d_get_pixels(ref, 20)[size_t(r.top + y) * W + r.left + x] = 0xFF102030u + uint32_t(x + y);
                  }
              d->unlock_texture(20);
-             d->draw_image(0, 20, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
-             g2d_draw(ref, 0, 20, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0, G2D_P_NONE);
+             draw_both(d, ref, 0, 20, 0, 0, 0, 0, W, H, 28, 0, 0, 0, 0);
          }},
         {"bound under a colour mask of red alone", [](CG3D_IF* d, CG2D*) {
              CG3D_PRIMITIVE list;
