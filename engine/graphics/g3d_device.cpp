@@ -815,7 +815,7 @@ int CG3D_IF_GL::present()
             for (G3D_DAMAGE r : frame_stale_) {
                 r.x1 = std::min(r.x1, bb_w_), r.y1 = std::min(r.y1, bb_h_);
                 if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
-                shown_stale_.push_back(r);
+                if (window_) shown_stale_.push_back(r);  // for show_frame
                 if (platform::gl_texture_download_rect(gl_, from, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0,
                                                        frame_.data() + size_t(r.y0) * bb_w_ + r.x0, bb_w_)) {
                     frame_valid_ = false;

@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
